@@ -1,0 +1,41 @@
+# nerix_library(<name> <folder> [deps...])
+# Builds the static library nerix_<name> from the .cpp files directly in <folder>; headers are
+# included as "<folder relative to src>/file.hpp". Dependencies given as short names are the
+# project's own libraries.
+function(nerix_library name folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  set(target nerix_${name})
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    set(scope PUBLIC)
+  else()
+    add_library(${target} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${target} ${scope} ${CMAKE_SOURCE_DIR}/src)
+  foreach(dep IN LISTS ARGN)
+    if(TARGET nerix_${dep})
+      target_link_libraries(${target} ${scope} nerix_${dep})
+    else()
+      target_link_libraries(${target} ${scope} ${dep})
+    endif()
+  endforeach()
+endfunction()
+
+# nerix_test(<folder> <library>): one GoogleTest program per test folder.
+function(nerix_test folder library)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  string(REPLACE "/" "_" tname "test_${folder}")
+  add_executable(${tname} ${sources})
+  target_link_libraries(${tname} PRIVATE ${library} GTest::gtest GTest::gtest_main)
+  target_include_directories(${tname} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(${tname} PRIVATE
+    NERIX_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    NERIX_EXE="$<TARGET_FILE:nerix>")
+  add_dependencies(${tname} nerix)
+  add_test(NAME ${tname} COMMAND ${tname} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${tname} PROPERTIES TIMEOUT 1800)
+endfunction()

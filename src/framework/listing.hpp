@@ -1,0 +1,62 @@
+#pragma once
+/// The print unit: the listing file on which every message of the program is written.
+///
+/// Fortran's print unit 6 lives for the whole process: it is opened by `program_start` on the
+/// listing file and closed by `program_end`, across every run of the seed loop. It is therefore
+/// process-wide state and the one place outside a run object where output goes. Until the
+/// listing file is open (and after it is closed) records go to standard output.
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "framework/format.hpp"
+
+namespace nerix {
+
+/// One output unit for message records.
+class print_unit {
+ public:
+  /// Opens `path` for writing (status replace); false when it cannot be opened.
+  bool open(const std::string& path);
+  /// Closes the file; later records go to standard output.
+  void close();
+  bool is_open() const { return file_.is_open(); }
+  /// Writes one record: the text and a line end.
+  void write(std::string_view record);
+  void flush();
+  /// Redirects every record to `sink` (tests); nullptr restores the normal target.
+  void redirect(std::ostream* sink) { redirect_ = sink; }
+
+ private:
+  std::ofstream file_;
+  std::ostream* redirect_ = nullptr;
+};
+
+/// The process-wide print unit (the listing).
+print_unit& listing();
+
+/// Writes one free-form line (a blank, then the items back to back) on the listing.
+template <class... Items>
+void print_line(const Items&... items) {
+  listing().write(free_line(items...));
+}
+
+/// Writes one fixed-layout record (already formatted, starting in column 1) on the listing.
+inline void print_record(std::string_view record) { listing().write(record); }
+
+/// Captures what is written on the listing while it lives (for tests).
+class listing_capture {
+ public:
+  listing_capture() { listing().redirect(&buffer_); }
+  ~listing_capture() { listing().redirect(nullptr); }
+  listing_capture(const listing_capture&) = delete;
+  listing_capture& operator=(const listing_capture&) = delete;
+  std::string text() const { return buffer_.str(); }
+
+ private:
+  std::ostringstream buffer_;
+};
+
+}  // namespace nerix
