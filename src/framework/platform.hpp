@@ -1,0 +1,171 @@
+#pragma once
+/// The portable platform layer: the few operating-system services the framework needs.
+///
+/// The framework was designed around a windowing system (a minimised main window, message
+/// boxes, beeps) plus a handful of file and clock calls. This program always runs unattended,
+/// so the POSIX implementation shows nothing and never blocks: window operations only hand out
+/// opaque handles, and a message box is one line on standard error. A fake implementation
+/// records every call for the tests and lets them set the clock or make file operations fail.
+///
+/// The platform in use is process-wide state that outlives a run (it is selected once at start
+/// and only replaced by tests through `scoped_platform`).
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nerix {
+
+/// Opaque handle of a window or of the program instance; 0 is "none".
+using platform_handle = std::uint64_t;
+
+/// Screen rectangle in pixels.
+struct screen_rect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
+/// How a window is shown: minimised without taking the focus (batch), or normally.
+enum class show_state { minimised_no_activate, normal };
+
+/// The symbol a message box carries.
+enum class message_icon { information, exclamation, stop, question };
+
+/// Local calendar date and time of day.
+struct local_date_time {
+  int year = 0;    ///< e.g. 2024
+  int month = 0;   ///< 1 to 12
+  int day = 0;     ///< 1 to 31
+  int hour = 0;    ///< 0 to 23
+  int minute = 0;  ///< 0 to 59
+  int second = 0;  ///< 0 to 60
+};
+
+/// Operating-system services of the framework.
+class platform {
+ public:
+  virtual ~platform() = default;
+
+  /// Instance handle of the running program (never 0).
+  virtual platform_handle instance() = 0;
+  /// Registers a window class by name; false when the platform refuses.
+  virtual bool register_window_class(std::string_view class_name) = 0;
+  /// Creates a window of a registered class; 0 on failure. Nothing is drawn in batch use.
+  virtual platform_handle create_window(std::string_view class_name, std::string_view title, int left,
+                                        int top, int width, int height) = 0;
+  /// Shows a window and asks for an immediate repaint; a 0 handle is ignored.
+  virtual void show_window(platform_handle window, show_state state) = 0;
+  /// The desktop rectangle, or nothing when there is no desktop.
+  virtual std::optional<screen_rect> desktop() = 0;
+  /// Tells the user something outside the listing. Never blocks, never beeps: the notice is one
+  /// line on standard error ("caption: text", or the text alone for an empty caption).
+  virtual void message_box(std::string_view caption, std::string_view text, message_icon icon) = 0;
+
+  /// Whether a file (or directory) of that name exists.
+  virtual bool file_exists(const std::string& path) = 0;
+  /// Deletes a file; false when it could not be deleted.
+  virtual bool remove_file(const std::string& path) = 0;
+  /// Renames `from` to `to` in one atomic step, replacing an existing `to`; false on failure.
+  virtual bool rename_file(const std::string& from, const std::string& to) = 0;
+
+  /// Processor time used by the process so far, in seconds.
+  virtual double cpu_seconds() = 0;
+  /// Local date and time of day now.
+  virtual local_date_time now() = 0;
+
+  /// Ends the process with `status` after flushing every open output stream. The POSIX
+  /// implementation does not return; the fake records the status and returns.
+  virtual void exit_process(int status) = 0;
+};
+
+/// The platform in use: the POSIX one unless a test installed another.
+platform& current_platform();
+
+/// The real implementation for POSIX systems (batch: nothing is ever shown).
+class posix_platform final : public platform {
+ public:
+  platform_handle instance() override;
+  bool register_window_class(std::string_view class_name) override;
+  platform_handle create_window(std::string_view class_name, std::string_view title, int left, int top,
+                                int width, int height) override;
+  void show_window(platform_handle window, show_state state) override;
+  std::optional<screen_rect> desktop() override;
+  void message_box(std::string_view caption, std::string_view text, message_icon icon) override;
+  bool file_exists(const std::string& path) override;
+  bool remove_file(const std::string& path) override;
+  bool rename_file(const std::string& from, const std::string& to) override;
+  double cpu_seconds() override;
+  local_date_time now() override;
+  [[noreturn]] void exit_process(int status) override;
+
+ private:
+  std::set<std::string> classes_;
+  platform_handle next_window_ = 0;
+};
+
+/// A recording platform for tests. Window and message calls are recorded; file operations act
+/// on the real file system (tests use a scratch directory) unless told to fail; the clock and
+/// the processor time are whatever the test sets.
+class fake_platform final : public platform {
+ public:
+  struct window_record {
+    platform_handle handle = 0;
+    std::string class_name;
+    std::string title;
+    int left = 0, top = 0, width = 0, height = 0;
+    std::vector<show_state> shows;  ///< every show request, in order
+  };
+  struct message_record {
+    std::string caption;
+    std::string text;
+    message_icon icon = message_icon::stop;
+  };
+
+  platform_handle instance() override { return instance_handle; }
+  bool register_window_class(std::string_view class_name) override;
+  platform_handle create_window(std::string_view class_name, std::string_view title, int left, int top,
+                                int width, int height) override;
+  void show_window(platform_handle window, show_state state) override;
+  std::optional<screen_rect> desktop() override { return desktop_rect; }
+  void message_box(std::string_view caption, std::string_view text, message_icon icon) override;
+  bool file_exists(const std::string& path) override;
+  bool remove_file(const std::string& path) override;
+  bool rename_file(const std::string& from, const std::string& to) override;
+  double cpu_seconds() override { return cpu_time; }
+  local_date_time now() override { return clock; }
+  void exit_process(int status) override { exit_status = status; }
+
+  // Settings (before the call) and records (after it).
+  platform_handle instance_handle = 0x400000;
+  bool refuse_class_registration = false;
+  bool refuse_window_creation = false;
+  bool fail_remove = false;
+  bool fail_rename = false;
+  std::optional<screen_rect> desktop_rect;
+  double cpu_time = 0.0;
+  local_date_time clock{2024, 3, 5, 14, 7, 9};
+  std::vector<std::string> registered_classes;
+  std::vector<window_record> windows;
+  std::vector<message_record> messages;
+  std::vector<std::string> removed;                          ///< successful removals
+  std::vector<std::pair<std::string, std::string>> renamed;  ///< successful renames
+  std::optional<int> exit_status;
+};
+
+/// Installs a platform for the life of this object (tests), then restores the previous one.
+class scoped_platform {
+ public:
+  explicit scoped_platform(platform& replacement);
+  ~scoped_platform();
+  scoped_platform(const scoped_platform&) = delete;
+  scoped_platform& operator=(const scoped_platform&) = delete;
+
+ private:
+  platform* previous_;
+};
+
+}  // namespace nerix
