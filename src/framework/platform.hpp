@@ -32,8 +32,8 @@ struct screen_rect {
 /// How a window is shown: minimised without taking the focus (batch), or normally.
 enum class show_state { minimised_no_activate, normal };
 
-/// The symbol a message box carries.
-enum class message_icon { information, exclamation, stop, question };
+/// The symbol a message box carries (none: a plain box).
+enum class message_icon { none, information, exclamation, stop, question };
 
 /// Local calendar date and time of day.
 struct local_date_time {
