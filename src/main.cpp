@@ -1,16 +1,12 @@
-// Process entry of NERIX: hands the command line to the framework's start-up.
-#include <cstdlib>
-#include <iostream>
+// Process entry of NERIX: hands the command line to the framework, which runs the main program.
+#include <string>
+#include <vector>
 
-#include "framework/fatal.hpp"
+#include "framework/entry.hpp"
 #include "framework/listing.hpp"
 
-int main(int /*argc*/, char** /*argv*/) {
-  try {
-    nerix::print_line("NERIX: the program entry is not built yet.");
-    return nerix::fatal_exit_status;
-  } catch (const nerix::fatal_stop& stop) {
-    if (!stop.stop_text().empty()) std::cerr << stop.stop_text() << '\n';
-    return stop.status();
-  }
+int main(int argc, char** argv) {
+  return nerix::win_main(argc, argv, [](const std::vector<std::string>& /*args*/) {
+    nerix::print_line("NERIX: the run control is not built yet.");
+  });
 }

@@ -1,0 +1,56 @@
+#pragma once
+/// The process entry and the framework's start-up.
+///
+/// The program starts the framework in batch mode: the options are parsed, a minimised main
+/// window is made through the platform layer (nothing is shown on a POSIX system), then the
+/// main program runs the whole computation and the process ends through `exit_program`.
+/// The framework is the bottom layer: the main program is handed in as a callable.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/arguments.hpp"
+#include "framework/platform.hpp"
+
+namespace nerix {
+
+/// The program's name as the framework knows it.
+inline constexpr std::string_view framework_program_name = "NERIX";
+
+/// The main program: receives the process's command-line arguments (element 0 is the program
+/// as invoked, element 1 the input file name when given).
+using main_program_fn = std::function<void(const std::vector<std::string>& args)>;
+
+/// The process entry. Builds the option string "/NOHEADER /NAME=NERIX" followed directly by the
+/// command line (the arguments after the program, joined by blanks), starts the framework in
+/// batch mode, runs `main_program`, and ends through `exit_program`. A `fatal_stop` from the
+/// main program is caught here (the only place): the framework's end of run
+/// (`run_services::run_program_end`) runs when the stop asks for it, a stop text goes to
+/// standard error, and the exit status is the stop's (1). Otherwise the status is 0.
+/// Returns the exit status (only when the platform's process exit returns, as the test fake's).
+int win_main(int argc, const char* const* argv, const main_program_fn& main_program);
+
+/// The command-line text: the arguments after the program's own name, each preceded by a blank
+/// except the first; empty when there are none.
+std::string command_line_text(int argc, const char* const* argv);
+
+/// Starts the framework: parses `options` (and the argument file) into `args`, turns batch on
+/// when the options ask for it (never off), makes the main window and stores its handle and the
+/// instance as the integer arguments HWND and HINST. Always 0.
+int framework_init(argument_parser& args, platform_handle instance, std::string_view program_name,
+                   std::string_view options, int batch);
+
+/// Registers the main window class and makes the main window: "<name>: Batch mode", 500 by 100
+/// at the top left, shown minimised without activation in batch; "<name>: System window" at the
+/// bottom of the desktop otherwise. 0 on failure.
+platform_handle main_window(platform_handle instance, std::string_view program_name, int batch);
+
+/// The desktop rectangle; left 0, top 0, right 1024, bottom 768 when the platform has none.
+screen_rect desktop_rect();
+
+/// Ends the process with `status`, every output stream flushed (the listing file is closed by
+/// its destructor at exit). Returns only under the test platform.
+void exit_program(int status);
+
+}  // namespace nerix
