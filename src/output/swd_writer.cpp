@@ -1,0 +1,273 @@
+#include "output/swd_writer.hpp"
+
+#include <bit>
+#include <cassert>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "framework/fatal.hpp"
+#include "framework/listing.hpp"
+#include "framework/platform.hpp"
+#include "framework/text.hpp"
+
+namespace nerix {
+namespace swd_detail {
+
+namespace {
+
+// Identifies an SWD file; its binary32 bit pattern is 0x421416A1.
+constexpr float swd_magic = 37.0221f;
+constexpr std::int32_t swd_format = 100;
+// Fixed widths of the header texts, each holding a NUL-terminated text.
+constexpr std::size_t prog_bytes = 30;
+constexpr std::size_t date_bytes = 20;
+
+}  // namespace
+
+byte_file::byte_file(std::string name) : name_(std::move(name)) {
+  errno = 0;
+  file_ = std::fopen(name_.c_str(), "wb");
+  if (file_ == nullptr) fail("create", errno);
+}
+
+byte_file::~byte_file() {
+  // Reached with the file still open only when the run unwinds on a fatal error; whatever was
+  // written stays readable, and nothing more can be reported.
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+byte_file::byte_file(byte_file&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)), name_(std::move(other.name_)) {}
+
+byte_file& byte_file::operator=(byte_file&& other) noexcept {
+  if (this != &other) {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = std::exchange(other.file_, nullptr);
+    name_ = std::move(other.name_);
+  }
+  return *this;
+}
+
+void byte_file::write(const std::vector<unsigned char>& bytes) {
+  assert(file_ != nullptr);
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) fail("write", errno);
+}
+
+void byte_file::close() {
+  if (file_ == nullptr) return;
+  std::FILE* f = std::exchange(file_, nullptr);
+  errno = 0;
+  const bool flushed = std::fflush(f) == 0;
+  const int flush_errno = errno;
+  errno = 0;
+  const bool closed = std::fclose(f) == 0;
+  if (!flushed) fail("write", flush_errno);
+  if (!closed) fail("close", errno);
+}
+
+void byte_file::fail(std::string_view what, int error_number) {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  const std::string reason = error_number != 0 ? std::strerror(error_number) : "unknown I/O error";
+  print_line("Error: Could not ", what, " the SWD file '", name_, "': ", reason, ".");
+  error_stop();
+}
+
+void byte_buffer::put_i32(std::int32_t v) {
+  const auto u = static_cast<std::uint32_t>(v);
+  for (int shift = 0; shift < 32; shift += 8)
+    bytes_.push_back(static_cast<unsigned char>((u >> shift) & 0xFFu));
+}
+
+void byte_buffer::put_f32(double v) {
+  const auto u = std::bit_cast<std::uint32_t>(static_cast<float>(v));
+  for (int shift = 0; shift < 32; shift += 8)
+    bytes_.push_back(static_cast<unsigned char>((u >> shift) & 0xFFu));
+}
+
+void byte_buffer::put_text(std::string_view text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
+
+void put_common_header(byte_buffer& out, std::int32_t shape, const swd_header_values& h) {
+  out.put_f32(static_cast<double>(swd_magic));
+  out.put_i32(swd_format);
+  out.put_i32(shape);
+  out.put_i32(h.amp);
+
+  // Program name: NUL-terminated, padded with blanks. The text is cut so the NUL always fits.
+  std::string prog(rtrim(h.program).substr(0, prog_bytes - 1));
+  prog.push_back('\0');
+  prog.resize(prog_bytes, ' ');
+  out.put_text(prog);
+
+  // Local time at which the file was opened, "YYYY-MM-DD hh:mm:ss" and a NUL.
+  const local_date_time now = current_platform().now();
+  char date[date_bytes + 8] = {};
+  std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day, now.hour,
+                now.minute, now.second);
+  std::string date_text(date, std::strlen(date));
+  date_text.resize(date_bytes, '\0');
+  out.put_text(date_text);
+
+  // The input text, NUL-terminated; nid counts the NUL.
+  const std::string_view cid = rtrim(h.nml_text);
+  if (cid.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    print_line("Error: The input text is too long for the SWD header.");
+    error_stop();
+  }
+  out.put_i32(static_cast<std::int32_t>(cid.size() + 1));
+  out.put_text(cid);
+  out.put_text(std::string_view("\0", 1));
+
+  out.put_f32(h.grav);
+  out.put_f32(h.lscale);
+  out.put_i32(0);  // nstrip
+  out.put_i32(h.nsteps);
+  out.put_f32(h.dt);
+  out.put_i32(h.order);
+}
+
+}  // namespace swd_detail
+
+namespace {
+
+bool finite_depth(const swd_header_values& h) { return h.depth.has_value() && *h.depth > 0.0; }
+
+void warn_step_count(std::string_view writer, std::int32_t announced, std::int32_t written) {
+  print_line("WARNING: from ", writer, " :: close");
+  print_line("Specified number of time steps = ", announced);
+  print_line("Number of provided time steps = ", written);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Long-crested seas.
+
+swd_write_shape_1_or_2::swd_write_shape_1_or_2(const std::string& file_name, const swd_header_values& header,
+                                               std::int32_t grid_nx, double dk)
+    : amp_(header.amp), nsteps_(header.nsteps), grid_nx_(grid_nx), n_(grid_nx / 2) {
+  shape_ = finite_depth(header) ? 2 : 1;
+  file_ = swd_detail::byte_file(file_name);
+
+  record_.clear();
+  swd_detail::put_common_header(record_, shape_, header);
+  record_.put_i32(n_);
+  record_.put_f32(dk);
+  if (shape_ == 2) record_.put_f32(*header.depth);
+  file_.write(record_.bytes());
+
+  // One step holds (n+1) complex values per array; reserve it once.
+  const int arrays = amp_ < 3 ? 4 : 2;
+  record_.clear();
+  record_.bytes().reserve(static_cast<std::size_t>(arrays) * 8u * static_cast<std::size_t>(n_ + 1));
+}
+
+void swd_write_shape_1_or_2::put_array(const_spectrum_view a) {
+  assert(a.data() != nullptr && a.nx() >= n_ + 1 && a.ny() >= 1);
+  const bool nyquist = grid_nx_ % 2 == 0;
+  for (int j = 0; j <= n_; ++j) {
+    const complex x = a(j, 0);
+    if (j == 0 || (j == n_ && nyquist)) {
+      // Self-conjugate terms: only the real part exists, and the mode is its own partner.
+      record_.put_complex(x.real(), 0.0);
+    } else {
+      const complex c = 2.0 * std::conj(x);
+      record_.put_complex(c.real(), c.imag());
+    }
+  }
+}
+
+void swd_write_shape_1_or_2::write_step(const_spectrum_view a1, const_spectrum_view a2,
+                                        const_spectrum_view a3, const_spectrum_view a4) {
+  assert(file_.is_open());
+  ++steps_written_;
+  record_.clear();
+  put_array(a1);
+  put_array(a2);
+  if (amp_ < 3) {
+    put_array(a3);
+    put_array(a4);
+  }
+  file_.write(record_.bytes());
+}
+
+void swd_write_shape_1_or_2::close() {
+  if (!file_.is_open()) return;
+  if (steps_written_ != nsteps_) warn_step_count("swd_write_shape_1_or_2", nsteps_, steps_written_);
+  file_.close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Short-crested seas.
+
+swd_write_shape_4_or_5::swd_write_shape_4_or_5(const std::string& file_name, const swd_header_values& header,
+                                               std::int32_t grid_nx, std::int32_t grid_ny, double dkx,
+                                               double dky)
+    : amp_(header.amp),
+      nsteps_(header.nsteps),
+      grid_nx_(grid_nx),
+      grid_ny_(grid_ny),
+      nx_(grid_nx / 2),
+      ny_(grid_ny / 2) {
+  shape_ = finite_depth(header) ? 5 : 4;
+  file_ = swd_detail::byte_file(file_name);
+
+  record_.clear();
+  swd_detail::put_common_header(record_, shape_, header);
+  record_.put_i32(nx_);
+  record_.put_i32(ny_);
+  record_.put_f32(dkx);
+  record_.put_f32(dky);
+  if (shape_ == 5) record_.put_f32(*header.depth);
+  file_.write(record_.bytes());
+
+  const int arrays = amp_ < 3 ? 4 : 2;
+  record_.clear();
+  record_.bytes().reserve(static_cast<std::size_t>(arrays) * 8u * static_cast<std::size_t>(nx_ + 1) *
+                          static_cast<std::size_t>(2 * ny_ + 1));
+}
+
+void swd_write_shape_4_or_5::put_array(const_spectrum_view a) {
+  assert(a.data() != nullptr && a.nx() >= nx_ + 1 && a.ny() == grid_ny_);
+  const bool nyquist_x = grid_nx_ % 2 == 0;
+  const bool nyquist_y = grid_ny_ % 2 == 0;
+  for (int jx = 0; jx <= nx_; ++jx) {
+    // Rows kx > 0 stand for their partners at -kx as well, except a Nyquist row of its own.
+    const double f = (jx == 0 || (nyquist_x && jx == nx_)) ? 1.0 : 2.0;
+    for (int jy = -ny_; jy <= ny_; ++jy) {
+      const int column = jy >= 0 ? jy : grid_ny_ + jy;
+      // For even ny both ends read the same Nyquist column: each carries half of it.
+      const double g = (nyquist_y && (jy == -ny_ || jy == ny_)) ? 0.5 : 1.0;
+      const complex c = (f * g) * std::conj(a(jx, column));
+      record_.put_complex(c.real(), c.imag());
+    }
+  }
+}
+
+void swd_write_shape_4_or_5::write_step(const_spectrum_view a1, const_spectrum_view a2,
+                                        const_spectrum_view a3, const_spectrum_view a4) {
+  assert(file_.is_open());
+  ++steps_written_;
+  record_.clear();
+  put_array(a1);
+  put_array(a2);
+  if (amp_ < 3) {
+    put_array(a3);
+    put_array(a4);
+  }
+  file_.write(record_.bytes());
+}
+
+void swd_write_shape_4_or_5::close() {
+  if (!file_.is_open()) return;
+  if (steps_written_ != nsteps_) warn_step_count("swd_write_shape_4_or_5", nsteps_, steps_written_);
+  file_.close();
+}
+
+}  // namespace nerix

@@ -1,0 +1,187 @@
+#pragma once
+/// Writers of SWD files (spectral wave data): the complex surface amplitudes of every spatial
+/// output step behind a header that describes the run.
+///
+/// The file is a plain little-endian byte stream: 32-bit two's-complement integers, IEEE
+/// binary32 reals (computed in double and rounded only when written), single-byte texts, a
+/// complex value as its real then its imaginary part. No record markers, no padding.
+///
+/// Header (nid = length of the namelist text without trailing blanks, plus one):
+///   magic 37.0221f, fmt 100, shp, amp, prog (30 bytes), date (20 bytes), nid, cid (nid bytes),
+///   grav, lscale, nstrip 0, nsteps, dt, order, then
+///   shape 1/2: n, dk [, d when shape 2]
+///   shape 4/5: nx, ny, dkx, dky [, d when shape 5]
+/// followed by one record per written step: four arrays when amp < 3 (eta, eta_t, phi, phi_t
+/// at z = 0), two otherwise (eta, eta_t).
+///
+/// The program's half spectra X hold f(x) = sum over all k of X(k) e^{i k.x} (forward transform
+/// divided by the number of points). The file holds amplitudes c with f(x) = Re sum c e^{-i k.x}
+/// over the SWD index ranges: c is conj(X), doubled where the partner mode -k is not stored in
+/// the file's range, and the self-conjugate kx = 0 and Nyquist terms are kept once.
+///
+/// Each writer owns its file: the constructor creates it and writes the header, `close`
+/// checks the step count and closes it, and the destructor closes a file that is still open
+/// (a run that unwinds on a fatal error keeps every complete record it wrote). A file that
+/// cannot be created or written ends the run with a message naming the file and the reason.
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "numerics/array2d.hpp"
+
+namespace nerix {
+
+/// The header values that both shapes share.
+struct swd_header_values {
+  /// Producing program; trailing blanks are removed, at most 29 characters are kept.
+  std::string_view program;
+  /// The input text of the run; trailing blanks are removed.
+  std::string_view nml_text;
+  /// Acceleration of gravity [m/s^2].
+  double grav = 9.81;
+  /// Length scale of the run [m].
+  double lscale = 1.0;
+  /// Amplitude selector: four arrays per step when below 3, two otherwise. Written unvalidated.
+  std::int32_t amp = 1;
+  /// Order of the model that produced the amplitudes.
+  std::int32_t order = 0;
+  /// Interval between steps [s]; written unchanged, also when negative.
+  double dt = 0.0;
+  /// Number of steps announced.
+  std::int32_t nsteps = 0;
+  /// Water depth [m]; a depth > 0 selects the finite-depth shape (2 or 5), none or <= 0 the
+  /// infinite-depth shape (1 or 4).
+  std::optional<double> depth;
+};
+
+namespace swd_detail {
+
+/// An SWD file being written: owns the C stream, turns every failure into the fatal path.
+class byte_file {
+ public:
+  byte_file() = default;
+  /// Creates (replaces) the file; ends the run when it cannot be created.
+  explicit byte_file(std::string name);
+  ~byte_file();
+  byte_file(byte_file&& other) noexcept;
+  byte_file& operator=(byte_file&& other) noexcept;
+  byte_file(const byte_file&) = delete;
+  byte_file& operator=(const byte_file&) = delete;
+
+  bool is_open() const { return file_ != nullptr; }
+  const std::string& name() const { return name_; }
+  /// Appends the bytes; ends the run when they cannot be written.
+  void write(const std::vector<unsigned char>& bytes);
+  /// Flushes and closes; ends the run when the data cannot be stored.
+  void close();
+
+ private:
+  [[noreturn]] void fail(std::string_view what, int error_number);
+  std::FILE* file_ = nullptr;
+  std::string name_;
+};
+
+/// Little-endian encoder of header fields and records.
+class byte_buffer {
+ public:
+  std::vector<unsigned char>& bytes() { return bytes_; }
+  void clear() { bytes_.clear(); }
+  void put_i32(std::int32_t v);
+  /// Rounds to binary32 (to nearest) and appends its bit pattern.
+  void put_f32(double v);
+  void put_complex(double re, double im) {
+    put_f32(re);
+    put_f32(im);
+  }
+  void put_text(std::string_view text);
+
+ private:
+  std::vector<unsigned char> bytes_;
+};
+
+/// Header bytes common to both shapes, from `magic` through `order`.
+void put_common_header(byte_buffer& out, std::int32_t shape, const swd_header_values& h);
+
+}  // namespace swd_detail
+
+/// Writer of long-crested SWD files: shape 1 (infinite depth) or 2 (finite depth).
+class swd_write_shape_1_or_2 {
+ public:
+  /// A writer with no file (the recorder's state when no SWD file is asked for).
+  swd_write_shape_1_or_2() = default;
+  /// Creates `file_name` (replacing it) and writes the header; `grid_nx` points in x,
+  /// `dk` the wavenumber spacing [rad/m].
+  swd_write_shape_1_or_2(const std::string& file_name, const swd_header_values& header, std::int32_t grid_nx,
+                         double dk);
+  swd_write_shape_1_or_2(swd_write_shape_1_or_2&&) noexcept = default;
+  swd_write_shape_1_or_2& operator=(swd_write_shape_1_or_2&&) noexcept = default;
+
+  /// Appends one step. Each argument is a half spectrum whose ky = 0 column (grid_nx/2+1
+  /// values) is used; a3 and a4 are read only when amp < 3 and may then not be empty.
+  void write_step(const_spectrum_view a1, const_spectrum_view a2, const_spectrum_view a3 = {},
+                  const_spectrum_view a4 = {});
+  /// Closes the file; warns on the listing when the number of steps written differs from the
+  /// number announced (the header keeps the announced number). No effect when not open.
+  void close();
+
+  bool is_open() const { return file_.is_open(); }
+  std::int32_t shape() const { return shape_; }
+  std::int32_t nsteps() const { return nsteps_; }
+  std::int32_t steps_written() const { return steps_written_; }
+
+ private:
+  void put_array(const_spectrum_view a);
+
+  swd_detail::byte_file file_;
+  swd_detail::byte_buffer record_;
+  std::int32_t shape_ = 0;
+  std::int32_t amp_ = 0;
+  std::int32_t nsteps_ = 0;
+  std::int32_t steps_written_ = 0;
+  std::int32_t grid_nx_ = 0;
+  std::int32_t n_ = 0;
+};
+
+/// Writer of short-crested SWD files: shape 4 (infinite depth) or 5 (finite depth).
+class swd_write_shape_4_or_5 {
+ public:
+  /// A writer with no file.
+  swd_write_shape_4_or_5() = default;
+  /// Creates `file_name` (replacing it) and writes the header; `grid_nx` by `grid_ny` points,
+  /// wavenumber spacings `dkx`, `dky` [rad/m].
+  swd_write_shape_4_or_5(const std::string& file_name, const swd_header_values& header, std::int32_t grid_nx,
+                         std::int32_t grid_ny, double dkx, double dky);
+  swd_write_shape_4_or_5(swd_write_shape_4_or_5&&) noexcept = default;
+  swd_write_shape_4_or_5& operator=(swd_write_shape_4_or_5&&) noexcept = default;
+
+  /// Appends one step. Each argument is a half spectrum of (grid_nx/2+1) by grid_ny values, kx
+  /// first, ky columns in transform order; a3 and a4 are read only when amp < 3.
+  void write_step(const_spectrum_view a1, const_spectrum_view a2, const_spectrum_view a3 = {},
+                  const_spectrum_view a4 = {});
+  /// Closes the file, with the count warning as for the long-crested writer.
+  void close();
+
+  bool is_open() const { return file_.is_open(); }
+  std::int32_t shape() const { return shape_; }
+  std::int32_t nsteps() const { return nsteps_; }
+  std::int32_t steps_written() const { return steps_written_; }
+
+ private:
+  void put_array(const_spectrum_view a);
+
+  swd_detail::byte_file file_;
+  swd_detail::byte_buffer record_;
+  std::int32_t shape_ = 0;
+  std::int32_t amp_ = 0;
+  std::int32_t nsteps_ = 0;
+  std::int32_t steps_written_ = 0;
+  std::int32_t grid_nx_ = 0;
+  std::int32_t grid_ny_ = 0;
+  std::int32_t nx_ = 0;
+  std::int32_t ny_ = 0;
+};
+
+}  // namespace nerix

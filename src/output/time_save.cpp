@@ -1,0 +1,161 @@
+#include "output/time_save.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "framework/fatal.hpp"
+#include "framework/listing.hpp"
+#include "framework/text.hpp"
+#include "numerics/dispersion.hpp"
+
+namespace nerix {
+
+time_save::time_save(const input_parameters& input, const grid& plain, std::string_view nml_text,
+                     std::int32_t order, std::string_view version)
+    : input_(input), grid_(plain) {
+  const namelist_record& nml = input.NML;
+  n_sf_ = static_cast<std::int32_t>(std::llabs(static_cast<long long>(nml.SF_NOUT)));
+  n_ts_ = nml.TS_NOUT;
+  tmax_ = nml.TMAX;
+  const std::string base(rtrim(nml.OUTFILE));
+
+  // The sink exists in every run, so the end of the run can always hand it the run information
+  // and close it, also when there is nothing to record.
+  output_ = make_file_output(base + ".h5", grid_, n_sf_);
+  if (nml.SF_NOUT == 0 && nml.TS_NOUT == 0 && nml.TMAX == 0.0) return;
+
+  schedule_ = make_output_schedule(nml.SF_NOUT, nml.TS_NOUT, nml.TMAX);
+
+  const point_grid where{grid_.nx, grid_.ny, grid_.ndim, grid_.lx, grid_.ly, grid_.x_vector, grid_.y_vector};
+  points_ = select_time_series_points(nml, n_ts_, where);
+
+  // Time-series buffers, zero until sampled.
+  const auto& series = nml.OUTPUT_TIMESERIES;
+  const int samples = std::max(n_ts_, 0);
+  const int n_points = static_cast<int>(points_.size());
+  point_series_ = name_in_list(series, "eta") || name_in_list(series, "psi");
+  if (name_in_list(series, "eta")) eta_series_.resize(samples, n_points, 0.0);
+  if (name_in_list(series, "psi")) psi_series_.resize(samples, n_points, 0.0);
+  if (name_in_list(series, "invariants")) {
+    mass_.assign(static_cast<std::size_t>(samples), 0.0);
+    energy_.assign(static_cast<std::size_t>(samples), 0.0);
+  }
+  if (name_in_list(series, "stat")) {
+    variance_.assign(static_cast<std::size_t>(samples), 0.0);
+    skewness_.assign(static_cast<std::size_t>(samples), 0.0);
+    kurtosis_.assign(static_cast<std::size_t>(samples), 0.0);
+    eta_max_.assign(static_cast<std::size_t>(samples), 0.0);
+  }
+
+  if (swd_selected() && (grid_.ndim == 1 || grid_.ndim == 2)) {
+    const std::string program = "Nerix " + blank_filled(version, 10);
+    swd_header_values header;
+    header.program = program;
+    header.nml_text = nml_text;
+    header.grav = nml.G;
+    header.lscale = nml.LSCALE;
+    header.amp = nml.SWD_AMP;
+    header.order = order;
+    header.dt = schedule_.dt_sf;
+    header.nsteps = n_sf_;
+    header.depth = nml.H;
+    if (grid_.ndim == 1)
+      swd_1d_ = swd_write_shape_1_or_2(base + ".swd", header, grid_.nx, grid_.dkx);
+    else
+      swd_2d_ = swd_write_shape_4_or_5(base + ".swd", header, grid_.nx, grid_.ny, grid_.dkx, grid_.dky);
+    for (spectrum2d* a : {&a1_, &a2_, &a3_, &a4_}) a->resize(grid_.nxh, grid_.ny);
+  }
+
+  const auto& grids = nml.OUTPUT_GRID;
+  if (name_in_list(grids, "xy")) {
+    output_->write_dataset_2d(grid_.x, "x", "grid");
+    if (grid_.ndim == 2) output_->write_dataset_2d(grid_.y, "y", "grid");
+  }
+  if (name_in_list(grids, "kxky")) {
+    output_->write_dataset_2d(grid_.kx, "kx", "grid");
+    if (grid_.ndim == 2) output_->write_dataset_2d(grid_.ky, "ky", "grid");
+  }
+  const auto& merged = schedule_.merged;
+  if (std::any_of(merged.begin(), merged.end(), [](const output_time& e) { return e.sf; }))
+    output_->write_dataset_1d(schedule_.t_sf, "time", "spatial_fields");
+  if (std::any_of(merged.begin(), merged.end(), [](const output_time& e) { return e.ts; }))
+    output_->write_dataset_1d(schedule_.t_ts, "time", "point_timeseries");
+
+  count_sf_ = 0;
+  count_ts_ = 0;
+  last_percent_ = 0.0;
+}
+
+bool time_save::swd_selected() const { return name_in_list(input_.NML.OUTPUT, "swd"); }
+
+void time_save::show_progress(double t, double elapsed) {
+  std::string line;
+  if (!(std::abs(t) > 0.0)) {
+    line = progress_start_line;
+    last_percent_ = 0.0;
+  } else {
+    // Percentage in steps of 5; the remaining time extrapolates the processor time spent so far.
+    const double percent = 5.0 * std::round(20.0 * t / std::abs(tmax_));
+    if (percent == last_percent_) return;
+    last_percent_ = percent;
+    const double remaining = (std::abs(tmax_) - t) * elapsed / t;
+    line = progress_line(percent, remaining);
+  }
+  std::cout << line << '\n' << std::flush;
+  print_record(line);
+}
+
+void time_save::write_output_sf(spatial_output_source& source) {
+  ++count_sf_;
+  const auto k = static_cast<std::size_t>(count_sf_ - 1);
+  // A call beyond the schedule has no time to match and is treated as a mismatch.
+  if (k >= schedule_.t_sf.size() || std::abs(source.time() - schedule_.t_sf[k]) > output_time_tolerance) {
+    print_line("Mismatch in time for output in write_output_sf.");
+    error_stop();
+  }
+
+  // Only the SWD file takes spatial fields.
+  if (!swd_selected()) return;
+  if (grid_.ndim != 1 && grid_.ndim != 2) return;
+
+  switch (input_.NML.SWD_AMP) {
+    case 1:
+      source.eta_hat(a1_);
+      source.eta_t_hat(a2_);
+      source.phi_hat_surface(a3_);
+      source.phi_t_hat_surface(a4_);
+      if (grid_.ndim == 1)
+        swd_1d_.write_step(a1_, a2_, a3_, a4_);
+      else
+        swd_2d_.write_step(a1_, a2_, a3_, a4_);
+      break;
+    case 3:
+      source.eta_hat(a1_);
+      source.eta_t_hat(a2_);
+      if (grid_.ndim == 1)
+        swd_1d_.write_step(a1_, a2_);
+      else
+        swd_2d_.write_step(a1_, a2_);
+      break;
+    case 2:
+      print_line("For using swd_amp = 2, get_psih and get_psih_t must be implemented in kinematics class.");
+      error_stop();
+    default:
+      // Any other selector records nothing; the step still counts against the schedule.
+      break;
+  }
+}
+
+void time_save::close() {
+  output_->close();
+  if (!swd_selected()) return;
+  if (grid_.ndim == 1)
+    swd_1d_.close();
+  else if (grid_.ndim == 2)
+    swd_2d_.close();
+}
+
+}  // namespace nerix

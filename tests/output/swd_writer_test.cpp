@@ -1,0 +1,407 @@
+#include "output/swd_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <random>
+
+#include "framework/fatal.hpp"
+#include "framework/listing.hpp"
+#include "framework/platform.hpp"
+#include "scratch_dir.hpp"
+#include "swd_reader.hpp"
+
+namespace nerix {
+namespace {
+
+using test::read_swd;
+using test::scratch_dir;
+
+// The date every file of these tests carries.
+struct fixed_clock {
+  fake_platform fake;
+  scoped_platform use{fake};
+};
+
+swd_header_values header(std::string_view nml, std::int32_t amp, std::int32_t nsteps,
+                         std::optional<double> depth) {
+  swd_header_values h;
+  h.program = "Nerix 2.0-06    ";
+  h.nml_text = nml;
+  h.grav = 9.81;
+  h.lscale = 2.5;
+  h.amp = amp;
+  h.order = 3;
+  h.dt = 0.75;
+  h.nsteps = nsteps;
+  h.depth = depth;
+  return h;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Header
+
+struct header_case {
+  int ndim;
+  std::optional<double> depth;
+  int nx, ny;
+  int shape;
+};
+
+std::ostream& operator<<(std::ostream& os, const header_case& c) {
+  return os << "ndim " << c.ndim << " nx " << c.nx << " ny " << c.ny << " shape " << c.shape;
+}
+
+class SwdHeader : public ::testing::TestWithParam<header_case> {};
+
+TEST_P(SwdHeader, FieldByField) {
+  const header_case c = GetParam();
+  fixed_clock clock;
+  scratch_dir dir;
+  const std::string path = dir.file("h.swd");
+  const std::string nml = "&HOSM\n nx = 8\n/\n   ";
+  {
+    auto h = header(nml, 1, 0, c.depth);
+    if (c.ndim == 1) {
+      swd_write_shape_1_or_2 w(path, h, c.nx, 0.125);
+      EXPECT_EQ(w.shape(), c.shape);
+      w.close();
+    } else {
+      swd_write_shape_4_or_5 w(path, h, c.nx, c.ny, 0.125, 0.0625);
+      EXPECT_EQ(w.shape(), c.shape);
+      w.close();
+    }
+  }
+  const auto f = read_swd(path);
+  EXPECT_EQ(f.magic_bits, 0x421416A1u);
+  EXPECT_EQ(f.fmt, 100);
+  EXPECT_EQ(f.shp, c.shape);
+  EXPECT_EQ(f.amp, 1);
+  EXPECT_EQ(f.prog, std::string("Nerix 2.0-06") + '\0' + std::string(17, ' '));
+  EXPECT_EQ(f.date, std::string("2024-03-05 14:07:09") + '\0');
+  const std::string trimmed = "&HOSM\n nx = 8\n/\n";
+  EXPECT_EQ(f.nid, static_cast<int>(trimmed.size()) + 1);
+  EXPECT_EQ(f.cid, trimmed + '\0');
+  EXPECT_EQ(f.grav, 9.81f);
+  EXPECT_EQ(f.lscale, 2.5f);
+  EXPECT_EQ(f.nstrip, 0);
+  EXPECT_EQ(f.nsteps, 0);
+  EXPECT_EQ(f.dt, 0.75f);
+  EXPECT_EQ(f.order, 3);
+  if (c.ndim == 1) {
+    EXPECT_EQ(f.n, c.nx / 2);
+  } else {
+    EXPECT_EQ(f.nx, c.nx / 2);
+    EXPECT_EQ(f.ny, c.ny / 2);
+    EXPECT_EQ(f.dky, 0.0625f);
+  }
+  EXPECT_EQ(f.dkx, 0.125f);
+  if (f.has_depth) {
+    EXPECT_EQ(f.depth, static_cast<float>(*c.depth));
+  }
+  const std::size_t base = c.shape == 1 ? 102 : c.shape == 2 ? 106 : c.shape == 4 ? 110 : 114;
+  EXPECT_EQ(f.header_bytes, base + static_cast<std::size_t>(f.nid));
+  EXPECT_EQ(std::filesystem::file_size(path), f.header_bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SwdHeader,
+                         ::testing::Values(header_case{1, -1.0, 8, 1, 1},
+                                           header_case{1, std::nullopt, 7, 1, 1},
+                                           header_case{1, 0.0, 8, 1, 1}, header_case{1, 20.0, 7, 1, 2},
+                                           header_case{2, -1.0, 8, 7, 4}, header_case{2, 0.0, 7, 8, 4},
+                                           header_case{2, 20.0, 8, 8, 5}));
+
+TEST(SwdHeader, EmptyNamelistTextIsOneNul) {
+  fixed_clock clock;
+  scratch_dir dir;
+  const std::string path = dir.file("e.swd");
+  swd_write_shape_1_or_2 w(path, header("", 3, 0, -1.0), 8, 1.0);
+  w.close();
+  const auto f = read_swd(path);
+  EXPECT_EQ(f.nid, 1);
+  EXPECT_EQ(f.cid, std::string(1, '\0'));
+  EXPECT_EQ(f.header_bytes, 103u);
+}
+
+TEST(SwdHeader, NoStepsAnnouncedNoneWrittenGivesNoWarning) {
+  fixed_clock clock;
+  scratch_dir dir;
+  const std::string path = dir.file("z.swd");
+  listing_capture out;
+  auto h = header("x", 1, 0, -1.0);
+  h.dt = -2.5;  // written unchanged
+  swd_write_shape_4_or_5 w(path, h, 8, 8, 1.0, 1.0);
+  w.close();
+  EXPECT_EQ(out.text(), "");
+  const auto f = read_swd(path);
+  EXPECT_EQ(f.dt, -2.5f);
+  EXPECT_TRUE(f.records.empty());
+  EXPECT_EQ(f.trailing_bytes, 0u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Step records
+
+// A spectrum whose every value is distinct and exactly representable in binary32.
+spectrum2d numbered(int nxh, int ny, int array) {
+  spectrum2d a(nxh, ny);
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nxh; ++i)
+      a(i, j) = {100.0 * array + 10.0 * i + j + 1, -(0.5 * array + i + 0.25 * j + 2)};
+  return a;
+}
+
+struct long_case {
+  int nx;
+  int amp;
+};
+
+std::ostream& operator<<(std::ostream& os, const long_case& c) {
+  return os << "nx " << c.nx << " amp " << c.amp;
+}
+
+class SwdLongCrested : public ::testing::TestWithParam<long_case> {};
+
+TEST_P(SwdLongCrested, ConjugatesAndDoublesAllButTheSelfConjugateTerms) {
+  const auto [nx, amp] = GetParam();
+  fixed_clock clock;
+  scratch_dir dir;
+  const std::string path = dir.file("l.swd");
+  const int nxh = nx / 2 + 1;
+  std::vector<spectrum2d> steps[2];
+  {
+    swd_write_shape_1_or_2 w(path, header("t", amp, 2, -1.0), nx, 0.5);
+    for (int s = 0; s < 2; ++s) {
+      for (int a = 0; a < 4; ++a) steps[s].push_back(numbered(nxh, 1, a + 4 * s));
+      w.write_step(steps[s][0], steps[s][1], steps[s][2], steps[s][3]);
+    }
+    EXPECT_EQ(w.steps_written(), 2);
+    w.close();
+  }
+  const auto f = read_swd(path);
+  ASSERT_EQ(f.records.size(), 2u);
+  EXPECT_EQ(f.trailing_bytes, 0u);
+  const std::size_t arrays = amp < 3 ? 4 : 2;
+  // n = nx/2; index n is the Nyquist term only for even nx.
+  const int n = nx / 2;
+  for (std::size_t s = 0; s < 2; ++s) {
+    ASSERT_EQ(f.records[s].size(), arrays);
+    for (std::size_t a = 0; a < arrays; ++a) {
+      ASSERT_EQ(f.records[s][a].size(), static_cast<std::size_t>(n + 1));
+      for (int j = 0; j <= n; ++j) {
+        const complex x = steps[s][a](j, 0);
+        const bool self_conjugate = j == 0 || (j == n && nx % 2 == 0);
+        const std::complex<float> want =
+            self_conjugate
+                ? std::complex<float>(static_cast<float>(x.real()), 0.0f)
+                : std::complex<float>(static_cast<float>(2 * x.real()), static_cast<float>(-2 * x.imag()));
+        EXPECT_EQ(f.records[s][a][static_cast<std::size_t>(j)], want)
+            << "step " << s << " array " << a << " j " << j;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SwdLongCrested,
+                         ::testing::Values(long_case{8, 1}, long_case{8, 3}, long_case{7, 1},
+                                           long_case{7, 3}));
+
+struct short_case {
+  int nx, ny, amp;
+  std::vector<double> row_factor;  // per jx = 0 .. nx/2
+  std::vector<int> column;         // per jy = -ny/2 .. ny/2
+  std::vector<double> column_factor;
+};
+
+std::ostream& operator<<(std::ostream& os, const short_case& c) {
+  return os << "nx " << c.nx << " ny " << c.ny << " amp " << c.amp;
+}
+
+class SwdShortCrested : public ::testing::TestWithParam<short_case> {};
+
+TEST_P(SwdShortCrested, ReadsTheColumnsInOrderWithTheirFactors) {
+  const short_case c = GetParam();
+  fixed_clock clock;
+  scratch_dir dir;
+  const std::string path = dir.file("s.swd");
+  const int nxh = c.nx / 2 + 1;
+  std::vector<spectrum2d> a;
+  for (int k = 0; k < 4; ++k) a.push_back(numbered(nxh, c.ny, k));
+  {
+    swd_write_shape_4_or_5 w(path, header("t", c.amp, 1, 30.0), c.nx, c.ny, 0.5, 0.25);
+    if (c.amp < 3)
+      w.write_step(a[0], a[1], a[2], a[3]);
+    else
+      w.write_step(a[0], a[1]);
+    w.close();
+  }
+  const auto f = read_swd(path);
+  EXPECT_EQ(f.shp, 5);
+  ASSERT_EQ(f.records.size(), 1u);
+  const std::size_t arrays = c.amp < 3 ? 4 : 2;
+  ASSERT_EQ(f.records[0].size(), arrays);
+  const std::size_t per_row = c.column.size();
+  for (std::size_t k = 0; k < arrays; ++k) {
+    const auto& v = f.records[0][k];
+    ASSERT_EQ(v.size(), c.row_factor.size() * per_row);
+    for (std::size_t jx = 0; jx < c.row_factor.size(); ++jx) {
+      for (std::size_t m = 0; m < per_row; ++m) {
+        const complex x = a[k](static_cast<int>(jx), c.column[m]);
+        const double factor = c.row_factor[jx] * c.column_factor[m];
+        const std::complex<float> want(static_cast<float>(factor * x.real()),
+                                       static_cast<float>(-factor * x.imag()));
+        EXPECT_EQ(v[jx * per_row + m], want) << "array " << k << " jx " << jx << " m " << m;
+      }
+    }
+  }
+}
+
+const std::vector<int> columns8 = {4, 5, 6, 7, 0, 1, 2, 3, 4};
+const std::vector<double> factors8 = {0.5, 1, 1, 1, 1, 1, 1, 1, 0.5};
+const std::vector<int> columns7 = {4, 5, 6, 0, 1, 2, 3};
+const std::vector<double> factors7 = {1, 1, 1, 1, 1, 1, 1};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SwdShortCrested,
+                         ::testing::Values(short_case{8, 8, 1, {1, 2, 2, 2, 1}, columns8, factors8},
+                                           short_case{7, 8, 3, {1, 2, 2, 2}, columns8, factors8},
+                                           short_case{8, 7, 3, {1, 2, 2, 2, 1}, columns7, factors7},
+                                           short_case{7, 7, 1, {1, 2, 2, 2}, columns7, factors7}));
+
+// The file's amplitudes must give back the sampled field: f(x) = Re sum c exp(-i k.x) over the
+// file's index ranges, for a real field whose half spectrum is taken by a direct Fourier sum.
+struct grid_size {
+  int nx, ny;
+};
+
+std::ostream& operator<<(std::ostream& os, const grid_size& c) {
+  return os << "nx " << c.nx << " ny " << c.ny;
+}
+
+class SwdReconstruction : public ::testing::TestWithParam<grid_size> {};
+
+TEST_P(SwdReconstruction, AmplitudesReproduceTheFieldAtTheGridPoints) {
+  const auto [nx, ny] = GetParam();
+  const double two_pi = 2.0 * std::numbers::pi;
+  std::mt19937 gen(12345);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  field2d field(nx, ny);
+  for (auto& v : field) v = u(gen);
+
+  // X(p, q) = (1/(nx ny)) sum f(i, j) exp(-i 2 pi (p i/nx + q j/ny)) on the half layout.
+  const int nxh = nx / 2 + 1;
+  spectrum2d half(nxh, ny);
+  for (int q = 0; q < ny; ++q)
+    for (int p = 0; p < nxh; ++p) {
+      complex s = 0;
+      for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
+          s += field(i, j) * std::polar(1.0, -two_pi * (double(p) * i / nx + double(q) * j / ny));
+      half(p, q) = s / double(nx * ny);
+    }
+
+  fixed_clock clock;
+  scratch_dir dir;
+  const std::string path = dir.file("r.swd");
+  if (ny == 1) {
+    swd_write_shape_1_or_2 w(path, header("", 3, 1, -1.0), nx, 1.0);
+    w.write_step(half, half);
+    w.close();
+  } else {
+    swd_write_shape_4_or_5 w(path, header("", 3, 1, -1.0), nx, ny, 1.0, 1.0);
+    w.write_step(half, half);
+    w.close();
+  }
+  const auto f = read_swd(path);
+  ASSERT_EQ(f.records.size(), 1u);
+  const auto& c = f.records[0][0];
+  const int mx = nx / 2;
+  const int my = ny / 2;
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      double sum = 0;
+      for (int jx = 0; jx <= mx; ++jx)
+        for (int jy = -my; jy <= my; ++jy) {
+          const std::size_t idx = ny == 1 ? static_cast<std::size_t>(jx)
+                                          : static_cast<std::size_t>(jx * (2 * my + 1) + (jy + my));
+          const complex amp(c[idx].real(), c[idx].imag());
+          sum += (amp * std::polar(1.0, -two_pi * (double(jx) * i / nx + double(jy) * j / ny))).real();
+        }
+      EXPECT_NEAR(sum, field(i, j), 2e-6 * nx * ny) << "point " << i << ", " << j;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SwdReconstruction,
+                         ::testing::Values(grid_size{8, 1}, grid_size{7, 1}, grid_size{8, 8}, grid_size{7, 8},
+                                           grid_size{8, 7}, grid_size{7, 7}));
+
+// ---------------------------------------------------------------------------------------------
+// Closing and failures
+
+TEST(SwdClose, FewerStepsThanAnnouncedWarnsAndKeepsTheHeader) {
+  fixed_clock clock;
+  scratch_dir dir;
+  const std::string path = dir.file("few.swd");
+  const spectrum2d a = numbered(5, 1, 0);
+  listing_capture out;
+  {
+    swd_write_shape_1_or_2 w(path, header("t", 1, 3, -1.0), 8, 1.0);
+    w.write_step(a, a, a, a);
+    w.write_step(a, a, a, a);
+    w.close();
+    w.close();  // a second close does nothing
+  }
+  EXPECT_EQ(out.text(),
+            " WARNING: from swd_write_shape_1_or_2 :: close\n"
+            " Specified number of time steps = 3\n"
+            " Number of provided time steps = 2\n");
+  const auto f = read_swd(path);
+  EXPECT_EQ(f.nsteps, 3);
+  EXPECT_EQ(f.records.size(), 2u);
+  EXPECT_EQ(f.trailing_bytes, 0u);
+}
+
+TEST(SwdClose, ShortCrestedWriterNamesItself) {
+  fixed_clock clock;
+  scratch_dir dir;
+  listing_capture out;
+  swd_write_shape_4_or_5 w(dir.file("few2.swd"), header("t", 3, 1, -1.0), 8, 8, 1.0, 1.0);
+  w.close();
+  EXPECT_EQ(out.text(),
+            " WARNING: from swd_write_shape_4_or_5 :: close\n"
+            " Specified number of time steps = 1\n"
+            " Number of provided time steps = 0\n");
+}
+
+TEST(SwdFailure, FileThatCannotBeCreatedEndsTheRunNamingIt) {
+  scratch_dir dir;
+  const std::string path = dir.file("missing/out.swd");
+  listing_capture out;
+  try {
+    swd_write_shape_1_or_2 w(path, header("t", 1, 1, -1.0), 8, 1.0);
+    FAIL() << "no fatal stop";
+  } catch (const fatal_stop& e) {
+    EXPECT_TRUE(e.end_framework());
+  }
+  EXPECT_NE(out.text().find(path), std::string::npos) << out.text();
+  EXPECT_NE(out.text().find("No such file or directory"), std::string::npos) << out.text();
+}
+
+TEST(SwdFailure, FileThatCannotBeWrittenEndsTheRunNamingIt) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  listing_capture out;
+  const spectrum2d a = numbered(5, 8, 0);
+  try {
+    swd_write_shape_4_or_5 w("/dev/full", header("t", 1, 100, -1.0), 8, 8, 1.0, 1.0);
+    for (int s = 0; s < 100; ++s) w.write_step(a, a, a, a);
+    w.close();
+    FAIL() << "no fatal stop";
+  } catch (const fatal_stop&) {
+  }
+  EXPECT_NE(out.text().find("/dev/full"), std::string::npos) << out.text();
+  EXPECT_NE(out.text().find("No space left on device"), std::string::npos) << out.text();
+}
+
+}  // namespace
+}  // namespace nerix
