@@ -204,11 +204,18 @@ class fft_layer {
   };
 
   void make_plans(const std::string& wisdom_file);
-  void forward_scaled(fftw_plan plan, const double* in, complex* out, double* work_in, complex* work_out,
-                      std::size_t n_in, std::size_t n_out, double divisor);
-  void backward_consuming(fftw_plan plan, complex* in, double* out, double* work_out, std::size_t n_out);
+  // Runs a forward plan on the caller's field and leaves the spectrum divided by `divisor` in
+  // `out` (n_out values), going through the work buffers only where alignment requires.
+  void forward_scaled(fftw_plan plan, const double* in, double* work_in, std::size_t n_in, complex* out,
+                      complex* work_out, std::size_t n_out, double divisor);
+  // Runs a forward plan and returns where the unscaled spectrum lies: `work_out` itself.
+  complex* forward_to_work(fftw_plan plan, const double* in, double* work_in, std::size_t n_in,
+                           complex* work_out);
+  // Runs a backward plan on `in_scratch` (destroyed) into the caller's `out`.
+  void backward_consuming(fftw_plan plan, complex* in_scratch, complex* work_in, std::size_t n_in,
+                          double* out, double* work_out, std::size_t n_out);
   void pad(const complex* in, complex* out, double divisor) const;
-  void truncate(const complex* in, complex* out, double divisor) const;
+  void truncate(const complex* in, complex* out, double divisor);
   void hilbert(bool ext, const_field_view in, field_view out);
 
   fftw_session session_;  // first member: fftw_cleanup runs after every plan is destroyed
