@@ -1,0 +1,101 @@
+#pragma once
+/// Free-format (list-directed) reading of plain-text data files.
+///
+/// Every data file of the program (spectrum files, initial-state files, tables) is read by the
+/// same rules:
+/// - each read starts on a new line; whatever stands on the line after the last item a read needs
+///   is ignored, so the next read begins on the following line;
+/// - items are separated by blanks (tabs count as blanks), by one comma (with or without blanks
+///   around it) or by line ends; a read may run over as many lines as it needs, and blank lines
+///   are passed over wherever an item is expected;
+/// - a text item ends at a blank, a comma, a slash or the line end, or is enclosed in
+///   apostrophes or quotation marks (a doubled delimiter inside stands for itself);
+/// - reals are written with or without a decimal point and an exponent (e, E, d or D); integers
+///   as digits with an optional sign.
+///
+/// Anything the rules do not admit (a missing file, an end of file before the read is complete,
+/// a value that is not a number, an empty value between two commas, a "/" that ends a read early)
+/// ends the run through the fatal path, with a message on the listing that names the file, the
+/// line and what was wrong.
+#include <cstdint>
+#include <fstream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nerix {
+
+/// Reader of one data file, item by item. Owns the open file (closed by the destructor).
+class free_format_reader {
+ public:
+  /// Opens `path` (trailing blanks ignored) for reading. A missing or unreadable file ends the
+  /// run through the fatal path.
+  explicit free_format_reader(std::string_view path);
+  free_format_reader(const free_format_reader&) = delete;
+  free_format_reader& operator=(const free_format_reader&) = delete;
+
+  /// The file name as opened.
+  const std::string& path() const { return path_; }
+  /// Number (from 1) of the line the reader stands on; 0 before the first read.
+  int line_number() const { return line_number_; }
+
+  /// One read of a single real.
+  double read_real();
+  /// One read of a single integer (32-bit).
+  std::int32_t read_integer();
+  /// One read of `values.size()` reals.
+  void read_reals(std::span<double> values);
+  /// One read of `count` reals appended to `values` (the vector grows only as values are found,
+  /// so an absurd count fails at the end of the file, not in the allocator).
+  void read_reals(std::vector<double>& values, std::size_t count);
+  /// One read of `values.size()` integers.
+  void read_integers(std::span<std::int32_t> values);
+  /// One read of a single text item, of which at most `max_length` characters are kept. A read
+  /// that finds an empty value (a leading comma or a "/") gives the empty text.
+  std::string read_text(std::size_t max_length);
+
+  /// Reads the next whole line as it stands (its line end and a trailing carriage return
+  /// removed); false at the end of the file. For files whose readers parse each line themselves.
+  bool read_line(std::string& line);
+  /// Steps back to the beginning of the line on which the last read ended, so that the next read
+  /// starts there again.
+  void backspace();
+  /// Goes back to the beginning of the file.
+  void rewind();
+
+  /// Prints "Error reading file <path>, line <n>: <what>" on the listing and ends the run through
+  /// the fatal path.
+  [[noreturn]] void fail(std::string_view what) const;
+
+ private:
+  enum class token_end { value, slash };
+  void begin_read();
+  bool next_line();
+  // The next item of the current read: its text (unquoted) in `token`; `slash` when a "/" ended
+  // the read. Fails on an empty value or at the end of the file.
+  token_end next_token(std::string& token, bool quoted_allowed);
+  double parse_real(const std::string& token) const;
+  std::int32_t parse_integer(const std::string& token) const;
+
+  std::string path_;
+  std::ifstream in_;
+  std::string line_;
+  std::size_t pos_ = 0;
+  int line_number_ = 0;
+  std::streampos line_start_{};
+  bool need_line_ = true;       // the next item is to be looked for on a new line
+  bool comma_allowed_ = false;  // a comma now separates items (after a value) rather than being empty
+};
+
+/// Reads `values.size()` reals in free format from one line of text (blanks, tabs or one comma
+/// between them, further text ignored). False when the text holds fewer numbers, or something
+/// that is not a number stands where a number is expected.
+bool read_reals_from_text(std::string_view text, std::span<double> values);
+
+/// The value of a real written in free format (sign, digits, optional decimal point and exponent
+/// e, E, d or D; NaN and Infinity as the run-time library reads them); false when `token` is not
+/// such a number or is out of the range of a double.
+bool parse_free_real(std::string_view token, double& value);
+
+}  // namespace nerix

@@ -1,0 +1,661 @@
+// The input check: validates and normalises the keys of the input record in place, in sixteen
+// rule groups applied in a fixed order (each group sees what the groups before it changed).
+// Later components rely on the normalised values and test none of them again.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+#include <optional>
+#include <string>
+
+#include "framework/listing.hpp"
+#include "framework/platform.hpp"
+#include "framework/text.hpp"
+#include "initial_conditions/spectrum.hpp"
+#include "numerics/dispersion.hpp"
+#include "run/input/input_parameters.hpp"
+#include "run/input_check_blocks.hpp"
+#include "run/input_check_spectrum.hpp"
+#include "run/plausibility.hpp"
+
+namespace nerix {
+namespace {
+
+using namespace input_check;
+
+constexpr double pi = std::numbers::pi;
+constexpr double two_pi = 2.0 * std::numbers::pi;
+
+// The detail lines of the program's own blocks carry their indentation in the text.
+void warning_lines(std::initializer_list<std::string_view> lines) {
+  for (std::string_view line : lines) print_line(line);
+}
+
+bool file_exists(const std::string& name) { return current_platform().file_exists(std::string(rtrim(name))); }
+
+// Wavenumber of period t at the input's gravity and depth.
+double k_of_period(const namelist_record& r, double t) { return wavenumber_from_period(t, r.G, r.H); }
+
+// Period of the linear wave of wavenumber kp at the input's gravity and depth.
+double period_of_wavenumber(const namelist_record& r, double kp) {
+  if (r.H > 0.0) return two_pi / std::sqrt(r.G * kp * std::tanh(kp * r.H));
+  return two_pi / std::sqrt(r.G * kp);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Group 1: output selection. Only SWD output exists; every element of OUTPUT is rewritten.
+void check_output(namelist_record& r) {
+  auto line_of_elements = [&r] {
+    std::string joined;
+    for (const std::string& element : r.OUTPUT) joined += blank_filled(element, 8);
+    return joined;
+  };
+  if (name_in_list(r.OUTPUT, "swd")) {
+    r.OUTPUT.fill("swd");
+    print_line("Info: output = ", line_of_elements());
+  } else if (name_in_list(r.OUTPUT, "swd_old")) {
+    r.OUTPUT.fill("swd_old");
+    print_line("Info: output = ", line_of_elements());
+  } else {
+    r.OUTPUT.fill("swd");
+    print_line("Info: Only SWD output format is supported.");
+    print_line("      output = ", line_of_elements());
+  }
+  // The SWD writer knows two amplitude sets per step: 1 (four arrays) and 3 (the first two).
+  if (r.SWD_AMP != 1 && r.SWD_AMP != 3) refuse("swd_amp", r.SWD_AMP, "the SWD amplitude set must be 1 or 3.");
+}
+
+// Group 2: nonlinear order.
+void check_order(const namelist_record& r) {
+  if (r.M < 1)
+    error_block(header_inconsistent, {"       Nonlinear order M must be a positive integer."}, illegal_value);
+}
+
+// Group 3: kinematics sub-steps in two dimensions (tests NDIM as given, before group 4).
+void check_kinematics_steps(namelist_record& r) {
+  if (r.NDIM == 2) {
+    print_line("Info: Reset n_step_H2 = 1 for 2D simulations to improve performance.");
+    r.N_STEP_H2 = 1;
+  }
+}
+
+// Group 4, regular waves: a steady wave of length WAVE_LENGTH in direction WAVE_DIR on a grid of
+// 2*ORDER+1 ("Stokes") or 2*ORDER ("Fenton") points per axis spanning one wavelength along the
+// direction of travel; no initial condition is built.
+void normalise_regular_wave(namelist_record& r, bool stokes) {
+  r.ITYPE = 0;
+  r.FX = 1;
+  r.FY = 1;
+  r.M = 1;
+  r.NDIM = 2;
+  r.NX = stokes ? 2 * r.ORDER + 1 : 2 * r.ORDER;
+  r.NY = r.NX;
+  const double theta = pi * r.WAVE_DIR / 180.0;
+  r.KXMAX = std::cos(theta) * pi * r.NX / r.WAVE_LENGTH;
+  if (r.WAVE_DIR == 0.0 || std::abs(r.WAVE_DIR) == 180.0) {
+    r.NDIM = 1;
+    r.NY = 1;
+    r.KYMAX = 0.0;
+  } else {
+    r.KYMAX = std::sin(theta) * pi * r.NY / r.WAVE_LENGTH;
+  }
+}
+
+// Group 4: solver, with its order and the regular-wave normalisation.
+void check_solver(namelist_record& r) {
+  const std::string& solver = r.SOLVER;
+  if (same_text(solver, "Linear")) {
+    if (r.M != 1)
+      error_block(header_inconsistent, {"       Only M = 1 is valid for solver = 'Linear'."},
+                  illegal_combination);
+    if (r.INIT_SECONDORDER)
+      error_block(header_inconsistent, {"       init_secondorder must be false for solver = Linear."},
+                  illegal_combinations);
+  } else if (same_text(solver, "SecondOrder")) {
+    if (r.M != 2)
+      error_block(header_inconsistent, {"       Only M = 2 is valid for solver = 'SecondOrder'."},
+                  illegal_combinations);
+  } else if (same_text(solver, "SecondOrderODE")) {
+    if (r.M != 2)
+      error_block(header_inconsistent, {"       Only M = 2 is valid for solver = 'SecondOrderODE'."},
+                  illegal_combinations);
+  } else if (same_text(solver, "HOSM")) {
+    if (r.M == 1) {
+      warning_lines({"Warning: Suspicious input file:",
+                     "         Usually 'solver = Linear' should be used with M = 1."});
+      if (r.INIT_SECONDORDER)
+        error_block(header_inconsistent, {"       init_secondorder must be false for M = 1."},
+                    illegal_combinations);
+    }
+    if (r.M == 2)
+      warning_lines({"Warning: Suspicious input file:",
+                     "         Usually 'solver = SecondOrder' or 'solver = SecondOrderODE' should be used "
+                     "with M = 2."});
+  } else if (same_text(solver, "Stokes") || same_text(solver, "Fenton")) {
+    const bool stokes = same_text(solver, "Stokes");
+    if (r.WAVE_LENGTH <= 0.0)
+      error_block(header_inconsistent, {"       wave_length must be positive."}, illegal_combination);
+    if (r.WAVE_HEIGHT <= 0.0)
+      error_block(header_inconsistent, {"       wave_height must be positive."}, illegal_combination);
+    // The Stokes expansion is known to fifth order; the stream-function solution needs at least
+    // one Fourier mode.
+    if (stokes && (r.ORDER < 1 || r.ORDER > 5))
+      refuse("order", r.ORDER, "the Stokes wave is available for orders 1 to 5.");
+    if (!stokes && r.ORDER < 1)
+      refuse("order", r.ORDER, "the stream-function wave needs an order of at least 1.");
+    normalise_regular_wave(r, stokes);
+  } else {
+    error_block(header_inconsistent,
+                {"       Solver must be one of the following:",
+                 "      'Linear' | 'SecondOrder' | 'SecondOrderODE' | 'HOSM' | 'Stokes' | 'Fenton'"},
+                illegal_value);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Group 5 helpers.
+
+void error_one_of_kp_tp_tz() {
+  error_block(header_inconsistent,
+              {"       One and only one of kpJ, Tp and Tz of JONSWAP spectrum should be specified."},
+              illegal_combination);
+}
+
+int count_positive(double a, double b, double c) { return (a > 0.0) + (b > 0.0) + (c > 0.0); }
+
+// Peak period of a JONSWAP sea given by exactly one of tz, tp, kp. From tz through the
+// relation Tz/Tp = 0.6673 + 0.05037 gamma - 0.00623 gamma^2 + 0.0003341 gamma^3 (DNV
+// recommended practice, report KVL-RP-J417) when gamma > 0, else through the default gamma.
+double peak_period(const namelist_record& r, double tz, double tp, double kp, double gamma, double hs) {
+  if (tz > 0.0) {
+    const double t = gamma > 0.0 ? tz / (((3.341e-4 * gamma - 0.00623) * gamma + 0.05037) * gamma + 0.6673)
+                                 : tp_from_tz(hs, tz);
+    if (gamma > 7.0)
+      warning_lines({"Warning:", "       JONSWAP gamma is larger than 7. Approximate relationship between",
+                     "       Tz and Tp from KVL-RP-J417 may be inaccurate."});
+    return t;
+  }
+  if (kp > 0.0) return period_of_wavenumber(r, kp);
+  return tp;
+}
+
+// Finite-depth form of the JONSWAP spectrum (JONSWAP and crossing seas).
+void check_jonswap_form(namelist_record& r) {
+  static constexpr std::string_view tma_depth =
+      "       TMA wave spectrum or jonswap_fmt=3 can only be used for finite water deppth.";
+  if (r.TMA) {
+    if (r.H <= 0.0) error_block(header_inconsistent, {tma_depth}, illegal_combination);
+    r.JONSWAP_FMT = 3;
+  } else if (r.JONSWAP_FMT == 3 && r.H <= 0.0) {
+    error_block(header_inconsistent, {tma_depth}, illegal_combination);
+  } else if (r.JONSWAP_FMT == 2 && r.H > 0.0) {
+    print_line("WARNING: jonswap_fmt=1 should be used for finite water depth.");
+  }
+}
+
+// A formulation other than 1, 2 and 3 gives a spectrum that is 0 everywhere at finite depth, and
+// its level alpha (variance hs^2/16 over a zero integral) is infinite.
+void refuse_unknown_jonswap_fmt(const namelist_record& r) {
+  if (r.JONSWAP_FMT < 1 || r.JONSWAP_FMT > 3)
+    refuse("jonswap_fmt", r.JONSWAP_FMT, "the JONSWAP formulation must be 1, 2 or 3.");
+}
+
+// gamma = 0 makes the peak-enhancement term the logarithm of 0.
+void refuse_zero_gamma(const char* key, double gamma) {
+  if (gamma == 0.0) refuse(key, gamma, "the peak enhancement factor must not be zero.");
+}
+
+void initial_jonswap(namelist_record& r) {
+  if (count_positive(r.TZ, r.TP, r.KPJ) != 1) error_one_of_kp_tp_tz();
+  check_wave_steepness(r.HS, r.TZ, r.TP, r.KPJ, r.G, r.H);
+  r.TP = peak_period(r, r.TZ, r.TP, r.KPJ, r.GAMMAJ, r.HS);
+  if (r.GAMMAJ < 0.0) r.GAMMAJ = jonswap_gamma_default(r.HS, r.TP);
+  refuse_zero_gamma("gammaj", r.GAMMAJ);
+  check_jonswap_form(r);
+  refuse_unknown_jonswap_fmt(r);
+  r.KPJ = k_of_period(r, r.TP);
+  check_jonswap_validity(r.HS, r.KPJ, r.G, r.H);
+}
+
+// Returns the wavenumber limit of the spectrum file (nothing when no file could be read).
+std::optional<double> initial_spectrum_file(namelist_record& r) {
+  if (r.TZ > 0.0 || r.TP > 0.0 || r.KPJ > 0.0)
+    warning_lines(
+        {"Warning:", "       For itype=3 (read spectrum from file), Tp is calculated from spectrum.",
+         "       Tz, Tp and kpJ in inputfile are therefore ignored."});
+  spectrum_periods periods;
+  if (r.NDIM == 1) {
+    periods = read_spectrum_1d(r.INITFILE);
+  } else if (r.NDIM == 2) {
+    periods = read_spectrum_2d(r.INITFILE);
+  } else {
+    return std::nullopt;  // group 10 rejects the dimension
+  }
+  r.TP = periods.peak;
+  r.KPJ = k_of_period(r, r.TP);
+  return k_of_period(r, periods.shortest);
+}
+
+void initial_torsethaugen(namelist_record& r) {
+  if (r.TP <= 0.0)
+    error_block(header_inconsistent, {"       Tp must be positive for Torsethaugen spectrum (itype = 4)."},
+                illegal_combination);
+  if (r.KPJ > 0.0 || r.TZ > 0.0)
+    error_block(header_inconsistent,
+                {"       Only Tp should be specified for Torsethaugen spectrum (itype = 4).",
+                 "       Make sure Tz < 0 and kpJ < 0 in inputfile."},
+                illegal_combination);
+  if (r.NDIM == 2)
+    warning_lines({"Warning:", "       Torsethaugen spectrum is usually only used for unidirectional waves.",
+                   "       A cos^N directional distribution is applied to the Torsethaugen spectrum."});
+  if (r.TMA || r.JONSWAP_FMT == 3)
+    error_block(header_inconsistent,
+                {"       TMA = True or jonswap_fmt==3 is only allowed for itype = 1 (JONSWAP spectrum)."},
+                illegal_combination);
+  if (r.JONSWAP_FMT == 2 && r.H > 0.0)
+    print_line("WARNING: jonswap_fmt=1 should be used for finite water depth.");
+  refuse_unknown_jonswap_fmt(r);
+  r.KPJ = k_of_period(r, r.TP);
+}
+
+void initial_crossing_seas(namelist_record& r) {
+  if (count_positive(r.TZ1, r.TP1, r.KP1) != 1) error_one_of_kp_tp_tz();
+  if (count_positive(r.TZ2, r.TP2, r.KP2) != 1) error_one_of_kp_tp_tz();
+  check_wave_steepness(r.HS1, r.TZ1, r.TP1, r.KP1, r.G, r.H);
+  check_wave_steepness(r.HS2, r.TZ2, r.TP2, r.KP2, r.G, r.H);
+  r.TP1 = peak_period(r, r.TZ1, r.TP1, r.KP1, r.GAMMA1, r.HS1);
+  r.TP2 = peak_period(r, r.TZ2, r.TP2, r.KP2, r.GAMMA2, r.HS2);
+  if (r.GAMMA1 < 0.0) r.GAMMA1 = jonswap_gamma_default(r.HS1, r.TP1);
+  if (r.GAMMA2 < 0.0) r.GAMMA2 = jonswap_gamma_default(r.HS2, r.TP2);
+  refuse_zero_gamma("gamma1", r.GAMMA1);
+  refuse_zero_gamma("gamma2", r.GAMMA2);
+  check_jonswap_form(r);
+  refuse_unknown_jonswap_fmt(r);
+  r.KP1 = k_of_period(r, r.TP1);
+  r.KP2 = k_of_period(r, r.TP2);
+  r.KPJ = r.KP1 > r.KP2 ? r.KP1 : r.KP2;
+  r.HS = std::sqrt(r.HS1 * r.HS1 + r.HS2 * r.HS2);
+  check_jonswap_validity(r.HS1, r.KP1, r.G, r.H);
+  check_jonswap_validity(r.HS2, r.KP2, r.G, r.H);
+}
+
+// Group 5: initial condition. Returns the wavenumber limit of a spectrum file (ITYPE 3).
+std::optional<double> check_initial_condition(namelist_record& r) {
+  switch (r.ITYPE) {
+    case 0:
+      if (!same_text(r.SOLVER, "Stokes") && !same_text(r.SOLVER, "Fenton"))
+        error_block(header_inconsistent, {"       Initial condition not chosen. Set itype > 0."},
+                    illegal_combination);
+      break;
+    case 1:
+      initial_jonswap(r);
+      break;
+    case 2:
+      if (r.TP > 0.0) r.KPJ = k_of_period(r, r.TP);
+      break;
+    case 3:
+      return initial_spectrum_file(r);
+    case 4:
+      initial_torsethaugen(r);
+      break;
+    case 5:
+      initial_crossing_seas(r);
+      break;
+    case 6:
+      break;
+    case 101:
+      warning_lines(
+          {"Warning:", "       itype = 101 (Stokes wave initial condition) is experimental and not supported",
+           "       and should only be used for special testing purposes.",
+           "       Use solver = 'Stokes' or solver = 'Fenton' instead."});
+      if (r.WAVE_LENGTH <= 0.0) refuse("wave_length", r.WAVE_LENGTH, "the wave length must be positive.");
+      r.KPJ = two_pi / r.WAVE_LENGTH;
+      break;
+    default:
+      error_block(header_inconsistent,
+                  {"       Only itype = 1, 2, 3, 4, 5 and 6 are valid initial conditions."},
+                  illegal_combination);
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Group 6: influx.
+void check_influx(const namelist_record& r) {
+  switch (r.INFLUXING) {
+    case 0:
+      return;
+    case 1:
+      if (r.NDIM != 1)
+        error_block(header_inconsistent, {"       Influxing can only be used with ndim = 1."},
+                    illegal_combination);
+      if (r.ITYPE != 6)
+        warning_lines(
+            {"Warning:", "     Influxing should usually be used with itype = 6 (start from rest)."});
+      if (!file_exists(r.INFLUX_FILE))
+        error_block(header_inconsistent,
+                    {"       File with influxing data cannot be found. Check 'influx_file' in input file."},
+                    illegal_combination);
+      return;
+    default:
+      error_block(header_inconsistent, {"       'influxing' must be 0 or 1."}, illegal_combination);
+  }
+}
+
+// A negative largest wavenumber is a multiple of the peak wavenumber.
+void scale_by_peak(namelist_record& r) {
+  if (r.KXMAX < 0.0) r.KXMAX = -r.KXMAX * r.KPJ;
+  if (r.KYMAX < 0.0) r.KYMAX = -r.KYMAX * r.KPJ;
+}
+
+// The smallest power of two at least q, as a 32-bit grid size: 2^e for e = 0..30, the
+// wrapped-around -2^31 for e = 31, 0 otherwise (group 10 rejects every size below 3).
+std::int32_t power_of_two_at_least(double q) {
+  const double e = std::ceil(std::log(q) / 0.6931471805599453);
+  if (!(e >= 0.0 && e <= 31.0)) return 0;
+  if (e == 31.0) return std::numeric_limits<std::int32_t>::min();
+  return std::int32_t{1} << static_cast<int>(e);
+}
+
+// The grid must stay inside the wavenumber range of a spectrum file: both largest wavenumbers are
+// shrunk together by the factor 0.999 (held in single precision) until the largest wavenumber
+// of the grid lies below the limit.
+void shrink_to_spectrum(namelist_record& r, double limit) {
+  warning_lines(
+      {"Warning:", "       Grid is outside the domain of the input spectrum. Adjusting kxmax and kymax."});
+  print_line("Original values: kxmax = ", r.KXMAX, ", kymax = ", r.KYMAX);
+  // A factor of 0.999 per pass: 100000 passes shrink by about 4e43, far beyond any real
+  // spectrum; the cap only stops values that the loop could never bring below the limit.
+  constexpr int max_passes = 100000;
+  constexpr double factor = 0.9990000128746033;
+  const bool can_shrink =
+      limit > 0.0 && std::isfinite(limit) && std::isfinite(r.KXMAX) && std::isfinite(r.KYMAX);
+  int passes = 0;
+  while (can_shrink && passes < max_passes && std::sqrt(r.KXMAX * r.KXMAX + r.KYMAX * r.KYMAX) >= limit) {
+    r.KXMAX *= factor;
+    r.KYMAX *= factor;
+    ++passes;
+  }
+  if (!(std::sqrt(r.KXMAX * r.KXMAX + r.KYMAX * r.KYMAX) < limit)) {
+    print_line(header_in_input);
+    print_line("       kxmax = ", r.KXMAX, ", kymax = ", r.KYMAX,
+               ": the grid cannot be brought inside the wavenumber range of the input spectrum (limit ",
+               limit, ").");
+    print_line(illegal_value);
+    error_stop();
+  }
+  print_line("New values: kxmax = ", r.KXMAX, ", kymax = ", r.KYMAX);
+}
+
+// Group 7: wavenumber range and grid size.
+void check_wavenumber_range(namelist_record& r, std::optional<double> spectrum_limit) {
+  scale_by_peak(r);
+  if (r.ITYPE != 0 && r.ITYPE != 101) {
+    scale_by_peak(r);  // changes nothing once KPJ > 0
+    if (r.KXMAX > 0.0 && r.XDOM > 0.0) r.NX = power_of_two_at_least(r.XDOM * r.KXMAX / pi);
+    if (r.KYMAX > 0.0 && r.YDOM > 0.0) r.NY = power_of_two_at_least(r.YDOM * r.KYMAX / pi);
+    if (r.KXMAX == 0.0 && r.XDOM > 0.0) r.KXMAX = r.NX * pi / r.XDOM;
+    if (r.KYMAX == 0.0 && r.YDOM > 0.0) r.KYMAX = r.NY * pi / r.YDOM;
+    if (r.ITYPE == 3 && spectrum_limit && *spectrum_limit <= std::sqrt(r.KXMAX * r.KXMAX + r.KYMAX * r.KYMAX))
+      shrink_to_spectrum(r, *spectrum_limit);
+  }
+  // The grid's wavenumber spacing is 2 kmax/n and its domain length pi n/kmax: a zero largest
+  // wavenumber leaves no grid. (A negative one is kept: the regular waves use it to run against x.)
+  if (r.KXMAX == 0.0) refuse("kxmax", r.KXMAX, "the largest wavenumber along x must not be zero.");
+  if (r.NDIM == 2 && r.KYMAX == 0.0)
+    refuse("kymax", r.KYMAX, "the largest wavenumber along y must not be zero.");
+}
+
+// Group 8: number of spatial outputs and end time. The output times are evenly spaced from 0 to
+// TMAX; one more is added after TMAX for the post-analysis tools.
+void check_output_count(namelist_record& r) {
+  const std::int32_t n = r.SF_NOUT;
+  if (n == 0)
+    error_block(header_inconsistent,
+                {"       sf_nout must be positive when spatial output is selected.",
+                 "       The output time step is calculated as tmax/(sf_nout-1)."},
+                illegal_value);
+  if (n == 1)
+    error_block(header_inconsistent,
+                {"       sf_nout must be an integeter larger than 1 when spatial output is selected.",
+                 "       The output time step is calculated as tmax/(sf_nout-1)."},
+                illegal_value);
+  if (n < 0) refuse("sf_nout", n, "the number of spatial outputs must not be negative.");
+  if (n == std::numeric_limits<std::int32_t>::max())
+    refuse("sf_nout", n, "the number of spatial outputs is too large.");
+  // With TMAX = 0 every output time step is 0. (A negative TMAX integrates backward in time.)
+  if (r.TMAX == 0.0) refuse("tmax", r.TMAX, "the end time must not be zero when outputs are requested.");
+  warning_lines({"Info:", "      One more time step has been added on tmax to avoid numerical errors",
+                 "      in post analysis tools."});
+  r.TMAX = r.TMAX + r.TMAX / (n - 1);
+  r.SF_NOUT = n + 1;
+  print_line("      The tmax value after modification is:", r.TMAX);
+  print_line("      The sf_out value after modification is:", n + 1);
+  print_line("      The output time step is calculated as tmax/(sf_nout-1): ", r.TMAX / n);
+  print_line("      Please check whether this time step is suitable for your applications.");
+  print_line("      It is worthy to do some quality convergence tests on the wave generated.");
+}
+
+// Group 9: nothing to write at all.
+void check_no_output(const namelist_record& r) {
+  if (r.SF_NOUT == 0 && r.TS_NOUT == 0) print_line("Warning: No output selected.");
+}
+
+// Group 10: dealiasing factors and grid dimensions.
+void check_dealiasing(namelist_record& r) {
+  if (r.FX < 0) r.FX = r.M;
+  if (r.FY < 0) {
+    if (r.NDIM == 1) r.FY = 1;
+    if (r.NDIM == 2) r.FY = r.M;
+  }
+  if (r.NX < 3) error_block(header_inconsistent, {"       nx is too small."}, illegal_combination);
+  if (r.NDIM == 2 && r.NY < 3)
+    error_block(header_inconsistent, {"       ny is too small."}, illegal_combination);
+  if (r.NDIM == 1) {
+    if (r.NY > 1 || r.FY > 1) {
+      warning_lines(
+          {"Warning: Inconsistent input file:", "         In 1D (ndim = 1) ny and Fy must be equal to one.",
+           "         Continuing with corrected values (ny = Fy = 1)."});
+      r.NY = 1;
+      r.FY = 1;
+    }
+    if (r.M < r.FX)
+      warning_lines({"Warning: Suspicious input file:",
+                     "         Unnecessary dealiasing. Set Fx = M for full dealiasing."});
+    else if (r.FX < r.M)
+      warning_lines({"Warning: Suspicious input file:",
+                     "         Not using full dealiasing. Set Fx = M for full dealiasing."});
+  } else if (r.NDIM == 2) {
+    if (r.M < r.FY || r.M < r.FX)
+      warning_lines({"Warning: Suspicious input file:",
+                     "         Unnecessary dealiasing. Set Fx = Fy = M for full dealiasing."});
+    if (r.FY < r.M || r.FX < r.M)
+      warning_lines({"Warning: Suspicious input file:",
+                     "         Not using full dealiasing. Set Fx = Fy = M for full dealiasing."});
+  } else {
+    error_block(header_inconsistent, {"       ndim must be 1 or 2."}, illegal_combination);
+  }
+}
+
+// Group 11: breaking. BREAKING 6 is a shorthand that becomes 5 (with energy pumping and the
+// fixed-step integrator) or 0; no component ever sees 6.
+void check_breaking(namelist_record& r) {
+  const double steepness = r.KPJ * r.HS / 2.0;
+  auto steepness_lines = [steepness] {
+    print_line("Info: ");
+    print_line("      Seastate wave steepness: kp*Hs/2= ", steepness);
+  };
+  switch (r.BREAKING) {
+    case 0:
+    case 3:
+      break;
+    case 1:
+    case 2:
+      if (!same_text(r.SOLVER, "HOSM"))
+        error_block(header_inconsistent, {"       breaking = 1 or 2 can only be used with the HOSM solver."},
+                    illegal_combination);
+      if (!same_text(r.ODESOLVER, "rkf45_step"))
+        error_block(header_inconsistent, {"       When breaking = 1 or 2, odesolver must be 'rkf45_step'."},
+                    illegal_combination);
+      // The filters cut at FC times the largest wavenumber (1) or at BETA_1 times the peak
+      // wavenumber (2); without a positive cut-off they remove everything or divide by zero.
+      if (r.BREAKING == 1 && !(r.FC > 0.0))
+        refuse("fc", r.FC, "breaking = 1 needs a positive filter fraction.");
+      if (r.BREAKING == 2 && !(r.KPJ > 0.0))
+        refuse("kpj", r.KPJ, "breaking = 2 needs a positive peak wavenumber.");
+      if (r.BREAKING == 2 && !(r.BETA_1 > 0.0))
+        refuse("beta_1", r.BETA_1, "breaking = 2 needs a positive filter cut-off.");
+      break;
+    case 4:
+    case 5:
+      if (!same_text(r.SOLVER, "HOSM"))
+        error_block(header_in_input, {"      breaking = 4, 5 and 6 can only be used with the HOSM solver."},
+                    illegal_combination);
+      steepness_lines();
+      break;
+    case 6:
+      if (!same_text(r.SOLVER, "HOSM"))
+        error_block(header_inconsistent,
+                    {"       breaking = 4, 5 and 6 can only be used with the HOSM solver."},
+                    illegal_combination);
+      if (r.ITYPE != 1 && r.ITYPE != 2 && r.ITYPE != 4)
+        error_block(header_in_input,
+                    {"     breaking = 6 can only be used with JONSWAP or",
+                     "     Torsethaugen spectrum (itype = 1 or 4)."},
+                    illegal_combination);
+      steepness_lines();
+      if (steepness < 0.10 && r.H < 0.0) {
+        warning_lines({"      A breaking model is usually not necessary if kp*Hs/2 < 0.10 and deep water.",
+                       "      breaking is set as 0 and energy_pumping = F"});
+        r.BREAKING = 0;
+        r.ODESOLVER = "ode113";
+        r.ENERGY_PUMPING = false;
+      } else {
+        r.BREAKING = 5;
+        r.ENERGY_PUMPING = true;
+        r.ODESOLVER = "rkf45_step";
+        r.ALPHA_BR5 = 0.025;
+        if (r.HS <= 12.0)
+          r.UCRATIO = 0.85;
+        else if (r.HS < 14.0)
+          r.UCRATIO = 1.45 - 0.05 * r.HS;
+        else
+          r.UCRATIO = 0.75;
+        warning_lines({"      breaking = 6 is the same as breaking = 5 but with:", "      energy_pumping = T",
+                       "      alpha_br5 = 0.025", "      odesolver = rkf45_step ",
+                       "      This odesolver requires the input value of dt >0.",
+                       "      A typical recommended value is dt ~ Tp/100."});
+        print_line("      Based on Hs, UCratio is automatically set as: ", r.UCRATIO);
+      }
+      break;
+    default:
+      error_block(header_inconsistent, {"       Valid values for breaking are 0, 1, 2, 3, 4, 5 or 6."},
+                  illegal_combination);
+  }
+  if (r.BREAKING == 4 && r.NDIM == 2)
+    error_block(header_inconsistent,
+                {"       breaking = 4 can only be used for long crested waves (ndim = 1)."},
+                illegal_combination);
+}
+
+// Group 12: variable depth.
+void check_variable_depth(const namelist_record& r) {
+  switch (r.VARDEPTH) {
+    case 0:
+      return;
+    case 1:
+    case 2:
+      if (r.NDIM != 1)
+        error_block(header_inconsistent,
+                    {"       Varible depth (vardepth = 1 or 2) can only be used with ndim = 1."},
+                    illegal_combination);
+      if (!file_exists(r.BATHYMETRY_FILE)) {
+        print_line("Error: File with bathymetry cannot be found. Check 'bathymetry_file' in input file.");
+        error_stop();
+      }
+      return;
+    default:
+      error_block(header_inconsistent, {"       Valid values for vardepth are 0, 1 or 2."},
+                  illegal_combination);
+  }
+}
+
+// Group 13: file names. Output names are formed from OUTFILE, so an ending the user gave for
+// the output format is removed; a blank INITFILE is named after OUTFILE.
+void cut_at_last(std::string& text, std::string_view ending) {
+  const auto pos = text.rfind(ending);
+  if (pos != std::string::npos) text.erase(pos);
+}
+
+void normalise_file_names(namelist_record& r) {
+  cut_at_last(r.OUTFILE, ".h5");
+  cut_at_last(r.OUTFILE, ".swd");
+  r.OUTFILE = std::string(rtrim(r.OUTFILE));
+  if (trim(r.INITFILE).empty()) {
+    constexpr std::size_t initfile_length = 200;
+    r.INITFILE = std::string(rtrim(r.OUTFILE)) + ".dat";
+    if (r.INITFILE.size() > initfile_length) r.INITFILE.resize(initfile_length);
+  }
+}
+
+// Group 14: time-series points in one dimension.
+void check_time_series_1d(const namelist_record& r) {
+  if (r.NDIM != 1) return;
+  if (r.TIME_SERIES_NY > 1)
+    error_block(header_inconsistent, {"       When ndim = 1, 'time_series_ny' must not be larger than 1."},
+                illegal_combination);
+  if (r.TIME_SERIES_SHIP_SPEED[1] != 0.0)
+    error_block(header_inconsistent, {"       When ndim = 1, 'time_series_ship_speed(2) should be zero."},
+                illegal_combination);
+}
+
+// Group 15: moving time-series points and energy pumping.
+void check_moving_points_and_pumping(const namelist_record& r) {
+  if ((r.TIME_SERIES_SHIP_SPEED[0] != 0.0 || r.TIME_SERIES_SHIP_SPEED[1] != 0.0) &&
+      !r.TIME_SERIES_LOCATIONS_EXACT)
+    error_block(
+        header_inconsistent,
+        {"       If 'time_series_ship_speed' is nonzero, 'time_series_locations_exact' must be True."},
+        illegal_combination);
+  if (r.ENERGY_PUMPING && !same_text(r.ODESOLVER, "rkf45_step"))
+    error_block(header_inconsistent, {"       When energy_pumping = T, odesolver must be 'rkf45_step'."},
+                illegal_combination);
+}
+
+// Group 16: time step of the fixed-step integrator.
+void check_fixed_time_step(const namelist_record& r) {
+  if (!same_text(r.ODESOLVER, "rkf45_step")) return;
+  if (r.DT <= 0.0)
+    error_block(header_inconsistent,
+                {"       Missing or invalid value for odesolver time step dt.",
+                 "       Typical recommended value is dt ~ Tp/100."},
+                illegal_combination);
+  if (r.DT < 0.01 || r.DT > 0.5)
+    warning_lines({"Warning: Suspicios value found for odesolver time step dt.",
+                   "         Make sure dt is set in inputfile.",
+                   "         Typical recommended value is dt ~ Tp/100."});
+}
+
+}  // namespace
+
+void input_parameters::check() {
+  namelist_record& r = NML;
+  check_output(r);                                                          // 1
+  check_order(r);                                                           // 2
+  check_kinematics_steps(r);                                                // 3
+  check_solver(r);                                                          // 4
+  const std::optional<double> spectrum_limit = check_initial_condition(r);  // 5
+  check_influx(r);                                                          // 6
+  check_wavenumber_range(r, spectrum_limit);                                // 7
+  check_output_count(r);                                                    // 8
+  check_no_output(r);                                                       // 9
+  check_dealiasing(r);                                                      // 10
+  check_breaking(r);                                                        // 11
+  check_variable_depth(r);                                                  // 12
+  normalise_file_names(r);                                                  // 13
+  check_time_series_1d(r);                                                  // 14
+  check_moving_points_and_pumping(r);                                       // 15
+  check_fixed_time_step(r);                                                 // 16
+}
+
+}  // namespace nerix
