@@ -4,7 +4,6 @@
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
-#include "framework/message_box.hpp"
 #include "framework/run_services.hpp"
 #include "framework/text.hpp"
 
@@ -79,11 +78,9 @@ int framework_init(argument_parser& args, platform_handle instance, std::string_
   args.set_argument_int("HINST", static_cast<int>(instance));
   if (batch != 0) return 0;
 
-  // Interactive start: the text windows are not built on this platform (see message_box.hpp);
-  // only the main window is shown.
-  std::string title = std::string(program_name) + "  ";
-  if (const std::optional<std::string> version = versions().get_version_text("Version_0", "Version"))
-    title += *version;
+  // Interactive start. The message and print text windows (titled with the program name and
+  // the version text registered as "Version_0") are not built on this platform: this program
+  // always starts in batch mode. Only the main window is shown.
   current_platform().show_window(window, show_state::normal);
   return 0;
 }
