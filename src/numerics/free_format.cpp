@@ -62,12 +62,14 @@ bool parse_free_real(std::string_view token, double& value) {
     while (i < token.size() && is_digit(token[i])) normal.push_back(token[i++]), ++digits;
   }
   if (digits == 0) return false;
-  // Exponent: e, E, d or D, optional sign, at least one digit.
+  // Exponent: e, E, d or D, optional sign, at least one digit; or, as the run-time library
+  // writes exponents of three digits, a sign and digits without the letter (1.0+300).
   if (i < token.size()) {
     const char e = token[i];
-    if (e != 'e' && e != 'E' && e != 'd' && e != 'D') return false;
+    const bool letter = e == 'e' || e == 'E' || e == 'd' || e == 'D';
+    if (!letter && e != '+' && e != '-') return false;
     normal.push_back('e');
-    ++i;
+    if (letter) ++i;
     if (i < token.size() && (token[i] == '+' || token[i] == '-')) normal.push_back(token[i++]);
     std::size_t exp_digits = 0;
     while (i < token.size() && is_digit(token[i])) normal.push_back(token[i++]), ++exp_digits;
@@ -216,7 +218,7 @@ void free_format_reader::read_reals(std::span<double> values) {
   for (double& v : values) {
     if (next_token(token, false) == token_end::slash)
       fail("a '/' ends the read before all values were read.");
-    if (token.empty()) fail("empty value (two commas with no number between them).");
+    if (token.empty()) fail("empty value: a comma stands where a number is expected.");
     v = parse_real(token);
   }
 }
@@ -227,7 +229,7 @@ void free_format_reader::read_reals(std::vector<double>& values, std::size_t cou
   for (std::size_t n = 0; n < count; ++n) {
     if (next_token(token, false) == token_end::slash)
       fail("a '/' ends the read before all values were read.");
-    if (token.empty()) fail("empty value (two commas with no number between them).");
+    if (token.empty()) fail("empty value: a comma stands where a number is expected.");
     values.push_back(parse_real(token));
   }
 }
@@ -238,7 +240,7 @@ void free_format_reader::read_integers(std::span<std::int32_t> values) {
   for (std::int32_t& v : values) {
     if (next_token(token, false) == token_end::slash)
       fail("a '/' ends the read before all values were read.");
-    if (token.empty()) fail("empty value (two commas with no number between them).");
+    if (token.empty()) fail("empty value: a comma stands where a number is expected.");
     v = parse_integer(token);
   }
 }

@@ -10,8 +10,9 @@
 ///   are passed over wherever an item is expected;
 /// - a text item ends at a blank, a comma, a slash or the line end, or is enclosed in
 ///   apostrophes or quotation marks (a doubled delimiter inside stands for itself);
-/// - reals are written with or without a decimal point and an exponent (e, E, d or D); integers
-///   as digits with an optional sign.
+/// - reals are written with or without a decimal point and an exponent (e, E, d or D, or a sign
+///   alone before a three-digit exponent, as in 1.0+300); integers as digits with an optional
+///   sign.
 ///
 /// Anything the rules do not admit (a missing file, an end of file before the read is complete,
 /// a value that is not a number, an empty value between two commas, a "/" that ends a read early)
@@ -94,8 +95,8 @@ class free_format_reader {
 bool read_reals_from_text(std::string_view text, std::span<double> values);
 
 /// The value of a real written in free format (sign, digits, optional decimal point and exponent
-/// e, E, d or D; NaN and Infinity as the run-time library reads them); false when `token` is not
-/// such a number or is out of the range of a double.
+/// e, E, d or D or a bare signed exponent; NaN and Infinity as the run-time library reads them); false when
+/// `token` is not such a number or is out of the range of a double.
 bool parse_free_real(std::string_view token, double& value);
 
 }  // namespace nerix

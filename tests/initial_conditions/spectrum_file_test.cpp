@@ -1,0 +1,100 @@
+#include "initial_conditions/spectrum_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "framework/fatal.hpp"
+#include "framework/listing.hpp"
+
+namespace nerix {
+namespace {
+
+std::string fixture(const std::string& name) { return std::string(NERIX_TEST_DATA) + "/spectrum/" + name; }
+
+TEST(SpectrumFile, FrequencyFile) {
+  const auto data = read_spectrum_file(fixture("freq_1d.dat"), spectrum_kind::frequency);
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->n_freq, 5);
+  EXPECT_EQ(data->n_dir, 0);
+  EXPECT_EQ(data->freqs, (std::vector<double>{0.05, 0.08, 0.10, 0.12, 0.20}));
+  // Only the first number of each line after "spectrum" counts; blank lines are passed over.
+  EXPECT_EQ(data->values, (std::vector<double>{0.1, 2.0, 3.5, 1.0, 0.2}));
+  EXPECT_TRUE(data->dirs.empty());
+  EXPECT_EQ(spectrum_file_problem(*data), "");
+}
+
+TEST(SpectrumFile, FrequencyDirectionFile) {
+  const auto data = read_spectrum_file(fixture("freq_dir_2d.dat"), spectrum_kind::frequency_direction);
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->n_freq, 3);
+  EXPECT_EQ(data->n_dir, 4);
+  EXPECT_EQ(data->dirs, (std::vector<double>{-90.0, 0.0, 90.0, 180.0}));
+  // Row 1 runs over two lines; row 2 ignores what follows its fourth value.
+  EXPECT_EQ(data->values, (std::vector<double>{0.0, 0.1, 0.2, 0.0, 1.0, 2.0, 0.5, 0.0, 0.3, 0.3, 0.3, 0.3}));
+  EXPECT_EQ(data->value(1, 1), 2.0);
+  EXPECT_EQ(data->value(2, 3), 0.3);
+}
+
+TEST(SpectrumFile, WrongLabelsAreNoMatch) {
+  EXPECT_FALSE(read_spectrum_file(fixture("freq_bad_label.dat"), spectrum_kind::frequency));
+  // A frequency file read as a frequency-direction file: "freqs" stands where "n_dir" is expected.
+  EXPECT_FALSE(read_spectrum_file(fixture("freq_1d.dat"), spectrum_kind::frequency_direction));
+}
+
+TEST(SpectrumFile, ReadFaultsEndTheRunNamingFileAndLine) {
+  struct fault {
+    std::string file;
+    std::string message;
+  };
+  const fault faults[] = {
+      // A count on its label's line is not read: the next line is taken as the count.
+      {fixture("freq_count_on_label_line.dat"), ", line 2: 'freqs' is not an integer."},
+      {fixture("missing.dat"), "Error: cannot open file " + fixture("missing.dat") + " for reading."},
+  };
+  for (const fault& f : faults) {
+    listing_capture capture;
+    EXPECT_THROW(read_spectrum_file(f.file, spectrum_kind::frequency), fatal_stop);
+    EXPECT_NE(capture.text().find(f.message), std::string::npos) << capture.text();
+  }
+}
+
+TEST(SpectrumFile, ProblemsThatCannotDescribeASea) {
+  auto file = [](int n_freq, std::vector<double> freqs, std::vector<double> values) {
+    spectrum_file_data d;
+    d.n_freq = n_freq;
+    d.freqs = std::move(freqs);
+    d.values = std::move(values);
+    return d;
+  };
+  EXPECT_EQ(spectrum_file_problem(file(0, {}, {})), "the file holds no frequencies (n_freq < 1).");
+  EXPECT_EQ(spectrum_file_problem(file(-3, {}, {})), "the file holds no frequencies (n_freq < 1).");
+  const std::string bad_freqs = "the frequencies must be positive, finite and strictly increasing.";
+  EXPECT_EQ(spectrum_file_problem(file(2, {0.0, 0.1}, {1, 1})), bad_freqs);
+  EXPECT_EQ(spectrum_file_problem(file(2, {0.1, 0.1}, {1, 1})), bad_freqs);
+  EXPECT_EQ(spectrum_file_problem(file(2, {0.2, 0.1}, {1, 1})), bad_freqs);
+  EXPECT_EQ(spectrum_file_problem(file(2, {0.1, std::numeric_limits<double>::infinity()}, {1, 1})),
+            bad_freqs);
+  EXPECT_EQ(spectrum_file_problem(file(2, {0.1, 0.2}, {1, -1e-9})),
+            "the spectral values must be finite and not negative.");
+  EXPECT_EQ(spectrum_file_problem(file(2, {0.1, 0.2}, {0, std::nan("")})),
+            "the spectral values must be finite and not negative.");
+  EXPECT_EQ(spectrum_file_problem(file(2, {0.1, 0.2}, {0, 0})), "");
+  spectrum_file_data two_d = file(1, {0.1}, {});
+  two_d.kind = spectrum_kind::frequency_direction;
+  EXPECT_EQ(spectrum_file_problem(two_d), "the file holds no directions (n_dir < 1).");
+}
+
+TEST(SpectrumFile, CountBelowOneStopsTheReading) {
+  // Nothing after the count is read: the rest of this file is not a spectrum file at all.
+  const auto data = read_spectrum_file(fixture("freq_zero_count.dat"), spectrum_kind::frequency);
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->n_freq, 0);
+  EXPECT_TRUE(data->freqs.empty());
+}
+
+}  // namespace
+}  // namespace nerix

@@ -1,0 +1,168 @@
+#include "numerics/free_format.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "framework/fatal.hpp"
+#include "framework/listing.hpp"
+
+namespace nerix {
+namespace {
+
+// A scratch file with the given contents, removed afterwards.
+class scratch_file {
+ public:
+  explicit scratch_file(const std::string& contents) {
+    char name[] = "/tmp/nerix_ff_XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) throw std::runtime_error("mkstemp failed");
+    close(fd);
+    path_ = name;
+    std::ofstream(path_, std::ios::binary) << contents;
+  }
+  ~scratch_file() { std::filesystem::remove(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Runs `read` and expects the fatal path with a message naming the file and the line.
+template <class Read>
+void expect_read_failure(const scratch_file& file, int line, const std::string& what, Read read) {
+  listing_capture capture;
+  EXPECT_THROW(read(), fatal_stop);
+  const std::string expected = " Error reading file " + file.path() + ", line " + std::to_string(line) + ": ";
+  EXPECT_NE(capture.text().find(expected + what), std::string::npos) << capture.text();
+}
+
+TEST(FreeFormat, ReadsOverLinesBlankLinesAndSeparators) {
+  scratch_file file("\n  \n1.5, 2 ,3.0d0\n\n\t-4E-1 5.\n, ignored\n7 8 9\n");
+  free_format_reader reader(file.path());
+  double v[5];
+  reader.read_reals(v);
+  EXPECT_EQ(v[0], 1.5);
+  EXPECT_EQ(v[1], 2.0);
+  EXPECT_EQ(v[2], 3.0);
+  EXPECT_EQ(v[3], -0.4);
+  EXPECT_EQ(v[4], 5.0);
+  EXPECT_EQ(reader.line_number(), 5);
+  // The next read starts on a new line: the rest of line 5 and all of line 6 are not numbers,
+  // but line 6 starts with a comma, which is an empty value.
+  expect_read_failure(file, 6, "empty value", [&] { reader.read_real(); });
+}
+
+TEST(FreeFormat, EachReadStartsOnANewLine) {
+  scratch_file file("1 2 3\n4 5\n6\n");
+  free_format_reader reader(file.path());
+  EXPECT_EQ(reader.read_real(), 1.0);  // 2 and 3 are passed over
+  std::vector<double> v;
+  reader.read_reals(v, 3);  // 4, 5, then 6 from the next line
+  EXPECT_EQ(v, (std::vector<double>{4.0, 5.0, 6.0}));
+}
+
+TEST(FreeFormat, TextItemsAndLabels) {
+  scratch_file file("n_freq 12\n'quoted text',x\n\"it''s\"\nabcdefghijklmno\nslash/x\n/\n");
+  free_format_reader reader(file.path());
+  EXPECT_EQ(reader.read_text(10), "n_freq");
+  EXPECT_EQ(reader.read_text(20), "quoted text");
+  EXPECT_EQ(reader.read_text(20), "it''s");  // only the delimiter doubles
+  EXPECT_EQ(reader.read_text(10), "abcdefghij");
+  EXPECT_EQ(reader.read_text(10), "slash");
+  EXPECT_EQ(reader.read_text(10), "");
+}
+
+TEST(FreeFormat, IntegersAndTheirFaults) {
+  scratch_file file("+42\n-7\n3.0\n");
+  free_format_reader reader(file.path());
+  EXPECT_EQ(reader.read_integer(), 42);
+  EXPECT_EQ(reader.read_integer(), -7);
+  expect_read_failure(file, 3, "'3.0' is not an integer.", [&] { reader.read_integer(); });
+}
+
+TEST(FreeFormat, BackspaceAndRewind) {
+  scratch_file file("! comment\n! another\n1.0 2.0\n");
+  free_format_reader reader(file.path());
+  std::string item;
+  do item = reader.read_text(1000);
+  while (!item.empty() && item[0] == '!');
+  reader.backspace();
+  double v[2];
+  reader.read_reals(v);
+  EXPECT_EQ(v[0], 1.0);
+  EXPECT_EQ(v[1], 2.0);
+  reader.rewind();
+  EXPECT_EQ(reader.read_text(20), "!");
+  EXPECT_EQ(reader.line_number(), 1);
+}
+
+TEST(FreeFormat, ReadFaultsNameFileAndLine) {
+  scratch_file short_file("1.0\n\n2.0\n");
+  {
+    free_format_reader reader(short_file.path());
+    double v[3];
+    expect_read_failure(short_file, 3, "the file ends before all values were read.",
+                        [&] { reader.read_reals(v); });
+  }
+  scratch_file bad("1.0 abc\n");
+  {
+    free_format_reader reader(bad.path());
+    double v[2];
+    expect_read_failure(bad, 1, "'abc' is not a real number.", [&] { reader.read_reals(v); });
+  }
+  scratch_file slash("1.0 / 2.0\n");
+  {
+    free_format_reader reader(slash.path());
+    double v[2];
+    expect_read_failure(slash, 1, "a '/' ends the read", [&] { reader.read_reals(v); });
+  }
+  listing_capture capture;
+  EXPECT_THROW(free_format_reader("/nonexistent/nerix_file.dat"), fatal_stop);
+  EXPECT_EQ(capture.text(), " Error: cannot open file /nonexistent/nerix_file.dat for reading.\n");
+}
+
+TEST(FreeFormat, RealSyntax) {
+  struct real_case {
+    const char* text;
+    bool ok;
+    double value;
+  };
+  const real_case cases[] = {
+      {"1", true, 1.0},         {"-2.", true, -2.0},   {".5", true, 0.5},        {"+1.5e3", true, 1500.0},
+      {"1.5D-3", true, 1.5e-3}, {"2d2", true, 200.0},  {"1.0+300", true, 1e300}, {"1.0-300", true, 1e-300},
+      {"1e-400", true, 0.0},    {"1e400", false, 0.0}, {"e5", false, 0.0},       {".", false, 0.0},
+      {"1.0e", false, 0.0},     {"0x10", false, 0.0},  {"1,0", false, 0.0},      {"", false, 0.0},
+      {"--1", false, 0.0},      {"1.2.3", false, 0.0},
+  };
+  for (const real_case& c : cases) {
+    double v = -99.0;
+    EXPECT_EQ(parse_free_real(c.text, v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+  double v = 0.0;
+  EXPECT_TRUE(parse_free_real("NaN", v));
+  EXPECT_TRUE(std::isnan(v));
+  EXPECT_TRUE(parse_free_real("-Infinity", v));
+  EXPECT_EQ(v, -INFINITY);
+}
+
+TEST(FreeFormat, RealsFromOneLineOfText) {
+  double v[2];
+  EXPECT_TRUE(read_reals_from_text("  0.5, 12.25 trailing words", v));
+  EXPECT_EQ(v[0], 0.5);
+  EXPECT_EQ(v[1], 12.25);
+  EXPECT_FALSE(read_reals_from_text("0.5", v));
+  EXPECT_FALSE(read_reals_from_text("0.5,,1", v));
+  EXPECT_FALSE(read_reals_from_text("0.5 x", v));
+}
+
+}  // namespace
+}  // namespace nerix
