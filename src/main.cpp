@@ -3,10 +3,8 @@
 #include <vector>
 
 #include "framework/entry.hpp"
-#include "framework/listing.hpp"
+#include "run/main_program.hpp"
 
 int main(int argc, char** argv) {
-  return nerix::win_main(argc, argv, [](const std::vector<std::string>& /*args*/) {
-    nerix::print_line("NERIX: the run control is not built yet.");
-  });
+  return nerix::win_main(argc, argv, [](const std::vector<std::string>& args) { nerix::main_program(args); });
 }

@@ -1,0 +1,41 @@
+#pragma once
+/// Reading the input file into a checked input record.
+#include <istream>
+#include <string>
+#include <string_view>
+
+#include "run/input/input_parameters.hpp"
+#include "run/input/namelist.hpp"
+
+namespace nerix {
+
+/// Longest input line that is read; a longer line is refused unless only blanks are beyond it.
+inline constexpr std::size_t max_input_line = 2000;
+
+/// Reads the input file `file` (trailing blanks are not part of the name), checks and normalises
+/// it (`input_parameters::check`) and writes its echo "<OUTFILE>.log_nml". The result holds the
+/// checked keys, `nml_text` (the kept lines in the form that was read) and `run_timestamp` (when
+/// the reading began). A missing or unreadable file, a fault in the group HOSM and an input the
+/// check refuses end the run through `error_stop` after their message on the listing; a failed
+/// echo is reported on the listing and the run goes on.
+input_parameters get_namelist(std::string_view file);
+
+/// The lines of an input file as they are kept and read: each line without its leading and
+/// trailing blanks (and without the carriage return of a CRLF file); blank lines dropped; a line
+/// starting with "!", "&" or "/" as it is, any other line with "nml%" in front, so that
+/// "NX = 512" addresses the key NX of the record NML. Every kept line ends with a line feed.
+/// A line longer than `max_input_line` with anything but blanks beyond that length ends the run
+/// through `error_stop` (cutting it could change a value).
+std::string namelist_input_text(std::istream& file);
+
+/// Where a faulty group lies: the first line i (from 1) of `nml_text` such that its first i
+/// lines, closed by a line "/", cannot be read, and the reader's status for those lines. Lines
+/// before the group opens (comments, other groups) never stop the search. When no such line
+/// exists (the text reads cleanly), `line` is 0.
+struct namelist_fault {
+  int line = 0;
+  namelist_status status;
+};
+namelist_fault locate_namelist_fault(std::string_view nml_text);
+
+}  // namespace nerix
