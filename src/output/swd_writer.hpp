@@ -16,8 +16,10 @@
 ///
 /// The program's half spectra X hold f(x) = sum over all k of X(k) e^{i k.x} (forward transform
 /// divided by the number of points). The file holds amplitudes c with f(x) = Re sum c e^{-i k.x}
-/// over the SWD index ranges: c is conj(X), doubled where the partner mode -k is not stored in
-/// the file's range, and the self-conjugate kx = 0 and Nyquist terms are kept once.
+/// over the SWD index ranges (kx >= 0 only; ky both signs in 2-D): c is conj(X), doubled for
+/// kx > 0 where the partner at -kx is not stored, kept single at kx = 0 and at an even-size kx
+/// Nyquist; an even-size ky Nyquist column appears at both ends with half of it each. In 1-D the
+/// kx = 0 and Nyquist terms, being real for a real field, keep only their real part.
 ///
 /// Each writer owns its file: the constructor creates it and writes the header, `close`
 /// checks the step count and closes it, and the destructor closes a file that is still open

@@ -34,20 +34,22 @@ namespace nerix {
 /// time and elevation spectra, and the velocity-potential spectra at z = 0 that its kinematics
 /// (brought to the model's time) give. Every spectrum is a half spectrum of the plain grid,
 /// (nx/2+1) by ny, forward-transform scaling, written into an array the recorder owns and has
-/// sized. The run driver implements this over its `wave_model` and `kinematics`.
+/// sized. The run driver implements this over its `wave_model` and `kinematics` (the model's
+/// `t` and `get_eta_hat_into`/`get_eta_t_hat_into`, the kinematics' `get_phi_hat_into` and
+/// `get_phi_t_hat_into` at z = 0, the kinematics already brought to the model's time).
 class spatial_output_source {
  public:
   virtual ~spatial_output_source() = default;
   /// Time of the model state [s].
   virtual double time() const = 0;
   /// Elevation eta.
-  virtual void eta_hat(spectrum2d& out) = 0;
+  virtual void eta_hat(spectrum_view out) = 0;
   /// Time derivative of the elevation.
-  virtual void eta_t_hat(spectrum2d& out) = 0;
+  virtual void eta_t_hat(spectrum_view out) = 0;
   /// Velocity potential at z = 0.
-  virtual void phi_hat_surface(spectrum2d& out) = 0;
+  virtual void phi_hat_surface(spectrum_view out) = 0;
   /// Time derivative of the velocity potential at z = 0.
-  virtual void phi_t_hat_surface(spectrum2d& out) = 0;
+  virtual void phi_t_hat_surface(spectrum_view out) = 0;
 };
 
 /// The output recorder of one run. Keeps references to the checked input and the plain grid,

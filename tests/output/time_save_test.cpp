@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "framework/fatal.hpp"
@@ -27,21 +28,21 @@ class fixed_source : public spatial_output_source {
     }
   }
   double time() const override { return t; }
-  void eta_hat(spectrum2d& out) override { give(0, out); }
-  void eta_t_hat(spectrum2d& out) override { give(1, out); }
-  void phi_hat_surface(spectrum2d& out) override { give(2, out); }
-  void phi_t_hat_surface(spectrum2d& out) override { give(3, out); }
+  void eta_hat(spectrum_view out) override { give(0, out); }
+  void eta_t_hat(spectrum_view out) override { give(1, out); }
+  void phi_hat_surface(spectrum_view out) override { give(2, out); }
+  void phi_t_hat_surface(spectrum_view out) override { give(3, out); }
 
   double t = 0.0;
   spectrum2d spectra[4];
   std::string calls;  // one digit per request, in order
 
  private:
-  void give(int k, spectrum2d& out) {
+  void give(int k, spectrum_view out) {
     calls += static_cast<char>('0' + k);
     ASSERT_EQ(out.nx(), spectra[k].nx());
     ASSERT_EQ(out.ny(), spectra[k].ny());
-    out = spectra[k];
+    std::copy(spectra[k].begin(), spectra[k].end(), out.data());
   }
 };
 
