@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstring>
+#include <cmath>
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
@@ -59,6 +59,19 @@ fftw_plan many_c2r(int n, int count, complex* in, int istride, int idist, double
                    int odist) {
   return fftw_plan_many_dft_c2r(1, &n, count, as_fftw(in), nullptr, istride, idist, out, nullptr, ostride,
                                 odist, FFTW_ESTIMATE);
+}
+
+// o[n] = s[n] / divisor for n < count: the forward transforms' division by the number of points.
+// For a power of two the multiplication by its reciprocal is exact and gives the same bits as the
+// division, at a fraction of its cost; other divisors are divided.
+void divide(const double* s, double* o, std::size_t count, double divisor) {
+  int exponent = 0;
+  if (std::frexp(divisor, &exponent) == 0.5) {
+    const double reciprocal = std::ldexp(1.0, 1 - exponent);
+    for (std::size_t n = 0; n < count; ++n) o[n] = s[n] * reciprocal;
+  } else {
+    for (std::size_t n = 0; n < count; ++n) o[n] = s[n] / divisor;
+  }
 }
 
 std::size_t count(int a, int b) { return static_cast<std::size_t>(a) * static_cast<std::size_t>(b); }
@@ -171,9 +184,7 @@ void fft_layer::forward_scaled(fftw_plan plan, const double* in, double* work_in
   complex* dst = same_alignment(out, work_out) ? out : work_out;
   fftw_execute_dft_r2c(plan, const_cast<double*>(src), as_fftw(dst));
   // Real and imaginary parts alike are divided by the number of points.
-  const double* s = as_doubles(dst);
-  double* o = as_doubles(out);
-  for (std::size_t n = 0; n < 2 * n_out; ++n) o[n] = s[n] / divisor;
+  divide(as_doubles(dst), as_doubles(out), 2 * n_out, divisor);
 }
 
 void fft_layer::backward_consuming(fftw_plan plan, complex* in_scratch, complex* work_in, std::size_t n_in,
@@ -375,13 +386,10 @@ void fft_layer::pad(const complex* in, complex* out, double divisor) const {
   auto copy_row = [&](int j, int je) {
     const complex* src = in + count(nxh, j);
     complex* dst = out + count(nxhe, je);
-    if (divisor == 1.0) {
+    if (divisor == 1.0)
       std::copy_n(src, nxh, dst);
-    } else {
-      const double* s = as_doubles(src);
-      double* d = as_doubles(dst);
-      for (int n = 0; n < 2 * nxh; ++n) d[n] = s[n] / divisor;
-    }
+    else
+      divide(as_doubles(src), as_doubles(dst), 2 * static_cast<std::size_t>(nxh), divisor);
     std::fill(dst + nxh, dst + nxhe, zero);
     if (column_rule) dst[nxh - 1] *= 0.5;
   };
@@ -412,13 +420,10 @@ void fft_layer::truncate(const complex* in, complex* out, double divisor) {
   auto copy_row = [&](int je, int j) {
     const complex* src = in + count(nxhe, je);
     complex* dst = out + count(nxh, j);
-    if (divisor == 1.0) {
+    if (divisor == 1.0)
       std::copy_n(src, nxh, dst);
-    } else {
-      const double* s = as_doubles(src);
-      double* d = as_doubles(dst);
-      for (int n = 0; n < 2 * nxh; ++n) d[n] = s[n] / divisor;
-    }
+    else
+      divide(as_doubles(src), as_doubles(dst), 2 * static_cast<std::size_t>(nxh), divisor);
   };
 
   if (fft_ndim == 1) {
