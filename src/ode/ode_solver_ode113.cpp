@@ -1,0 +1,493 @@
+#include "ode/ode_solver_ode113.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace nerix {
+
+namespace {
+
+constexpr double u = 2.220446049250313e-16;      // 2^-52, the spacing of doubles at 1
+constexpr double twou = 4.440892098500626e-16;   // 2^-51
+constexpr double fouru = 8.881784197001252e-16;  // 2^-50
+
+// Error constants of the Adams methods of orders 1 to 13 (Shampine and Gordon's gstr).
+constexpr std::array<double, 13> gstr = {0.5,     0.0833,  0.0417,  0.0264,  0.0188,  0.0143, 0.0114,
+                                         0.00936, 0.00789, 0.00679, 0.00592, 0.00524, 0.00468};
+// two(i) = 2^i, i = 1..13.
+constexpr std::array<double, 13> two = {2.0,   4.0,   8.0,    16.0,   32.0,   64.0,  128.0,
+                                        256.0, 512.0, 1024.0, 2048.0, 4096.0, 8192.0};
+double gstr_of(int i) { return gstr[static_cast<std::size_t>(i - 1)]; }
+double two_of(int i) { return two[static_cast<std::size_t>(i - 1)]; }
+
+// Fortran's SIGN(a, b): |a| with the sign of b, positive for b = 0.
+double with_sign(double a, double b) { return b < 0.0 ? -std::abs(a) : std::abs(a); }
+
+// The vector work of a step touches up to 16 columns of the difference table per component. It is
+// done in blocks of components so that the columns of a block stay in cache while every column
+// operation runs as a plain contiguous loop; each component sees the same operations in the same
+// order as with whole-column sweeps.
+constexpr std::size_t block = 512;
+
+template <class Body>
+void for_blocks(std::size_t n, Body&& body) {
+  for (std::size_t l0 = 0; l0 < n; l0 += block) body(l0, std::min(n, l0 + block));
+}
+
+}  // namespace
+
+ode_solver_ode113::ode_solver_ode113(double relerr, double abserr, int neqn, long step_limit)
+    : ode_solver(neqn, relerr, abserr),
+      n_(static_cast<std::size_t>(std::max(neqn, 0))),
+      step_limit_(step_limit),
+      yy_(n_),
+      inv_wt_(n_),
+      p_(n_),
+      ypw_(n_),
+      ypout_(n_),
+      phi_(n_ * phi_columns) {}
+
+ode_outcome ode_solver_ode113::integrate(ode_rhs& f, std::span<double> y, std::span<double> yp, double t,
+                                         double tout) {
+  double t_local = t;
+  int flag = iflag();
+  drive(f, y, yp, t_local, tout, flag);
+  return {status_, t_local};
+}
+
+double ode_solver_ode113::weighted_norm(const double* z) const {
+  const double* iw = inv_wt_.data();
+  double sum = 0.0;
+  for (std::size_t l = 0; l < n_; ++l) {
+    const double r = z[l] * iw[l];
+    sum += r * r;
+  }
+  return std::sqrt(sum);
+}
+
+void ode_solver_ode113::drive(ode_rhs& f, std::span<double> y, std::span<double> yp, double& t, double tout,
+                              int& iflag) {
+  // A start begins with the flags of the method cleared; otherwise they are the stored ones.
+  if (iflag == 1) start_ = phase1_ = nornd_ = false;
+  steps_last_call_ = 0;
+
+  // Invalid calls change nothing (the derivative included) and leave the status at 6.
+  const double eps0 = std::max(relerr_, abserr_);
+  const bool invalid = neqn_ < 1 || std::abs(t - tout) < u || !(relerr_ >= 0.0) || !(abserr_ >= 0.0) ||
+                       !(eps0 > 0.0) || (iflag != 1 && (std::abs(t - told_) > u || iflag < 2 || iflag > 5));
+  if (invalid) {
+    iflag = 6;
+    status_ = ode_status::adams_invalid_call;
+    return;
+  }
+  assert(y.size() == n_ && yp.size() == n_);
+
+  double eps = eps0;
+  const double del = tout - t;
+  const double absdel = std::abs(del);
+  const double tend = t + 10.0 * del;
+  long nostep = 0;
+  int kle4 = 0;
+  bool stiff = false;
+  const double releps = relerr_ / eps;
+  const double abseps = abserr_ / eps;
+
+  // Start, or restart when the direction of integration changes.
+  if (iflag == 1 || delsgn_ * del <= 0.0) {
+    start_ = true;
+    x_ = t;
+    std::copy(y.begin(), y.end(), yy_.begin());
+    delsgn_ = del < 0.0 ? -1.0 : 1.0;
+    h_ = with_sign(std::max(std::abs(tout - x_), fouru * std::abs(x_)), tout - x_);
+  }
+
+  for (;;) {
+    // The solution has reached or passed tout: interpolate back to it.
+    if (std::abs(x_ - t) >= absdel) {
+      interpolate(tout, y, ypout_);
+      iflag = 2;
+      t = tout;
+      told_ = tout;
+      isnold_ = 1;
+      break;
+    }
+    if (nostep >= step_limit_) {
+      iflag = stiff ? 5 : 4;
+      std::copy(yy_.begin(), yy_.end(), y.begin());
+      t = x_;
+      told_ = x_;
+      isnold_ = 1;
+      break;
+    }
+    // Do not step more than ten intervals beyond tout; weights of the mixed error test. A weight
+    // of 0 (pure relative test on a component that is exactly zero) leaves that component out of
+    // the norms instead of dividing by zero.
+    h_ = with_sign(std::min(std::abs(h_), std::abs(tend - x_)), h_);
+    for (std::size_t l = 0; l < n_; ++l) {
+      const double wt = releps * std::abs(yy_[l]) + abseps;
+      inv_wt_[l] = wt == 0.0 ? 0.0 : 1.0 / wt;
+    }
+    if (step(f, eps)) {
+      iflag = 3;
+      relerr_ = eps * releps;
+      abserr_ = eps * abseps;
+      std::copy(yy_.begin(), yy_.end(), y.begin());
+      t = x_;
+      told_ = x_;
+      isnold_ = 1;
+      break;
+    }
+    ++nostep;
+    steps_last_call_ = nostep;
+    kle4 = kold_ > 4 ? 0 : kle4 + 1;
+    if (kle4 >= 50) stiff = true;
+  }
+
+  std::copy(ypout_.begin(), ypout_.end(), yp.begin());
+  status_ = static_cast<ode_status>(iflag);
+}
+
+void ode_solver_ode113::interpolate(double tout, std::span<double> y, std::span<double> ypout) const {
+  assert(y.size() == n_ && ypout.size() == n_);
+  const double hi = tout - x_;
+  const int ki = kold_ + 1;
+  coefficients<13> w, g, rho;
+  for (int i = 1; i <= ki; ++i) w(i) = 1.0 / i;
+  g(1) = 1.0;
+  rho(1) = 1.0;
+  double term = 0.0;
+  for (int j = 2; j <= ki; ++j) {
+    const double psijm1 = psi_(j - 1);
+    const double gamma = (hi + term) / psijm1;
+    const double eta = hi / psijm1;
+    for (int i = 1; i <= ki + 1 - j; ++i) w(i) = gamma * w(i) - eta * w(i + 1);
+    g(j) = w(1);
+    rho(j) = gamma * rho(j - 1);
+    term = psijm1;
+  }
+  double* yo = y.data();
+  double* ypo = ypout.data();
+  const double* yy = yy_.data();
+  for_blocks(n_, [&](std::size_t l0, std::size_t l1) {
+    for (std::size_t l = l0; l < l1; ++l) yo[l] = ypo[l] = 0.0;
+    for (int i = ki; i >= 1; --i) {
+      const double gi = g(i), ri = rho(i);
+      const double* ph = phi(i);
+      for (std::size_t l = l0; l < l1; ++l) {
+        yo[l] += gi * ph[l];
+        ypo[l] += ri * ph[l];
+      }
+    }
+    for (std::size_t l = l0; l < l1; ++l) yo[l] = yy[l] + hi * yo[l];
+  });
+}
+
+bool ode_solver_ode113::step(ode_rhs& f, double& eps) {
+  double& x = x_;
+  double& h = h_;
+  int& k = k_;
+  int& kold = kold_;
+  int& ns = ns_;
+  double* y = yy_.data();
+  double* p = p_.data();
+  double* yp = ypw_.data();
+  const double* iw = inv_wt_.data();
+  const std::size_t n = n_;
+  const std::span<const double> y_span{y, n}, p_span{p, n};
+  const std::span<double> yp_span{yp, n};
+
+  // Entry: is the step or the tolerance too small for the machine precision?
+  if (std::abs(h) < fouru * std::abs(x)) {
+    h = with_sign(fouru * std::abs(x), h);
+    return true;
+  }
+  const double p5eps = 0.5 * eps;
+  const double round = twou * weighted_norm(y);
+  if (p5eps < round) {
+    eps = 2.0 * round * (1.0 + fouru);
+    return true;
+  }
+  g_(1) = 1.0;
+  g_(2) = 0.5;
+  sig_(1) = 1.0;
+
+  // First step of an integration: order 1, a step size from the size of the derivative.
+  if (start_) {
+    f.rhs(x, y_span, yp_span);
+    std::copy(yp, yp + n, phi(1));
+    std::fill(phi(2), phi(2) + n, 0.0);
+    const double sum = weighted_norm(yp);
+    double absh = std::abs(h);
+    if (eps < 16.0 * sum * h * h) absh = 0.25 * std::sqrt(eps / sum);
+    h = with_sign(std::max(absh, fouru * std::abs(x)), h);
+    hold_ = 0.0;
+    k = 1;
+    kold = 0;
+    start_ = false;
+    phase1_ = true;
+    nornd_ = true;
+    if (p5eps <= 100.0 * round) {
+      nornd_ = false;
+      std::fill(phi(15), phi(15) + n, 0.0);
+    }
+  }
+
+  int ifail = 0;
+  int kp1, kp2, km1, km2, knew;
+  double absh, erk, erkm1 = 0.0, erkm2 = 0.0;
+  for (;;) {
+    kp1 = k + 1;
+    kp2 = k + 2;
+    km1 = k - 1;
+    km2 = k - 2;
+
+    // Coefficients for the current step size and history: recomputed while fewer than k+1 steps
+    // have been taken with this step size.
+    if (std::abs(h - hold_) > u) ns = 0;
+    if (ns <= kold) ++ns;
+    const int nsp1 = ns + 1;
+    if (k >= ns) {
+      beta_(ns) = 1.0;
+      alpha_(ns) = 1.0 / ns;
+      double temp1 = h * ns;
+      sig_(nsp1) = 1.0;
+      for (int i = nsp1; i <= k; ++i) {
+        const double temp2 = psi_(i - 1);
+        psi_(i - 1) = temp1;
+        beta_(i) = beta_(i - 1) * psi_(i - 1) / temp2;
+        temp1 = temp2 + h;
+        alpha_(i) = h / temp1;
+        sig_(i + 1) = i * alpha_(i) * sig_(i);
+      }
+      psi_(k) = temp1;
+      if (ns <= 1) {
+        for (int iq = 1; iq <= k; ++iq) {
+          v_(iq) = 1.0 / (iq * (iq + 1));
+          w_(iq) = v_(iq);
+        }
+      } else {
+        if (k > kold) {
+          v_(k) = 1.0 / (k * kp1);
+          for (int j = 1; j <= ns - 2; ++j) {
+            const int i = k - j;
+            v_(i) -= alpha_(j + 1) * v_(i + 1);
+          }
+        }
+        const double temp5 = alpha_(ns);
+        for (int iq = 1; iq <= kp1 - ns; ++iq) {
+          v_(iq) -= temp5 * v_(iq + 1);
+          w_(iq) = v_(iq);
+        }
+        g_(nsp1) = w_(1);
+      }
+      for (int i = ns + 2; i <= kp1; ++i) {
+        const double temp6 = alpha_(i - 1);
+        for (int iq = 1; iq <= kp2 - i; ++iq) w_(iq) -= temp6 * w_(iq + 1);
+        g_(i) = w_(1);
+      }
+    }
+
+    // Predict: change the differences to the predicted ones and sum the predictor.
+    {
+      double* ph15 = phi(15);
+      double* ph16 = phi(16);
+      for_blocks(n, [&](std::size_t l0, std::size_t l1) {
+        for (int i = nsp1; i <= k; ++i) {
+          const double b = beta_(i);
+          double* ph = phi(i);
+          for (std::size_t l = l0; l < l1; ++l) ph[l] *= b;
+        }
+        {
+          double* a = phi(kp2);
+          double* b = phi(kp1);
+          for (std::size_t l = l0; l < l1; ++l) {
+            a[l] = b[l];
+            b[l] = 0.0;
+            p[l] = 0.0;
+          }
+        }
+        for (int j = 1; j <= k; ++j) {
+          const int i = kp1 - j;
+          const double gi = g_(i);
+          double* a = phi(i);
+          const double* b = phi(i + 1);
+          for (std::size_t l = l0; l < l1; ++l) {
+            p[l] += gi * a[l];
+            a[l] += b[l];
+          }
+        }
+        if (nornd_) {
+          for (std::size_t l = l0; l < l1; ++l) p[l] = y[l] + h * p[l];
+        } else {
+          // Compensated sum: phi(16) keeps the rounding error of y + h*p.
+          for (std::size_t l = l0; l < l1; ++l) {
+            const double tau = h * p[l] - ph15[l];
+            p[l] = y[l] + tau;
+            ph16[l] = (p[l] - y[l]) - tau;
+          }
+        }
+      });
+    }
+    const double xold = x;
+    x += h;
+    absh = std::abs(h);
+    f.rhs(x, p_span, yp_span);
+
+    // Local error estimates at orders k-2, k-1 and k.
+    {
+      double s2 = 0.0, s1 = 0.0, s0 = 0.0;
+      const double* ph1 = phi(1);
+      const double* phk = phi(k);
+      if (km2 > 0) {
+        const double* phkm1 = phi(km1);
+        for (std::size_t l = 0; l < n; ++l) {
+          const double d = yp[l] - ph1[l];
+          const double a = (phkm1[l] + d) * iw[l];
+          const double b = (phk[l] + d) * iw[l];
+          const double c = d * iw[l];
+          s2 += a * a;
+          s1 += b * b;
+          s0 += c * c;
+        }
+      } else if (km2 == 0) {
+        for (std::size_t l = 0; l < n; ++l) {
+          const double d = yp[l] - ph1[l];
+          const double b = (phk[l] + d) * iw[l];
+          const double c = d * iw[l];
+          s1 += b * b;
+          s0 += c * c;
+        }
+      } else {
+        for (std::size_t l = 0; l < n; ++l) {
+          const double c = (yp[l] - ph1[l]) * iw[l];
+          s0 += c * c;
+        }
+      }
+      if (km2 > 0) erkm2 = absh * sig_(km1) * gstr_of(km2) * std::sqrt(s2);
+      if (km2 >= 0) erkm1 = absh * sig_(k) * gstr_of(km1) * std::sqrt(s1);
+      const double temp5 = absh * std::sqrt(s0);
+      const double err = temp5 * (g_(k) - g_(kp1));
+      erk = temp5 * sig_(kp1) * gstr_of(k);
+      knew = k;
+      if (km2 > 0 && std::max(erkm1, erkm2) <= erk) knew = km1;
+      if (km2 == 0 && erkm1 <= 0.5 * erk) knew = km1;
+      if (err <= eps) break;  // accepted
+    }
+
+    // Rejected: restore x, the differences and psi; halve the step (from the fourth failure in a
+    // row possibly more) and fall back to order 1 from the third.
+    phase1_ = false;
+    x = xold;
+    for_blocks(n, [&](std::size_t l0, std::size_t l1) {
+      for (int i = 1; i <= k; ++i) {
+        const double rb = 1.0 / beta_(i);
+        double* a = phi(i);
+        const double* b = phi(i + 1);
+        for (std::size_t l = l0; l < l1; ++l) a[l] = rb * (a[l] - b[l]);
+      }
+    });
+    for (int i = 2; i <= k; ++i) psi_(i - 1) = psi_(i) - h;
+    ++ifail;
+    double factor = 0.5;
+    if (ifail > 3 && p5eps < 0.25 * erk) factor = std::sqrt(p5eps / erk);
+    if (ifail >= 3) knew = 1;
+    h *= factor;
+    k = knew;
+    // A step below 4u|x| cannot be told apart from 0; one that underflows cannot either (at x = 0,
+    // where the first bound is 0, only this keeps a right-hand side that never passes the error
+    // test from looping for ever).
+    if (std::abs(h) < fouru * std::abs(x) || std::abs(h) < std::numeric_limits<double>::min()) {
+      h = with_sign(fouru * std::abs(x), h);
+      eps += eps;
+      return true;
+    }
+  }
+
+  // Accepted: correct, evaluate, update the differences.
+  kold = k;
+  hold_ = h;
+  {
+    const double temp1 = h * g_(kp1);
+    const double* ph1 = phi(1);
+    if (nornd_) {
+      for (std::size_t l = 0; l < n; ++l) y[l] = p[l] + temp1 * (yp[l] - ph1[l]);
+    } else {
+      double* ph15 = phi(15);
+      const double* ph16 = phi(16);
+      for (std::size_t l = 0; l < n; ++l) {
+        const double rho = temp1 * (yp[l] - ph1[l]) - ph16[l];
+        y[l] = p[l] + rho;
+        ph15[l] = (y[l] - p[l]) - rho;
+      }
+    }
+  }
+  f.rhs(x, y_span, yp_span);
+
+  // What the order decision needs: erkp1 only when neither phase 1 nor the estimates decide it.
+  if (knew == km1 || k == 12) phase1_ = false;
+  enum class order_change { raise, lower, keep, decide };
+  order_change change = phase1_       ? order_change::raise
+                        : knew == km1 ? order_change::lower
+                        : kp1 > ns    ? order_change::keep
+                                      : order_change::decide;
+  double erkp1_sum = 0.0;
+  {
+    double* phkp1 = phi(kp1);
+    double* phkp2 = phi(kp2);
+    const double* ph1 = phi(1);
+    const bool need_erkp1 = change == order_change::decide;
+    for_blocks(n, [&](std::size_t l0, std::size_t l1) {
+      for (std::size_t l = l0; l < l1; ++l) {
+        phkp1[l] = yp[l] - ph1[l];
+        phkp2[l] = phkp1[l] - phkp2[l];
+      }
+      for (int i = 1; i <= k; ++i) {
+        double* a = phi(i);
+        for (std::size_t l = l0; l < l1; ++l) a[l] += phkp1[l];
+      }
+      if (need_erkp1) {
+        for (std::size_t l = l0; l < l1; ++l) {
+          const double r = phkp2[l] * iw[l];
+          erkp1_sum += r * r;
+        }
+      }
+    });
+  }
+
+  // Order for the next step.
+  double erkp1 = 0.0;
+  if (change == order_change::decide) {
+    erkp1 = absh * gstr_of(kp1) * std::sqrt(erkp1_sum);
+    if (k > 1) {
+      if (erkm1 <= std::min(erk, erkp1))
+        change = order_change::lower;
+      else if (erkp1 >= erk || k == 12)
+        change = order_change::keep;
+      else
+        change = order_change::raise;
+    } else {
+      change = erkp1 >= 0.5 * erk ? order_change::keep : order_change::raise;
+    }
+  }
+  if (change == order_change::raise) {
+    k = kp1;
+    erk = erkp1;
+  } else if (change == order_change::lower) {
+    k = km1;
+    erk = erkm1;
+  }
+
+  // Step size for the next step: double in phase 1 or when the error is far below the
+  // tolerance, keep when below it, else shrink by a factor between 0.5 and 0.9.
+  if (phase1_ || p5eps >= erk * two_of(k + 1)) {
+    h = h + h;
+  } else if (p5eps < erk) {
+    const double r = std::pow(p5eps / erk, 1.0 / (k + 1));
+    const double hnew = absh * std::max(0.5, std::min(0.9, r));
+    h = with_sign(std::max(hnew, fouru * std::abs(x)), h);
+  }
+  return false;
+}
+
+}  // namespace nerix

@@ -1,0 +1,129 @@
+#pragma once
+/// Variable-order, variable-step Adams integrator ("ode113").
+///
+/// The Adams PECE method with local extrapolation, orders 1 to 12, in the modified divided
+/// difference form of L. F. Shampine and M. K. Gordon, "Computer Solution of Ordinary
+/// Differential Equations: the Initial Value Problem" (Freeman, 1975), as laid out in their code
+/// DE with its routines STEP and INTRP: a driver that checks the call, restarts when needed, sets
+/// the error weights, steps until tout is passed and interpolates back to it, limits the number of
+/// steps and suspects stiffness; a step that chooses order and step size from error estimates at
+/// orders k-2, k-1, k (and k+1); and round-off control near the machine precision.
+///
+/// Everything the method carries between calls lives in the object (about 21*neqn reals); no call
+/// allocates.
+#include <array>
+#include <cassert>
+#include <span>
+
+#include "numerics/array2d.hpp"
+#include "ode/ode_solver.hpp"
+
+namespace nerix {
+
+/// Adams PECE integrator of orders 1 to 12 with the DE status protocol.
+class ode_solver_ode113 final : public ode_solver {
+ public:
+  /// Accepted steps one call may take before it gives up with status 4 or 5.
+  static constexpr long default_step_limit = 500000;
+
+  /// relerr, abserr: the tolerances (`RELT`, `ABST`); neqn: the length of the state vector.
+  /// step_limit: accepted steps per call (the program's value unless a test needs a smaller one).
+  ode_solver_ode113(double relerr, double abserr, int neqn, long step_limit = default_step_limit);
+
+  /// Calls `drive` with the object's own status. The caller's t is not changed; the outcome
+  /// carries the time reached.
+  ode_outcome integrate(ode_rhs& f, std::span<double> y, std::span<double> yp, double t,
+                        double tout) override;
+
+  /// The DE driver. iflag on entry: 1 start from (t, y); 2 to 5 continue, in which case t must be
+  /// the time the previous call returned (within 2^-52) and y is not read, the integration going
+  /// on from the object's own solution (a change of direction restarts from y). On return:
+  ///   2  t = tout; y and yp are the interpolated solution and its derivative at tout;
+  ///   3  the tolerances were too small for the machine precision (or the step fell below
+  ///      4u|x|): relerr and abserr are enlarged; t and y are the stopping point;
+  ///   4  the step limit was reached: t and y are the stopping point;
+  ///   5  as 4, and at least 50 consecutive steps were of order 4 or less (stiffness suspected);
+  ///   6  invalid call (neqn < 1, |t - tout| < 2^-52, a negative or all-zero tolerance, a t that
+  ///      is not the last returned time, or a status other than 1 to 5): nothing is changed, yp
+  ///      included, and the status stays 6 for good.
+  /// On 3, 4 and 5 yp holds the derivative of the last interpolation (zeros before the first).
+  /// The object's status becomes iflag; relerr and abserr are the object's.
+  void drive(ode_rhs& f, std::span<double> y, std::span<double> yp, double& t, double tout, int& iflag);
+
+  /// Interpolates the stored solution to tout (y and ypout: neqn values each), from the
+  /// difference table of the last accepted step; evaluates nothing.
+  void interpolate(double tout, std::span<double> y, std::span<double> ypout) const;
+
+  /// Time of the integrator's own solution (at or beyond the last output time).
+  double solution_time() const { return x_; }
+  /// Order of the last accepted step (0 before the first).
+  int last_order() const { return kold_; }
+  /// Order the next step will use.
+  int next_order() const { return k_; }
+  /// Step size the next step will try.
+  double next_step_size() const { return h_; }
+  /// Accepted steps of the last call.
+  long steps_last_call() const { return steps_last_call_; }
+
+ private:
+  // Coefficient arrays indexed from 1 as in the method's formulas; the index shift lives here.
+  template <int N>
+  struct coefficients {
+    std::array<double, N> a{};
+    double& operator()(int i) {
+      assert(i >= 1 && i <= N);
+      return a[static_cast<std::size_t>(i - 1)];
+    }
+    double operator()(int i) const {
+      assert(i >= 1 && i <= N);
+      return a[static_cast<std::size_t>(i - 1)];
+    }
+  };
+
+  static constexpr int phi_columns = 16;  // 14 differences (order 12 + 2) and 2 round-off columns
+
+  /// Column i (1..16) of the difference table phi(neqn, 16).
+  double* phi(int i) {
+    assert(i >= 1 && i <= phi_columns);
+    return phi_.data() + static_cast<std::size_t>(i - 1) * n_;
+  }
+  const double* phi(int i) const {
+    assert(i >= 1 && i <= phi_columns);
+    return phi_.data() + static_cast<std::size_t>(i - 1) * n_;
+  }
+
+  /// One accepted step from (x_, yy_), or false... returns true on a crash (tolerance or step
+  /// size too small for the machine precision); eps may be enlarged.
+  bool step(ode_rhs& f, double& eps);
+  /// Weighted root-mean-square-free norm sqrt(sum (z * inv_wt)^2).
+  double weighted_norm(const double* z) const;
+
+  std::size_t n_;
+  long step_limit_;
+
+  // Method coefficients (see Shampine and Gordon, chapter 5).
+  coefficients<12> alpha_, beta_, v_, w_, psi_;
+  coefficients<13> sig_, g_;
+  bool phase1_ = false;  // start-up phase: order rising and step doubling
+  bool start_ = false;   // the next step is the first of an integration
+  bool nornd_ = false;   // true: no round-off control (tolerance well above round-off)
+  double x_ = 0.0;       // time of yy_
+  double h_ = 0.0;       // step size of the next step
+  double hold_ = 0.0;    // size of the last accepted step
+  double told_ = 0.0;    // time returned by the last call
+  double delsgn_ = 0.0;  // direction of the last integration (+1 or -1; 0 before the first)
+  int ns_ = 0;           // steps taken with the current step size
+  int k_ = 0;            // order of the next step
+  int kold_ = 0;         // order of the last accepted step
+  int isnold_ = 0;       // 1 after a call that ended with 2 to 5 (kept as in DE, read by nobody)
+  long steps_last_call_ = 0;
+
+  aligned_vector<double> yy_;      // the integrator's solution at x_
+  aligned_vector<double> inv_wt_;  // reciprocal error weights (0 for a zero weight)
+  aligned_vector<double> p_;       // predicted solution
+  aligned_vector<double> ypw_;     // derivative work vector
+  aligned_vector<double> ypout_;   // derivative at tout of the last interpolation
+  aligned_vector<double> phi_;     // modified divided differences, neqn by 16, column by column
+};
+
+}  // namespace nerix

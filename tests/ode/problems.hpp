@@ -1,0 +1,73 @@
+#pragma once
+// Test problems with exact solutions for the ODE solvers.
+#include <cmath>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "ode/ode_solver.hpp"
+
+namespace nerix::test {
+
+/// A right-hand side that counts its evaluations and knows its exact solution.
+struct counted_problem : ode_rhs {
+  long nfev = 0;
+  void rhs(double t, std::span<const double> y, std::span<double> yp) override {
+    ++nfev;
+    eval(t, y, yp);
+  }
+  virtual void eval(double t, std::span<const double> y, std::span<double> yp) const = 0;
+  virtual std::vector<double> exact(double t) const = 0;
+  virtual ~counted_problem() = default;
+};
+
+/// y' = lambda y componentwise, y(0) = 1: y = exp(lambda t).
+struct exponential : counted_problem {
+  std::vector<double> lambda;
+  explicit exponential(std::vector<double> l) : lambda(std::move(l)) {}
+  void eval(double, std::span<const double> y, std::span<double> yp) const override {
+    for (std::size_t i = 0; i < y.size(); ++i) yp[i] = lambda[i] * y[i];
+  }
+  std::vector<double> exact(double t) const override {
+    std::vector<double> y(lambda.size());
+    for (std::size_t i = 0; i < y.size(); ++i) y[i] = std::exp(lambda[i] * t);
+    return y;
+  }
+};
+
+/// Harmonic oscillator x'' = -omega^2 x as y = (x, x'), y(0) = (1, 0): x = cos(omega t).
+struct oscillator : counted_problem {
+  double omega;
+  explicit oscillator(double w) : omega(w) {}
+  void eval(double, std::span<const double> y, std::span<double> yp) const override {
+    yp[0] = y[1];
+    yp[1] = -omega * omega * y[0];
+  }
+  std::vector<double> exact(double t) const override {
+    return {std::cos(omega * t), -omega * std::sin(omega * t)};
+  }
+};
+
+/// y_i' = (i+1) (1 + 2t - 3t^2 + 4t^3 - 5t^4), i = 0, 1 (independent of y), y(0) = 0:
+/// y_i = (i+1) (t + t^2 - t^3 + t^4 - t^5).
+struct quartic : counted_problem {
+  void eval(double t, std::span<const double>, std::span<double> yp) const override {
+    const double d = 1.0 + t * (2.0 + t * (-3.0 + t * (4.0 - 5.0 * t)));
+    yp[0] = d;
+    yp[1] = 2.0 * d;
+  }
+  std::vector<double> exact(double t) const override {
+    const double y = t * (1.0 + t * (1.0 + t * (-1.0 + t * (1.0 - t))));
+    return {y, 2.0 * y};
+  }
+};
+
+/// Largest |y_i - exact_i| / max(1, |exact_i|).
+inline double relative_error(std::span<const double> y, const std::vector<double>& exact) {
+  double e = 0.0;
+  for (std::size_t i = 0; i < y.size(); ++i)
+    e = std::max(e, std::abs(y[i] - exact[i]) / std::max(1.0, std::abs(exact[i])));
+  return e;
+}
+
+}  // namespace nerix::test
