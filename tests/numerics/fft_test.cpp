@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -462,6 +463,7 @@ TEST_F(FftPadding, DealiasAveragesTheNyquistPair) {
 
 TEST(FftHilbert, TurnsCosineIntoSine) {
   scratch_dir dir;
+  listing_capture quiet;
   fft_layer fft(16, 1, 24, 1, dir.wisdom());
   const field2d h = fft.fft_hilbert(cosine(16, 1, 3, 0, 1.0, 0.0));
   expect_fields_near(h, cosine(16, 1, 3, 0, 1.0, -std::numbers::pi / 2), tol);
@@ -472,10 +474,14 @@ TEST(FftHilbert, TurnsCosineIntoSine) {
 
 TEST(FftHilbert, RefusesTwoDimensionalGrids) {
   scratch_dir dir;
-  fft_layer fft(8, 4, 12, 6, dir.wisdom());
-  EXPECT_EQ(listing_of_fatal([&] { fft.fft_hilbert(field2d(8, 4)); }),
+  std::optional<fft_layer> fft;
+  {
+    listing_capture quiet;
+    fft.emplace(8, 4, 12, 6, dir.wisdom());
+  }
+  EXPECT_EQ(listing_of_fatal([&] { fft->fft_hilbert(field2d(8, 4)); }),
             " Hilbert only works for 1D array (ny = 1, ndim = 1).\n");
-  EXPECT_EQ(listing_of_fatal([&] { fft.fft_hilbert_ext(field2d(12, 6)); }),
+  EXPECT_EQ(listing_of_fatal([&] { fft->fft_hilbert_ext(field2d(12, 6)); }),
             " Hilbert only works for 1D array (ny = 1, ndim = 1).\n");
 }
 
@@ -520,6 +526,7 @@ TEST(FftLayer, WisdomImportedAndExported) {
 
 TEST(FftLayer, FromGrids) {
   scratch_dir dir;
+  listing_capture quiet;
   const grid plain(8, 4, 4.0, 2.0, 1, 1, 9.81, -1.0);
   const grid ext(8, 4, 4.0, 2.0, 2, 2, 9.81, -1.0);
   fft_layer fft(plain, ext, dir.wisdom());
@@ -541,6 +548,7 @@ TEST(FftLayer, UnusableSizesAreRefused) {
   EXPECT_NE(listing_of_fatal([&] { fft_layer f(8, 1, 12, 2, dir.wisdom()); }).find("not usable"),
             std::string::npos);
   // The process is still fine for a layer after the refusals.
+  listing_capture quiet;
   fft_layer ok(6, 5, 9, 7, dir.wisdom());
   const field2d f = random_field(6, 5, 14);
   expect_fields_near(ok.fft_backward(ok.fft_forward(f)), f, tol);
