@@ -1,0 +1,1002 @@
+// The input check, rule by rule: each case sets up a record, runs the check and compares the
+// block it prints (and, where the check normalises, the keys it leaves).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <initializer_list>
+#include <numbers>
+#include <string>
+#include <string_view>
+
+#include "framework/fatal.hpp"
+#include "framework/format.hpp"
+#include "framework/listing.hpp"
+#include "numerics/dispersion.hpp"
+#include "run/input/input_parameters.hpp"
+
+namespace nerix {
+namespace {
+
+constexpr double pi = std::numbers::pi;
+constexpr double g = 9.81;
+
+using setup_fn = std::function<void(namelist_record&)>;
+
+// A JONSWAP sea with a peak period and spatial output: passes the check without any warning.
+void base_input(namelist_record& r) {
+  r.TP = 10.0;
+  r.SF_NOUT = 11;
+}
+
+struct outcome {
+  std::string text;
+  bool stopped = false;
+  namelist_record nml;
+};
+
+outcome run_check(const setup_fn& setup) {
+  input_parameters in;
+  base_input(in.NML);
+  setup(in.NML);
+  outcome out;
+  {
+    listing_capture capture;
+    try {
+      in.check();
+    } catch (const fatal_stop&) {
+      out.stopped = true;
+    }
+    out.text = capture.text();
+  }
+  out.nml = in.NML;
+  return out;
+}
+
+// Free-form listing lines: one blank before each.
+std::string lines(std::initializer_list<std::string_view> texts) {
+  std::string s;
+  for (std::string_view t : texts) s.append(" ").append(t).append("\n");
+  return s;
+}
+
+std::string refusal(const std::string& detail) {
+  return lines({"Error in input file:"}) + " " + detail + "\n" + lines({"Illegal value in input file."});
+}
+
+bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string fixture(const std::string& name) { return std::string(NERIX_TEST_DATA) + "/spectrum/" + name; }
+
+// -------------------------------------------------------------------------------------------
+// Every rule that ends the run: the block is the last thing on the listing.
+struct error_case {
+  const char* name;
+  setup_fn setup;
+  std::string block;
+};
+
+class InputCheckErrors : public testing::TestWithParam<error_case> {};
+
+TEST_P(InputCheckErrors, PrintsTheBlockAndStops) {
+  const error_case& c = GetParam();
+  const outcome out = run_check(c.setup);
+  EXPECT_TRUE(out.stopped);
+  EXPECT_TRUE(ends_with(out.text, c.block)) << "listing:\n" << out.text << "expected tail:\n" << c.block;
+}
+
+const std::string inconsistent = "Error: Inconsistent input file:";
+const std::string combination = "Illegal combination in input file.";
+const std::string combinations = "Illegal combinations in input file.";
+const std::string illegal_value = "Illegal value in input file.";
+
+std::string block(std::string_view header, std::initializer_list<std::string_view> details,
+                  std::string_view closing) {
+  std::string s = lines({header});
+  for (std::string_view d : details) s += lines({d});
+  return s + lines({closing});
+}
+
+const error_case error_cases[] = {
+    // Group 1
+    {"swd_amp", [](auto& r) { r.SWD_AMP = 2; },
+     refusal("       swd_amp = 2: the SWD amplitude set must be 1 or 3.")},
+    // Group 2
+    {"order_m", [](auto& r) { r.M = 0; },
+     block(inconsistent, {"       Nonlinear order M must be a positive integer."}, illegal_value)},
+    // Group 4
+    {"linear_m", [](auto& r) { r.SOLVER = "Linear"; },
+     block(inconsistent, {"       Only M = 1 is valid for solver = 'Linear'."}, combination)},
+    {"linear_init2",
+     [](auto& r) {
+       r.SOLVER = "Linear";
+       r.M = 1;
+       r.INIT_SECONDORDER = true;
+     },
+     block(inconsistent, {"       init_secondorder must be false for solver = Linear."}, combinations)},
+    {"secondorder_m", [](auto& r) { r.SOLVER = "SecondOrder"; },
+     block(inconsistent, {"       Only M = 2 is valid for solver = 'SecondOrder'."}, combinations)},
+    {"secondorderode_m", [](auto& r) { r.SOLVER = "SecondOrderODE"; },
+     block(inconsistent, {"       Only M = 2 is valid for solver = 'SecondOrderODE'."}, combinations)},
+    {"hosm_m1_init2",
+     [](auto& r) {
+       r.M = 1;
+       r.INIT_SECONDORDER = true;
+     },
+     lines({"Warning: Suspicious input file:",
+            "         Usually 'solver = Linear' should be used with M = 1."}) +
+         block(inconsistent, {"       init_secondorder must be false for M = 1."}, combinations)},
+    {"stokes_length",
+     [](auto& r) {
+       r.SOLVER = "Stokes";
+       r.WAVE_LENGTH = 0.0;
+     },
+     block(inconsistent, {"       wave_length must be positive."}, combination)},
+    {"fenton_height",
+     [](auto& r) {
+       r.SOLVER = "Fenton";
+       r.WAVE_HEIGHT = -1.0;
+     },
+     block(inconsistent, {"       wave_height must be positive."}, combination)},
+    {"stokes_order_0", [](auto& r) { r.SOLVER = "Stokes"; },
+     refusal("       order = 0: the Stokes wave is available for orders 1 to 5.")},
+    {"stokes_order_6",
+     [](auto& r) {
+       r.SOLVER = "Stokes";
+       r.ORDER = 6;
+     },
+     refusal("       order = 6: the Stokes wave is available for orders 1 to 5.")},
+    {"fenton_order_0", [](auto& r) { r.SOLVER = "Fenton"; },
+     refusal("       order = 0: the stream-function wave needs an order of at least 1.")},
+    {"fenton_order_1_grid",
+     [](auto& r) {
+       r.SOLVER = "Fenton";
+       r.ORDER = 1;
+     },
+     block(inconsistent, {"       nx is too small."}, combination)},
+    {"solver_case", [](auto& r) { r.SOLVER = "hosm"; },
+     block(inconsistent,
+           {"       Solver must be one of the following:",
+            "      'Linear' | 'SecondOrder' | 'SecondOrderODE' | 'HOSM' | 'Stokes' | 'Fenton'"},
+           illegal_value)},
+    // Group 5
+    {"itype0_hosm", [](auto& r) { r.ITYPE = 0; },
+     block(inconsistent, {"       Initial condition not chosen. Set itype > 0."}, combination)},
+    {"jonswap_two_given", [](auto& r) { r.KPJ = 0.05; },
+     block(inconsistent,
+           {"       One and only one of kpJ, Tp and Tz of JONSWAP spectrum should be specified."},
+           combination)},
+    {"jonswap_none_given", [](auto& r) { r.TP = -1.0; },
+     block(inconsistent,
+           {"       One and only one of kpJ, Tp and Tz of JONSWAP spectrum should be specified."},
+           combination)},
+    {"jonswap_gamma0", [](auto& r) { r.GAMMAJ = 0.0; },
+     refusal("       gammaj = 0.0: the peak enhancement factor must not be zero.")},
+    {"tma_depth",
+     [](auto& r) {
+       r.TMA = true;
+       r.H = 0.0;
+     },
+     block(inconsistent,
+           {"       TMA wave spectrum or jonswap_fmt=3 can only be used for finite water deppth."},
+           combination)},
+    {"fmt3_deep", [](auto& r) { r.JONSWAP_FMT = 3; },
+     block(inconsistent,
+           {"       TMA wave spectrum or jonswap_fmt=3 can only be used for finite water deppth."},
+           combination)},
+    {"fmt_unknown", [](auto& r) { r.JONSWAP_FMT = 4; },
+     refusal("       jonswap_fmt = 4: the JONSWAP formulation must be 1, 2 or 3.")},
+    {"spectrum_label",
+     [](auto& r) {
+       r.ITYPE = 3;
+       r.TP = -1.0;
+       r.INITFILE = fixture("freq_bad_label.dat");
+     },
+     block(inconsistent, {"       Inputfile with frequency spectrum has invalid format."}, combination)},
+    {"spectrum_label_2d",
+     [](auto& r) {
+       r.ITYPE = 3;
+       r.TP = -1.0;
+       r.NDIM = 2;
+       r.NY = 16;
+       r.INITFILE = fixture("freq_1d.dat");
+     },
+     block(inconsistent, {"       Inputfile with frequency/directional spectrum has invalid format."},
+           combination)},
+    {"spectrum_decreasing",
+     [](auto& r) {
+       r.ITYPE = 3;
+       r.TP = -1.0;
+       r.INITFILE = fixture("freq_decreasing.dat");
+     },
+     refusal("       initfile = " + fixture("freq_decreasing.dat") +
+             ": the frequencies must be positive, finite and strictly increasing.")},
+    {"spectrum_empty",
+     [](auto& r) {
+       r.ITYPE = 3;
+       r.TP = -1.0;
+       r.INITFILE = fixture("freq_zero_count.dat");
+     },
+     refusal("       initfile = " + fixture("freq_zero_count.dat") +
+             ": the file holds no frequencies (n_freq < 1).")},
+    {"torsethaugen_tp",
+     [](auto& r) {
+       r.ITYPE = 4;
+       r.TP = 0.0;
+     },
+     block(inconsistent, {"       Tp must be positive for Torsethaugen spectrum (itype = 4)."}, combination)},
+    {"torsethaugen_tz",
+     [](auto& r) {
+       r.ITYPE = 4;
+       r.TZ = 7.0;
+     },
+     block(inconsistent,
+           {"       Only Tp should be specified for Torsethaugen spectrum (itype = 4).",
+            "       Make sure Tz < 0 and kpJ < 0 in inputfile."},
+           combination)},
+    {"torsethaugen_tma",
+     [](auto& r) {
+       r.ITYPE = 4;
+       r.TMA = true;
+       r.H = 20.0;
+     },
+     block(inconsistent,
+           {"       TMA = True or jonswap_fmt==3 is only allowed for itype = 1 (JONSWAP spectrum)."},
+           combination)},
+    {"torsethaugen_fmt",
+     [](auto& r) {
+       r.ITYPE = 4;
+       r.JONSWAP_FMT = 0;
+     },
+     refusal("       jonswap_fmt = 0: the JONSWAP formulation must be 1, 2 or 3.")},
+    {"crossing_system2",
+     [](auto& r) {
+       r.ITYPE = 5;
+       r.TP1 = 10.0;
+       r.TP2 = 8.0;
+       r.KP2 = 0.1;
+     },
+     block(inconsistent,
+           {"       One and only one of kpJ, Tp and Tz of JONSWAP spectrum should be specified."},
+           combination)},
+    {"crossing_gamma2",
+     [](auto& r) {
+       r.ITYPE = 5;
+       r.TP1 = 10.0;
+       r.TP2 = 8.0;
+       r.GAMMA2 = 0.0;
+     },
+     refusal("       gamma2 = 0.0: the peak enhancement factor must not be zero.")},
+    {"stokes_ic_length",
+     [](auto& r) {
+       r.ITYPE = 101;
+       r.WAVE_LENGTH = -2.0;
+     },
+     lines(
+         {"Warning:", "       itype = 101 (Stokes wave initial condition) is experimental and not supported",
+          "       and should only be used for special testing purposes.",
+          "       Use solver = 'Stokes' or solver = 'Fenton' instead."}) +
+         refusal("       wave_length = -2.0: the wave length must be positive.")},
+    {"itype_unknown", [](auto& r) { r.ITYPE = -1; },
+     block(inconsistent, {"       Only itype = 1, 2, 3, 4, 5 and 6 are valid initial conditions."},
+           combination)},
+    // Group 6
+    {"influx_value", [](auto& r) { r.INFLUXING = 2; },
+     block(inconsistent, {"       'influxing' must be 0 or 1."}, combination)},
+    {"influx_2d",
+     [](auto& r) {
+       r.INFLUXING = 1;
+       r.NDIM = 2;
+     },
+     block(inconsistent, {"       Influxing can only be used with ndim = 1."}, combination)},
+    {"influx_file",
+     [](auto& r) {
+       r.INFLUXING = 1;
+       r.INFLUX_FILE = "no_such_influx_file.dat";
+     },
+     lines({"Warning:", "     Influxing should usually be used with itype = 6 (start from rest)."}) +
+         block(inconsistent,
+               {"       File with influxing data cannot be found. Check 'influx_file' in input file."},
+               combination)},
+    // Group 7
+    {"kxmax_zero", [](auto& r) { r.KXMAX = 0.0; },
+     refusal("       kxmax = 0.0: the largest wavenumber along x must not be zero.")},
+    {"kymax_zero_2d",
+     [](auto& r) {
+       r.NDIM = 2;
+       r.NY = 16;
+       r.KYMAX = 0.0;
+     },
+     refusal("       kymax = 0.0: the largest wavenumber along y must not be zero.")},
+    {"kxmax_zero_at_rest",
+     [](auto& r) {
+       r.ITYPE = 6;
+       r.KPJ = 0.0;
+     },
+     refusal("       kxmax = 0.0: the largest wavenumber along x must not be zero.")},
+    // Group 8
+    {"sf_nout_0",
+     [](auto& r) {
+       r.SF_NOUT = 0;
+       r.TS_NOUT = 5;
+     },
+     block(inconsistent,
+           {"       sf_nout must be positive when spatial output is selected.",
+            "       The output time step is calculated as tmax/(sf_nout-1)."},
+           illegal_value)},
+    {"sf_nout_1", [](auto& r) { r.SF_NOUT = 1; },
+     block(inconsistent,
+           {"       sf_nout must be an integeter larger than 1 when spatial output is selected.",
+            "       The output time step is calculated as tmax/(sf_nout-1)."},
+           illegal_value)},
+    {"sf_nout_negative", [](auto& r) { r.SF_NOUT = -1; },
+     refusal("       sf_nout = -1: the number of spatial outputs must not be negative.")},
+    {"tmax_zero", [](auto& r) { r.TMAX = 0.0; },
+     refusal("       tmax = 0.0: the end time must not be zero when outputs are requested.")},
+    // Group 10
+    {"nx_small", [](auto& r) { r.NX = 2; }, block(inconsistent, {"       nx is too small."}, combination)},
+    {"ny_small",
+     [](auto& r) {
+       r.NDIM = 2;
+       r.NY = 2;
+     },
+     block(inconsistent, {"       ny is too small."}, combination)},
+    {"ndim_3", [](auto& r) { r.NDIM = 3; },
+     block(inconsistent, {"       ndim must be 1 or 2."}, combination)},
+    {"xdom_too_small", [](auto& r) { r.XDOM = 1.0; },  // 1 m at 8 kp gives one point
+     block(inconsistent, {"       nx is too small."}, combination)},
+    // Group 11
+    {"breaking_1_solver",
+     [](auto& r) {
+       r.BREAKING = 1;
+       r.SOLVER = "SecondOrder";
+       r.M = 2;
+     },
+     block(inconsistent, {"       breaking = 1 or 2 can only be used with the HOSM solver."}, combination)},
+    {"breaking_2_ode", [](auto& r) { r.BREAKING = 2; },
+     block(inconsistent, {"       When breaking = 1 or 2, odesolver must be 'rkf45_step'."}, combination)},
+    {"breaking_1_fc",
+     [](auto& r) {
+       r.BREAKING = 1;
+       r.ODESOLVER = "rkf45_step";
+       r.DT = 0.1;
+       r.FC = 0.0;
+     },
+     refusal("       fc = 0.0: breaking = 1 needs a positive filter fraction.")},
+    {"breaking_2_kpj",
+     [](auto& r) {
+       r.BREAKING = 2;
+       r.ODESOLVER = "rkf45_step";
+       r.DT = 0.1;
+       r.ITYPE = 6;
+       r.KXMAX = 2.0;
+     },
+     refusal("       kpj = -1.0: breaking = 2 needs a positive peak wavenumber.")},
+    {"breaking_2_beta",
+     [](auto& r) {
+       r.BREAKING = 2;
+       r.ODESOLVER = "rkf45_step";
+       r.DT = 0.1;
+       r.BETA_1 = -8.0;
+     },
+     refusal("       beta_1 = -8.0: breaking = 2 needs a positive filter cut-off.")},
+    {"breaking_4_solver",
+     [](auto& r) {
+       r.BREAKING = 4;
+       r.SOLVER = "Linear";
+       r.M = 1;
+     },
+     block("Error in input file:", {"      breaking = 4, 5 and 6 can only be used with the HOSM solver."},
+           combination)},
+    {"breaking_6_solver",
+     [](auto& r) {
+       r.BREAKING = 6;
+       r.SOLVER = "Linear";
+       r.M = 1;
+     },
+     block(inconsistent, {"       breaking = 4, 5 and 6 can only be used with the HOSM solver."},
+           combination)},
+    {"breaking_6_itype",
+     [](auto& r) {
+       r.BREAKING = 6;
+       r.ITYPE = 5;
+       r.TP = -1.0;
+       r.TP1 = 10.0;
+       r.TP2 = 9.0;
+     },
+     block("Error in input file:",
+           {"     breaking = 6 can only be used with JONSWAP or",
+            "     Torsethaugen spectrum (itype = 1 or 4)."},
+           combination)},
+    {"breaking_7", [](auto& r) { r.BREAKING = 7; },
+     block(inconsistent, {"       Valid values for breaking are 0, 1, 2, 3, 4, 5 or 6."}, combination)},
+    {"breaking_negative", [](auto& r) { r.BREAKING = -1; },
+     block(inconsistent, {"       Valid values for breaking are 0, 1, 2, 3, 4, 5 or 6."}, combination)},
+    {"breaking_4_2d",
+     [](auto& r) {
+       r.BREAKING = 4;
+       r.NDIM = 2;
+       r.NY = 16;
+     },
+     block(inconsistent, {"       breaking = 4 can only be used for long crested waves (ndim = 1)."},
+           combination)},
+    // Group 12
+    {"vardepth_value", [](auto& r) { r.VARDEPTH = 3; },
+     block(inconsistent, {"       Valid values for vardepth are 0, 1 or 2."}, combination)},
+    {"vardepth_2d",
+     [](auto& r) {
+       r.VARDEPTH = 2;
+       r.NDIM = 2;
+       r.NY = 16;
+     },
+     block(inconsistent, {"       Varible depth (vardepth = 1 or 2) can only be used with ndim = 1."},
+           combination)},
+    {"vardepth_file",
+     [](auto& r) {
+       r.VARDEPTH = 1;
+       r.BATHYMETRY_FILE = "no_such_bathymetry.dat";
+     },
+     lines({"Error: File with bathymetry cannot be found. Check 'bathymetry_file' in input file."})},
+    // Group 14
+    {"ts_ny_1d", [](auto& r) { r.TIME_SERIES_NY = 2; },
+     block(inconsistent, {"       When ndim = 1, 'time_series_ny' must not be larger than 1."}, combination)},
+    {"ship_speed_y_1d", [](auto& r) { r.TIME_SERIES_SHIP_SPEED[1] = 0.5; },
+     block(inconsistent, {"       When ndim = 1, 'time_series_ship_speed(2) should be zero."}, combination)},
+    // Group 15
+    {"ship_speed_exact",
+     [](auto& r) {
+       r.TIME_SERIES_SHIP_SPEED[0] = 2.0;
+       r.TIME_SERIES_LOCATIONS_EXACT = false;
+     },
+     block(inconsistent,
+           {"       If 'time_series_ship_speed' is nonzero, 'time_series_locations_exact' must be True."},
+           combination)},
+    {"pumping_ode", [](auto& r) { r.ENERGY_PUMPING = true; },
+     block(inconsistent, {"       When energy_pumping = T, odesolver must be 'rkf45_step'."}, combination)},
+    // Group 16
+    {"dt_missing", [](auto& r) { r.ODESOLVER = "rkf45_step"; },
+     block(inconsistent,
+           {"       Missing or invalid value for odesolver time step dt.",
+            "       Typical recommended value is dt ~ Tp/100."},
+           combination)},
+    // BREAKING 6 switched to 5 then requires a time step.
+    {"breaking_6_needs_dt",
+     [](auto& r) {
+       r.BREAKING = 6;
+       r.H = 50.0;
+     },
+     block(inconsistent,
+           {"       Missing or invalid value for odesolver time step dt.",
+            "       Typical recommended value is dt ~ Tp/100."},
+           combination)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, InputCheckErrors, testing::ValuesIn(error_cases),
+                         [](const testing::TestParamInfo<error_case>& test_case) {
+                           return std::string(test_case.param.name);
+                         });
+
+// -------------------------------------------------------------------------------------------
+// Rules that print and go on, and the normalisations.
+struct pass_case {
+  const char* name;
+  setup_fn setup;
+  std::string printed;  // must appear on the listing ("" for nothing to look for)
+  std::function<void(const outcome&)> expect;
+};
+
+class InputCheckPasses : public testing::TestWithParam<pass_case> {};
+
+TEST_P(InputCheckPasses, PrintsAndNormalises) {
+  const pass_case& c = GetParam();
+  const outcome out = run_check(c.setup);
+  ASSERT_FALSE(out.stopped) << out.text;
+  EXPECT_NE(out.text.find(c.printed), std::string::npos) << "listing:\n"
+                                                         << out.text << "expected:\n"
+                                                         << c.printed;
+  if (c.expect) c.expect(out);
+}
+
+// Deep-water wavenumber of period t, formed as the check forms it.
+double k_deep(double t) {
+  const double omega = 2.0 * pi / t;
+  return omega * omega / g;
+}
+
+const std::string steepness_info(double s) {
+  return lines({"Info: "}) + free_line("      Seastate wave steepness: kp*Hs/2= ", s) + "\n";
+}
+
+const pass_case pass_cases[] = {
+    // Group 1
+    {"output_none", [](auto&) {},
+     lines({"Info: Only SWD output format is supported.",
+            "      output = swd     swd     swd     swd     swd     swd     swd     swd     "}),
+     [](const outcome& o) {
+       for (const auto& e : o.nml.OUTPUT) EXPECT_EQ(e, "swd");
+     }},
+    {"output_both",
+     [](auto& r) {
+       r.OUTPUT[0] = "swd_old";
+       r.OUTPUT[3] = "swd";
+       r.OUTPUT[5] = "h5";
+     },
+     lines({"Info: output = swd     swd     swd     swd     swd     swd     swd     swd     "}),
+     [](const outcome& o) {
+       for (const auto& e : o.nml.OUTPUT) EXPECT_EQ(e, "swd");
+     }},
+    {"output_old", [](auto& r) { r.OUTPUT[7] = "swd_old"; },
+     lines({"Info: output = swd_old swd_old swd_old swd_old swd_old swd_old swd_old swd_old "}),
+     [](const outcome& o) {
+       for (const auto& e : o.nml.OUTPUT) EXPECT_EQ(e, "swd_old");
+     }},
+    // Group 3 (before group 4: tests the NDIM of the input)
+    {"steps_2d",
+     [](auto& r) {
+       r.NDIM = 2;
+       r.NY = 16;
+     },
+     lines({"Info: Reset n_step_H2 = 1 for 2D simulations to improve performance."}),
+     [](const outcome& o) { EXPECT_EQ(o.nml.N_STEP_H2, 1); }},
+    {"steps_stokes_2d_input_made_1d",
+     [](auto& r) {
+       r.SOLVER = "Stokes";
+       r.ORDER = 2;
+       r.NDIM = 2;
+     },
+     lines({"Info: Reset n_step_H2 = 1 for 2D simulations to improve performance."}),
+     [](const outcome& o) { EXPECT_EQ(o.nml.NDIM, 1); }},
+    // Group 4
+    {"hosm_m1",
+     [](auto& r) {
+       r.M = 1;
+       r.FX = 1;
+     },
+     lines({"Warning: Suspicious input file:",
+            "         Usually 'solver = Linear' should be used with M = 1."}),
+     nullptr},
+    {"hosm_m2",
+     [](auto& r) {
+       r.M = 2;
+       r.FX = 2;
+     },
+     lines(
+         {"Warning: Suspicious input file:",
+          "         Usually 'solver = SecondOrder' or 'solver = SecondOrderODE' should be used with M = 2."}),
+     nullptr},
+    {"stokes_dir_0",
+     [](auto& r) {
+       r.SOLVER = "Stokes";
+       r.ORDER = 2;
+       r.WAVE_LENGTH = 10.0;
+     },
+     "",
+     [](const outcome& o) {
+       const auto& n = o.nml;
+       EXPECT_EQ(n.ITYPE, 0);
+       EXPECT_EQ(n.NDIM, 1);
+       EXPECT_EQ(n.NX, 5);
+       EXPECT_EQ(n.NY, 1);
+       EXPECT_EQ(n.M, 1);
+       EXPECT_EQ(n.FX, 1);
+       EXPECT_EQ(n.FY, 1);
+       EXPECT_EQ(n.KYMAX, 0.0);
+       EXPECT_DOUBLE_EQ(n.KXMAX, 5 * pi / 10.0);
+       EXPECT_EQ(o.text.find("Info: Reset n_step_H2"), std::string::npos);
+     }},
+    {"stokes_dir_30",
+     [](auto& r) {
+       r.SOLVER = "Stokes";
+       r.ORDER = 2;
+       r.WAVE_DIR = 30.0;
+     },
+     "",
+     [](const outcome& o) {
+       EXPECT_EQ(o.nml.NDIM, 2);
+       EXPECT_EQ(o.nml.NX, 5);
+       EXPECT_EQ(o.nml.NY, 5);
+       EXPECT_DOUBLE_EQ(o.nml.KXMAX, std::cos(pi / 6) * pi * 5 / (2 * pi));
+       EXPECT_DOUBLE_EQ(o.nml.KYMAX, std::sin(pi / 6) * pi * 5 / (2 * pi));
+     }},
+    {"fenton_dir_180_against_x",
+     [](auto& r) {
+       r.SOLVER = "Fenton";
+       r.ORDER = 3;
+       r.WAVE_DIR = -180.0;
+       r.ITYPE = 101;
+     },
+     "",
+     [](const outcome& o) {
+       EXPECT_EQ(o.nml.ITYPE, 0);
+       EXPECT_EQ(o.nml.NDIM, 1);
+       EXPECT_EQ(o.nml.NX, 6);
+       // Negative: the wave runs against x. Group 7 multiplies by -KPJ, which is 1 here.
+       EXPECT_DOUBLE_EQ(o.nml.KXMAX, -6 * pi / (2 * pi));
+       EXPECT_EQ(o.text.find("itype = 101"), std::string::npos);
+     }},
+    // Group 5, JONSWAP
+    {"jonswap_tz_gamma",
+     [](auto& r) {
+       r.TP = -1.0;
+       r.TZ = 8.0;
+     },
+     "",
+     [](const outcome& o) {
+       const double gamma = 3.3;
+       EXPECT_DOUBLE_EQ(o.nml.TP, 8.0 / (((3.341e-4 * gamma - 0.00623) * gamma + 0.05037) * gamma + 0.6673));
+       EXPECT_DOUBLE_EQ(o.nml.KPJ, k_deep(o.nml.TP));
+       EXPECT_EQ(o.nml.GAMMAJ, 3.3);
+     }},
+    {"jonswap_tz_default_gamma",
+     [](auto& r) {
+       r.TP = -1.0;
+       r.TZ = 8.0;
+       r.GAMMAJ = -1.0;
+     },
+     "",
+     [](const outcome& o) {
+       EXPECT_GT(o.nml.TP, 8.0);
+       EXPECT_NEAR(o.nml.GAMMAJ, std::exp(5.75 - 1.15 * o.nml.TP / std::sqrt(5.5)), 1e-12);
+     }},
+    {"jonswap_gamma_above_7",
+     [](auto& r) {
+       r.TP = -1.0;
+       r.TZ = 8.0;
+       r.GAMMAJ = 8.0;
+     },
+     lines({"Warning:", "       JONSWAP gamma is larger than 7. Approximate relationship between",
+            "       Tz and Tp from KVL-RP-J417 may be inaccurate."}),
+     nullptr},
+    {"jonswap_from_kp_finite_depth",
+     [](auto& r) {
+       r.TP = -1.0;
+       r.KPJ = 0.05;
+       r.H = 30.0;
+     },
+     "",
+     [](const outcome& o) {
+       EXPECT_DOUBLE_EQ(o.nml.TP, 2 * pi / std::sqrt(g * 0.05 * std::tanh(0.05 * 30.0)));
+       EXPECT_NEAR(o.nml.KPJ, 0.05, 1e-13);
+     }},
+    {"tma_sets_fmt3",
+     [](auto& r) {
+       r.TMA = true;
+       r.H = 20.0;
+     },
+     "", [](const outcome& o) { EXPECT_EQ(o.nml.JONSWAP_FMT, 3); }},
+    {"fmt2_finite_depth",
+     [](auto& r) {
+       r.JONSWAP_FMT = 2;
+       r.H = 100.0;
+     },
+     lines({"WARNING: jonswap_fmt=1 should be used for finite water depth."}), nullptr},
+    // Group 5, other sea states
+    {"state_file_tp", [](auto& r) { r.ITYPE = 2; }, "",
+     [](const outcome& o) { EXPECT_EQ(o.nml.KPJ, k_deep(10.0)); }},
+    {"spectrum_file_1d",
+     [](auto& r) {
+       r.ITYPE = 3;
+       r.INITFILE = fixture("freq_1d.dat");
+     },
+     lines({"Warning:", "       For itype=3 (read spectrum from file), Tp is calculated from spectrum.",
+            "       Tz, Tp and kpJ in inputfile are therefore ignored.", "Warning:",
+            "       Grid is outside the domain of the input spectrum. Adjusting kxmax and kymax."}) +
+         free_line("Original values: kxmax = ", 8 * k_deep(10.0), ", kymax = ", 8 * k_deep(10.0)),
+     [](const outcome& o) {
+       EXPECT_DOUBLE_EQ(o.nml.TP, 10.0);
+       EXPECT_EQ(o.nml.KPJ, k_deep(o.nml.TP));
+       // Shrunk together until just inside the wavenumber of the highest frequency (0.2 Hz).
+       const double limit = k_deep(5.0);
+       const double kmax = std::hypot(o.nml.KXMAX, o.nml.KYMAX);
+       EXPECT_LT(kmax, limit);
+       EXPECT_GE(kmax / 0.9990000128746033, limit);
+       EXPECT_DOUBLE_EQ(o.nml.KXMAX, o.nml.KYMAX);
+       EXPECT_NE(o.text.find(free_line("New values: kxmax = ", o.nml.KXMAX, ", kymax = ", o.nml.KYMAX)),
+                 std::string::npos);
+     }},
+    {"spectrum_file_equal_maxima",
+     [](auto& r) {
+       r.ITYPE = 3;
+       r.TP = -1.0;
+       r.KXMAX = 0.02;  // inside the spectrum (0.11 Hz): no shrink warning
+       r.KYMAX = 0.01;
+       r.INITFILE = fixture("freq_equal_maxima.dat");
+     },
+     "",
+     [](const outcome& o) {
+       EXPECT_DOUBLE_EQ(o.nml.TP, 1.0 / 0.07);
+       EXPECT_EQ(o.text.find("Warning:"), std::string::npos);
+     }},
+    {"spectrum_file_2d",
+     [](auto& r) {
+       r.ITYPE = 3;
+       r.TP = -1.0;
+       r.NDIM = 2;
+       r.NY = 16;
+       r.KXMAX = 0.05;
+       r.KYMAX = 0.05;
+       r.INITFILE = fixture("freq_dir_2d.dat");
+     },
+     "",
+     [](const outcome& o) {
+       EXPECT_DOUBLE_EQ(o.nml.TP, 1.0 / 0.09);  // row sums: 0.3, 3.5, 1.2
+       EXPECT_EQ(o.nml.KXMAX, 0.05);            // inside the spectrum: no shrink
+     }},
+    {"torsethaugen_2d",
+     [](auto& r) {
+       r.ITYPE = 4;
+       r.NDIM = 2;
+       r.NY = 16;
+       r.JONSWAP_FMT = 2;
+       r.H = 200.0;
+     },
+     lines({"Warning:", "       Torsethaugen spectrum is usually only used for unidirectional waves.",
+            "       A cos^N directional distribution is applied to the Torsethaugen spectrum.",
+            "WARNING: jonswap_fmt=1 should be used for finite water depth."}),
+     [](const outcome& o) { EXPECT_EQ(o.nml.KPJ, wavenumber_from_period(10.0, g, 200.0)); }},
+    {"crossing_seas",
+     [](auto& r) {
+       r.ITYPE = 5;
+       r.TP = -1.0;
+       r.TP1 = 12.0;
+       r.KP1 = 0.0;
+       r.KP2 = 0.08;
+       r.HS1 = 3.0;
+       r.HS2 = 4.0;
+       r.GAMMA2 = -1.0;
+     },
+     "",
+     [](const outcome& o) {
+       EXPECT_EQ(o.nml.TP1, 12.0);
+       EXPECT_DOUBLE_EQ(o.nml.TP2, 2 * pi / std::sqrt(g * 0.08));
+       EXPECT_NEAR(o.nml.KP2, 0.08, 1e-15);
+       EXPECT_EQ(o.nml.KPJ, o.nml.KP2);
+       EXPECT_EQ(o.nml.HS, 5.0);
+       EXPECT_EQ(o.nml.GAMMA1, 3.3);
+       EXPECT_GT(o.nml.GAMMA2, 1.0);
+     }},
+    {"rest_keeps_negative_kxmax", [](auto& r) { r.ITYPE = 6; }, "",
+     [](const outcome& o) { EXPECT_EQ(o.nml.KXMAX, -8.0); }},
+    {"stokes_initial_condition",
+     [](auto& r) {
+       r.ITYPE = 101;
+       r.WAVE_LENGTH = 50.0;
+       r.KXMAX = 4.0;
+     },
+     lines(
+         {"Warning:", "       itype = 101 (Stokes wave initial condition) is experimental and not supported",
+          "       and should only be used for special testing purposes.",
+          "       Use solver = 'Stokes' or solver = 'Fenton' instead."}),
+     [](const outcome& o) { EXPECT_EQ(o.nml.KPJ, 2 * pi / 50.0); }},
+    // Group 6
+    {"influx_not_from_rest",
+     [](auto& r) {
+       r.INFLUXING = 1;
+       r.INFLUX_FILE = fixture("freq_1d.dat");
+     },
+     lines({"Warning:", "     Influxing should usually be used with itype = 6 (start from rest)."}), nullptr},
+    // Group 7
+    {"defaults_8_kp",
+     [](auto& r) {
+       r.NDIM = 2;
+       r.NY = 64;
+     },
+     "",
+     [](const outcome& o) {
+       EXPECT_EQ(o.nml.KXMAX, 8 * k_deep(10.0));
+       EXPECT_EQ(o.nml.KYMAX, 8 * k_deep(10.0));
+       EXPECT_EQ(o.nml.NX, 1024);
+       EXPECT_EQ(o.nml.NY, 64);
+     }},
+    {"xdom_sets_nx", [](auto& r) { r.XDOM = 1000.0; }, "",
+     [](const outcome& o) {
+       ASSERT_GT(1000 * 8 * k_deep(10.0) / pi, 64.0);
+       EXPECT_EQ(o.nml.NX, 128);
+     }},
+    {"kxmax_from_xdom",
+     [](auto& r) {
+       r.KXMAX = 0.0;
+       r.XDOM = 500.0;
+       r.NX = 256;
+     },
+     "", [](const outcome& o) { EXPECT_EQ(o.nml.KXMAX, 256 * pi / 500.0); }},
+    {"ydom_sets_ny",
+     [](auto& r) {
+       r.NDIM = 2;
+       r.YDOM = 300.0;
+       r.KYMAX = 0.2;
+     },
+     "", [](const outcome& o) { EXPECT_EQ(o.nml.NY, 32); }},  // 300*0.2/pi = 19.1
+    // Group 8
+    {"sf_nout_extension", [](auto& r) { r.TMAX = 100.0; },
+     lines({"Info:", "      One more time step has been added on tmax to avoid numerical errors",
+            "      in post analysis tools.", "      The tmax value after modification is:110.0",
+            "      The sf_out value after modification is:12",
+            "      The output time step is calculated as tmax/(sf_nout-1): 10.0",
+            "      Please check whether this time step is suitable for your applications.",
+            "      It is worthy to do some quality convergence tests on the wave generated."}),
+     [](const outcome& o) {
+       EXPECT_EQ(o.nml.SF_NOUT, 12);
+       EXPECT_EQ(o.nml.TMAX, 110.0);
+     }},
+    {"negative_tmax_backward",
+     [](auto& r) {
+       r.TMAX = -50.0;
+       r.SF_NOUT = 6;
+     },
+     "", [](const outcome& o) { EXPECT_EQ(o.nml.TMAX, -60.0); }},
+    // Group 10
+    {"ndim1_ny_corrected", [](auto& r) { r.NY = 4; },
+     lines({"Warning: Inconsistent input file:", "         In 1D (ndim = 1) ny and Fy must be equal to one.",
+            "         Continuing with corrected values (ny = Fy = 1)."}),
+     [](const outcome& o) {
+       EXPECT_EQ(o.nml.NY, 1);
+       EXPECT_EQ(o.nml.FY, 1);
+       EXPECT_EQ(o.nml.FX, 3);
+     }},
+    {"fx_above_m", [](auto& r) { r.FX = 4; },
+     lines({"Warning: Suspicious input file:",
+            "         Unnecessary dealiasing. Set Fx = M for full dealiasing."}),
+     nullptr},
+    {"fx_below_m", [](auto& r) { r.FX = 2; },
+     lines({"Warning: Suspicious input file:",
+            "         Not using full dealiasing. Set Fx = M for full dealiasing."}),
+     nullptr},
+    {"fx_fy_both_2d",
+     [](auto& r) {
+       r.NDIM = 2;
+       r.NY = 8;
+       r.FX = 4;
+       r.FY = 2;
+     },
+     lines({"Warning: Suspicious input file:",
+            "         Unnecessary dealiasing. Set Fx = Fy = M for full dealiasing.",
+            "Warning: Suspicious input file:",
+            "         Not using full dealiasing. Set Fx = Fy = M for full dealiasing."}),
+     nullptr},
+    // Group 11
+    {"breaking_5_info", [](auto& r) { r.BREAKING = 5; }, steepness_info(k_deep(10.0) * 5.5 / 2.0), nullptr},
+    {"breaking_6_off",
+     [](auto& r) {
+       r.BREAKING = 6;
+       r.TP = -1.0;
+       r.KPJ = 0.05;
+       r.HS = 2.0;
+     },
+     lines({"      A breaking model is usually not necessary if kp*Hs/2 < 0.10 and deep water.",
+            "      breaking is set as 0 and energy_pumping = F"}),
+     [](const outcome& o) {
+       EXPECT_EQ(o.nml.BREAKING, 0);
+       EXPECT_EQ(o.nml.ODESOLVER, "ode113");
+       EXPECT_FALSE(o.nml.ENERGY_PUMPING);
+     }},
+    {"breaking_6_on",
+     [](auto& r) {
+       r.BREAKING = 6;
+       r.TP = -1.0;
+       r.KPJ = 0.05;
+       r.HS = 13.0;
+       r.H = 0.0;  // not deep water for this rule
+       r.DT = 0.1;
+       r.ALPHA_BR5 = 1.0;
+     },
+     lines({"      breaking = 6 is the same as breaking = 5 but with:", "      energy_pumping = T",
+            "      alpha_br5 = 0.025", "      odesolver = rkf45_step ",
+            "      This odesolver requires the input value of dt >0.",
+            "      A typical recommended value is dt ~ Tp/100."}),
+     [](const outcome& o) {
+       EXPECT_EQ(o.nml.BREAKING, 5);
+       EXPECT_EQ(o.nml.ODESOLVER, "rkf45_step");
+       EXPECT_TRUE(o.nml.ENERGY_PUMPING);
+       EXPECT_EQ(o.nml.ALPHA_BR5, 0.025);
+       EXPECT_DOUBLE_EQ(o.nml.UCRATIO, 0.80);
+       EXPECT_NE(
+           o.text.find(free_line("      Based on Hs, UCratio is automatically set as: ", o.nml.UCRATIO)),
+           std::string::npos);
+     }},
+    {"breaking_6_hs_bands",
+     [](auto& r) {
+       r.BREAKING = 6;
+       r.HS = 14.0;
+       r.DT = 0.1;
+     },
+     "", [](const outcome& o) { EXPECT_EQ(o.nml.UCRATIO, 0.75); }},
+    {"breaking_1_filter",
+     [](auto& r) {
+       r.BREAKING = 1;
+       r.ODESOLVER = "rkf45_step";
+       r.DT = 0.05;
+     },
+     "", [](const outcome& o) { EXPECT_EQ(o.nml.BREAKING, 1); }},
+    // Group 12
+    {"vardepth_with_file",
+     [](auto& r) {
+       r.VARDEPTH = 2;
+       r.BATHYMETRY_FILE = fixture("freq_1d.dat");
+     },
+     "", nullptr},
+    // Group 13
+    {"outfile_swd",
+     [](auto& r) {
+       r.OUTFILE = "run.swd";
+       r.INITFILE = "";
+     },
+     "",
+     [](const outcome& o) {
+       EXPECT_EQ(o.nml.OUTFILE, "run");
+       EXPECT_EQ(o.nml.INITFILE, "run.dat");
+     }},
+    {"outfile_h5_swd", [](auto& r) { r.OUTFILE = "a.h5.swd"; }, "",
+     [](const outcome& o) {
+       EXPECT_EQ(o.nml.OUTFILE, "a");
+       EXPECT_EQ(o.nml.INITFILE, "init.dat");
+     }},
+    {"outfile_h5x", [](auto& r) { r.OUTFILE = "data.h5x"; }, "",
+     [](const outcome& o) { EXPECT_EQ(o.nml.OUTFILE, "data"); }},
+    {"outfile_only_swd", [](auto& r) { r.OUTFILE = ".swd"; }, "",
+     [](const outcome& o) { EXPECT_EQ(o.nml.OUTFILE, ""); }},
+    // Group 16
+    {"dt_small",
+     [](auto& r) {
+       r.ODESOLVER = "rkf45_step";
+       r.DT = 0.001;
+     },
+     lines({"Warning: Suspicios value found for odesolver time step dt.",
+            "         Make sure dt is set in inputfile.",
+            "         Typical recommended value is dt ~ Tp/100."}),
+     nullptr},
+    {"dt_large",
+     [](auto& r) {
+       r.ODESOLVER = "rkf45_step";
+       r.DT = 0.6;
+     },
+     lines({"Warning: Suspicios value found for odesolver time step dt."}), nullptr},
+    {"dt_bounds",
+     [](auto& r) {
+       r.ODESOLVER = "rkf45_step";
+       r.DT = 0.5;
+     },
+     "", [](const outcome& o) { EXPECT_EQ(o.text.find("Suspicios"), std::string::npos); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, InputCheckPasses, testing::ValuesIn(pass_cases),
+                         [](const testing::TestParamInfo<pass_case>& test_case) {
+                           return std::string(test_case.param.name);
+                         });
+
+TEST(InputCheck, CleanInputPrintsOnlyTheOutputInfos) {
+  const outcome out = run_check([](auto&) {});
+  ASSERT_FALSE(out.stopped);
+  const std::string expected =
+      lines({"Info: Only SWD output format is supported.",
+             "      output = swd     swd     swd     swd     swd     swd     swd     swd     ",
+             "Info:", "      One more time step has been added on tmax to avoid numerical errors",
+             "      in post analysis tools.", "      The tmax value after modification is:1320.0",
+             "      The sf_out value after modification is:12",
+             "      The output time step is calculated as tmax/(sf_nout-1): 120.0",
+             "      Please check whether this time step is suitable for your applications.",
+             "      It is worthy to do some quality convergence tests on the wave generated."});
+  EXPECT_EQ(out.text, expected);
+  EXPECT_EQ(out.nml.KPJ, k_deep(10.0));
+  EXPECT_EQ(out.nml.FX, 3);
+  EXPECT_EQ(out.nml.FY, 1);
+}
+
+TEST(InputCheck, StepSixteenWarningAfterBreakingSwitch) {
+  // BREAKING 6 with a time step below 0.01: the switched integrator's step is checked later.
+  const outcome out = run_check([](auto& r) {
+    r.BREAKING = 6;
+    r.DT = 0.005;
+  });
+  ASSERT_FALSE(out.stopped);
+  const auto breaking = out.text.find("breaking = 6 is the same as breaking = 5");
+  const auto dt = out.text.find("Warning: Suspicios value found for odesolver time step dt.");
+  ASSERT_NE(breaking, std::string::npos);
+  ASSERT_NE(dt, std::string::npos);
+  EXPECT_LT(breaking, dt);
+}
+
+}  // namespace
+}  // namespace nerix
