@@ -1,0 +1,286 @@
+#include "wave_models/wave_model.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include "framework/fatal.hpp"
+#include "framework/format.hpp"
+#include "framework/listing.hpp"
+#include "framework/text.hpp"
+
+namespace nerix {
+
+wave_model::wave_model(const input_parameters& input, const grid& plain, const grid& dealiased,
+                       fft_layer& fft)
+    : nfev(0),
+      abst(input.NML.ABST),
+      relt(input.NML.RELT),
+      input_(&input),
+      grid_(&plain),
+      grid_dealiased_(&dealiased),
+      fft_(&fft) {
+  assert(fft.fft_nx == plain.nx && fft.fft_ny == plain.ny);
+  assert(fft.fft_nx_ext == dealiased.nx && fft.fft_ny_ext == dealiased.ny);
+}
+
+void wave_model::vertical_velocity(const_field_view, const_spectrum_view, int, std::span<double> w) {
+  std::fill(w.begin(), w.end(), 0.0);
+  runtime_error_stop("Not implemented.");
+}
+
+// ---- New-array getters ----------------------------------------------------------------------
+
+field2d wave_model::get_eta() {
+  field2d out(nx(), ny());
+  get_eta_into(out);
+  return out;
+}
+field2d wave_model::get_psi() {
+  field2d out(nx(), ny());
+  get_psi_into(out);
+  return out;
+}
+field2d wave_model::get_eta_t() {
+  field2d out(nx(), ny());
+  get_eta_t_into(out);
+  return out;
+}
+field2d wave_model::get_psi_t() {
+  field2d out(nx(), ny());
+  get_psi_t_into(out);
+  return out;
+}
+spectrum2d wave_model::get_eta_hat() {
+  spectrum2d out(nxh(), ny());
+  get_eta_hat_into(out);
+  return out;
+}
+spectrum2d wave_model::get_psi_hat() {
+  spectrum2d out(nxh(), ny());
+  get_psi_hat_into(out);
+  return out;
+}
+spectrum2d wave_model::get_eta_t_hat() {
+  spectrum2d out(nxh(), ny());
+  get_eta_t_hat_into(out);
+  return out;
+}
+spectrum2d wave_model::get_psi_t_hat() {
+  spectrum2d out(nxh(), ny());
+  get_psi_t_hat_into(out);
+  return out;
+}
+
+// ---- Amplitudes to spectra ------------------------------------------------------------------
+
+void wave_model::amplitudes_to_spectral(const_spectrum_view a, spectrum_view eta_hat,
+                                        spectrum_view psi_hat) const {
+  const grid& g = *grid_;
+  const int nx = g.nx;
+  const int ny = g.ny;
+  assert(a.nx() == nx && a.ny() == ny);
+  assert(eta_hat.nx() == g.nxh && eta_hat.ny() == ny);
+  assert(psi_hat.nx() == g.nxh && psi_hat.ny() == ny);
+  for (int q = 0; q < ny; ++q) {
+    const int q_partner = (ny - q) % ny;
+    for (int p = 0; p < g.nxh; ++p) {
+      // The partner is the component of wave vector -k; a self-partnered mode (k = 0 or a
+      // Nyquist wavenumber) gets 2 Re a in eta and 2i Im a in psi.
+      const complex partner = std::conj(a((nx - p) % nx, q_partner));
+      const complex sum = a(p, q) + partner;
+      const complex diff = a(p, q) - partner;
+      const double s_eta = g.sqrt_omega_2g(p, q);
+      const double s_psi = g.sqrt_g_2omega(p, q);  // 0 where omega = 0
+      eta_hat(p, q) = complex(sum.real() * s_eta, sum.imag() * s_eta);
+      psi_hat(p, q) = complex(s_psi * diff.imag(), -s_psi * diff.real());  // -i s (re + i im)
+    }
+  }
+}
+
+// ---- Snapshot -------------------------------------------------------------------------------
+
+void wave_model::write_snapshot(std::string_view nml_text) {
+  const std::string name = std::string(rtrim(input_->NML.OUTFILE)) + ".dat";
+  std::ofstream file(name, std::ios::out | std::ios::trunc);
+  if (!file) {
+    print_line("Cannot open the snapshot file ", name, " in wave_model::write_snapshot.");
+    error_stop();
+  }
+  field2d& eta = stat_field(0);
+  field2d& psi = stat_field(1);
+  get_eta_into(eta);
+  get_psi_into(psi);
+  file << free_line("! Time for snapshot: t = ", t) << '\n';
+  file << free_line("! ********* NAMELIST INPUT *********") << '\n';
+  file << nml_text;
+  if (!nml_text.empty() && nml_text.back() != '\n') file << '\n';
+  file << free_line("! ********* END NAMELIST INPUT *********") << '\n';
+  const grid& g = *grid_;
+  for (int i = 0; i < g.nx; ++i) {
+    for (int j = 0; j < g.ny; ++j) {
+      file << free_line(g.x(i, j), "  ", g.y(i, j), "  ", eta(i, j), "  ", psi(i, j)) << '\n';
+    }
+  }
+  if (!file) {
+    print_line("Error writing the snapshot file ", name, " in wave_model::write_snapshot.");
+    error_stop();
+  }
+}
+
+// ---- Statistics -----------------------------------------------------------------------------
+
+field2d& wave_model::stat_field(int which) {
+  field2d& f = stat_fields_[which];
+  if (f.nx() != nx() || f.ny() != ny()) f.resize(nx(), ny());
+  return f;
+}
+
+spectrum2d& wave_model::stat_spectrum() {
+  if (stat_spectrum_.nx() != nxh() || stat_spectrum_.ny() != ny()) stat_spectrum_.resize(nxh(), ny());
+  return stat_spectrum_;
+}
+
+double wave_model::energy() {
+  field2d& psi = stat_field(0);
+  field2d& eta_t = stat_field(1);
+  field2d& eta = stat_field(2);
+  get_psi_into(psi);
+  get_eta_t_into(eta_t);
+  get_eta_into(eta);
+  const double g = input_->NML.G;
+  double sum = 0.0;
+  for (std::size_t n = 0; n < eta.size(); ++n) sum += psi[n] * eta_t[n] + (eta[n] * g) * eta[n];
+  return (0.5 * sum) / static_cast<double>(grid_->nxny);
+}
+
+double wave_model::mass() {
+  field2d& eta = stat_field(0);
+  get_eta_into(eta);
+  double sum = 0.0;
+  for (const double v : eta) sum += v;
+  return sum / static_cast<double>(grid_->nxny);
+}
+
+double wave_model::central_moment(std::span<const double> values, int n) {
+  if (values.empty()) return 0.0;
+  const double count = static_cast<double>(values.size());
+  double sum = 0.0;
+  for (const double v : values) sum += v;
+  const double mean = sum / count;
+  double moment = 0.0;
+  for (const double v : values) moment += ipow(v - mean, n);
+  return moment / count;
+}
+
+namespace {
+// A flat surface: every value equal to the first one.
+bool is_flat(const field2d& f) {
+  return f.empty() || std::all_of(f.begin(), f.end(), [first = f[0]](double v) { return v == first; });
+}
+}  // namespace
+
+double wave_model::variance(bool unbiased) {
+  field2d& eta = stat_field(0);
+  get_eta_into(eta);
+  double v = central_moment(eta.span(), 2);
+  const double n = static_cast<double>(grid_->nxny);
+  if (unbiased && grid_->nxny > 1) v = v * n / (n - 1.0);
+  return v;
+}
+
+double wave_model::skewness(bool unbiased) {
+  field2d& eta = stat_field(0);
+  get_eta_into(eta);
+  if (is_flat(eta)) return 0.0;
+  const double m3 = central_moment(eta.span(), 3);
+  const double m2 = central_moment(eta.span(), 2);
+  double s = m3 / (m2 * std::sqrt(m2));
+  const double n = static_cast<double>(grid_->nxny);
+  if (unbiased && grid_->nxny > 2) s = s * (std::sqrt((n - 1.0) / n) * (n / (n - 2.0)));
+  return s;
+}
+
+double wave_model::kurtosis(bool unbiased) {
+  field2d& eta = stat_field(0);
+  get_eta_into(eta);
+  if (is_flat(eta)) return 0.0;
+  const double m4 = central_moment(eta.span(), 4);
+  const double m2 = central_moment(eta.span(), 2);
+  double k = m4 / (m2 * m2);
+  const double n = static_cast<double>(grid_->nxny);
+  // The correction divides by n - 2 and n - 3; on three points or fewer it is undefined and the
+  // plain kurtosis is kept.
+  if (unbiased && grid_->nxny > 3) {
+    k = 3.0 + ((n - 1.0) / (n - 2.0)) * ((n + 1.0) * k - 3.0 * (n - 1.0)) / (n - 3.0);
+  }
+  return k;
+}
+
+double wave_model::eta_max() {
+  field2d& eta = stat_field(0);
+  get_eta_into(eta);
+  double m = -std::numeric_limits<double>::max();
+  for (const double v : eta) m = std::max(m, v);
+  return m;
+}
+
+double wave_model::spectral_point_value(double x, double y, const_spectrum_view spectrum) const {
+  const grid& g = *grid_;
+  assert(spectrum.nx() == g.nxh && spectrum.ny() == g.ny);
+  const int nxh = g.nxh;
+  // The half spectrum holds kx >= 0 only: the column kx = 0 and, for even nx, the Nyquist column
+  // are their own partners and count once; every other column stands for itself and its
+  // conjugate, hence 2 Re(...) with those two columns halved.
+  const int nyquist_column = g.nx_even ? g.nx / 2 : -1;
+  const complex ex(std::cos(g.dkx * x), std::sin(g.dkx * x));
+  auto row_sum = [&](int q, const complex& row_factor, bool with_row_factor) {
+    double sum = 0.0;
+    complex column_factor(1.0, 0.0);
+    for (int p = 0; p < nxh; ++p) {
+      complex s = spectrum(p, q);
+      if (p == 0 || p == nyquist_column) s *= 0.5;
+      const complex term = with_row_factor ? s * column_factor * row_factor : s * column_factor;
+      sum += 2.0 * term.real();
+      column_factor *= ex;
+    }
+    return sum;
+  };
+
+  if (g.ny == 1) return row_sum(0, complex(1.0, 0.0), false);
+
+  // Rows of ky >= 0 (q <= (ny-1)/2) take powers of exp(i dky y), the rows of negative ky powers
+  // of its conjugate, so that for even ny the Nyquist row is -ny/2.
+  const complex ey(std::cos(g.dky * y), std::sin(g.dky * y));
+  const int last_positive = (g.ny - 1) / 2;
+  double value = 0.0;
+  complex row_factor(1.0, 0.0);
+  for (int q = 0; q <= last_positive; ++q) {
+    value += row_sum(q, row_factor, true);
+    row_factor *= ey;
+  }
+  const complex ey_conj = std::conj(ey);
+  row_factor = ey_conj;
+  for (int q = g.ny - 1; q > last_positive; --q) {
+    value += row_sum(q, row_factor, true);
+    row_factor *= ey_conj;
+  }
+  return value;
+}
+
+double wave_model::eta_at_point(double x, double y) {
+  spectrum2d& s = stat_spectrum();
+  get_eta_hat_into(s);
+  return spectral_point_value(x, y, s);
+}
+
+double wave_model::psi_at_point(double x, double y) {
+  spectrum2d& s = stat_spectrum();
+  get_psi_hat_into(s);
+  return spectral_point_value(x, y, s);
+}
+
+}  // namespace nerix
