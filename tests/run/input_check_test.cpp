@@ -1,8 +1,11 @@
 // The input check, rule by rule: each case sets up a record, runs the check and compares the
 // block it prints (and, where the check normalises, the keys it leaves).
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <numbers>
@@ -12,6 +15,7 @@
 #include "framework/fatal.hpp"
 #include "framework/format.hpp"
 #include "framework/listing.hpp"
+#include "framework/scratch_dir.hpp"
 #include "numerics/dispersion.hpp"
 #include "run/input/input_parameters.hpp"
 
@@ -78,7 +82,7 @@ struct error_case {
   std::string block;
 };
 
-class InputCheckErrors : public testing::TestWithParam<error_case> {};
+class InputCheckErrors : public ::testing::TestWithParam<error_case> {};
 
 TEST_P(InputCheckErrors, PrintsTheBlockAndStops) {
   const error_case& c = GetParam();
@@ -473,8 +477,8 @@ const error_case error_cases[] = {
            combination)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rules, InputCheckErrors, testing::ValuesIn(error_cases),
-                         [](const testing::TestParamInfo<error_case>& test_case) {
+INSTANTIATE_TEST_SUITE_P(Rules, InputCheckErrors, ::testing::ValuesIn(error_cases),
+                         [](const ::testing::TestParamInfo<error_case>& test_case) {
                            return std::string(test_case.param.name);
                          });
 
@@ -487,7 +491,7 @@ struct pass_case {
   std::function<void(const outcome&)> expect;
 };
 
-class InputCheckPasses : public testing::TestWithParam<pass_case> {};
+class InputCheckPasses : public ::testing::TestWithParam<pass_case> {};
 
 TEST_P(InputCheckPasses, PrintsAndNormalises) {
   const pass_case& c = GetParam();
@@ -961,8 +965,8 @@ const pass_case pass_cases[] = {
      "", [](const outcome& o) { EXPECT_EQ(o.text.find("Suspicios"), std::string::npos); }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rules, InputCheckPasses, testing::ValuesIn(pass_cases),
-                         [](const testing::TestParamInfo<pass_case>& test_case) {
+INSTANTIATE_TEST_SUITE_P(Rules, InputCheckPasses, ::testing::ValuesIn(pass_cases),
+                         [](const ::testing::TestParamInfo<pass_case>& test_case) {
                            return std::string(test_case.param.name);
                          });
 
@@ -996,6 +1000,51 @@ TEST(InputCheck, StepSixteenWarningAfterBreakingSwitch) {
   ASSERT_NE(breaking, std::string::npos);
   ASSERT_NE(dt, std::string::npos);
   EXPECT_LT(breaking, dt);
+}
+
+// -------------------------------------------------------------------------------------------
+// The built program: a refused input prints its block, exits non-zero and leaves no file named
+// from OUTFILE (the echo is written only after the check has passed).
+struct program_case {
+  std::string keys;
+  std::string last_line;
+};
+
+TEST(InputCheckProgram, RefusedInputsLeaveNoOutputFiles) {
+  const std::string spectrum = fixture("freq_decreasing.dat");
+  const program_case cases[] = {
+      {"KXMAX = 0.0", " Illegal value in input file."},
+      {"SF_NOUT = -3", " Illegal value in input file."},
+      {"JONSWAP_FMT = 9", " Illegal value in input file."},
+      {"BREAKING = 2\nODESOLVER = 'rkf45_step'\nDT = 0.1\nBETA_1 = 0.0", " Illegal value in input file."},
+      {"SOLVER = 'Linear'", " Illegal combination in input file."},
+      {"ITYPE = 3\nINITFILE = '" + spectrum + "'", " Illegal value in input file."},
+  };
+  for (const program_case& c : cases) {
+    testing::scratch_dir dir;
+    testing::write_file(dir.file("case.inp"),
+                        "&HOSM\nTP = 10.0\nSF_NOUT = 5\nOUTFILE = 'refused'\n" + c.keys + "\n/\n");
+    const std::string command = "cd '" + dir.file(".") + "' && '" + NERIX_EXE + "' case.inp >stdout.txt 2>&1";
+    const int rc = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_NE(WEXITSTATUS(rc), 0) << c.keys;
+    const std::string listing = testing::read_file(dir.file("NERIX.LIS"));
+    EXPECT_NE(listing.find(c.last_line + "\n"), std::string::npos) << listing;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file(".")))
+      EXPECT_EQ(entry.path().filename().string().find("refused"), std::string::npos) << entry.path();
+  }
+}
+
+TEST(InputCheckProgram, EchoShowsTheNormalisedInput) {
+  testing::scratch_dir dir;
+  testing::write_file(dir.file("good.inp"),
+                      "&HOSM\nXDOM = 1000.0\nTP = 10.0\nSF_NOUT = 11\nOUTFILE = 'good.swd'\n/\n");
+  const std::string command = "cd '" + dir.file(".") + "' && '" + NERIX_EXE + "' good.inp >stdout.txt 2>&1";
+  (void)std::system(command.c_str());
+  const std::string echo = testing::read_file(dir.file("good.log_nml"));
+  EXPECT_NE(echo.find("NX = 128"), std::string::npos) << echo;
+  EXPECT_NE(echo.find("SF_NOUT = 12"), std::string::npos);
+  EXPECT_NE(echo.find("OUTFILE = 'good'"), std::string::npos);
 }
 
 }  // namespace
