@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -320,6 +323,33 @@ TEST(SpectralPointValue, LinearWaveBetweenNodes) {
     EXPECT_NEAR(model.eta_at_point(x, y), a * std::cos(theta), 1e-13);
     EXPECT_NEAR(model.psi_at_point(x, y), gravity / omega * a * std::sin(theta), 1e-12);
   }
+}
+
+// ---- Snapshot -------------------------------------------------------------------------------
+
+TEST(WaveModel, SnapshotHoldsTheNamelistAndEveryPoint) {
+  wave_setup s(6, 3, 0.3, 1, 1, -1.0);
+  const std::filesystem::path& dir = test::scratch_path();
+  s.in.NML.OUTFILE = (dir / "snapshot").string();
+  wave_model_linear model(s.in, s.plain, s.dealiased, *s.fft, s.single_wave(1, 1, 0.2));
+  model.advance(2.0);
+  model.write_snapshot("&HOSM\n NX = 6\n/\n");
+  std::ifstream file(dir / "snapshot.dat");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u + 3u + 18u);  // 3 marker/time lines, 3 namelist lines, 6 x 3 points
+  EXPECT_EQ(lines[0], " ! Time for snapshot: t = 2.0");
+  EXPECT_EQ(lines[1], " ! ********* NAMELIST INPUT *********");
+  EXPECT_EQ(lines[2], "&HOSM");
+  EXPECT_EQ(lines[5], " ! ********* END NAMELIST INPUT *********");
+  // x index outer, y inner: the second point is (x0, y1).
+  std::istringstream second(lines[7]);
+  double x = -1.0, y = -1.0, eta = 0.0, psi = 0.0;
+  second >> x >> y >> eta >> psi;
+  EXPECT_EQ(x, 0.0);
+  EXPECT_NEAR(y, s.plain.dy, 1e-15);
+  EXPECT_NEAR(eta, model.get_eta()(0, 1), 1e-14);
+  EXPECT_NEAR(psi, model.get_psi()(0, 1), 1e-14);
 }
 
 // ---- Default vertical velocity --------------------------------------------------------------

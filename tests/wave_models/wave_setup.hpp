@@ -16,15 +16,32 @@ namespace nerix::test {
 
 inline constexpr double gravity = 9.81;
 
-// The wisdom file goes to a scratch directory of this process, never the working directory.
-inline std::string scratch_wisdom() {
-  static const std::filesystem::path dir = [] {
-    auto p = std::filesystem::temp_directory_path() / ("nerix_wave_models_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
-    return p;
-  }();
-  return (dir / "my_wisdom.dat").string();
+// A scratch directory of this process for the wisdom file and other files the tests write; it is
+// removed when the test program ends.
+class scratch_directory {
+ public:
+  scratch_directory()
+      : path_(std::filesystem::temp_directory_path() / ("nerix_wave_models_" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(path_);
+  }
+  ~scratch_directory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  scratch_directory(const scratch_directory&) = delete;
+  scratch_directory& operator=(const scratch_directory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline const std::filesystem::path& scratch_path() {
+  static const scratch_directory dir;
+  return dir.path();
 }
+
+inline std::string scratch_wisdom() { return (scratch_path() / "my_wisdom.dat").string(); }
 
 // nx by ny points, wavenumber spacing dk on both axes, dealiasing factors fx, fy, depth h.
 struct wave_setup {
