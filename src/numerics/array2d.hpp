@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <new>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace nerix {
@@ -88,6 +89,10 @@ class view2d {
  public:
   view2d() = default;
   view2d(T* data, int nx, int ny) : data_(data), nx_(nx), ny_(ny) {}
+  /// A view on mutable elements also serves where a read-only view is asked for.
+  template <class U>
+    requires std::is_convertible_v<U*, T*>
+  view2d(const view2d<U>& v) : data_(v.data()), nx_(v.nx()), ny_(v.ny()) {}
   template <class U>
   view2d(array2d<U>& a) : data_(a.data()), nx_(a.nx()), ny_(a.ny()) {}
   template <class U>
