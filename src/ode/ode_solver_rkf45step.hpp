@@ -11,16 +11,16 @@
 #include "numerics/array2d.hpp"
 #include "ode/fehlberg.hpp"
 #include "ode/ode_solver.hpp"
-#include "ode/plain_transform.hpp"
 
 namespace nerix {
 
 /// Fixed-step Fehlberg integrator with the breaking filter and the energy pumping.
 class ode_solver_rkf45step final : public ode_solver {
  public:
-  /// neqn must be 2*nx*ny of the setup; dt > 0. For breaking 1 or 2 the setup must give the
-  /// filter weights (nx/2+1 by ny, copied here) and the transform (kept by reference).
-  /// The tolerances read -1 (there are none).
+  /// neqn must be `grid::nxny2` of the setup's plain grid, and dt > 0. For breaking 1 or 2 the
+  /// filter weights are made here once, `grid::get_kxky_filter`(breaking, fc, kpj, beta_1,
+  /// beta_2), and the setup must give the FFT layer (kept by reference; it must outlive the
+  /// solver). The tolerances read -1 (there are none).
   ode_solver_rkf45step(int neqn, const rkf45_step_setup& setup);
 
   /// Advances y from t over |tout - t| in n = nint(|tout - t|/dt) substeps (at least one when
@@ -36,7 +36,8 @@ class ode_solver_rkf45step final : public ode_solver {
 
   /// E = 0.5 * mean over the grid of (psi * eta_t + g * eta^2), the model's energy.
   double state_energy(std::span<const double> y, std::span<const double> yp) const;
-  /// Multiplies the half spectra of both halves of y by the filter weights (in place).
+  /// Multiplies the half spectra of both halves of y by the filter weights (in place): forward
+  /// transform (divided by nx*ny), weights, backward transform (unscaled).
   void breaking_filter(std::span<double> y);
   /// Scales y and yp by c = sqrt(energy0/E) so that the state energy becomes energy0. When E is
   /// not positive or c is not finite the rescaling is skipped; the first time this happens one
@@ -44,6 +45,8 @@ class ode_solver_rkf45step final : public ode_solver {
   void energy_pumping(std::span<double> y, std::span<double> yp);
 
   bool filtering() const { return breaking_ == 1 || breaking_ == 2; }
+  /// The filter weights (nx/2+1, ny); empty unless filtering.
+  const field2d& filter() const { return filter_; }
   double dt() const { return dt_; }
   double energy0() const { return energy0_; }
 
@@ -54,9 +57,9 @@ class ode_solver_rkf45step final : public ode_solver {
   double energy0_;
   bool pumping_;
   int nx_, ny_, nxny_;
-  field2d filter_;                        // (nx/2+1, ny) weights; empty unless filtering
-  plain_transform* transform_ = nullptr;  // not owned
-  spectrum2d spectrum_;                   // filter work
+  field2d filter_;            // (nx/2+1, ny) weights on the half layout; empty unless filtering
+  fft_layer* fft_ = nullptr;  // the run's transforms; not owned
+  spectrum2d spectrum_;       // filter work
   fehlberg_stages stages_;
   bool pumping_warned_ = false;
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "numerics/grid.hpp"
 #include "ode/ode_solver.hpp"
 #include "problems.hpp"
 
@@ -22,14 +23,14 @@ std::unique_ptr<counted_problem> make_problem(problem_kind kind) {
 
 const char* name_of(problem_kind kind) { return kind == problem_kind::exponential ? "exp" : "osc"; }
 
-// Two-component problems: the fixed-step solver sees them as two fields of 1 x 1 points.
+// Two-component problems: the fixed-step solver sees them as two fields of a 1 x 1 grid.
 std::unique_ptr<ode_solver> make_solver(const std::string& name, double setting) {
+  static const grid single_point(1, 1, 1.0, 0.0, 1, 1, 9.81, -1.0);
   ode_solver_setup setup;
   setup.neqn = 2;
   setup.relerr = setting;
   setup.abserr = setting;
-  setup.fixed_step.nx = 1;
-  setup.fixed_step.ny = 1;
+  setup.fixed_step.plain_grid = &single_point;
   setup.fixed_step.dt = setting;
   return make_ode_solver(name, setup, "invalid solver");
 }
@@ -79,7 +80,8 @@ TEST_P(convergence_order, slope_of_error_against_work) {
   const run_result b = run(c.solver, c.problem, c.fine, t_end);
   ASSERT_GT(b.nfev, a.nfev);
   ASSERT_LT(b.error, a.error);
-  const double order = -std::log(b.error / a.error) / std::log(static_cast<double>(b.nfev) / a.nfev);
+  const double order =
+      -std::log(b.error / a.error) / std::log(static_cast<double>(b.nfev) / static_cast<double>(a.nfev));
   EXPECT_GE(order, c.min_order) << "errors " << a.error << " " << b.error << ", nfev " << a.nfev << " "
                                 << b.nfev;
   EXPECT_LE(order, c.max_order) << "errors " << a.error << " " << b.error << ", nfev " << a.nfev << " "
