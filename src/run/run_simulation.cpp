@@ -1,14 +1,155 @@
 #include "run/run_simulation.hpp"
 
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "framework/fatal.hpp"
+#include "framework/format.hpp"
 #include "framework/listing.hpp"
+#include "framework/platform.hpp"
+#include "framework/text.hpp"
+#include "initial_conditions/initial_condition.hpp"
+#include "numerics/fft.hpp"
+#include "numerics/grid.hpp"
+#include "numerics/random.hpp"
+#include "output/time_save.hpp"
+#include "run/wave_model_factory.hpp"
 
 namespace nerix {
+namespace {
 
-// Stand-in until the run driver exists: says so and reports a failed run, so the program ends
-// with a non-zero exit status instead of pretending to have simulated anything.
-int run_simulation(const input_parameters& /*in*/, std::string_view /*version*/) {
-  print_line("run_simulation: the run driver is not built yet; nothing was simulated.");
-  return 1;
+// Tolerance events (the integrator reported its tolerances too small and enlarged them) are
+// counted over the whole process, across the runs of the seed loop: a sea that keeps needing
+// looser tolerances is cut off however its runs are split. State that outlives a run.
+int tolerance_events = 0;
+constexpr int max_tolerance_events = 20;
+constexpr double max_tolerance = 0.1;
+
+// What the recorder reads of the sea state at a spatial output: the model's elevation spectra
+// and the potential at z = 0 from its kinematics, which the driver has brought to the model's
+// time.
+class model_output_source final : public spatial_output_source {
+ public:
+  model_output_source(wave_model& model, kinematics& kin) : model_(model), kin_(kin) {}
+  double time() const override { return model_.t; }
+  void eta_hat(spectrum_view out) override { model_.get_eta_hat_into(out); }
+  void eta_t_hat(spectrum_view out) override { model_.get_eta_t_hat_into(out); }
+  void phi_hat_surface(spectrum_view out) override { kin_.get_phi_hat_into(0.0, out); }
+  void phi_t_hat_surface(spectrum_view out) override { kin_.get_phi_t_hat_into(0.0, out); }
+
+ private:
+  wave_model& model_;
+  kinematics& kin_;
+};
+
+bool is_second_order(const input_parameters& in) {
+  return same_text(in.NML.SOLVER, "SecondOrder") || same_text(in.NML.SOLVER, "SecondOrderODE");
+}
+
+// Features whose components this build does not provide end the run before anything is built.
+void refuse_unbuilt_features(const input_parameters& in) {
+  if (in.NML.TS_NOUT > 1) {
+    print_line("Error: Time-series output (TS_NOUT > 1) is not available in this build of the program.");
+    error_stop();
+  }
+  if (in.NML.SCREENING != 0) {
+    print_line("Error: Screening of structures (SCREENING) is not available in this build of the program.");
+    error_stop();
+  }
+}
+
+std::string tolerance_text(double value) { return fmt_e(value, 9, 2); }
+
+}  // namespace
+
+int run_simulation(const input_parameters& in, std::string_view version) {
+  const namelist_record& nml = in.NML;
+  refuse_unbuilt_features(in);
+
+  // Set-up. The generator is seeded before the initial condition draws its phases, and the
+  // transforms are planned before anything transforms a field.
+  const grid plain(nml.NX, nml.NY, nml.KXMAX, nml.KYMAX, 1, 1, nml.G, nml.H);
+  const grid dealiased(nml.NX, nml.NY, nml.KXMAX, nml.KYMAX, nml.FX, nml.FY, nml.G, nml.H);
+  random_stream random(nml.RAND_SEED);
+  fft_layer fft(plain, dealiased);
+
+  run_models models;
+  {
+    std::unique_ptr<initial_condition> ic;
+    if (nml.ITYPE != 0) ic = make_initial_condition(in, plain, fft, random);
+    models = make_wave_model(in, plain, dealiased, fft, ic.get());
+  }  // the initial sea state is released once the model holds it
+
+  wave_model& model = *models.model;
+  kinematics& kin = *models.kin;
+  time_save record(in, plain, in.nml_text.value_or(std::string()), models.order, version);
+  model_output_source source(model, kin);
+
+  print_record("Starting integration in time...");
+
+  platform& os = current_platform();
+  const double cpu_start = os.cpu_seconds();
+  const bool show_progress = nml.N_RAND_SEEDS == 1;
+
+  // Brings the kinematics (and the companion linear model of the second-order solvers) to t.
+  auto update_kinematics = [&](double t) {
+    if (models.companion && is_second_order(in)) models.companion->advance(t);
+    kin.update(t);
+  };
+
+  int status = 0;
+  if (show_progress) record.show_progress(0.0, 0.0);
+
+  const auto times = record.output_times();
+  // The first output time is the initial state, recorded without advancing the model. With no
+  // output time at all there is nothing to record and the run goes straight to its end.
+  if (!times.empty() && times[0].sf) {
+    update_kinematics(0.0);
+    record.write_output_sf(source);
+  }
+
+  for (std::size_t i = 1; i < times.size() && status == 0; ++i) {
+    const double t = times[i].t;
+    model.advance(t);
+    // Tolerances too small: the integrator has enlarged them and stopped where it could not go
+    // on. Advance again to the same output time from there, so that every announced output is
+    // written; too many events, or tolerances beyond any use, end the run.
+    while (model.iflag == 3) {
+      print_record("Error tolerances too small. New values are:");
+      print_record("relT = " + tolerance_text(model.relt));
+      print_record("absT = " + tolerance_text(model.abst));
+      ++tolerance_events;
+      if (tolerance_events > max_tolerance_events || model.relt > max_tolerance ||
+          model.abst > max_tolerance) {
+        print_record("Error tolerances reached maximum values. Exiting.");
+        status = 1;
+        break;
+      }
+      model.iflag = 1;
+      model.advance(t);
+    }
+    if (status != 0) break;
+    if (model.iflag != 2) {
+      status = 1;
+      print_record("Error in ode-solver, iflag = " + fmt_i(model.iflag, 1));
+      break;
+    }
+    if (times[i].sf) {
+      update_kinematics(t);
+      record.write_output_sf(source);
+    }
+    if (show_progress) record.show_progress(t, os.cpu_seconds() - cpu_start);
+  }
+
+  // End of the run, also after an early end of the loop.
+  if (same_text(nml.SOLVER, "HOSM") || same_text(nml.SOLVER, "SecondOrderODE"))
+    print_record(fmt_i(model.nfev, 8) + " function evaluations");
+  const double cpu_used = os.cpu_seconds() - cpu_start;
+  print_record("Time spent:" + fmt_f(cpu_used, 8, 1) + " sec.");
+  record.output().write_run_info(in, plain, dealiased, cpu_used, model.nfev);
+  record.close();
+  return status;
 }
 
 }  // namespace nerix

@@ -1,0 +1,66 @@
+#include "run/wave_model_factory.hpp"
+
+#include <functional>
+#include <string_view>
+
+#include "framework/fatal.hpp"
+#include "framework/listing.hpp"
+#include "framework/text.hpp"
+#include "wave_models/kinematics_linear.hpp"
+
+namespace nerix {
+namespace {
+
+struct model_inputs {
+  const input_parameters& input;
+  const grid& plain;
+  const grid& dealiased;
+  fft_layer& fft;
+  const initial_condition* ic;
+};
+
+const initial_condition& need_initial_condition(const model_inputs& in) {
+  if (in.ic == nullptr) {
+    print_line("Error: The solver ", rtrim(in.input.NML.SOLVER), " needs an initial condition (ITYPE).");
+    error_stop();
+  }
+  return *in.ic;
+}
+
+run_models make_linear(const model_inputs& in) {
+  run_models r;
+  const spectrum2d a = need_initial_condition(in).spectral_amplitudes();
+  r.model = std::make_unique<wave_model_linear>(in.input, in.plain, in.dealiased, in.fft, a);
+  r.kin = std::make_unique<kinematics_linear>(*r.model);
+  r.order = in.input.NML.M;
+  return r;
+}
+
+struct solver_entry {
+  std::string_view name;
+  std::function<run_models(const model_inputs&)> make;  // empty: not provided by this build
+};
+
+const solver_entry solver_table[] = {
+    {"Linear", make_linear}, {"SecondOrder", {}}, {"SecondOrderODE", {}}, {"HOSM", {}},
+    {"Stokes", {}},          {"Fenton", {}},
+};
+
+}  // namespace
+
+run_models make_wave_model(const input_parameters& input, const grid& plain, const grid& dealiased,
+                           fft_layer& fft, const initial_condition* ic) {
+  const model_inputs in{input, plain, dealiased, fft, ic};
+  for (const solver_entry& entry : solver_table) {
+    if (!same_text(input.NML.SOLVER, entry.name)) continue;
+    if (!entry.make) {
+      print_line("Error: The solver ", entry.name, " is not available in this build of the program.");
+      error_stop();
+    }
+    return entry.make(in);
+  }
+  print_line("Error: Unknown solver ", rtrim(input.NML.SOLVER), ".");
+  error_stop();
+}
+
+}  // namespace nerix
