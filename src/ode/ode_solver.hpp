@@ -90,22 +90,23 @@ class ode_solver {
   double abserr_;
 };
 
-struct grid;
-class fft_layer;
+class plain_transform;
 
 /// What the fixed-step integrator ("rkf45_step") needs beyond the equation count.
 struct rkf45_step_setup {
-  const grid* plain_grid = nullptr;  ///< the plain grid (required; not owned)
-  fft_layer* fft = nullptr;          ///< the run's transforms (required for breaking 1 and 2; not owned)
-  double dt = 0.0;                   ///< target substep length `DT` (> 0)
-  double g = 9.81;                   ///< acceleration of gravity `G`, for the state energy
-  double energy0 = 0.0;              ///< reference energy of the energy rescaling
-  bool energy_pumping = false;       ///< `ENERGY_PUMPING`: rescale the state to energy0 after each substep
-  int breaking = 0;                  ///< `BREAKING`; 1 and 2 filter the state after each substep
-  double fc = 0.9;                   ///< `FC`, cut-off fraction of the filter of breaking 1
-  double kpj = -1.0;                 ///< `KPJ`, peak wavenumber of the filter of breaking 2
-  double beta_1 = 8.0;               ///< `BETA_1`, filter of breaking 2
-  double beta_2 = 30.0;              ///< `BETA_2`, filter of breaking 2
+  int nx = 0;                   ///< points of the plain grid in x
+  int ny = 0;                   ///< points of the plain grid in y (1 for a 1-D grid)
+  double dt = 0.0;              ///< target substep length `DT` (> 0)
+  double g = 9.81;              ///< acceleration of gravity `G`, for the state energy
+  double energy0 = 0.0;         ///< reference energy of the energy rescaling
+  bool energy_pumping = false;  ///< `ENERGY_PUMPING`: rescale the state to energy0 after each substep
+  int breaking = 0;             ///< `BREAKING`; 1 and 2 filter the state after each substep
+  /// Wavenumber weights on the half layout (nx/2+1, ny) of the plain grid, as made by
+  /// `grid::get_kxky_filter`; needed only for breaking 1 and 2.
+  std::span<const double> filter_weights;
+  /// Plain-grid transforms for the filter (not owned; must outlive the solver); needed only for
+  /// breaking 1 and 2.
+  plain_transform* transform = nullptr;
 };
 
 /// Construction values of every member of the family.

@@ -6,20 +6,8 @@
 #include <stdexcept>
 
 #include "framework/listing.hpp"
-#include "numerics/fft.hpp"
-#include "numerics/grid.hpp"
 
 namespace nerix {
-
-namespace {
-
-const grid& required_grid(const rkf45_step_setup& setup) {
-  if (setup.plain_grid == nullptr)
-    throw std::invalid_argument("ode_solver_rkf45step: the plain grid is required");
-  return *setup.plain_grid;
-}
-
-}  // namespace
 
 ode_solver_rkf45step::ode_solver_rkf45step(int neqn, const rkf45_step_setup& setup)
     : ode_solver(neqn, -1.0, -1.0),
@@ -28,21 +16,24 @@ ode_solver_rkf45step::ode_solver_rkf45step(int neqn, const rkf45_step_setup& set
       g_(setup.g),
       energy0_(setup.energy0),
       pumping_(setup.energy_pumping),
-      nx_(required_grid(setup).nx),
-      ny_(setup.plain_grid->ny),
-      nxny_(setup.plain_grid->nxny),
+      nx_(setup.nx),
+      ny_(setup.ny),
+      nxny_(setup.nx * setup.ny),
       stages_(static_cast<std::size_t>(std::max(neqn, 0))) {
-  if (neqn != setup.plain_grid->nxny2)
-    throw std::invalid_argument("ode_solver_rkf45step: the state must hold two fields of the plain grid");
+  if (nx_ < 1 || ny_ < 1 || neqn != 2 * nxny_)
+    throw std::invalid_argument("ode_solver_rkf45step: the state must hold two fields of nx by ny");
   if (!(dt_ > 0.0) || !std::isfinite(dt_))
     throw std::invalid_argument("ode_solver_rkf45step: the substep dt must be positive");
   if (filtering()) {
-    if (setup.fft == nullptr || setup.fft->fft_nx != nx_ || setup.fft->fft_ny != ny_)
+    const int nxh = nx_ / 2 + 1;
+    if (setup.filter_weights.size() != static_cast<std::size_t>(nxh) * static_cast<std::size_t>(ny_) ||
+        setup.transform == nullptr)
       throw std::invalid_argument(
-          "ode_solver_rkf45step: breaking 1 and 2 need the FFT layer of the plain grid");
-    filter_ = setup.plain_grid->get_kxky_filter(breaking_, setup.fc, setup.kpj, setup.beta_1, setup.beta_2);
-    fft_ = setup.fft;
-    spectrum_ = fft_->make_spectrum();
+          "ode_solver_rkf45step: breaking 1 and 2 need the filter weights and a transform");
+    filter_.resize(nxh, ny_);
+    std::copy(setup.filter_weights.begin(), setup.filter_weights.end(), filter_.begin());
+    transform_ = setup.transform;
+    spectrum_.resize(nxh, ny_);
   }
 }
 
@@ -88,12 +79,12 @@ void ode_solver_rkf45step::breaking_filter(std::span<double> y) {
   const std::size_t nxny = static_cast<std::size_t>(nxny_);
   const std::size_t nspec = spectrum_.size();
   for (std::size_t half = 0; half < 2; ++half) {
-    double* field = y.data() + half * nxny;
-    fft_->fft_forward_into(const_field_view(field, nx_, ny_), spectrum_);
+    const field_view field(y.data() + half * nxny, nx_, ny_);
+    transform_->forward(const_field_view(field.data(), nx_, ny_), spectrum_);
     complex* c = spectrum_.data();
     const double* w = filter_.data();
     for (std::size_t m = 0; m < nspec; ++m) c[m] *= w[m];
-    fft_->fft_backward_destructive(spectrum_, field_view(field, nx_, ny_));
+    transform_->backward(spectrum_, field);
   }
 }
 

@@ -11,16 +11,16 @@
 #include "numerics/array2d.hpp"
 #include "ode/fehlberg.hpp"
 #include "ode/ode_solver.hpp"
+#include "ode/plain_transform.hpp"
 
 namespace nerix {
 
 /// Fixed-step Fehlberg integrator with the breaking filter and the energy pumping.
 class ode_solver_rkf45step final : public ode_solver {
  public:
-  /// neqn must be `grid::nxny2` of the setup's plain grid, and dt > 0. For breaking 1 or 2 the
-  /// filter weights are made here once, `grid::get_kxky_filter`(breaking, fc, kpj, beta_1,
-  /// beta_2), and the setup must give the FFT layer (kept by reference; it must outlive the
-  /// solver). The tolerances read -1 (there are none).
+  /// neqn must be 2*nx*ny of the setup; dt > 0. For breaking 1 or 2 the setup must give the
+  /// filter weights (nx/2+1 by ny, copied here) and the transform (kept by reference).
+  /// The tolerances read -1 (there are none).
   ode_solver_rkf45step(int neqn, const rkf45_step_setup& setup);
 
   /// Advances y from t over |tout - t| in n = nint(|tout - t|/dt) substeps (at least one when
@@ -57,9 +57,9 @@ class ode_solver_rkf45step final : public ode_solver {
   double energy0_;
   bool pumping_;
   int nx_, ny_, nxny_;
-  field2d filter_;            // (nx/2+1, ny) weights on the half layout; empty unless filtering
-  fft_layer* fft_ = nullptr;  // the run's transforms; not owned
-  spectrum2d spectrum_;       // filter work
+  field2d filter_;                        // (nx/2+1, ny) weights; empty unless filtering
+  plain_transform* transform_ = nullptr;  // not owned
+  spectrum2d spectrum_;                   // filter work
   fehlberg_stages stages_;
   bool pumping_warned_ = false;
 };

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "numerics/grid.hpp"
 #include "ode/ode_solver.hpp"
 #include "problems.hpp"
 
@@ -25,12 +24,12 @@ const char* name_of(problem_kind kind) { return kind == problem_kind::exponentia
 
 // Two-component problems: the fixed-step solver sees them as two fields of a 1 x 1 grid.
 std::unique_ptr<ode_solver> make_solver(const std::string& name, double setting) {
-  static const grid single_point(1, 1, 1.0, 0.0, 1, 1, 9.81, -1.0);
   ode_solver_setup setup;
   setup.neqn = 2;
   setup.relerr = setting;
   setup.abserr = setting;
-  setup.fixed_step.plain_grid = &single_point;
+  setup.fixed_step.nx = 1;
+  setup.fixed_step.ny = 1;
   setup.fixed_step.dt = setting;
   return make_ode_solver(name, setup, "invalid solver");
 }

@@ -24,7 +24,8 @@ struct factory_fixture : ::testing::Test {
     s.neqn = g.nxny2;
     s.relerr = 1e-4;
     s.abserr = 1e-12;
-    s.fixed_step.plain_grid = &g;
+    s.fixed_step.nx = g.nx;
+    s.fixed_step.ny = g.ny;
     s.fixed_step.dt = 0.05;
     return s;
   }

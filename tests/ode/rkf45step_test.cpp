@@ -11,6 +11,7 @@
 #include "numerics/fft.hpp"
 #include "numerics/grid.hpp"
 #include "ode/ode_solver_rkf45step.hpp"
+#include "ode/plain_transform.hpp"
 #include "problems.hpp"
 
 namespace nerix::test {
@@ -36,7 +37,8 @@ std::unique_ptr<fft_layer> make_fft(const grid& g) {
 
 rkf45_step_setup setup_for(const grid& g, double dt) {
   rkf45_step_setup s;
-  s.plain_grid = &g;
+  s.nx = g.nx;
+  s.ny = g.ny;
   s.dt = dt;
   return s;
 }
@@ -105,15 +107,17 @@ TEST(rkf45step, reports_reached_and_has_no_tolerances) {
 struct filter_1d : ::testing::Test {
   grid g{8, 1, 4.0, 0.0, 1, 1, 9.81, -1.0};
   std::unique_ptr<fft_layer> fft = make_fft(g);
+  fft_layer_transform transform{*fft};
   std::vector<double> x = g.x_vector;
 };
 
 // Breaking 1 with fc = 0.5: the cut-off is 0.5 (nx/2) dkx = 2, so kx = 0, 1, 2 stay and 3, 4 go.
 TEST_F(filter_1d, elliptical_cut_off_removes_the_short_waves_of_both_fields) {
   rkf45_step_setup s = setup_for(g, 0.1);
+  const field2d weights = g.get_kxky_filter(1, 0.5);
   s.breaking = 1;
-  s.fc = 0.5;
-  s.fft = fft.get();
+  s.filter_weights = weights.span();
+  s.transform = &transform;
   ode_solver_rkf45step solver(g.nxny2, s);
   ASSERT_TRUE(solver.filtering());
   const double c = 0.3;
@@ -138,9 +142,10 @@ TEST_F(filter_1d, elliptical_cut_off_removes_the_short_waves_of_both_fields) {
 
 TEST_F(filter_1d, weights_of_one_leave_the_state_unchanged) {
   rkf45_step_setup s = setup_for(g, 0.1);
+  const field2d weights = g.get_kxky_filter(1, 1.0);  // the ellipse reaches the Nyquist wavenumber
   s.breaking = 1;
-  s.fc = 1.0;  // the ellipse reaches the Nyquist wavenumber: every weight is 1
-  s.fft = fft.get();
+  s.filter_weights = weights.span();
+  s.transform = &transform;
   ode_solver_rkf45step solver(g.nxny2, s);
   for (double w : solver.filter()) ASSERT_EQ(w, 1.0);
   linear_growth f(0.0);
@@ -155,12 +160,13 @@ TEST_F(filter_1d, weights_of_one_leave_the_state_unchanged) {
 TEST(rkf45step_filter_2d, exponential_roll_off_per_substep) {
   const grid g(8, 10, 4.0, 5.0, 1, 1, 9.81, -1.0);  // dkx = dky = 1, |ky| up to 5
   auto fft = make_fft(g);
+  fft_layer_transform transform(*fft);
   rkf45_step_setup s = setup_for(g, 0.1);
+  // kp beta_1 = 5 = |(3, -4)|, beta_2 = 3
+  const field2d weights = g.get_kxky_filter(2, std::nullopt, 2.5, 2.0, 3.0);
   s.breaking = 2;
-  s.kpj = 2.5;
-  s.beta_1 = 2.0;  // kp beta_1 = 5 = |(3, -4)|
-  s.beta_2 = 3.0;
-  s.fft = fft.get();
+  s.filter_weights = weights.span();
+  s.transform = &transform;
   ode_solver_rkf45step solver(g.nxny2, s);
   linear_growth f(0.0);
   std::vector<double> y(static_cast<std::size_t>(g.nxny2)), yp(y.size(), 0.0);
@@ -185,7 +191,7 @@ class rkf45step_no_filter : public ::testing::TestWithParam<int> {};
 TEST_P(rkf45step_no_filter, other_breaking_values_need_no_transform) {
   rkf45_step_setup s = setup_for(single_point, 0.1);
   s.breaking = GetParam();
-  ode_solver_rkf45step solver(2, s);  // no FFT layer given
+  ode_solver_rkf45step solver(2, s);  // neither weights nor a transform given
   EXPECT_FALSE(solver.filtering());
   EXPECT_TRUE(solver.filter().empty());
   linear_growth f(1.0);
