@@ -1,0 +1,377 @@
+#include "output/screening.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/fatal.hpp"
+#include "framework/listing.hpp"
+#include "scratch_dir.hpp"
+
+namespace nerix {
+namespace {
+
+using test::scratch_dir;
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A grid of nx by ny points with unit spacing (ny = 1: long-crested), a scratch directory for
+// the log and the structures file, and the screening keys.
+struct screening_setup {
+  scratch_dir dir;
+  input_parameters in;
+  grid plain;
+
+  screening_setup(int nx, int ny)
+      : plain(nx, ny, std::numbers::pi, ny > 1 ? std::numbers::pi : 0.0, 1, 1, 9.81, -1.0) {
+    in.NML.NDIM = ny > 1 ? 2 : 1;
+    in.NML.NX = nx;
+    in.NML.NY = ny;
+    in.NML.SCREENING = 1;
+    in.NML.OUTFILE = dir.file("run");
+  }
+  // Writes the structures file and names it in the input.
+  void structures(const std::string& text) {
+    const std::string path = dir.file("structures.dat");
+    std::ofstream(path) << text;
+    in.NML.SCREENING_LOCATIONS = path;
+  }
+  std::string log() const { return dir.file("screening_run.log"); }
+  std::string log_text() const { return read_text(log()); }
+  field2d calm() const { return field2d(plain.nx, plain.ny, 0.0); }
+  // Elevation `height` on the columns from x0 to x1 (inclusive), over every row.
+  field2d crest(int x0, int x1, double height = 1.0) const {
+    field2d eta = calm();
+    for (int j = 0; j < plain.ny; ++j)
+      for (int i = x0; i <= x1; ++i) eta(i, j) = height;
+    return eta;
+  }
+};
+
+TEST(ScreeningLogName, PrefixGoesOnTheFileName) {
+  EXPECT_EQ(screening_log_name("runs/a"), "runs/screening_a");
+  EXPECT_EQ(screening_log_name("/tmp/x/y  "), "/tmp/x/screening_y");
+  EXPECT_EQ(screening_log_name("output"), "screening_output");
+}
+
+TEST(Screening, WholeDomainIsOneStructure) {
+  screening_setup s(8, 4);
+  const screening sc(s.in, s.plain, 1.0);
+  EXPECT_EQ(sc.n_structures(), 1);
+  for (std::size_t p = 0; p < sc.mask().size(); ++p) {
+    EXPECT_EQ(sc.mask()[p], 1.0);
+    EXPECT_EQ(sc.structure_map()[p], 1);
+  }
+}
+
+// Two structures, a crest that travels over them, a lag of 2 at unit output interval. Events:
+// the first at t = 3 over structure 1, extended at 4 and at 5 (over structure 2) because no calm
+// step came in between; after the calm step 6 a second event starts at 7, and the exceedance at
+// 9 only extends it since 9 - 7 is not beyond the lag. The log of the first event is written
+// when the second starts, that of the second at TMAX = 10.
+TEST(Screening, TwoStructuresEventsAndTheirLog) {
+  screening_setup s(16, 8);
+  s.structures(
+      "# x  y  half-width\n"
+      "4.0 3.0 1.5\n"
+      "\n"
+      "10.5, 4.5, 1.0   ! harbour entrance\n");
+  s.in.NML.SCREENING_TLAG = 2.0;
+  s.in.NML.SCREENING_ETAC = 0.5;
+  s.in.NML.TMAX = 10.0;
+  screening sc(s.in, s.plain, 1.0);
+  ASSERT_EQ(sc.n_structures(), 2);
+  EXPECT_EQ(sc.history_len(), 2);
+
+  // Structure 1 covers x 3..5, y 2..4; structure 2 x 10..11, y 4..5.
+  int owned[3] = {0, 0, 0};
+  for (int j = 0; j < 8; ++j)
+    for (int i = 0; i < 16; ++i) {
+      const int k = sc.structure_map()(i, j);
+      ++owned[k];
+      EXPECT_EQ(sc.mask()(i, j), k > 0 ? 1.0 : 0.0);
+      if (k == 1) {
+        EXPECT_TRUE(i >= 3 && i <= 5 && j >= 2 && j <= 4) << i << "," << j;
+      } else if (k == 2) {
+        EXPECT_TRUE(i >= 10 && i <= 11 && j >= 4 && j <= 5) << i << "," << j;
+      }
+    }
+  EXPECT_EQ(owned[1], 9);
+  EXPECT_EQ(owned[2], 4);
+
+  const field2d calm = s.calm();
+  const field2d over_1 = s.crest(4, 4);
+  const field2d over_2 = s.crest(10, 10);
+  const field2d between = s.crest(7, 8, 5.0);  // high sea outside every structure
+  const field2d* steps[] = {&calm,    &calm,   &over_1, &over_1, &over_2,
+                            &between, &over_2, &calm,   &over_2, &calm};
+  const field2d psi = s.calm();
+  for (int n = 0; n < 10; ++n) {
+    const double t = n + 1.0;
+    sc.step(t, *steps[n], psi);
+    if (t == 3.0) {
+      EXPECT_EQ(sc.n_events(), 1);
+      EXPECT_EQ(sc.t_snapshot(), 1.0);  // nearest to 3 - 2 among the times screened before
+      EXPECT_FALSE(std::filesystem::exists(s.log()));
+    }
+    if (t == 7.0) {
+      EXPECT_EQ(s.log_text(), "Snapshot " + s.dir.file("screening_run") +
+                                  "\n"
+                                  "Event triggered at t =      3.00\n"
+                                  "Snapshot written at t =      1.00\n"
+                                  "structure     tmin     tmax\n"
+                                  "        1     3.00     4.00\n"
+                                  "        2     5.00     5.00\n");
+    }
+  }
+  EXPECT_EQ(sc.n_events(), 2);
+  EXPECT_EQ(s.log_text(), "Snapshot " + s.dir.file("screening_run") +
+                              "\n"
+                              "Event triggered at t =      7.00\n"
+                              "Snapshot written at t =      5.00\n"
+                              "structure     tmin     tmax\n"
+                              "        1    -        -    \n"
+                              "        2     7.00     9.00\n");
+}
+
+// Steps only at 10, 11 and 30 with a lag of 5, each exceeding: no calm step re-arms, so 30 only
+// extends the event of 10.
+TEST(Screening, NoNewEventWithoutACalmStepInBetween) {
+  screening_setup s(8, 4);
+  s.in.NML.SCREENING_TLAG = 5.0;
+  s.in.NML.SCREENING_ETAC = 0.5;
+  s.in.NML.TMAX = 100.0;
+  screening sc(s.in, s.plain, 1.0);
+  const field2d high = s.crest(3, 3);
+  for (double t : {10.0, 11.0, 30.0}) sc.step(t, high, high);
+  EXPECT_EQ(sc.n_events(), 1);
+  EXPECT_EQ(sc.t_event(), 10.0);
+  EXPECT_EQ(sc.tmin()[0], 10.0);
+  EXPECT_EQ(sc.tmax()[0], 30.0);
+  EXPECT_FALSE(std::filesystem::exists(s.log()));
+}
+
+// Before the lag has passed the steps only fill the ring; an exceedance then is not an event.
+TEST(Screening, StepsWithinTheLagOnlyRecordTheirTime) {
+  screening_setup s(8, 4);
+  s.in.NML.SCREENING_TLAG = 3.0;
+  s.in.NML.SCREENING_ETAC = 0.5;
+  s.in.NML.TMAX = 10.0;
+  screening sc(s.in, s.plain, 1.0);
+  const field2d high = s.crest(3, 3);
+  sc.step(1.0, high, high);
+  sc.step(2.0, high, high);
+  EXPECT_EQ(sc.n_events(), 0);
+  EXPECT_TRUE(sc.armed());
+  // At 3 the lag is reached, but 3 - 0 is not beyond it; at 4 the event starts, and its
+  // snapshot is the time nearest 4 - 3 = 1.
+  sc.step(3.0, high, high);
+  EXPECT_EQ(sc.n_events(), 0);
+  sc.step(4.0, high, high);
+  EXPECT_EQ(sc.n_events(), 1);
+  EXPECT_EQ(sc.t_snapshot(), 1.0);
+}
+
+// The ring looks back ceil(lag/interval) steps, at least one, and never further than the run.
+TEST(Screening, RingLength) {
+  struct row {
+    double tlag, interval, tmax;
+    int slots;
+  };
+  const row rows[] = {{0.0, 1.0, 10.0, 1}, {2.0, 1.0, 10.0, 2},  {2.5, 1.0, 10.0, 3},   {0.3, 1.0, 10.0, 1},
+                      {5.0, 0.0, 10.0, 1}, {5.0, -2.0, 10.0, 1}, {1e12, 1.0, 10.0, 12}, {-1.0, 1.0, 10.0, 1}};
+  for (const row& r : rows) {
+    screening_setup s(8, 1);
+    s.in.NML.SCREENING_TLAG = r.tlag;
+    s.in.NML.TMAX = r.tmax;
+    const screening sc(s.in, s.plain, r.interval);
+    EXPECT_EQ(sc.history_len(), r.slots) << r.tlag << " / " << r.interval;
+  }
+}
+
+// Slots never written take no part in the choice of the snapshot time, and with nothing
+// recorded at all the snapshot stays at the start of the run.
+TEST(Screening, SnapshotIgnoresUnwrittenSlots) {
+  {
+    screening_setup s(8, 4);
+    s.in.NML.SCREENING_TLAG = 3.0;  // three slots, one written before the event
+    s.in.NML.SCREENING_ETAC = 0.5;
+    s.in.NML.TMAX = 10.0;
+    screening sc(s.in, s.plain, 1.0);
+    const field2d calm = s.calm();
+    const field2d high = s.crest(3, 3);
+    sc.step(2.0, calm, calm);
+    sc.step(3.5, high, high);  // target 0.5: an unwritten slot holding 0 would be nearer
+    EXPECT_EQ(sc.n_events(), 1);
+    EXPECT_EQ(sc.t_snapshot(), 2.0);
+  }
+  {
+    screening_setup s(8, 4);
+    s.in.NML.SCREENING_ETAC = 0.5;  // lag 0: a single slot
+    s.in.NML.TMAX = 10.0;
+    screening sc(s.in, s.plain, 1.0);
+    const field2d calm = s.calm();
+    const field2d high = s.crest(3, 3);
+    sc.step(1.0, high, high);
+    EXPECT_EQ(sc.n_events(), 1);
+    EXPECT_EQ(sc.t_snapshot(), 0.0);
+    sc.step(2.0, calm, calm);
+    sc.step(3.0, high, high);
+    EXPECT_EQ(sc.n_events(), 2);
+    EXPECT_EQ(sc.t_snapshot(), 2.0);  // never the step's own time
+  }
+}
+
+// A negative threshold looks only at points inside structures: a calm sea outside them does
+// not exceed it.
+TEST(Screening, NegativeThresholdLooksOnlyInsideStructures) {
+  screening_setup s(16, 8);
+  s.structures("4 3 1.5\n");
+  s.in.NML.SCREENING_ETAC = -1.0;
+  s.in.NML.TMAX = 10.0;
+  screening sc(s.in, s.plain, 1.0);
+  field2d trough = s.calm();
+  for (int j = 2; j <= 4; ++j)
+    for (int i = 3; i <= 5; ++i) trough(i, j) = -2.0;
+  sc.step(1.0, trough, trough);
+  EXPECT_EQ(sc.n_events(), 0);
+  trough(4, 3) = -0.5;
+  sc.step(2.0, trough, trough);
+  EXPECT_EQ(sc.n_events(), 1);
+  EXPECT_EQ(sc.tmin()[0], 2.0);
+}
+
+// Shared points belong to the later structure, so only it records times there.
+TEST(Screening, OverlappingSquaresGiveSharedPointsToTheLaterOne) {
+  screening_setup s(16, 8);
+  s.structures("5 3.5 2.5\n7 3.5 1.5\n");  // x 3..7 and 6..8, y 2..5 and 3..4
+  s.in.NML.SCREENING_ETAC = 0.5;
+  s.in.NML.TMAX = 10.0;
+  screening sc(s.in, s.plain, 1.0);
+  EXPECT_EQ(sc.structure_map()(6, 3), 2);
+  EXPECT_EQ(sc.structure_map()(6, 2), 1);  // row 2 lies outside the second square
+  EXPECT_EQ(sc.structure_map()(5, 3), 1);
+  field2d eta = s.calm();
+  eta(6, 3) = 1.0;
+  sc.step(1.0, eta, eta);
+  EXPECT_EQ(sc.tmin()[0], 0.0);
+  EXPECT_EQ(sc.tmin()[1], 1.0);
+}
+
+// On a long-crested grid a structure is an interval in x; its y extent is not looked at.
+TEST(Screening, LongCrestedGridUsesOnlyX) {
+  screening_setup s(16, 1);
+  s.structures("4 0 1.5\n10 25 1\n");
+  screening sc(s.in, s.plain, 1.0);
+  for (int i = 0; i < 16; ++i) {
+    const int want = (i >= 3 && i <= 5) ? 1 : (i > 9 && i < 11) ? 2 : 0;
+    EXPECT_EQ(sc.structure_map()(i, 0), want) << i;
+  }
+}
+
+TEST(Screening, StructureWithoutPointsIsReportedAndKept) {
+  screening_setup s(16, 8);
+  s.structures("4 3 1.5\n4.5 3.5 0.25\n10 40 1\n");
+  ::testing::internal::CaptureStdout();
+  screening sc(s.in, s.plain, 1.0);
+  const std::string console = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(
+      console,
+      "Error: Structure number 2 contains no grid points (structure is too small or completely outside the "
+      "computational domain).\n"
+      "Error: Structure number 3 contains no grid points (structure is too small or completely outside the "
+      "computational domain).\n");
+  EXPECT_EQ(sc.n_structures(), 3);
+  for (std::size_t p = 0; p < sc.structure_map().size(); ++p) EXPECT_LE(sc.structure_map()[p], 1);
+}
+
+TEST(Screening, StructurePartlyOutsideTheDomainEndsTheRun) {
+  struct row {
+    int ny;
+    const char* file;
+    const char* message;
+  };
+  const row rows[] = {
+      {8, "4 3 1.5\n0.5 3 1\n", "Error: Structure number 2 is partly outside the computational domain."},
+      {8, "15 3 0.5\n", "Error: Structure number 1 is partly outside the computational domain."},
+      {8, "4 3 1\n5 3 1\n6 7 0.7\n", "Error: Structure number 3 is partly outside the computational domain."},
+      {8, "4 0 0.5\n", "Error: Structure number 1 is partly outside the computational domain."},
+      {1, "15.5 0 1\n", "Error: Structure number 1 is partly outside the computational domain."},
+  };
+  for (const row& r : rows) {
+    screening_setup s(16, r.ny);
+    s.structures(r.file);
+    listing_capture out;
+    ::testing::internal::CaptureStdout();
+    try {
+      screening sc(s.in, s.plain, 1.0);
+      ADD_FAILURE() << "no stop for " << r.file;
+    } catch (const fatal_stop& stop) {
+      EXPECT_TRUE(stop.end_framework());  // the listing and the run's files are closed
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), std::string(r.message) + "\n");
+    EXPECT_EQ(out.text(), std::string(r.message) + "\n");
+  }
+}
+
+TEST(Screening, BadStructuresFilesEndTheRunWithTheLineNumber) {
+  struct row {
+    const char* file;
+    int line;
+  };
+  const row rows[] = {
+      {"# centre x, centre y, half-width\n\n4 3\n", 3},  // two numbers
+      {"4 3 1\n5 3 one\n", 2},                           // not a number
+      {"4 3 1\n\n  \n4,,3,1\n", 4},                      // empty value
+      {"4 # 3 1\n", 1},                                  // comment before the third number
+      {"nan 3 1\n", 1},                                  // not finite
+      {"4 3 inf\n", 1},
+      {"4 3 1 /\n7 / 3 1\n", 2},  // a slash ends the values early
+  };
+  for (const row& r : rows) {
+    screening_setup s(16, 8);
+    s.structures(r.file);
+    listing_capture out;
+    EXPECT_THROW(screening(s.in, s.plain, 1.0), fatal_stop) << r.file;
+    EXPECT_EQ(out.text(), " Error reading file " + s.dir.file("structures.dat") + ", line " +
+                              std::to_string(r.line) +
+                              ": a structure needs three numbers: centre x, centre y and half-width.\n")
+        << r.file;
+  }
+}
+
+TEST(Screening, MissingStructuresFileEndsTheRun) {
+  screening_setup s(16, 8);
+  s.in.NML.SCREENING_LOCATIONS = s.dir.file("none.dat");
+  listing_capture out;
+  EXPECT_THROW(screening(s.in, s.plain, 1.0), fatal_stop);
+  EXPECT_NE(out.text().find(s.dir.file("none.dat")), std::string::npos);
+}
+
+TEST(Screening, LogThatCannotBeCreatedEndsTheRun) {
+  screening_setup s(8, 4);
+  s.in.NML.OUTFILE = s.dir.file("missing/run");
+  s.in.NML.SCREENING_ETAC = 0.5;
+  s.in.NML.TMAX = 2.0;
+  screening sc(s.in, s.plain, 1.0);
+  const field2d high = s.crest(3, 3);
+  sc.step(1.0, high, high);
+  listing_capture out;
+  EXPECT_THROW(sc.step(2.0, high, high), fatal_stop);
+  EXPECT_EQ(out.text().rfind(
+                " Error: Could not create the screening log '" + s.dir.file("missing/screening_run.log"), 0),
+            0u);
+}
+
+}  // namespace
+}  // namespace nerix
