@@ -88,7 +88,9 @@ void normalise_regular_wave(namelist_record& r, bool stokes) {
   r.FY = 1;
   r.M = 1;
   r.NDIM = 2;
-  r.NX = stokes ? 2 * r.ORDER + 1 : 2 * r.ORDER;
+  // Formed in 64 bits and wrapped to the key's 32 bits, so an absurd order gives a size that
+  // group 10 rejects instead of an overflow.
+  r.NX = static_cast<std::int32_t>(stokes ? 2LL * r.ORDER + 1 : 2LL * r.ORDER);
   r.NY = r.NX;
   const double theta = pi * r.WAVE_DIR / 180.0;
   r.KXMAX = std::cos(theta) * pi * r.NX / r.WAVE_LENGTH;
