@@ -10,6 +10,7 @@
 #include "framework/listing.hpp"
 #include "framework/text.hpp"
 #include "numerics/dispersion.hpp"
+#include "wave_models/wave_model.hpp"
 
 namespace nerix {
 
@@ -36,14 +37,25 @@ time_save::time_save(const input_parameters& input, const grid& plain, std::stri
   const auto& series = nml.OUTPUT_TIMESERIES;
   const int samples = std::max(n_ts_, 0);
   const int n_points = static_cast<int>(points_.size());
-  point_series_ = name_in_list(series, "eta") || name_in_list(series, "psi");
-  if (name_in_list(series, "eta")) eta_series_.resize(samples, n_points, 0.0);
-  if (name_in_list(series, "psi")) psi_series_.resize(samples, n_points, 0.0);
-  if (name_in_list(series, "invariants")) {
+  series_eta_ = name_in_list(series, "eta");
+  series_psi_ = name_in_list(series, "psi");
+  series_invariants_ = name_in_list(series, "invariants");
+  series_stat_ = name_in_list(series, "stat");
+  point_series_ = series_eta_ || series_psi_;
+  for (const time_series_point& p : points_) (p.on_node() ? any_node_point_ : any_free_point_) = true;
+  if (series_eta_) eta_series_.resize(samples, n_points, 0.0);
+  if (series_psi_) psi_series_.resize(samples, n_points, 0.0);
+  if (point_series_ && samples > 0) {
+    if (series_eta_ && any_node_point_) eta_field_.resize(grid_.nx, grid_.ny);
+    if (series_psi_ && any_node_point_) psi_field_.resize(grid_.nx, grid_.ny);
+    if (series_eta_ && any_free_point_) eta_hat_.resize(grid_.nxh, grid_.ny);
+    if (series_psi_ && any_free_point_) psi_hat_.resize(grid_.nxh, grid_.ny);
+  }
+  if (series_invariants_) {
     mass_.assign(static_cast<std::size_t>(samples), 0.0);
     energy_.assign(static_cast<std::size_t>(samples), 0.0);
   }
-  if (name_in_list(series, "stat")) {
+  if (series_stat_) {
     variance_.assign(static_cast<std::size_t>(samples), 0.0);
     skewness_.assign(static_cast<std::size_t>(samples), 0.0);
     kurtosis_.assign(static_cast<std::size_t>(samples), 0.0);
@@ -147,6 +159,84 @@ void time_save::write_output_sf(spatial_output_source& source) {
       // Any other selector records nothing; the step still counts against the schedule.
       break;
   }
+}
+
+void time_save::write_output_ts(wave_model& model) {
+  ++count_ts_;
+  const auto s = static_cast<std::size_t>(count_ts_ - 1);
+  // A call beyond the schedule has no time to match and is treated as a mismatch.
+  if (s >= schedule_.t_ts.size() || std::abs(model.t - schedule_.t_ts[s]) > output_time_tolerance) {
+    print_line("Mismatch in time for output in write_output_ts.");
+    error_stop();
+  }
+  const int row = static_cast<int>(s);
+
+  if (point_series_) {
+    // Each field or spectrum is fetched once per sample, only when some point needs it.
+    if (any_node_point_) {
+      if (series_eta_) model.get_eta_into(eta_field_);
+      if (series_psi_) model.get_psi_into(psi_field_);
+    }
+    if (any_free_point_) {
+      if (series_eta_) model.get_eta_hat_into(eta_hat_);
+      if (series_psi_) model.get_psi_hat_into(psi_hat_);
+    }
+    const double t = model.t;
+    const double ux = input_.NML.TIME_SERIES_SHIP_SPEED[0];
+    const double uy = input_.NML.TIME_SERIES_SHIP_SPEED[1];
+    for (int k = 0; k < static_cast<int>(points_.size()); ++k) {
+      const time_series_point& p = points_[static_cast<std::size_t>(k)];
+      if (p.on_node()) {
+        if (series_eta_) eta_series_(row, k) = eta_field_(p.ix, p.iy);
+        if (series_psi_) psi_series_(row, k) = psi_field_(p.ix, p.iy);
+        continue;
+      }
+      // A point carried by a ship moving at (ux, uy) from its position at t = 0. fmod keeps the
+      // sign of its argument, so a point moving to negative x lies in (-lx, 0]; the spectral
+      // sum is periodic, so that is the same place.
+      double x = p.x;
+      double y = p.y;
+      if (ux != 0.0) x = std::fmod(t * ux + x, grid_.lx);
+      if (grid_.ndim == 2 && uy != 0.0) y = std::fmod(y + t * uy, grid_.ly);
+      if (series_eta_) eta_series_(row, k) = model.spectral_point_value(x, y, eta_hat_);
+      if (series_psi_) psi_series_(row, k) = model.spectral_point_value(x, y, psi_hat_);
+    }
+  }
+  if (series_invariants_) {
+    mass_[s] = model.mass();
+    energy_[s] = model.energy();
+  }
+  if (series_stat_) {
+    variance_[s] = model.variance();
+    skewness_[s] = model.skewness();
+    kurtosis_[s] = model.kurtosis();
+    eta_max_[s] = model.eta_max();
+  }
+}
+
+void time_save::flush_output_ts() {
+  if (point_series_) {
+    std::vector<double> x(points_.size());
+    std::vector<double> y(points_.size());
+    for (std::size_t k = 0; k < points_.size(); ++k) {
+      x[k] = points_[k].x;
+      y[k] = points_[k].y;
+    }
+    output_->write_dataset_1d(x, "x", "point_timeseries");
+    output_->write_dataset_1d(y, "y", "point_timeseries");
+  }
+  if (series_stat_) {
+    output_->write_dataset_1d(variance_, "variance", "surface_statistics");
+    output_->write_dataset_1d(skewness_, "skewness", "surface_statistics");
+    output_->write_dataset_1d(kurtosis_, "kurtosis", "surface_statistics");
+    output_->write_dataset_1d(eta_max_, "eta_max", "surface_statistics");
+  }
+  if (series_invariants_) {
+    output_->write_dataset_1d(mass_, "mass", "invariants");
+    output_->write_dataset_1d(energy_, "energy", "invariants");
+  }
+  if (series_eta_) output_->write_dataset_2d(eta_series_, "eta", "point_timeseries");
+  if (series_psi_) output_->write_dataset_2d(psi_series_, "psi", "point_timeseries");
 }
 
 void time_save::close() {

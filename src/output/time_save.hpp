@@ -15,6 +15,7 @@
 /// every later entry `show_progress`; at the end the time-series flush, the sink's
 /// `write_run_info`, and `close`. Output calls are matched to the schedule by count: the k-th
 /// spatial output must come at the k-th spatial-output time.
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -29,6 +30,8 @@
 #include "run/input/input_parameters.hpp"
 
 namespace nerix {
+
+class wave_model;
 
 /// What the spatial output step reads of the sea state at one output time: the wave model's
 /// time and elevation spectra, and the velocity-potential spectra at z = 0 that its kinematics
@@ -76,8 +79,20 @@ class time_save {
   /// SWD_AMP selects to the SWD file (1: eta, eta_t, phi, phi_t; 3: eta, eta_t).
   void write_output_sf(spatial_output_source& source);
 
-  // The time-series sample (`write_output_ts`) and its flush (`flush_output_ts`) come with the
-  // time-series output; the schedule, the points and the buffers they fill are built here.
+  /// One time-series sample of `model` at the next time-series time: checks the model's time
+  /// `t` against it (a difference above 2.220446049250313e-13, or a call beyond the schedule,
+  /// prints "Mismatch in time for output in write_output_ts." and ends the run), then records
+  /// what OUTPUT_TIMESERIES selects: "eta"/"psi" at every time-series point (a node point
+  /// reads the grid field; any other point takes the spectral point value at its position,
+  /// which for a ship speed (Ux, Uy) is its start position moved by t*U and wrapped by fmod),
+  /// "invariants" the mass and energy, "stat" the variance, skewness, kurtosis and maximum.
+  void write_output_ts(wave_model& model);
+
+  /// Hands the time-series buffers, whole, to the sink: the point positions "x", "y"
+  /// ("point_timeseries"), the statistics ("surface_statistics"), the invariants
+  /// ("invariants"), then the series "eta" and "psi" (samples by points, "point_timeseries").
+  /// Called once after the time loop.
+  void flush_output_ts();
 
   /// Closes the sink, then the SWD file (which warns when fewer steps were written than
   /// announced). Calling it again has no further effect on the file.
@@ -104,6 +119,24 @@ class time_save {
   std::int32_t count_sf() const { return count_sf_; }
   std::int32_t count_ts() const { return count_ts_; }
 
+  // The time-series buffers (empty unless selected), one entry per scheduled sample; the point
+  // series are (samples, points), sample index fastest.
+  const field2d& eta_series() const { return eta_series_; }
+  const field2d& psi_series() const { return psi_series_; }
+  std::span<const double> mass() const { return mass_; }
+  std::span<const double> energy() const { return energy_; }
+  std::span<const double> variance() const { return variance_; }
+  std::span<const double> skewness() const { return skewness_; }
+  std::span<const double> kurtosis() const { return kurtosis_; }
+  std::span<const double> eta_max() const { return eta_max_; }
+
+  /// Replaces the grouped-dataset sink (for a caller that wants to see the datasets, such as a
+  /// test); datasets the constructor already sent went to the old sink. `sink` must not be null.
+  void replace_output(std::unique_ptr<file_output> sink) {
+    assert(sink != nullptr);
+    output_ = std::move(sink);
+  }
+
  private:
   bool swd_selected() const;
 
@@ -119,8 +152,16 @@ class time_save {
   output_schedule schedule_;
   std::vector<time_series_point> points_;
 
-  // Time-series buffers, one value (or row) per sample; sized only when selected.
+  // Time-series selections (none when the recorder has nothing to record).
   bool point_series_ = false;
+  bool series_eta_ = false;
+  bool series_psi_ = false;
+  bool series_invariants_ = false;
+  bool series_stat_ = false;
+  bool any_node_point_ = false;  ///< some point reads the grid field
+  bool any_free_point_ = false;  ///< some point is evaluated at its own position
+
+  // Time-series buffers, one value (or row) per sample; sized only when selected.
   field2d eta_series_;  ///< (samples, points), sample index fastest
   field2d psi_series_;
   std::vector<double> mass_, energy_;
@@ -128,6 +169,10 @@ class time_save {
 
   // Scratch half spectra of one SWD step, sized once.
   spectrum2d a1_, a2_, a3_, a4_;
+  // Scratch of one time-series sample, sized once: the fields for node points, the spectra for
+  // points evaluated at their own position.
+  field2d eta_field_, psi_field_;
+  spectrum2d eta_hat_, psi_hat_;
 
   double last_percent_ = 0.0;
   std::int32_t count_sf_ = 0;
