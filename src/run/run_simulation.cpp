@@ -63,7 +63,16 @@ std::string tolerance_text(double value) { return fmt_e(value, 9, 2); }
 
 }  // namespace
 
+int tolerance_event_count() { return tolerance_events; }
+
+void set_tolerance_event_count(int count) { tolerance_events = count; }
+
 int run_simulation(const input_parameters& in, std::string_view version) {
+  return run_simulation_with_models(in, version, make_wave_model);
+}
+
+int run_simulation_with_models(const input_parameters& in, std::string_view version,
+                               const wave_model_maker& make_models) {
   const namelist_record& nml = in.NML;
   refuse_unbuilt_features(in);
 
@@ -78,7 +87,7 @@ int run_simulation(const input_parameters& in, std::string_view version) {
   {
     std::unique_ptr<initial_condition> ic;
     if (nml.ITYPE != 0) ic = make_initial_condition(in, plain, fft, random);
-    models = make_wave_model(in, plain, dealiased, fft, ic.get());
+    models = make_models(in, plain, dealiased, fft, ic.get());
   }  // the initial sea state is released once the model holds it
 
   wave_model& model = *models.model;
