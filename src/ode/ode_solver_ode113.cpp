@@ -30,6 +30,37 @@ double with_sign(double a, double b) { return b < 0.0 ? -std::abs(a) : std::abs(
 // order as with whole-column sweeps.
 constexpr std::size_t block = 512;
 
+// Distance between the work vectors: neqn rounded up to whole 64-byte lines, plus one line when
+// that is an even number of lines, so that successive vectors start an odd number of lines apart
+// and the 21 of them fall into distinct line slots of a 4 KiB page.
+std::size_t vector_stride(std::size_t n) {
+  std::size_t lines = (n + 7) / 8;
+  if (lines % 2 == 0) ++lines;
+  return 8 * lines;
+}
+
+// Sums over l0 <= l < l1 of the squares of the M values terms(l) returns, each kept in four
+// interleaved partial sums: the additions then form independent chains (and pair up in vector
+// registers) instead of one chain whose latency bounds the loop.
+template <int M, class Terms>
+std::array<double, M> sums_of_squares(std::size_t l0, std::size_t l1, Terms&& terms) {
+  double acc[M][4] = {};
+  std::size_t l = l0;
+  for (; l + 4 <= l1; l += 4) {
+    for (std::size_t q = 0; q < 4; ++q) {
+      const std::array<double, M> t = terms(l + q);
+      for (int m = 0; m < M; ++m) acc[m][q] += t[m] * t[m];
+    }
+  }
+  for (; l < l1; ++l) {
+    const std::array<double, M> t = terms(l);
+    for (int m = 0; m < M; ++m) acc[m][0] += t[m] * t[m];
+  }
+  std::array<double, M> sums;
+  for (int m = 0; m < M; ++m) sums[m] = (acc[m][0] + acc[m][1]) + (acc[m][2] + acc[m][3]);
+  return sums;
+}
+
 template <class Body>
 void for_blocks(std::size_t n, Body&& body) {
   for (std::size_t l0 = 0; l0 < n; l0 += block) body(l0, std::min(n, l0 + block));
@@ -41,12 +72,14 @@ ode_solver_ode113::ode_solver_ode113(double relerr, double abserr, int neqn, lon
     : ode_solver(neqn, relerr, abserr),
       n_(static_cast<std::size_t>(std::max(neqn, 0))),
       step_limit_(step_limit),
-      yy_(n_),
-      inv_wt_(n_),
-      p_(n_),
-      ypw_(n_),
-      ypout_(n_),
-      phi_(n_ * phi_columns) {}
+      ld_(vector_stride(n_)),
+      store_(ld_ * (5 + phi_columns), 0.0),
+      yy_(store_.data(), n_),
+      inv_wt_(store_.data() + ld_, n_),
+      p_(store_.data() + 2 * ld_, n_),
+      ypw_(store_.data() + 3 * ld_, n_),
+      ypout_(store_.data() + 4 * ld_, n_),
+      phi_(store_.data() + 5 * ld_) {}
 
 ode_outcome ode_solver_ode113::integrate(ode_rhs& f, std::span<double> y, std::span<double> yp, double t,
                                          double tout) {
@@ -58,12 +91,7 @@ ode_outcome ode_solver_ode113::integrate(ode_rhs& f, std::span<double> y, std::s
 
 double ode_solver_ode113::weighted_norm(const double* z) const {
   const double* iw = inv_wt_.data();
-  double sum = 0.0;
-  for (std::size_t l = 0; l < n_; ++l) {
-    const double r = z[l] * iw[l];
-    sum += r * r;
-  }
-  return std::sqrt(sum);
+  return std::sqrt(sums_of_squares<1>(0, n_, [&](std::size_t l) { return std::array{z[l] * iw[l]}; })[0]);
 }
 
 void ode_solver_ode113::drive(ode_rhs& f, std::span<double> y, std::span<double> yp, double& t, double tout,
@@ -341,28 +369,22 @@ bool ode_solver_ode113::step(ode_rhs& f, double& eps) {
       const double* phk = phi(k);
       if (km2 > 0) {
         const double* phkm1 = phi(km1);
-        for (std::size_t l = 0; l < n; ++l) {
+        const auto sums = sums_of_squares<3>(0, n, [&](std::size_t l) {
           const double d = yp[l] - ph1[l];
-          const double a = (phkm1[l] + d) * iw[l];
-          const double b = (phk[l] + d) * iw[l];
-          const double c = d * iw[l];
-          s2 += a * a;
-          s1 += b * b;
-          s0 += c * c;
-        }
+          return std::array{(phkm1[l] + d) * iw[l], (phk[l] + d) * iw[l], d * iw[l]};
+        });
+        s2 = sums[0];
+        s1 = sums[1];
+        s0 = sums[2];
       } else if (km2 == 0) {
-        for (std::size_t l = 0; l < n; ++l) {
+        const auto sums = sums_of_squares<2>(0, n, [&](std::size_t l) {
           const double d = yp[l] - ph1[l];
-          const double b = (phk[l] + d) * iw[l];
-          const double c = d * iw[l];
-          s1 += b * b;
-          s0 += c * c;
-        }
+          return std::array{(phk[l] + d) * iw[l], d * iw[l]};
+        });
+        s1 = sums[0];
+        s0 = sums[1];
       } else {
-        for (std::size_t l = 0; l < n; ++l) {
-          const double c = (yp[l] - ph1[l]) * iw[l];
-          s0 += c * c;
-        }
+        s0 = sums_of_squares<1>(0, n, [&](std::size_t l) { return std::array{(yp[l] - ph1[l]) * iw[l]}; })[0];
       }
       if (km2 > 0) erkm2 = absh * sig_(km1) * gstr_of(km2) * std::sqrt(s2);
       if (km2 >= 0) erkm1 = absh * sig_(k) * gstr_of(km1) * std::sqrt(s1);
@@ -446,12 +468,9 @@ bool ode_solver_ode113::step(ode_rhs& f, double& eps) {
         double* a = phi(i);
         for (std::size_t l = l0; l < l1; ++l) a[l] += phkp1[l];
       }
-      if (need_erkp1) {
-        for (std::size_t l = l0; l < l1; ++l) {
-          const double r = phkp2[l] * iw[l];
-          erkp1_sum += r * r;
-        }
-      }
+      if (need_erkp1)
+        erkp1_sum +=
+            sums_of_squares<1>(l0, l1, [&](std::size_t l) { return std::array{phkp2[l] * iw[l]}; })[0];
     });
   }
 

@@ -85,11 +85,11 @@ class ode_solver_ode113 final : public ode_solver {
   /// Column i (1..16) of the difference table phi(neqn, 16).
   double* phi(int i) {
     assert(i >= 1 && i <= phi_columns);
-    return phi_.data() + static_cast<std::size_t>(i - 1) * n_;
+    return phi_ + static_cast<std::size_t>(i - 1) * ld_;
   }
   const double* phi(int i) const {
     assert(i >= 1 && i <= phi_columns);
-    return phi_.data() + static_cast<std::size_t>(i - 1) * n_;
+    return phi_ + static_cast<std::size_t>(i - 1) * ld_;
   }
 
   /// One accepted step from (x_, yy_), or false... returns true on a crash (tolerance or step
@@ -118,12 +118,18 @@ class ode_solver_ode113 final : public ode_solver {
   int isnold_ = 0;       // 1 after a call that ended with 2 to 5 (kept as in DE, read by nobody)
   long steps_last_call_ = 0;
 
-  aligned_vector<double> yy_;      // the integrator's solution at x_
-  aligned_vector<double> inv_wt_;  // reciprocal error weights (0 for a zero weight)
-  aligned_vector<double> p_;       // predicted solution
-  aligned_vector<double> ypw_;     // derivative work vector
-  aligned_vector<double> ypout_;   // derivative at tout of the last interpolation
-  aligned_vector<double> phi_;     // modified divided differences, neqn by 16, column by column
+  // The 21 vectors of neqn values live in one block, ld_ values apart. ld_ is chosen so that the
+  // vectors start in different 64-byte slots of a 4 KiB page: with a stride that is a multiple of
+  // 4 KiB (neqn = 2 x 384 x 384 is one), the columns a step sweeps together would all map to the
+  // same cache sets and their loads would wait on each other's stores (4K aliasing).
+  std::size_t ld_;
+  aligned_vector<double> store_;
+  std::span<double> yy_;      // the integrator's solution at x_
+  std::span<double> inv_wt_;  // reciprocal error weights (0 for a zero weight)
+  std::span<double> p_;       // predicted solution
+  std::span<double> ypw_;     // derivative work vector
+  std::span<double> ypout_;   // derivative at tout of the last interpolation
+  double* phi_;               // modified divided differences, neqn by 16, column by column
 };
 
 }  // namespace nerix

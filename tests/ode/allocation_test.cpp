@@ -1,0 +1,111 @@
+// The integrators own every work array from construction on: integrating allocates nothing.
+// Global operator new is replaced in this test program to count allocations while a flag is set.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "framework/listing.hpp"
+#include "numerics/fft.hpp"
+#include "numerics/grid.hpp"
+#include "ode/ode_solver.hpp"
+#include "ode/plain_transform.hpp"
+
+namespace {
+bool counting = false;
+long allocations = 0;
+
+void* allocate(std::size_t n, std::size_t alignment) {
+  if (counting) ++allocations;
+  void* p = nullptr;
+  if (alignment <= alignof(std::max_align_t)) {
+    p = std::malloc(n == 0 ? 1 : n);
+  } else if (posix_memalign(&p, alignment, n == 0 ? 1 : n) != 0) {
+    p = nullptr;
+  }
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return allocate(n, 0); }
+void* operator new[](std::size_t n) { return allocate(n, 0); }
+void* operator new(std::size_t n, std::align_val_t a) { return allocate(n, static_cast<std::size_t>(a)); }
+void* operator new[](std::size_t n, std::align_val_t a) { return allocate(n, static_cast<std::size_t>(a)); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace nerix::test {
+namespace {
+
+// eta_t = psi, psi_t = -eta: every mode oscillates with period 2 pi.
+struct swap_rhs : ode_rhs {
+  void rhs(double, std::span<const double> y, std::span<double> yp) override {
+    const std::size_t h = y.size() / 2;
+    for (std::size_t i = 0; i < h; ++i) {
+      yp[i] = y[h + i];
+      yp[h + i] = -y[i];
+    }
+  }
+};
+
+TEST(allocation_counter, sees_allocations) {
+  counting = true;
+  allocations = 0;
+  auto v = std::make_unique<std::vector<double>>(10);
+  counting = false;
+  EXPECT_EQ(allocations, 2);
+}
+
+class no_allocation : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(no_allocation, while_integrating) {
+  const grid g(16, 8, 8.0, 4.0, 1, 1, 9.81, -1.0);
+  std::unique_ptr<fft_layer> fft;
+  {
+    listing_capture quiet;
+    fft = std::make_unique<fft_layer>(g, g, ::testing::TempDir() + "nerix_ode_alloc_wisdom.dat");
+  }
+  fft_layer_transform transform(*fft);
+  const field2d weights = g.get_kxky_filter(2, std::nullopt, 2.0, 2.0, 4.0);
+  ode_solver_setup setup;
+  setup.neqn = g.nxny2;
+  setup.relerr = 1e-8;
+  setup.abserr = 1e-8;
+  setup.fixed_step.nx = g.nx;
+  setup.fixed_step.ny = g.ny;
+  setup.fixed_step.dt = 0.05;
+  setup.fixed_step.breaking = 2;
+  setup.fixed_step.filter_weights = weights.span();
+  setup.fixed_step.transform = &transform;
+  setup.fixed_step.energy_pumping = true;
+  setup.fixed_step.energy0 = 1.0;
+  auto solver = make_ode_solver(GetParam(), setup, "invalid");
+
+  swap_rhs f;
+  std::vector<double> y(static_cast<std::size_t>(g.nxny2)), yp(y.size());
+  for (std::size_t i = 0; i < y.size(); ++i) y[i] = std::sin(0.37 * static_cast<double>(i));
+  f.rhs(0.0, y, yp);
+  double t = 0.0;
+  counting = true;
+  allocations = 0;
+  for (int i = 1; i <= 5; ++i) t = solver->integrate(f, y, yp, t, 0.3 * i).t;
+  counting = false;
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(solver->status(), ode_status::reached);
+  EXPECT_EQ(t, 1.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(all_solvers, no_allocation, ::testing::Values("ode113", "rkf45", "rkf45_step"));
+
+}  // namespace
+}  // namespace nerix::test
