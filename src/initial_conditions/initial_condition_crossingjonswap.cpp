@@ -1,0 +1,77 @@
+#include "initial_conditions/initial_condition_crossingjonswap.hpp"
+
+#include <cmath>
+
+#include "framework/listing.hpp"
+#include "initial_conditions/spectrum.hpp"
+
+namespace nerix {
+namespace {
+
+constexpr double pi = 3.141592653589793;
+// A peak vector's y component below this counts as none (the remainder of sin(pi) kp).
+constexpr double no_y_component = 2.220446049250313e-13;
+
+}  // namespace
+
+initial_condition_crossingjonswap::initial_condition_crossingjonswap(const input_parameters& input,
+                                                                     const grid& plain, fft_layer& fft,
+                                                                     random_stream& random)
+    : spectral_initial_condition(input, plain, fft, random),
+      kp_{input.NML.KP1, input.NML.KP2},
+      hs_{input.NML.HS1, input.NML.HS2},
+      gamma_{input.NML.GAMMA1, input.NML.GAMMA2},
+      thp_{input.NML.THP1, input.NML.THP2},
+      spread_n_{input.NML.N1, input.NML.N2} {
+  for (int m = 0; m < 2; ++m) {
+    const double theta = thp_[m] * pi / 180.0;
+    kpx_[m] = kp_[m] * std::cos(theta);
+    kpy_[m] = kp_[m] * std::sin(theta);
+  }
+  if (plain.ndim == 1) {
+    if (std::abs(kpy_[0]) > no_y_component || std::abs(kpy_[1]) > no_y_component) {
+      print_line("WARNING: Invalid propagation angles in initial_condition_crossingjonswap.");
+      print_line("         Reset thp1/thp2 as zero for 1D crossing waves.");
+      thp_ = {0.0, 0.0};
+      kpx_ = kp_;
+    }
+    spread_n_ = {0, 0};
+    kpy_ = {0.0, 0.0};
+  }
+  use_deep_water_when_infinite_depth();
+  alpha_[0] = level_for_height(jonswap_fmt(), hs_[0], kp_[0], gamma_[0], g(), h(), 5.0, 4.0,
+                               "HS1, KP1, GAMMA1 and JONSWAP_FMT");
+  alpha_[1] = level_for_height(jonswap_fmt(), hs_[1], kp_[1], gamma_[1], g(), h(), 5.0, 4.0,
+                               "HS2, KP2, GAMMA2 and JONSWAP_FMT");
+}
+
+field2d initial_condition_crossingjonswap::amplitude_spectrum() const {
+  const grid& gr = plain_grid();
+  const int fmt = jonswap_fmt();
+  field2d s(gr.nx, gr.ny);
+  if (gr.ndim == 1) {
+    // Only the peak wavenumbers matter here: both systems travel towards +x.
+    for (int i = 0; i < gr.nx; ++i) {
+      const double kx = gr.kx_vector_full[i];
+      if (kx > 0.0) {
+        s(i, 0) = (jonswap_k_general(fmt, kx, kp_[0], alpha_[0], gamma_[0], g(), h()) +
+                   jonswap_k_general(fmt, kx, kp_[1], alpha_[1], gamma_[1], g(), h())) *
+                  gr.dkx;
+      }
+    }
+  } else {
+    for (int i = 0; i < gr.nx; ++i) {
+      const double kx = gr.kx_vector_full[i];
+      for (int j = 0; j < gr.ny; ++j) {
+        const double ky = gr.ky_vector[j];
+        s(i, j) =
+            (jonswap_kxky(fmt, kx, ky, kpx_[0], kpy_[0], alpha_[0], gamma_[0], spread_n_[0], g(), h()) +
+             jonswap_kxky(fmt, kx, ky, kpx_[1], kpy_[1], alpha_[1], gamma_[1], spread_n_[1], g(), h())) *
+            gr.dkx * gr.dky;
+      }
+    }
+  }
+  return s;
+}
+
+}  // namespace nerix

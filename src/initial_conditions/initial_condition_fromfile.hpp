@@ -1,0 +1,81 @@
+#pragma once
+/// The initial state of ITYPE 2, read from the initial-state file INITFILE.
+///
+/// INIT_FMT selects the layout. Every layout may begin with comment lines whose first item
+/// begins with "!"; the data follow in free format (blanks, commas or line ends between numbers),
+/// one record per read starting on a new line, in any order: each record's own position or
+/// wavenumber decides where its values go.
+///
+/// | INIT_FMT | records                                   | the state                              |
+/// |----------|-------------------------------------------|----------------------------------------|
+/// | 0        | nxh ny of kx, ky, Re, Im eta_hat, Re, Im psi_hat | both half spectra (fields = unscaled
+/// backward transforms) | | 1        | nxh ny of kx, ky, Re, Im eta_hat          | the elevation's half
+/// spectrum          | | 10       | nx ny of x, y, eta, psi                   | both fields at the grid
+/// points         | | 11       | nx ny of x, y, eta                        | the elevation at the grid points
+/// | | 20       | nx ny of kx, ky, variance (full layout)   | variance per mode, random phases added | | 31
+/// | N; t; x(nx); [y(ny)]; a(N); b(N); omega(N); kx(N); [ky(N)] | linear components Re[(a + i b) exp(i(k.x -
+/// omega t))] summed on the grid |
+///
+/// ([...] only on a two-dimensional grid.) Half-layout wavenumbers have kx >= 0 and ky in
+/// transform order; on a one-dimensional grid the y (ky) column must be 0. Positions and
+/// wavenumbers must lie on a node of the plain grid within 1e-5 (single precision); grid points
+/// or modes that no record names are 0. When only the elevation is given (1, 11, 31), the waves
+/// are taken to travel towards kx >= 0 (`initial_condition::field_to_amplitudes`).
+#include <string>
+#include <utility>
+
+#include "initial_conditions/initial_condition.hpp"
+
+namespace nerix {
+
+/// The state read from the initial-state file; each operation reads the file afresh.
+class initial_condition_fromfile final : public initial_condition {
+ public:
+  /// Keeps INITFILE, INIT_FMT and RAND_AMP; opens nothing and checks nothing. An INIT_FMT outside
+  /// the table ends the run with "Unknown init_fmt." at the first of the three operations.
+  initial_condition_fromfile(const input_parameters& input, const grid& plain, fft_layer& fft,
+                             random_stream& random);
+
+  /// Layout 20: the file's variances (negative ones end the run naming the file). Other layouts:
+  /// 2 (|a| sqrt(omega/2g))^2 of `spectral_amplitudes`.
+  field2d amplitude_spectrum() const override;
+  /// Layouts 0, 10: split of the fields into travelling waves (`surface_to_amplitudes`); 1, 11,
+  /// 31: `field_to_amplitudes` of the elevation; 20: random-phase amplitudes of the variances.
+  spectrum2d spectral_amplitudes() const override;
+  /// Layouts 0 and 10: the fields as given; the others: the fields of `spectral_amplitudes`.
+  void initial_surface_into(field_view eta, field_view psi) const override;
+
+  /// 0-based indices of the grid node at (x, y). A position whose nearest node lies outside the
+  /// grid (below the first node or beyond the last) prints "The grid (x,y) in the
+  /// initial-condition file does not correspond to HOSM grid for the given namelist input." and
+  /// ends the run; one farther than the tolerance from its node prints the grid-mismatch report
+  /// (four lines) and ends the run.
+  std::pair<int, int> grid_index_xy(double x, double y) const;
+  /// 0-based full-layout indices of the wavenumber node (kx, ky), both in transform order: kx
+  /// from -(nx/2) dkx to +(nx/2) dkx, ky likewise (integer division); `half_layout` admits no
+  /// negative kx. Outside that range: the one-line "(kx,ky)" report and the end of the run; off
+  /// the node: the grid-mismatch report and the end of the run.
+  std::pair<int, int> grid_index_kxky(double kx, double ky, bool half_layout) const;
+
+  const std::string& file_name() const { return file_name_; }
+  int init_fmt() const { return init_fmt_; }
+  bool rand_amp() const { return rand_amp_; }
+
+ private:
+  enum class layout { half_spectra, elevation_spectrum, fields, elevation, variance, components, unknown };
+
+  [[noreturn]] static void unknown_layout();
+  void read_fields(field_view eta, field_view psi) const;        // layout 10
+  void read_half_spectra(field_view eta, field_view psi) const;  // layout 0
+  field2d read_elevation_spectrum() const;                       // layout 1, as a field
+  field2d read_elevation() const;                                // layout 11
+  field2d read_variances() const;                                // layout 20
+  field2d sum_components() const;                                // layout 31
+
+  std::string file_name_;
+  int init_fmt_;
+  layout layout_;
+  bool rand_amp_;
+};
+
+}  // namespace nerix

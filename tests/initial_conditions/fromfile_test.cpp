@@ -1,0 +1,280 @@
+// The initial state read from a file in its six layouts, and the matching of file positions and
+// wavenumbers to the grid nodes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "ic_setup.hpp"
+#include "initial_conditions/initial_condition_fromfile.hpp"
+
+namespace nerix {
+namespace {
+
+using test::fixture;
+using test::ic_setup;
+using test::listing_of_fatal;
+using test::make_input;
+using test::max_difference;
+
+constexpr double pi = 3.141592653589793;
+
+input_parameters state_input(const std::string& file, int init_fmt) {
+  input_parameters in = make_input(-1.0);
+  in.NML.ITYPE = 2;
+  in.NML.INITFILE = fixture(file);
+  in.NML.INIT_FMT = init_fmt;
+  return in;
+}
+
+// Grids of the fixtures: 4 by 2 points with dx = 0.5, dy = 2 (positions); 4 by 3 modes with
+// dkx = dky = 1 (half spectra); 6 modes with dkx = 1 (variances); 4 points with dx = 0.5.
+ic_setup grid_4x2(const input_parameters& in) { return ic_setup(in, 4, 2, 2.0 * pi, 0.5 * pi); }
+ic_setup grid_4x3_unit_dk(const input_parameters& in) { return ic_setup(in, 4, 3, 2.0, 1.5); }
+ic_setup grid_6_unit_dk(const input_parameters& in) { return ic_setup(in, 6, 1, 3.0, 0.0); }
+ic_setup grid_4(const input_parameters& in) { return ic_setup(in, 4, 1, 2.0 * pi, 0.0); }
+
+// ---- Layouts with the fields at the grid points ---------------------------------------------------
+
+// Layout 10: every record to its own point whatever the order (comment lines, a blank line, a
+// record over two lines and one with extra numbers in the file).
+TEST(StateFromFile, FieldsAtThePoints) {
+  ic_setup s = grid_4x2(state_input("state_fmt10_2d.dat", 10));
+  const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
+  const surface_fields f = ic.initial_surface();
+  for (int j = 0; j < 2; ++j) {
+    for (int i = 0; i < 4; ++i) {
+      const double x = 0.5 * i;
+      const double y = 2.0 * j;
+      EXPECT_EQ(f.eta(i, j), 1.0 + x + 10.0 * y) << i << "," << j;
+      EXPECT_EQ(f.psi(i, j), 2.0 * x - 0.5 * y) << i << "," << j;
+    }
+  }
+  // The amplitudes split the fields into travelling waves: the mean level is lost.
+  const spectrum2d a = ic.spectral_amplitudes();
+  const spectrum2d expected = ic.surface_to_amplitudes(f.eta, f.psi);
+  EXPECT_EQ(max_difference(a, expected), 0.0);
+  // The variance of each mode is that of its amplitude.
+  const field2d v = ic.amplitude_spectrum();
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 4; ++i)
+      EXPECT_NEAR(v(i, j), 2.0 * std::pow(std::abs(a(i, j)) * s.plain.sqrt_omega_2g_full(i, j), 2), 1e-15);
+}
+
+// A point that no record names is 0, whatever the caller's arrays held; a point named twice keeps
+// the later record.
+TEST(StateFromFile, UnnamedPointsAreZero) {
+  ic_setup s = grid_4x2(state_input("state_fmt10_2d_duplicate.dat", 10));
+  const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
+  field2d eta(4, 2, 9.0);
+  field2d psi(4, 2, 9.0);
+  ic.initial_surface_into(eta, psi);
+  EXPECT_EQ(eta(2, 0), 0.0);
+  EXPECT_EQ(psi(2, 0), 0.0);
+  EXPECT_EQ(eta(1, 1), -7.0);
+  EXPECT_EQ(psi(1, 1), -8.0);
+  EXPECT_EQ(eta(3, 1), 22.5);
+}
+
+// Layout 11: the elevation alone, positions within the node tolerance (-4e-6 and 0.500004); the
+// waves are taken to travel towards kx >= 0 and the mean level is lost.
+TEST(StateFromFile, ElevationAtThePoints) {
+  ic_setup s = grid_4x2(state_input("state_fmt11_2d.dat", 11));
+  const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
+  field2d given(4, 2);
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 4; ++i) given(i, j) = 0.3 + 0.25 * i * i - 0.4 * j;
+  const spectrum2d a = ic.spectral_amplitudes();
+  EXPECT_LT(max_difference(a, ic.field_to_amplitudes(given)), 1e-15);
+  const surface_fields f = ic.initial_surface();
+  double mean = 0.0;
+  for (const double v : given) mean += v / 8.0;
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(f.eta(i, j), given(i, j) - mean, 1e-14) << i << "," << j;
+}
+
+// ---- Layouts with half spectra ---------------------------------------------------------------------
+
+// The half spectra of the fixtures, kx = i, ky in transform order (0, 1, -1), dk = 1.
+spectrum2d fixture_spectrum(bool psi) {
+  const std::map<std::pair<int, int>, complex> eta_hat = {
+      {{0, 0}, {0.1, 0}},       {{1, 0}, {0.2, 0.1}},   {{2, 0}, {0.05, 0}},
+      {{0, 1}, {0.3, -0.2}},    {{0, -1}, {0.3, 0.2}},  {{1, 1}, {-0.1, 0.4}},
+      {{1, -1}, {0.25, -0.15}}, {{2, 1}, {0.07, 0.02}}, {{2, -1}, {0.07, -0.02}}};
+  const std::map<std::pair<int, int>, complex> psi_hat = {
+      {{0, 0}, {-0.2, 0}},    {{1, 0}, {0.1, -0.3}},    {{2, 0}, {-0.04, 0}},
+      {{0, 1}, {0.15, 0.05}}, {{0, -1}, {0.15, -0.05}}, {{1, 1}, {0.2, 0.2}},
+      {{1, -1}, {-0.3, 0.1}}, {{2, 1}, {0.01, -0.06}},  {{2, -1}, {0.01, 0.06}}};
+  spectrum2d out(3, 3);
+  for (const auto& [k, v] : psi ? psi_hat : eta_hat) out(k.first, k.second < 0 ? 3 + k.second : k.second) = v;
+  return out;
+}
+
+// Layout 0: the fields are the unscaled backward transforms of the two half spectra, the records
+// placed by their wavenumbers (ky = -1 in the last row).
+TEST(StateFromFile, HalfSpectraOfBothFields) {
+  ic_setup s = grid_4x3_unit_dk(state_input("state_fmt0_2d.dat", 0));
+  const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
+  const surface_fields f = ic.initial_surface();
+  EXPECT_LT(max_difference(f.eta, s.fft->fft_backward(fixture_spectrum(false))), 1e-15);
+  EXPECT_LT(max_difference(f.psi, s.fft->fft_backward(fixture_spectrum(true))), 1e-15);
+  EXPECT_LT(max_difference(ic.spectral_amplitudes(), ic.surface_to_amplitudes(f.eta, f.psi)), 1e-15);
+}
+
+// Layout 1: the elevation's half spectrum; its field goes through field_to_amplitudes.
+TEST(StateFromFile, HalfSpectrumOfTheElevation) {
+  ic_setup s = grid_4x3_unit_dk(state_input("state_fmt1_2d.dat", 1));
+  const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
+  const field2d eta = s.fft->fft_backward(fixture_spectrum(false));
+  EXPECT_LT(max_difference(ic.spectral_amplitudes(), ic.field_to_amplitudes(eta)), 1e-15);
+  // Back to the elevation: the file's spectrum at every mode but the mean.
+  spectrum2d expected = fixture_spectrum(false);
+  expected(0, 0) = 0.0;
+  const surface_fields f = ic.initial_surface();
+  EXPECT_LT(max_difference(s.fft->fft_forward(f.eta), expected), 1e-15);
+}
+
+// ---- Variances and wave components ------------------------------------------------------------------
+
+// Layout 20: each variance at its full-layout mode (kx = -2 in column nx - 2), the later of two
+// records of one mode standing and the mode no record names at 0; amplitudes with the random
+// phases, of modulus sqrt(2 S) sqrt(g/2omega) without random factors.
+TEST(StateFromFile, VariancesPerMode) {
+  input_parameters in = state_input("state_fmt20_1d.dat", 20);
+  in.NML.RAND_AMP = false;
+  ic_setup s = grid_6_unit_dk(in);
+  const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
+  const field2d v = ic.amplitude_spectrum();
+  const double expected[6] = {0.0, 0.1, 0.2, 0.3, 0.45, 0.0};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(v(i, 0), expected[i]) << i;
+  const spectrum2d a = ic.spectral_amplitudes();
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_NEAR(std::abs(a(i, 0)), std::sqrt(2.0 * expected[i]) * s.plain.sqrt_g_2omega_full(i, 0), 1e-15);
+    if (expected[i] > 0.0) {
+      EXPECT_NEAR(std::cos(std::arg(a(i, 0)) - ic.phase()(i, 0)), 1.0, 1e-14);
+    }
+  }
+}
+
+TEST(StateFromFile, NegativeVarianceEndsTheRun) {
+  ic_setup s = grid_6_unit_dk(state_input("state_fmt20_negative.dat", 20));
+  const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
+  const std::string text = listing_of_fatal([&] { ic.spectral_amplitudes(); });
+  EXPECT_EQ(text, " Error in the initial-condition file " + fixture("state_fmt20_negative.dat") +
+                      ", line 4: the variance -0.2 at kx = 2.0, ky = 0.0 is negative or not a number.\n");
+}
+
+// Layout 31: the elevation sum of a cos(theta) - b sin(theta), theta = k.x - omega t, at the
+// file's coordinates; then field_to_amplitudes of it.
+TEST(StateFromFile, WaveComponents) {
+  struct component {
+    double a, b, omega, kx, ky;
+  };
+  const double t = 0.3;
+  const component one_d[] = {{0.5, 0.0, 0.0, pi, 0.0}, {0.2, 0.1, 2.0, 2.0 * pi, 0.0}};
+  const component two_d[] = {{0.5, 0.0, 0.0, pi, 0.0}, {0.2, 0.1, 2.0, -pi, 0.5 * pi}};
+  for (const bool two : {false, true}) {
+    SCOPED_TRACE(two ? "2-D" : "1-D");
+    const input_parameters in = state_input(two ? "state_fmt31_2d.dat" : "state_fmt31_1d.dat", 31);
+    ic_setup s = two ? grid_4x2(in) : grid_4(in);
+    const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
+    field2d eta(s.plain.nx, s.plain.ny);
+    for (int j = 0; j < s.plain.ny; ++j) {
+      for (int i = 0; i < 4; ++i) {
+        for (const component& c : two ? two_d : one_d) {
+          const double theta = c.kx * 0.5 * i + c.ky * 2.0 * j - c.omega * t;
+          eta(i, j) += c.a * std::cos(theta) - c.b * std::sin(theta);
+        }
+      }
+    }
+    EXPECT_LT(max_difference(ic.spectral_amplitudes(), ic.field_to_amplitudes(eta)), 1e-15);
+  }
+  // No components: the sea is flat.
+  ic_setup s = grid_4(state_input("state_fmt31_none.dat", 31));
+  const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
+  for (const double v : ic.initial_surface().eta) EXPECT_EQ(v, 0.0);
+}
+
+// ---- Matching the grid ------------------------------------------------------------------------------
+
+TEST(StateFromFile, UnknownLayoutEndsTheRunAtTheFirstOperation) {
+  ic_setup s = grid_4(state_input("state_fmt10_1d.dat", 2));
+  const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);  // builds
+  EXPECT_EQ(listing_of_fatal([&] { ic.initial_surface(); }), " Unknown init_fmt.\n");
+  EXPECT_EQ(listing_of_fatal([&] { ic.spectral_amplitudes(); }), " Unknown init_fmt.\n");
+  EXPECT_EQ(listing_of_fatal([&] { ic.amplitude_spectrum(); }), " Unknown init_fmt.\n");
+}
+
+const std::string xy_line =
+    " The grid (x,y) in the initial-condition file does not correspond to HOSM grid for the given namelist "
+    "input.\n";
+const std::string kxky_line =
+    " The grid (kx,ky) in the initial-condition file does not correspond to HOSM grid for the given namelist "
+    "input.\n";
+
+// A record off its node: the four-line report, read from a file.
+TEST(StateFromFile, MismatchReportFromAFile) {
+  ic_setup s = grid_4(state_input("state_fmt11_mismatch.dat", 11));
+  const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
+  EXPECT_EQ(listing_of_fatal([&] { ic.initial_surface(); }),
+            " Inconsistent grid and inputfile:\n 1.3 VS 1.5\n 0.0 VS 0.0\n" + xy_line);
+}
+
+TEST(StateFromFile, NegativeKxInAHalfLayoutEndsTheRun) {
+  ic_setup s = grid_4x3_unit_dk(state_input("state_fmt1_negative_kx.dat", 1));
+  const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
+  EXPECT_EQ(listing_of_fatal([&] { ic.spectral_amplitudes(); }), kxky_line);
+}
+
+// Positions: on the node within 1e-5, else the report; below the first node or beyond the last
+// the one line. On a one-dimensional grid y must be 0.
+TEST(StateFromFile, GridIndexOfPositions) {
+  ic_setup s = grid_4(state_input("state_fmt10_1d.dat", 10));
+  const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
+  EXPECT_EQ(ic.grid_index_xy(0.500004, 0.0), (std::pair{1, 0}));
+  EXPECT_EQ(ic.grid_index_xy(-4e-6, 0.0), (std::pair{0, 0}));
+  EXPECT_EQ(ic.grid_index_xy(1.5, 5e-6), (std::pair{3, 0}));
+  EXPECT_EQ(listing_of_fatal([&] { ic.grid_index_xy(0.26, 0.0); }),
+            " Inconsistent grid and inputfile:\n 0.26 VS 0.5\n 0.0 VS 0.0\n" + xy_line);
+  EXPECT_EQ(listing_of_fatal([&] { ic.grid_index_xy(0.5, 1e-4); }),
+            " Inconsistent grid and inputfile:\n 0.5 VS 0.5\n 1E-04 VS 0.0\n" + xy_line);
+  for (const auto& [x, y] : {std::pair{2.0, 0.0}, std::pair{-0.5, 0.0}, std::pair{0.0, 1.0},
+                             std::pair{0.0, -1.0}, std::pair{std::nan(""), 0.0}, std::pair{1e300, 0.0}})
+    EXPECT_EQ(listing_of_fatal([&] { ic.grid_index_xy(x, y); }), xy_line) << x << " " << y;
+}
+
+// Wavenumbers: transform order from -(n/2) dk to +(n/2) dk; the half layout has no negative kx.
+TEST(StateFromFile, GridIndexOfWavenumbers) {
+  ic_setup even = grid_4x3_unit_dk(state_input("state_fmt0_2d.dat", 0));  // nx = 4, ny = 3
+  const initial_condition_fromfile ic(even.in, even.plain, *even.fft, even.random);
+  struct index_case {
+    double kx, ky;
+    bool half;
+    int ix, iy;
+  };
+  const index_case accepted[] = {
+      {0.0, 0.0, true, 0, 0},
+      {2.0, 1.0, true, 2, 1},
+      {1.0, -1.0, true, 1, 2},
+      {2.0, -1.0, false, 2, 2},
+      {-2.0, 0.0, false, 2, 0},
+      {-1.0, 1.0, false, 3, 1},
+      {1.000004, -0.999996, true, 1, 2},
+  };
+  for (const index_case& c : accepted)
+    EXPECT_EQ(ic.grid_index_kxky(c.kx, c.ky, c.half), (std::pair{c.ix, c.iy})) << c.kx << " " << c.ky;
+  const index_case refused[] = {
+      {3.0, 0.0, false, 0, 0},   // beyond the Nyquist kx
+      {-3.0, 0.0, false, 0, 0},  // below the lowest kx: would alias onto +1
+      {0.0, 2.0, true, 0, 0},   {0.0, -2.0, true, 0, 0}, {-1.0, 0.0, true, 0, 0},
+  };
+  for (const index_case& c : refused)
+    EXPECT_EQ(listing_of_fatal([&] { ic.grid_index_kxky(c.kx, c.ky, c.half); }), kxky_line)
+        << c.kx << " " << c.ky;
+  EXPECT_EQ(listing_of_fatal([&] { ic.grid_index_kxky(1.1, 0.0, true); }),
+            " Inconsistent grid and inputfile:\n 1.1 VS 1.0\n 0.0 VS 0.0\n" + kxky_line);
+}
+
+}  // namespace
+}  // namespace nerix
