@@ -92,10 +92,12 @@ class ode_solver_ode113 final : public ode_solver {
     return phi_ + static_cast<std::size_t>(i - 1) * ld_;
   }
 
-  /// One accepted step from (x_, yy_), or false... returns true on a crash (tolerance or step
-  /// size too small for the machine precision); eps may be enlarged.
+  /// Takes one accepted step from (x_, yy_), retrying with smaller steps (and lower order) as
+  /// needed, and returns false; returns true instead ("crash") when the step size or the tolerance
+  /// is too small for the machine precision, with x_, yy_ and the difference table as they were
+  /// and eps possibly enlarged.
   bool step(ode_rhs& f, double& eps);
-  /// Weighted root-mean-square-free norm sqrt(sum (z * inv_wt)^2).
+  /// Weighted norm sqrt(sum over l of (z_l / wt_l)^2), with the reciprocal weights.
   double weighted_norm(const double* z) const;
 
   std::size_t n_;
