@@ -1,0 +1,215 @@
+#include "hosm/wave_model_hosm.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <numbers>
+
+#include "framework/fatal.hpp"
+#include "framework/listing.hpp"
+#include "framework/text.hpp"
+
+namespace nerix {
+
+namespace {
+
+template <class T>
+void copy_field(view2d<const T> from, view2d<T> to) {
+  assert(from.nx() == to.nx() && from.ny() == to.ny());
+  std::copy_n(from.data(), from.size(), to.data());
+}
+
+std::size_t points(const grid& g) { return static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny); }
+std::size_t half_points(const grid& g) {
+  return static_cast<std::size_t>(g.nxh) * static_cast<std::size_t>(g.ny);
+}
+
+// The order the model is built for; a value below 1 cannot describe any surface condition.
+int checked_order(const input_parameters& input) {
+  if (input.NML.M < 1) {
+    print_line("Error: the nonlinear order M must be at least 1 in wave_model_hosm::constructor.");
+    error_stop();
+  }
+  return input.NML.M;
+}
+
+}  // namespace
+
+/// The right-hand side handed to the integrator: views on the two halves of its vectors, the
+/// model's `rhs`, and the evaluation count. The model's own state is never touched.
+class wave_model_hosm::rhs_adapter final : public ode_rhs {
+ public:
+  explicit rhs_adapter(wave_model_hosm& model) : model_(model) {}
+  void rhs(double t, std::span<const double> y, std::span<double> yp) override {
+    const int nx = model_.nx();
+    const int ny = model_.ny();
+    const std::size_t n = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
+    assert(y.size() == 2 * n && yp.size() == 2 * n);
+    model_.rhs(t, const_field_view(y.data(), nx, ny), const_field_view(y.data() + n, nx, ny),
+               field_view(yp.data(), nx, ny), field_view(yp.data() + n, nx, ny));
+    ++model_.nfev;
+  }
+
+ private:
+  wave_model_hosm& model_;
+};
+
+wave_model_hosm::wave_model_hosm(const input_parameters& input, const grid& plain, const grid& dealiased,
+                                 fft_layer& fft, const_field_view eta0, const_field_view psi0)
+    : wave_model(input, plain, dealiased, fft),
+      order_(checked_order(input)),
+      breaking_kind_(input.NML.BREAKING),
+      influxing_(input.NML.INFLUXING != 0),
+      g_(input.NML.G),
+      ta_(input.NML.TA),
+      na_(input.NML.NA),
+      plain_transform_(fft),
+      eta_(plain.nx, plain.ny),
+      psi_(plain.nx, plain.ny),
+      eta_t_(plain.nx, plain.ny),
+      psi_t_(plain.nx, plain.ny),
+      eta_hat_(plain.nxh, plain.ny),
+      psi_hat_(plain.nxh, plain.ny),
+      eta_t_hat_(plain.nxh, plain.ny),
+      psi_t_hat_(plain.nxh, plain.ny),
+      y_(2 * points(plain)),
+      yp_(2 * points(plain)),
+      nd_(points(dealiased)),
+      nhd_(half_points(dealiased)),
+      eta_hat_d_(dealiased.nxh, dealiased.ny),
+      psi_hat_d_(dealiased.nxh, dealiased.ny),
+      eta_d_(dealiased.nx, dealiased.ny),
+      w_(static_cast<std::size_t>(order_) * points(dealiased)),
+      n_eta_(dealiased.nx, dealiased.ny),
+      n_psi_(dealiased.nx, dealiased.ny),
+      eta_x_(dealiased.nx, dealiased.ny),
+      psi_x_(dealiased.nx, dealiased.ny) {
+  assert(eta0.nx() == plain.nx && eta0.ny() == plain.ny && psi0.nx() == plain.nx && psi0.ny() == plain.ny);
+  const namelist_record& nml = input.NML;
+  if (plain.ndim == 2) {
+    eta_y_.resize(dealiased.nx, dealiased.ny);
+    psi_y_.resize(dealiased.nx, dealiased.ny);
+  }
+  reserve_orders(order_);
+
+  // Components, in the order in which they depend on each other: the influx takes the depth
+  // component's bathymetry, and the second depth method is tuned to the influx's peak frequency.
+  switch (nml.VARDEPTH) {
+    case 1:
+    case 2:
+      depth_kind_ = nml.VARDEPTH == 1 ? depth_treatment::vardepth1 : depth_treatment::vardepth2;
+      depth_ = make_hosm_depth(input, plain, dealiased);
+      if (influxing_) influx_ = make_hosm_influx(input, plain, depth_->depth_x());
+      if (nml.VARDEPTH == 2) {
+        const double two_pi = 2.0 * std::numbers::pi;
+        depth_->setup(influxing_ ? influx_->omegap() : two_pi / nml.TP);
+      }
+      break;
+    default:
+      depth_kind_ = depth_treatment::constant;
+      if (influxing_) influx_ = make_hosm_influx(input, plain, std::nullopt);
+      break;
+  }
+  if (breaking_kind_ != 0) breaking_ = make_hosm_breaking(input, dealiased);
+  if (breaking_kind_ == 4) eta_t_full_d_.resize(dealiased.nx, dealiased.ny);
+  if (breaking_kind_ == 5 || breaking_kind_ == 6) {
+    l_eta_.resize(dealiased.nx, dealiased.ny);
+    l_psi_.resize(dealiased.nx, dealiased.ny);
+  }
+  if (influxing_) plain_work_.resize(plain.nx, plain.ny);
+
+  // Integrating backward in time is integrating the negated equations forward.
+  negate_rhs_ = nml.TMAX < 0.0;
+  t = 0.0;
+  copy_field(eta0, field_view(eta_));
+  copy_field(psi0, field_view(psi_));
+  // The initial derivatives; a direct call, so it is not counted in nfev.
+  rhs(0.0, eta_, psi_, eta_t_, psi_t_);
+  valid_ = wave_model_cache_flags{};
+  valid_.eta_valid = valid_.psi_valid = valid_.eta_t_valid = valid_.psi_t_valid = true;
+  initial_energy_ = energy();
+
+  ode_solver_setup setup;
+  setup.neqn = plain.nxny2;
+  setup.relerr = nml.RELT;
+  setup.abserr = nml.ABST;
+  setup.fixed_step.nx = plain.nx;
+  setup.fixed_step.ny = plain.ny;
+  setup.fixed_step.dt = nml.DT;
+  setup.fixed_step.g = nml.G;
+  setup.fixed_step.energy0 = initial_energy_;
+  setup.fixed_step.energy_pumping = nml.ENERGY_PUMPING;
+  setup.fixed_step.breaking = breaking_kind_;
+  if (same_text(nml.ODESOLVER, "rkf45_step") && (breaking_kind_ == 1 || breaking_kind_ == 2)) {
+    breaking_filter_ = plain.get_kxky_filter(breaking_kind_, nml.FC, nml.KPJ, nml.BETA_1, nml.BETA_2);
+    setup.fixed_step.filter_weights = breaking_filter_.span();
+    setup.fixed_step.transform = &plain_transform_;
+  }
+  solver_ =
+      make_ode_solver(nml.ODESOLVER, setup, ": Invalid choice of odesolver in wave_model_hosm::constructor.");
+  // iflag stays 0 until the first advance.
+}
+
+wave_model_hosm::~wave_model_hosm() = default;
+
+void wave_model_hosm::advance(double t_out) {
+  const std::size_t n = points(plain_grid());
+  std::copy(eta_.begin(), eta_.end(), y_.begin());
+  std::copy(psi_.begin(), psi_.end(), y_.begin() + static_cast<std::ptrdiff_t>(n));
+  std::copy(eta_t_.begin(), eta_t_.end(), yp_.begin());
+  std::copy(psi_t_.begin(), psi_t_.end(), yp_.begin() + static_cast<std::ptrdiff_t>(n));
+
+  rhs_adapter f(*this);
+  const ode_outcome outcome = solver_->integrate(f, y_, yp_, t, t_out);
+
+  std::copy_n(y_.begin(), n, eta_.begin());
+  std::copy_n(y_.begin() + static_cast<std::ptrdiff_t>(n), n, psi_.begin());
+  std::copy_n(yp_.begin(), n, eta_t_.begin());
+  std::copy_n(yp_.begin() + static_cast<std::ptrdiff_t>(n), n, psi_t_.begin());
+  // After "tolerances too small" the state belongs to the point where the integrator stopped;
+  // keeping that time lets the driver advance again to the same output time.
+  t = outcome.status == ode_status::tolerances_too_small ? outcome.t : t_out;
+  iflag = solver_->iflag();
+  relt = solver_->relerr();
+  abst = solver_->abserr();
+  valid_ = wave_model_cache_flags{};
+  valid_.eta_valid = valid_.psi_valid = valid_.eta_t_valid = valid_.psi_t_valid = true;
+}
+
+void wave_model_hosm::get_eta_into(field_view out) { copy_field(const_field_view(eta_), out); }
+void wave_model_hosm::get_psi_into(field_view out) { copy_field(const_field_view(psi_), out); }
+void wave_model_hosm::get_eta_t_into(field_view out) { copy_field(const_field_view(eta_t_), out); }
+void wave_model_hosm::get_psi_t_into(field_view out) { copy_field(const_field_view(psi_t_), out); }
+
+void wave_model_hosm::get_eta_hat_into(spectrum_view out) {
+  if (!valid_.eta_hat_valid) {
+    fft().fft_forward_into(eta_, eta_hat_);
+    valid_.eta_hat_valid = true;
+  }
+  copy_field(const_spectrum_view(eta_hat_), out);
+}
+
+void wave_model_hosm::get_psi_hat_into(spectrum_view out) {
+  if (!valid_.psi_hat_valid) {
+    fft().fft_forward_into(psi_, psi_hat_);
+    valid_.psi_hat_valid = true;
+  }
+  copy_field(const_spectrum_view(psi_hat_), out);
+}
+
+void wave_model_hosm::get_eta_t_hat_into(spectrum_view out) {
+  if (!valid_.eta_t_hat_valid) {
+    fft().fft_forward_into(eta_t_, eta_t_hat_);
+    valid_.eta_t_hat_valid = true;
+  }
+  copy_field(const_spectrum_view(eta_t_hat_), out);
+}
+
+void wave_model_hosm::get_psi_t_hat_into(spectrum_view out) {
+  if (!valid_.psi_t_hat_valid) {
+    fft().fft_forward_into(psi_t_, psi_t_hat_);
+    valid_.psi_t_hat_valid = true;
+  }
+  copy_field(const_spectrum_view(psi_t_hat_), out);
+}
+
+}  // namespace nerix
