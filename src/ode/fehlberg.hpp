@@ -65,10 +65,26 @@ class fehlberg_stages {
   void step(ode_rhs& f, double t, double h, std::span<const double> y, std::span<const double> k1,
             std::span<double> s);
 
+  /// What the adaptive driver needs to judge a step: over all components, the largest ratio of
+  /// |sum_i error[i] k_i| (the local error of the fourth-order solution times
+  /// error_denominator/h) to the scale |y| + |s| + ae.
+  struct error_ratio {
+    double largest = 0.0;
+    bool scale_vanishes = false;  ///< some component has |y| + |s| + ae <= 0
+    bool nonfinite = false;       ///< some ratio is NaN
+  };
+
+  /// As `step` (s may not alias y), forming the error ratio in the same pass as s.
+  error_ratio step_with_error(ode_rhs& f, double t, double h, std::span<const double> y,
+                              std::span<const double> k1, std::span<double> s, double ae);
+
   /// Stage derivative k_i (i = 2..6) of the last step.
   std::span<const double> k(int i) const { return {k_[static_cast<std::size_t>(i - 2)].data(), n_}; }
 
  private:
+  // Stages 2 to 6: k2 .. k6 from (t, y) and k1.
+  void stages(ode_rhs& f, double t, double h, const double* y0, const double* d1);
+
   std::size_t n_;
   std::array<aligned_vector<double>, 5> k_;  // k2 .. k6
   aligned_vector<double> stage_;             // argument of the stage evaluations

@@ -154,8 +154,6 @@ void ode_solver_rkf45::drive(ode_rhs& f, std::span<double> y, std::span<double> 
   // Scaled tolerances avoid a premature underflow of the error test.
   const double scale = 2.0 / relerr_;
   const double ae = scale * abserr_;
-  const double* k1 = yp.data();
-  double* s = s_.data();
 
   for (;;) {
     bool hfailed = false;
@@ -174,24 +172,10 @@ void ode_solver_rkf45::drive(ode_rhs& f, std::span<double> y, std::span<double> 
     int failures = 0;
     double esttol;
     for (;;) {
-      stages_.step(f, t, h, y, yp, s_);
-      const double* k3 = stages_.k(3).data();
-      const double* k4 = stages_.k(4).data();
-      const double* k5 = stages_.k(5).data();
-      const double* k6 = stages_.k(6).data();
-
-      // Error relative to the mean magnitude of the solution at both ends of the step.
-      double eeoet = 0.0;
-      bool nonfinite = false;
-      for (std::size_t k = 0; k < n; ++k) {
-        const double et = std::abs(y[k]) + std::abs(s[k]) + ae;
-        if (et <= 0.0) return done(5);  // pure relative test on a vanishing component
-        const double ee = std::abs((-2090.0 * k1[k] + (21970.0 * k4[k] - 15048.0 * k5[k])) +
-                                   (22528.0 * k3[k] - 27360.0 * k6[k]));
-        const double ratio = ee / et;
-        if (std::isnan(ratio)) nonfinite = true;
-        eeoet = std::max(eeoet, ratio);
-      }
+      const fehlberg_stages::error_ratio err = stages_.step_with_error(f, t, h, y, yp, s_, ae);
+      if (err.scale_vanishes) return done(5);  // pure relative test on a vanishing component
+      const double eeoet = err.largest;
+      const bool nonfinite = err.nonfinite;
       esttol = std::abs(h) * eeoet * scale / fehlberg45::error_denominator;
       if (!nonfinite && std::isfinite(esttol) && esttol <= 1.0) break;
 
