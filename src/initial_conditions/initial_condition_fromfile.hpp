@@ -6,15 +6,17 @@
 /// one record per read starting on a new line, in any order: each record's own position or
 /// wavenumber decides where its values go.
 ///
-/// | INIT_FMT | records                                   | the state                              |
-/// |----------|-------------------------------------------|----------------------------------------|
-/// | 0        | nxh ny of kx, ky, Re, Im eta_hat, Re, Im psi_hat | both half spectra (fields = unscaled
-/// backward transforms) | | 1        | nxh ny of kx, ky, Re, Im eta_hat          | the elevation's half
-/// spectrum          | | 10       | nx ny of x, y, eta, psi                   | both fields at the grid
-/// points         | | 11       | nx ny of x, y, eta                        | the elevation at the grid points
-/// | | 20       | nx ny of kx, ky, variance (full layout)   | variance per mode, random phases added | | 31
-/// | N; t; x(nx); [y(ny)]; a(N); b(N); omega(N); kx(N); [ky(N)] | linear components Re[(a + i b) exp(i(k.x -
-/// omega t))] summed on the grid |
+/// The layouts (records after the comment lines; the state they give):
+/// -  0: nxh ny records kx, ky, Re eta_hat, Im eta_hat, Re psi_hat, Im psi_hat: both half
+///       spectra; the fields are their unscaled backward transforms.
+/// -  1: nxh ny records kx, ky, Re eta_hat, Im eta_hat: the elevation's half spectrum.
+/// - 10: nx ny records x, y, eta, psi: both fields at the grid points.
+/// - 11: nx ny records x, y, eta: the elevation at the grid points.
+/// - 20: nx ny records kx, ky, variance (full layout): the variance per mode, to which the random
+///       phases (and factors, with RAND_AMP) are added.
+/// - 31: N; t; x(1..nx); [y(1..ny)]; a(1..N); b(1..N); omega(1..N); kx(1..N); [ky(1..N)], each
+///       item by a read of its own: linear components Re[(a + i b) exp(i(kx x + ky y - omega t))]
+///       summed at the file's coordinates; a count below 1 gives a flat sea.
 ///
 /// ([...] only on a two-dimensional grid.) Half-layout wavenumbers have kx >= 0 and ky in
 /// transform order; on a one-dimensional grid the y (ky) column must be 0. Positions and

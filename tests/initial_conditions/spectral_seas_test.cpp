@@ -82,8 +82,8 @@ TEST(SpectralSeas, VarianceOfTheLongCrestedSea) {
       in.NML.GAMMA2 = 2.0;
       in.NML.THP1 = 0.0;
       in.NML.THP2 = 0.0;
-      in.NML.TP = 9.0;  // swell-dominated for Hs = 2 (Tf = 8.3 s)
-      in.NML.INITFILE = fixture("freq_1d_fine.dat");
+      in.NML.TP = 9.0;                                // swell-dominated for Hs = 2 (Tf = 8.3 s)
+      in.NML.INITFILE = fixture("freq_1d_fine.dat");  // JONSWAP-shaped S(f), fp = 0.1 Hz, 0.04 to 0.6 Hz
       // dk = kp/20 up to 25.6 kp: the spectra are resolved and their tails nearly complete.
       ic_setup s(in, 1024, 1, 1.28, 0.0);
       const std::unique_ptr<initial_condition> ic = make_initial_condition(s.in, s.plain, *s.fft, s.random);
