@@ -254,5 +254,25 @@ TEST(LinearRunSeeds, EachSeedWritesItsOwnFileWithoutProgress) {
   EXPECT_EQ(count, 2u);
 }
 
+// The example inputs of the repository run as they are and leave their files.
+TEST(Examples, RunToTheirEnd) {
+  for (const std::string name : {"jonswap_1d", "jonswap_2d"}) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path input =
+        std::filesystem::path(NERIX_TEST_DATA) / ".." / ".." / "examples" / (name + ".inp");
+    ASSERT_TRUE(std::filesystem::exists(input));
+    scratch_dir dir;
+    const program_run run = run_nerix(dir, "'" + input.string() + "'");
+    ASSERT_EQ(run.status, 0) << run.listing << run.out;
+    EXPECT_NE(run.listing.find("\n100% [ 0D  0: 0: 0]\nTime spent:"), std::string::npos) << run.listing;
+    EXPECT_EQ(run.listing.find("WARNING"), std::string::npos) << run.listing;
+    EXPECT_EQ(run.listing.find("Warning"), std::string::npos) << run.listing;
+    EXPECT_TRUE(std::filesystem::exists(dir.file(name + ".log_nml")));
+    const test::swd_file_contents f = test::read_swd(dir.file(name + ".swd"));
+    EXPECT_GT(f.nsteps, 2);
+    EXPECT_EQ(f.records.size(), static_cast<std::size_t>(f.nsteps));
+  }
+}
+
 }  // namespace
 }  // namespace nerix
