@@ -1,5 +1,7 @@
 #include "wave_models/wave_model.hpp"
 
+#include "numerics/wave_amplitudes.hpp"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -79,26 +81,7 @@ spectrum2d wave_model::get_psi_t_hat() {
 
 void wave_model::amplitudes_to_spectral(const_spectrum_view a, spectrum_view eta_hat,
                                         spectrum_view psi_hat) const {
-  const grid& g = *grid_;
-  const int nx = g.nx;
-  const int ny = g.ny;
-  assert(a.nx() == nx && a.ny() == ny);
-  assert(eta_hat.nx() == g.nxh && eta_hat.ny() == ny);
-  assert(psi_hat.nx() == g.nxh && psi_hat.ny() == ny);
-  for (int q = 0; q < ny; ++q) {
-    const int q_partner = (ny - q) % ny;
-    for (int p = 0; p < g.nxh; ++p) {
-      // The partner is the component of wave vector -k; a self-partnered mode (k = 0 or a
-      // Nyquist wavenumber) gets 2 Re a in eta and 2i Im a in psi.
-      const complex partner = std::conj(a((nx - p) % nx, q_partner));
-      const complex sum = a(p, q) + partner;
-      const complex diff = a(p, q) - partner;
-      const double s_eta = g.sqrt_omega_2g(p, q);
-      const double s_psi = g.sqrt_g_2omega(p, q);  // 0 where omega = 0
-      eta_hat(p, q) = complex(sum.real() * s_eta, sum.imag() * s_eta);
-      psi_hat(p, q) = complex(s_psi * diff.imag(), -s_psi * diff.real());  // -i s (re + i im)
-    }
-  }
+  nerix::amplitudes_to_spectral(*grid_, a, eta_hat, psi_hat);
 }
 
 // ---- Snapshot -------------------------------------------------------------------------------
