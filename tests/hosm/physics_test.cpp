@@ -7,6 +7,7 @@
 
 #include "hosm/wave_model_hosm.hpp"
 #include "hosm_setup.hpp"
+#include "stokes_wave.hpp"
 
 namespace nerix {
 namespace {
@@ -14,27 +15,8 @@ namespace {
 using test::gravity;
 using test::hosm_setup;
 using test::run_options;
+using test::stokes_wave;
 using test::two_pi;
-
-// Third-order Stokes wave in deep water (Lamb, Hydrodynamics, sec. 250), theta = k x - omega t,
-// with a the amplitude of the first harmonic of the elevation:
-//   eta = a cos theta + 1/2 k a^2 cos 2 theta + 3/8 k^2 a^3 cos 3 theta,
-//   phi = (omega/k) a (1 - 5/8 (ka)^2) e^{kz} sin theta,   omega = sqrt(g k) (1 + (ka)^2/2),
-// and the surface potential psi = phi at z = eta. (Written with the first harmonic of the
-// elevation, the potential's amplitude carries the factor 1 - 5/8 (ka)^2; without it the
-// kinematic condition fails at third order.)
-struct stokes_wave {
-  double k, a;
-  double omega() const { return std::sqrt(gravity * k) * (1.0 + 0.5 * (k * a) * (k * a)); }
-  double eta(double theta) const {
-    return a * std::cos(theta) + 0.5 * k * a * a * std::cos(2.0 * theta) +
-           0.375 * k * k * a * a * a * std::cos(3.0 * theta);
-  }
-  double psi(double theta) const {
-    const double ka = k * a;
-    return omega() / k * a * (1.0 - 0.625 * ka * ka) * std::exp(k * eta(theta)) * std::sin(theta);
-  }
-};
 
 // Phase of the harmonic n of eta, continued from the previous value (no jumps of 2 pi).
 double continued_phase(double phase, double previous) {
