@@ -13,6 +13,7 @@
 #include "numerics/fft.hpp"
 #include "numerics/grid.hpp"
 #include "numerics/random.hpp"
+#include "output/screening.hpp"
 #include "output/time_save.hpp"
 #include "run/wave_model_factory.hpp"
 
@@ -47,18 +48,6 @@ bool is_second_order(const input_parameters& in) {
   return same_text(in.NML.SOLVER, "SecondOrder") || same_text(in.NML.SOLVER, "SecondOrderODE");
 }
 
-// Features whose components this build does not provide end the run before anything is built.
-void refuse_unbuilt_features(const input_parameters& in) {
-  if (in.NML.TS_NOUT > 1) {
-    print_line("Error: Time-series output (TS_NOUT > 1) is not available in this build of the program.");
-    error_stop();
-  }
-  if (in.NML.SCREENING != 0) {
-    print_line("Error: Screening of structures (SCREENING) is not available in this build of the program.");
-    error_stop();
-  }
-}
-
 std::string tolerance_text(double value) { return fmt_e(value, 9, 2); }
 
 }  // namespace
@@ -74,7 +63,6 @@ int run_simulation(const input_parameters& in, std::string_view version) {
 int run_simulation_with_models(const input_parameters& in, std::string_view version,
                                const wave_model_maker& make_models) {
   const namelist_record& nml = in.NML;
-  refuse_unbuilt_features(in);
 
   // Set-up. The generator is seeded before the initial condition draws its phases, and the
   // transforms are planned before anything transforms a field.
@@ -94,6 +82,13 @@ int run_simulation_with_models(const input_parameters& in, std::string_view vers
   kinematics& kin = *models.kin;
   time_save record(in, plain, in.nml_text.value_or(std::string()), models.order, version);
   model_output_source source(model, kin);
+  std::unique_ptr<screening> screen;
+  field2d screen_eta, screen_psi;
+  if (nml.SCREENING != 0) {
+    screen = std::make_unique<screening>(in, plain, record.dt_sf());
+    screen_eta.resize(plain.nx, plain.ny);
+    screen_psi.resize(plain.nx, plain.ny);
+  }
 
   print_record("Starting integration in time...");
 
@@ -113,9 +108,12 @@ int run_simulation_with_models(const input_parameters& in, std::string_view vers
   const auto times = record.output_times();
   // The first output time is the initial state, recorded without advancing the model. With no
   // output time at all there is nothing to record and the run goes straight to its end.
-  if (!times.empty() && times[0].sf) {
-    update_kinematics(0.0);
-    record.write_output_sf(source);
+  if (!times.empty()) {
+    if (times[0].sf) {
+      update_kinematics(0.0);
+      record.write_output_sf(source);
+    }
+    if (times[0].ts) record.write_output_ts(model);
   }
 
   for (std::size_t i = 1; i < times.size() && status == 0; ++i) {
@@ -147,11 +145,18 @@ int run_simulation_with_models(const input_parameters& in, std::string_view vers
     if (times[i].sf) {
       update_kinematics(t);
       record.write_output_sf(source);
+      if (screen) {
+        model.get_eta_into(screen_eta);
+        model.get_psi_into(screen_psi);
+        screen->step(t, screen_eta, screen_psi);
+      }
     }
+    if (times[i].ts) record.write_output_ts(model);
     if (show_progress) record.show_progress(t, os.cpu_seconds() - cpu_start);
   }
 
   // End of the run, also after an early end of the loop.
+  record.flush_output_ts();
   if (same_text(nml.SOLVER, "HOSM") || same_text(nml.SOLVER, "SecondOrderODE"))
     print_record(fmt_i(model.nfev, 8) + " function evaluations");
   const double cpu_used = os.cpu_seconds() - cpu_start;

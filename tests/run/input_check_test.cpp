@@ -18,6 +18,7 @@
 #include "framework/scratch_dir.hpp"
 #include "numerics/dispersion.hpp"
 #include "run/input/input_parameters.hpp"
+#include "run/run_test_support.hpp"
 
 namespace nerix {
 namespace {
@@ -1024,11 +1025,9 @@ TEST(InputCheckProgram, RefusedInputsLeaveNoOutputFiles) {
     testing::scratch_dir dir;
     testing::write_file(dir.file("case.inp"),
                         "&HOSM\nTP = 10.0\nSF_NOUT = 5\nOUTFILE = 'refused'\n" + c.keys + "\n/\n");
-    const std::string command = "cd '" + dir.file(".") + "' && '" + NERIX_EXE + "' case.inp >stdout.txt 2>&1";
-    const int rc = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(rc));
-    EXPECT_NE(WEXITSTATUS(rc), 0) << c.keys;
-    const std::string listing = testing::read_file(dir.file("NERIX.LIS"));
+    const testing::program_run run = testing::run_nerix(dir, "case.inp");
+    EXPECT_GT(run.status, 0) << c.keys;
+    const std::string& listing = run.listing;
     EXPECT_NE(listing.find(c.last_line + "\n"), std::string::npos) << listing;
     for (const auto& entry : std::filesystem::directory_iterator(dir.file(".")))
       EXPECT_EQ(entry.path().filename().string().find("refused"), std::string::npos) << entry.path();
@@ -1039,8 +1038,7 @@ TEST(InputCheckProgram, EchoShowsTheNormalisedInput) {
   testing::scratch_dir dir;
   testing::write_file(dir.file("good.inp"),
                       "&HOSM\nXDOM = 1000.0\nTP = 10.0\nSF_NOUT = 11\nOUTFILE = 'good.swd'\n/\n");
-  const std::string command = "cd '" + dir.file(".") + "' && '" + NERIX_EXE + "' good.inp >stdout.txt 2>&1";
-  (void)std::system(command.c_str());
+  testing::run_nerix(dir, "good.inp");
   const std::string echo = testing::read_file(dir.file("good.log_nml"));
   EXPECT_NE(echo.find("NX = 128"), std::string::npos) << echo;
   EXPECT_NE(echo.find("SF_NOUT = 12"), std::string::npos);

@@ -33,22 +33,8 @@ using testing::scratch_dir;
 using testing::write_file;
 using cplx = std::complex<double>;
 
-struct program_run {
-  int status = -1;
-  std::string listing;
-  std::string out;  // standard output and standard error
-};
-
-program_run run_nerix(const scratch_dir& dir, const std::string& input) {
-  const std::string command =
-      "cd '" + dir.file(".") + "' && '" + std::string(NERIX_EXE) + "' " + input + " >out.txt 2>&1";
-  const int rc = std::system(command.c_str());
-  program_run r;
-  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  r.listing = read_file(dir.file("NERIX.LIS"));
-  r.out = read_file(dir.file("out.txt"));
-  return r;
-}
+using testing::program_run;
+using testing::run_nerix;
 
 struct sea_case {
   const char* name;

@@ -16,6 +16,7 @@
 #include "framework/listing.hpp"
 #include "framework/scratch_dir.hpp"
 #include "run/input/namelist.hpp"
+#include "run/run_test_support.hpp"
 
 namespace nerix {
 namespace {
@@ -140,20 +141,8 @@ TEST(SeedLoop, SeedsBeyondThe32BitRangeAreRefusedBeforeAnyRun) {
 
 // ---- the built program, run in a fresh folder ----
 
-struct program_run {
-  int status = -1;
-  std::string listing;
-};
-
-program_run run_nerix(const scratch_dir& dir, const std::string& arguments) {
-  const std::string command =
-      "cd '" + dir.file(".") + "' && '" + std::string(NERIX_EXE) + "' " + arguments + " >stdout.txt 2>&1";
-  const int rc = std::system(command.c_str());
-  program_run r;
-  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  r.listing = read_file(dir.file("NERIX.LIS"));
-  return r;
-}
+using testing::program_run;
+using testing::run_nerix;
 
 const char* const small_input =
     "! a small linear run\n"

@@ -1,8 +1,11 @@
 #pragma once
 // Helpers of the run-driver tests: a working directory of the test's own, checked inputs read
 // from text, and the elevation an SWD step stands for.
+#include <sys/wait.h>
+
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,6 +33,25 @@ class in_directory {
  private:
   std::filesystem::path previous_;
 };
+
+/// What a run of the built program left: its exit status, the listing and what it printed.
+struct program_run {
+  int status = -1;
+  std::string listing;
+  std::string out;  // standard output and standard error
+};
+
+/// Runs the built nerix in `dir` with the command-line `arguments` (already quoted as needed).
+inline program_run run_nerix(const scratch_dir& dir, const std::string& arguments) {
+  const std::string command =
+      "cd '" + dir.file(".") + "' && '" + std::string(NERIX_EXE) + "' " + arguments + " >out.txt 2>&1";
+  const int rc = std::system(command.c_str());
+  program_run r;
+  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  r.listing = read_file(dir.file("NERIX.LIS"));
+  r.out = read_file(dir.file("out.txt"));
+  return r;
+}
 
 /// Writes `text` as "input.inp" in the working directory and reads it back through the
 /// program's own reader and check, with the listing lines of that kept out of the way.
