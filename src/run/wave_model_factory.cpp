@@ -6,6 +6,8 @@
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "framework/text.hpp"
+#include "hosm/kinematics_hosm_accurate.hpp"
+#include "hosm/wave_model_hosm.hpp"
 #include "wave_models/kinematics_linear.hpp"
 
 namespace nerix {
@@ -36,14 +38,34 @@ run_models make_linear(const model_inputs& in) {
   return r;
 }
 
+// HOSM starts from the elevation and surface potential of the initial sea: its linear waves, or
+// (INIT_SECONDORDER) those waves with their second-order bound waves.
+run_models make_hosm(const model_inputs& in) {
+  const initial_condition& ic = need_initial_condition(in);
+  field2d eta0(in.plain.nx, in.plain.ny);
+  field2d psi0(in.plain.nx, in.plain.ny);
+  if (in.input.NML.INIT_SECONDORDER) {
+    print_line(
+        "Error: The second-order start of HOSM (INIT_SECONDORDER) is not available in this build of the "
+        "program.");
+    error_stop();
+  }
+  ic.initial_surface_into(eta0, psi0);
+  run_models r;
+  r.model = std::make_unique<wave_model_hosm>(in.input, in.plain, in.dealiased, in.fft, eta0, psi0);
+  r.kin = std::make_unique<kinematics_hosm_accurate>(*r.model);
+  r.order = in.input.NML.M;
+  return r;
+}
+
 struct solver_entry {
   std::string_view name;
   std::function<run_models(const model_inputs&)> make;  // empty: not provided by this build
 };
 
 const solver_entry solver_table[] = {
-    {"Linear", make_linear}, {"SecondOrder", {}}, {"SecondOrderODE", {}}, {"HOSM", {}},
-    {"Stokes", {}},          {"Fenton", {}},
+    {"Linear", make_linear}, {"SecondOrder", {}}, {"SecondOrderODE", {}},
+    {"HOSM", make_hosm},     {"Stokes", {}},      {"Fenton", {}},
 };
 
 }  // namespace

@@ -250,7 +250,8 @@ TEST(Examples, RunToTheirEnd) {
     scratch_dir dir;
     const program_run run = run_nerix(dir, "'" + input.string() + "'");
     ASSERT_EQ(run.status, 0) << run.listing << run.out;
-    EXPECT_NE(run.listing.find("\n100% [ 0D  0: 0: 0]\nTime spent:"), std::string::npos) << run.listing;
+    EXPECT_NE(run.listing.find("\n100% ["), std::string::npos) << run.listing;
+    EXPECT_NE(run.listing.find(" function evaluations\nTime spent:"), std::string::npos) << run.listing;
     EXPECT_EQ(run.listing.find("WARNING"), std::string::npos) << run.listing;
     EXPECT_EQ(run.listing.find("Warning"), std::string::npos) << run.listing;
     EXPECT_TRUE(std::filesystem::exists(dir.file(name + ".log_nml")));
