@@ -1,0 +1,424 @@
+#include "second_order/second_order.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "framework/fatal.hpp"
+#include "framework/listing.hpp"
+#include "framework/platform.hpp"
+
+namespace nerix {
+
+namespace sk = second_order_kernels;
+
+namespace {
+
+// Full-layout index of mode m on an axis of n points (transform order).
+int axis_index(int m, int n) { return m < 0 ? n + m : m; }
+
+void count_line(const char* label, std::int64_t count) {
+  print_record(std::string(label) + fmt_i(count, 15) + " interactions.");
+}
+
+void storage_note() {
+  print_line("Cannot allocate storage for second-order coefficients. The number of coefficients");
+  print_line("is likely too large. Using alternative, but much slower method.");
+}
+
+}  // namespace
+
+// ---- Construction ------------------------------------------------------------------------------
+
+second_order::second_order(const grid& g, const_spectrum_view a, bool precalc)
+    : nx_(g.nx),
+      ny_(g.ny),
+      h_(g.h),
+      gamma_(1.0 / std::sqrt(std::sqrt(g.g))),
+      nx_even_(g.nx_even),
+      ny_even_(g.ny_even),
+      nmx_(g.nx / 2),
+      mx_(2 * (g.nx / 2) + 1),
+      nmy_(g.ny / 2),
+      my_(2 * (g.ny / 2) + 1),
+      omega_(g.omega_full.begin(), g.omega_full.end()),
+      precalc_(precalc) {
+  assert(a.nx() == nx_ && a.ny() == ny_);
+  const std::size_t n = static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_);
+  for (auto* v : {&w_, &s_plus_, &s_minus_, &d_, &s_plus_t_, &s_minus_t_, &d_t_}) v->assign(n, complex());
+
+  // The symmetric mode table: x position s holds mode s - nmx, y position r mode r - nmy. Mode 0
+  // sits in the middle of each axis, at the positions nmx and nmy.
+  modes_.resize(static_cast<std::size_t>(mx_) * static_cast<std::size_t>(my_));
+  const double dky = g.ndim == 2 ? g.dky : 0.0;
+  for (int r = 0; r < my_; ++r) {
+    const int my_mode = r - nmy_;
+    const int j = axis_index(my_mode, ny_);
+    for (int s = 0; s < mx_; ++s) {
+      const int mx_mode = s - nmx_;
+      const int i = axis_index(mx_mode, nx_);
+      mode_entry& e = modes_[static_cast<std::size_t>(s + mx_ * r)];
+      e.flat = i + nx_ * j;
+      e.k = sk::make_wavenumber(mx_mode * g.dkx, my_mode * dky, h_);
+      e.omega = omega_[static_cast<std::size_t>(e.flat)];
+      e.active = (mx_mode != 0 || my_mode != 0) && std::abs(a(i, j)) >= participation_threshold;
+    }
+  }
+}
+
+second_order_1d::second_order_1d(const grid& g, const_spectrum_view a, bool precalc)
+    : second_order(g, a, precalc) {
+  assert(g.ny == 1);
+}
+
+second_order_2d::second_order_2d(const grid& g, const_spectrum_view a, bool precalc)
+    : second_order(g, a, precalc) {}
+
+std::unique_ptr<second_order> make_second_order(const grid& g, const_spectrum_view a, bool precalc) {
+  if (g.ndim == 1) return std::make_unique<second_order_1d>(g, a, precalc);
+  return std::make_unique<second_order_2d>(g, a, precalc);
+}
+
+// ---- Pair enumeration ----------------------------------------------------------------------------
+//
+// The same order serves counting, filling the lists and the sums on the fly, so list entry n is
+// the n-th pair visited. First components run over y positions (outer) and x positions (inner).
+
+// Sum pairs: the second component is taken no later than the first (y position first, then x
+// position), the diagonal included, and such that the sum lies inside the table and is not 0.
+// visit(first, second, sum, negsum, diagonal) with table positions.
+template <class Visit>
+void second_order::for_each_super_pair(Visit&& visit) const {
+  for (int p = 0; p < my_; ++p) {
+    for (int q = 0; q < mx_; ++q) {
+      const int first = q + mx_ * p;
+      if (!modes_[static_cast<std::size_t>(first)].active) continue;
+      const int r_hi = std::min(3 * nmy_ - p, p);
+      for (int r = std::max(nmy_ - p, 0); r <= r_hi; ++r) {
+        const int s_hi = std::min({3 * nmx_ - q, mx_ - 1, r < p ? mx_ - 1 : q});
+        const int ys = p + r - nmy_;  // y position of the sum
+        for (int s = std::max(nmx_ - q, 0); s <= s_hi; ++s) {
+          const int second = s + mx_ * r;
+          if (!modes_[static_cast<std::size_t>(second)].active) continue;
+          const int xs = q + s - nmx_;
+          if (xs == nmx_ && ys == nmy_) continue;
+          const int sum = xs + mx_ * ys;
+          const int negsum = (2 * nmx_ - xs) + mx_ * (2 * nmy_ - ys);
+          visit(first, second, sum, negsum, first == second);
+        }
+      }
+    }
+  }
+}
+
+// Difference pairs: every ordered pair of distinct components whose difference (second minus
+// first) lies inside the table. visit(first, second, diff) with table positions.
+template <class Visit>
+void second_order::for_each_sub_pair(Visit&& visit) const {
+  for (int p = 0; p < my_; ++p) {
+    for (int q = 0; q < mx_; ++q) {
+      const int first = q + mx_ * p;
+      if (!modes_[static_cast<std::size_t>(first)].active) continue;
+      const int r_hi = std::min(p + nmy_, my_ - 1);
+      const int s_lo = std::max(q - nmx_, 0);
+      const int s_hi = std::min(q + nmx_, mx_ - 1);
+      for (int r = std::max(p - nmy_, 0); r <= r_hi; ++r) {
+        const int yd = r - p + nmy_;
+        for (int s = s_lo; s <= s_hi; ++s) {
+          const int second = s + mx_ * r;
+          if (second == first || !modes_[static_cast<std::size_t>(second)].active) continue;
+          visit(first, second, (s - q + nmx_) + mx_ * yd);
+        }
+      }
+    }
+  }
+}
+
+// ---- Coefficient lists -----------------------------------------------------------------------
+
+bool second_order::fits_storage(std::int64_t count, std::size_t entry_size) const {
+  return static_cast<std::uint64_t>(count) <= storage_limit_ / entry_size;
+}
+
+int second_order::superharmonic_coefficients() {
+  std::int64_t count = 0;
+  for_each_super_pair([&](int, int, int, int, bool) { ++count; });
+  n_super_ = count;
+  count_line("Superharmonic:", count);
+  try {
+    if (!fits_storage(count, sizeof(super_entry))) throw std::bad_alloc();
+    super_.clear();
+    super_.shrink_to_fit();
+    super_.resize(static_cast<std::size_t>(count));
+  } catch (const std::bad_alloc&) {
+    storage_note();
+    return 1;
+  } catch (const std::length_error&) {
+    storage_note();
+    return 1;
+  }
+  std::size_t n = 0;
+  for_each_super_pair([&](int first, int second, int sum, int negsum, bool diagonal) {
+    const mode_entry& e = modes_[static_cast<std::size_t>(first)];
+    const mode_entry& j = modes_[static_cast<std::size_t>(second)];
+    const mode_entry& s = modes_[static_cast<std::size_t>(sum)];
+    const mode_entry& m = modes_[static_cast<std::size_t>(negsum)];
+    const double half = diagonal ? 0.5 : 1.0;
+    super_entry& entry = super_[n++];
+    entry.coef_sum = 2.0 * sk::kernel_super_diff(s.k, e.k, j.k) * half * gamma_;
+    entry.coef_negsum = 2.0 * sk::kernel_super_sum(m.k, e.k, j.k) * half * gamma_;
+    entry.index1 = e.flat;
+    entry.index2 = j.flat;
+    entry.index_sum = s.flat;
+    entry.index_negsum = m.flat;
+  });
+  return 0;
+}
+
+int second_order::subharmonic_coefficients() {
+  std::int64_t count = 0;
+  for_each_sub_pair([&](int, int, int) { ++count; });
+  n_sub_ = count;
+  count_line("Subharmonic:", count);
+  try {
+    if (!fits_storage(count, sizeof(sub_entry))) throw std::bad_alloc();
+    sub_.clear();
+    sub_.shrink_to_fit();
+    sub_.resize(static_cast<std::size_t>(count));
+  } catch (const std::bad_alloc&) {
+    storage_note();
+    return 1;
+  } catch (const std::length_error&) {
+    storage_note();
+    return 1;
+  }
+  std::size_t n = 0;
+  for_each_sub_pair([&](int first, int second, int diff) {
+    const mode_entry& k = modes_[static_cast<std::size_t>(first)];
+    const mode_entry& l = modes_[static_cast<std::size_t>(second)];
+    const mode_entry& d = modes_[static_cast<std::size_t>(diff)];
+    sub_entry& entry = sub_[n++];
+    entry.coef = sk::kernel_sub(d.k, k.k, l.k) * gamma_;
+    entry.index1 = k.flat;
+    entry.index2 = l.flat;
+    entry.index_diff = d.flat;
+  });
+  return 0;
+}
+
+void second_order::calc_coefficients() {
+  platform& os = current_platform();
+  const double t0 = os.cpu_seconds();
+  print_record("Calculating coefficients for second-order theory...");
+  const int status_super = superharmonic_coefficients();
+  const int status_sub = subharmonic_coefficients();
+  if (status_super != 0 || status_sub != 0) {
+    // Whatever part was stored is of no use: the object now works on the fly.
+    precalc_ = false;
+    super_ = {};
+    sub_ = {};
+    return;
+  }
+  precalc_ = true;
+  const double t1 = os.cpu_seconds();
+  print_record("   Done in" + fmt_i(whole_seconds(t1 - t0), 6) + " seconds.");
+}
+
+int second_order_1d::whole_seconds(double seconds) const {
+  return static_cast<int>(seconds >= 0.0 ? seconds + 0.5 : seconds - 0.5);
+}
+
+int second_order_2d::whole_seconds(double seconds) const { return static_cast<int>(seconds); }
+
+// ---- Amplitudes ----------------------------------------------------------------------------------
+
+void second_order::weigh(const_spectrum_view a1) {
+  assert(a1.nx() == nx_ && a1.ny() == ny_);
+  std::copy(a1.data(), a1.data() + a1.size(), w_.begin());
+  // The Nyquist entry stands in the mode table twice (as -n/2 and +n/2), so each of its pairs
+  // occurs twice and takes half the amplitude each time.
+  if (nx_even_) {
+    for (int j = 0; j < ny_; ++j) w_[static_cast<std::size_t>(nx_ / 2 + nx_ * j)] *= 0.5;
+  }
+  if (ny_ > 1 && ny_even_) {
+    const std::size_t row = static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_ / 2);
+    for (int i = 0; i < nx_; ++i) w_[row + static_cast<std::size_t>(i)] *= 0.5;
+  }
+}
+
+void second_order::clear_sums(bool derivatives) {
+  std::fill(s_plus_.begin(), s_plus_.end(), complex());
+  std::fill(s_minus_.begin(), s_minus_.end(), complex());
+  std::fill(d_.begin(), d_.end(), complex());
+  if (derivatives) {
+    std::fill(s_plus_t_.begin(), s_plus_t_.end(), complex());
+    std::fill(s_minus_t_.begin(), s_minus_t_.end(), complex());
+    std::fill(d_t_.begin(), d_t_.end(), complex());
+  }
+}
+
+void second_order::superharmonic_direct() {
+  const complex* w = w_.data();
+  complex* sp = s_plus_.data();
+  complex* sm = s_minus_.data();
+  complex* spt = s_plus_t_.data();
+  complex* smt = s_minus_t_.data();
+  const double two_gamma = 2.0 * gamma_;
+  std::int64_t count = 0;
+  for_each_super_pair([&](int first, int second, int sum, int negsum, bool diagonal) {
+    const mode_entry& e = modes_[static_cast<std::size_t>(first)];
+    const mode_entry& j = modes_[static_cast<std::size_t>(second)];
+    const mode_entry& s = modes_[static_cast<std::size_t>(sum)];
+    const mode_entry& m = modes_[static_cast<std::size_t>(negsum)];
+    const double half = diagonal ? 0.5 : 1.0;
+    const double k_sum = two_gamma * sk::kernel_super_diff(s.k, e.k, j.k) * half;
+    const double j_negsum = two_gamma * sk::kernel_super_sum(m.k, e.k, j.k) * half;
+    const complex p = w[e.flat] * w[j.flat];
+    const double omega = e.omega + j.omega;
+    // p turns as exp(-i Omega t), its conjugate as exp(+i Omega t).
+    const complex kp = k_sum * p;
+    const complex jp = j_negsum * std::conj(p);
+    sp[s.flat] += kp;
+    sm[m.flat] += jp;
+    spt[s.flat] += complex(omega * kp.imag(), -omega * kp.real());
+    smt[m.flat] += complex(-omega * jp.imag(), omega * jp.real());
+    ++count;
+  });
+  if (n_super_ == 0) {
+    n_super_ = count;
+    count_line("Superharmonic:", count);
+  }
+}
+
+void second_order::subharmonic_direct() {
+  const complex* w = w_.data();
+  complex* d = d_.data();
+  complex* dt = d_t_.data();
+  std::int64_t count = 0;
+  for_each_sub_pair([&](int first, int second, int diff) {
+    const mode_entry& k = modes_[static_cast<std::size_t>(first)];
+    const mode_entry& l = modes_[static_cast<std::size_t>(second)];
+    const mode_entry& dm = modes_[static_cast<std::size_t>(diff)];
+    const double c = gamma_ * sk::kernel_sub(dm.k, k.k, l.k);
+    const complex r = c * std::conj(w[k.flat]) * w[l.flat];
+    // conj(w1) w2 turns as exp(+i (omega1 - omega2) t).
+    const double omega = k.omega - l.omega;
+    d[dm.flat] += r;
+    dt[dm.flat] += complex(-omega * r.imag(), omega * r.real());
+    ++count;
+  });
+  if (n_sub_ == 0) {
+    n_sub_ = count;
+    count_line("Subharmonic:", count);
+  }
+}
+
+void second_order::second_order_amplitudes(const_spectrum_view a1, spectrum_view a, spectrum_view a_t) {
+  assert(a.nx() == nx_ && a.ny() == ny_ && a_t.nx() == nx_ && a_t.ny() == ny_);
+  weigh(a1);
+  const std::size_t n = w_.size();
+  if (precalc_) {
+    clear_sums(false);
+    const complex* w = w_.data();
+    for (const super_entry& e : super_) {
+      const complex p = w[e.index1] * w[e.index2];
+      s_plus_[static_cast<std::size_t>(e.index_sum)] += e.coef_sum * p;
+      s_minus_[static_cast<std::size_t>(e.index_negsum)] += e.coef_negsum * std::conj(p);
+    }
+    for (const sub_entry& e : sub_)
+      d_[static_cast<std::size_t>(e.index_diff)] += e.coef * std::conj(w[e.index1]) * w[e.index2];
+    std::fill(a_t.data(), a_t.data() + n, complex());
+  } else {
+    clear_sums(true);
+    superharmonic_direct();
+    subharmonic_direct();
+    for (std::size_t i = 0; i < n; ++i) {
+      const complex free_t(omega_[i] * a1[i].imag(), -omega_[i] * a1[i].real());  // -i omega a1
+      a_t[i] = ((s_plus_t_[i] + free_t) + d_t_[i]) + s_minus_t_[i];
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) a[i] = ((a1[i] + s_plus_[i]) + d_[i]) + s_minus_[i];
+}
+
+void second_order::second_order_amplitudes_t(const_spectrum_view a1, spectrum_view a_t) {
+  assert(a_t.nx() == nx_ && a_t.ny() == ny_);
+  if (!precalc_) {
+    print_line("Use second_order_amplitudes for time derivative when precalc = False.");
+    error_stop();
+  }
+  weigh(a1);
+  std::fill(s_plus_t_.begin(), s_plus_t_.end(), complex());
+  std::fill(s_minus_t_.begin(), s_minus_t_.end(), complex());
+  std::fill(d_t_.begin(), d_t_.end(), complex());
+  const complex* w = w_.data();
+  for (const super_entry& e : super_) {
+    const complex p = w[e.index1] * w[e.index2];
+    const double omega =
+        omega_[static_cast<std::size_t>(e.index1)] + omega_[static_cast<std::size_t>(e.index2)];
+    const complex kp = e.coef_sum * p;
+    const complex jp = e.coef_negsum * std::conj(p);
+    s_plus_t_[static_cast<std::size_t>(e.index_sum)] += complex(omega * kp.imag(), -omega * kp.real());
+    s_minus_t_[static_cast<std::size_t>(e.index_negsum)] += complex(-omega * jp.imag(), omega * jp.real());
+  }
+  for (const sub_entry& e : sub_) {
+    const double omega =
+        omega_[static_cast<std::size_t>(e.index1)] - omega_[static_cast<std::size_t>(e.index2)];
+    const complex r = e.coef * std::conj(w[e.index1]) * w[e.index2];
+    d_t_[static_cast<std::size_t>(e.index_diff)] += complex(-omega * r.imag(), omega * r.real());
+  }
+  const std::size_t n = w_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const complex free_t(omega_[i] * a1[i].imag(), -omega_[i] * a1[i].real());
+    a_t[i] = ((s_plus_t_[i] + free_t) + d_t_[i]) + s_minus_t_[i];
+  }
+}
+
+// ---- Kernels for scalar and vector wavenumbers ---------------------------------------------------
+
+namespace {
+sk::wavenumber wn(double kx, double ky, double h) { return sk::make_wavenumber(kx, ky, h); }
+}  // namespace
+
+double second_order_1d::qk(double k) const { return sk::qk(k, 0.0, h()); }
+double second_order_1d::kernel_super_diff(double ka, double kb, double kc) const {
+  return sk::kernel_super_diff(wn(ka, 0.0, h()), wn(kb, 0.0, h()), wn(kc, 0.0, h()));
+}
+double second_order_1d::kernel_sub(double ka, double kb, double kc) const {
+  return sk::kernel_sub(wn(ka, 0.0, h()), wn(kb, 0.0, h()), wn(kc, 0.0, h()));
+}
+double second_order_1d::kernel_super_sum(double ka, double kb, double kc) const {
+  return sk::kernel_super_sum(wn(ka, 0.0, h()), wn(kb, 0.0, h()), wn(kc, 0.0, h()));
+}
+double second_order_1d::interaction_v(double k1, double k2, double k3) const {
+  return sk::interaction_v(wn(k1, 0.0, h()), wn(k2, 0.0, h()), wn(k3, 0.0, h()));
+}
+double second_order_1d::interaction_w(double k1, double k2, double k3) const {
+  return sk::interaction_w(wn(k1, 0.0, h()), wn(k2, 0.0, h()), wn(k3, 0.0, h()));
+}
+
+double second_order_2d::qk(double kx, double ky) const { return sk::qk(kx, ky, h()); }
+double second_order_2d::kernel_super_diff(double kax, double kay, double kbx, double kby, double kcx,
+                                          double kcy) const {
+  return sk::kernel_super_diff(wn(kax, kay, h()), wn(kbx, kby, h()), wn(kcx, kcy, h()));
+}
+double second_order_2d::kernel_sub(double kax, double kay, double kbx, double kby, double kcx,
+                                   double kcy) const {
+  return sk::kernel_sub(wn(kax, kay, h()), wn(kbx, kby, h()), wn(kcx, kcy, h()));
+}
+double second_order_2d::kernel_super_sum(double kax, double kay, double kbx, double kby, double kcx,
+                                         double kcy) const {
+  return sk::kernel_super_sum(wn(kax, kay, h()), wn(kbx, kby, h()), wn(kcx, kcy, h()));
+}
+double second_order_2d::interaction_v(double k1x, double k1y, double k2x, double k2y, double k3x,
+                                      double k3y) const {
+  return sk::interaction_v(wn(k1x, k1y, h()), wn(k2x, k2y, h()), wn(k3x, k3y, h()));
+}
+double second_order_2d::interaction_w(double k1x, double k1y, double k2x, double k2y, double k3x,
+                                      double k3y) const {
+  return sk::interaction_w(wn(k1x, k1y, h()), wn(k2x, k2y, h()), wn(k3x, k3y, h()));
+}
+
+}  // namespace nerix

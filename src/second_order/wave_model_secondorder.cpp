@@ -1,0 +1,157 @@
+#include "second_order/wave_model_secondorder.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "framework/listing.hpp"
+
+namespace nerix {
+
+namespace {
+template <class T>
+void copy_into(const array2d<T>& from, view2d<T> to) {
+  assert(to.nx() == from.nx() && to.ny() == from.ny());
+  std::copy(from.begin(), from.end(), to.data());
+}
+
+// Below this |t| the phase factors are taken as exactly 1 (the single-precision value of 1e-14).
+constexpr double zero_time = 9.9999998245167e-15;
+}  // namespace
+
+wave_model_secondorder::wave_model_secondorder(const input_parameters& input, const grid& plain,
+                                               const grid& dealiased, fft_layer& fft, const_spectrum_view a)
+    : wave_model(input, plain, dealiased, fft),
+      eta_(plain.nx, plain.ny),
+      psi_(plain.nx, plain.ny),
+      eta_t_(plain.nx, plain.ny),
+      psi_t_(plain.nx, plain.ny),
+      eta_hat_(plain.nxh, plain.ny),
+      psi_hat_(plain.nxh, plain.ny),
+      eta_t_hat_(plain.nxh, plain.ny),
+      psi_t_hat_(plain.nxh, plain.ny),
+      phase_(plain.nx, plain.ny, complex(1.0, 0.0)),
+      a0_(plain.nx, plain.ny),
+      a1_(plain.nx, plain.ny),
+      a_(plain.nx, plain.ny),
+      a_t_(plain.nx, plain.ny) {
+  assert(a.nx() == plain.nx && a.ny() == plain.ny);
+  std::copy(a.data(), a.data() + a.size(), a0_.begin());
+
+  // The coefficient lists hold an entry for every interacting pair; beyond this size they would
+  // not fit in memory, and the sums are evaluated at every advance instead.
+  bool precalc = plain.nxny <= precalc_point_limit;
+  if (!precalc) {
+    print_line("Not sufficient memory to precalculate all second-order coefficients.");
+    print_line("Using slower method without precalculation. Not all kinematics will be calculated.");
+    print_line("Consider using the SecondOrderODE solver instead.");
+  }
+  so_ = make_second_order(plain, a, precalc);
+  if (precalc) so_->calc_coefficients();
+
+  // The state at t = 0, with every phase factor exactly 1.
+  valid_ = wave_model_cache_flags{};
+  valid_.eta_hat_valid = valid_.psi_hat_valid = true;
+  std::copy(a0_.begin(), a0_.end(), a1_.begin());
+  so_->second_order_amplitudes(a1_, a_, a_t_);
+  amplitudes_to_spectral(a_, eta_hat_, psi_hat_);
+  if (!so_->precalc()) {
+    amplitudes_to_spectral(a_t_, eta_t_hat_, psi_t_hat_);
+    valid_.eta_t_hat_valid = valid_.psi_t_hat_valid = true;
+  }
+  t = 0.0;
+  iflag = 2;
+}
+
+void wave_model_secondorder::rotate_amplitudes() {
+  for (std::size_t n = 0; n < a0_.size(); ++n) a1_[n] = a0_[n] * phase_[n];
+}
+
+void wave_model_secondorder::advance(double t_out) {
+  valid_ = wave_model_cache_flags{};
+  valid_.eta_hat_valid = valid_.psi_hat_valid = true;
+  if (std::abs(t_out) < zero_time) {
+    phase_.fill(complex(1.0, 0.0));
+  } else {
+    // Each phase from the absolute time, so that nothing accumulates between advances.
+    const field2d& omega = plain_grid().omega_full;
+    for (std::size_t n = 0; n < phase_.size(); ++n) {
+      const double angle = omega[n] * t_out;
+      phase_[n] = complex(std::cos(angle), -std::sin(angle));
+    }
+  }
+  rotate_amplitudes();
+  so_->second_order_amplitudes(a1_, a_, a_t_);
+  amplitudes_to_spectral(a_, eta_hat_, psi_hat_);
+  // The conversion is linear, so the amplitudes' time derivative gives the spectra of the time
+  // derivatives of elevation and potential.
+  if (!so_->precalc()) {
+    amplitudes_to_spectral(a_t_, eta_t_hat_, psi_t_hat_);
+    valid_.eta_t_hat_valid = valid_.psi_t_hat_valid = true;
+  }
+  t = t_out;
+  iflag = 2;
+}
+
+void wave_model_secondorder::derivative_spectra() {
+  rotate_amplitudes();
+  so_->second_order_amplitudes_t(a1_, a_t_);
+  amplitudes_to_spectral(a_t_, eta_t_hat_, psi_t_hat_);
+  valid_.eta_t_hat_valid = valid_.psi_t_hat_valid = true;
+}
+
+void wave_model_secondorder::get_eta_hat_into(spectrum_view out) { copy_into(eta_hat_, out); }
+void wave_model_secondorder::get_psi_hat_into(spectrum_view out) { copy_into(psi_hat_, out); }
+
+void wave_model_secondorder::get_eta_t_hat_into(spectrum_view out) {
+  if (!valid_.eta_t_hat_valid) derivative_spectra();
+  copy_into(eta_t_hat_, out);
+}
+
+void wave_model_secondorder::get_psi_t_hat_into(spectrum_view out) {
+  if (!valid_.psi_t_hat_valid) derivative_spectra();
+  copy_into(psi_t_hat_, out);
+}
+
+void wave_model_secondorder::get_eta_into(field_view out) {
+  if (!valid_.eta_valid) {
+    fft().fft_backward_into(eta_hat_, eta_);
+    valid_.eta_valid = true;
+  }
+  copy_into(eta_, out);
+}
+
+void wave_model_secondorder::get_psi_into(field_view out) {
+  if (!valid_.psi_valid) {
+    fft().fft_backward_into(psi_hat_, psi_);
+    valid_.psi_valid = true;
+  }
+  copy_into(psi_, out);
+}
+
+void wave_model_secondorder::get_eta_t_into(field_view out) {
+  if (!valid_.eta_t_valid) {
+    if (!valid_.eta_t_hat_valid) derivative_spectra();
+    fft().fft_backward_into(eta_t_hat_, eta_t_);
+    valid_.eta_t_valid = true;
+  }
+  copy_into(eta_t_, out);
+}
+
+void wave_model_secondorder::get_psi_t_into(field_view out) {
+  if (!valid_.psi_t_valid) {
+    if (!valid_.psi_t_hat_valid) derivative_spectra();
+    fft().fft_backward_into(psi_t_hat_, psi_t_);
+    valid_.psi_t_valid = true;
+  }
+  copy_into(psi_t_, out);
+}
+
+void second_order_initial_surface(const input_parameters& input, const grid& plain, const grid& dealiased,
+                                  fft_layer& fft, const_spectrum_view a, field_view eta0, field_view psi0) {
+  wave_model_secondorder start(input, plain, dealiased, fft, a);
+  start.get_eta_into(eta0);
+  start.get_psi_into(psi0);
+}
+
+}  // namespace nerix

@@ -1,0 +1,90 @@
+#pragma once
+/// The second-order wave model integrated in time (SOLVER "SecondOrderODE").
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "numerics/array2d.hpp"
+#include "ode/ode_solver.hpp"
+#include "ode/plain_transform.hpp"
+#include "wave_models/wave_model.hpp"
+#include "wave_models/wave_model_linear.hpp"
+
+namespace nerix {
+
+/// Elevation eta and surface potential psi on the plain grid, carried in time by the ODE solver
+/// chosen by ODESOLVER with the free-surface conditions expanded to second order:
+///   d(eta)/dt = L psi + W2 - grad(eta1).grad(psi1),   W2 = eta1 (-lap psi1) - L(eta1 w1),
+///   d(psi)/dt = -G eta + w1^2/2 - |grad psi1|^2/2,
+/// where L multiplies mode k by q = |k| tanh(|k| h) (|k| at infinite depth), w1 = L psi1, and
+/// the first-order fields eta1, psi1 come from a linear model of the same amplitudes that the
+/// model owns (not the run's companion). The linear terms act on the state; the quadratic ones
+/// depend on the time alone and are formed on the dealiased grid. Both derivatives have their
+/// spatial mean removed, and both are negated when TMAX < 0 (the run goes back in time).
+///
+/// The state at t = 0 is the first-order field plus its bound second-order waves (`second_order`
+/// evaluated once, on the fly). The ODE state is y = [eta; psi] (2 nx ny values, each field x
+/// fastest), the derivative yp alike. `nfev` counts the solver's right-hand-side calls.
+class wave_model_secondorderode final : public wave_model {
+ public:
+  /// The model at t = 0 for the first-order amplitudes `a` (nx, ny) on the full layout of the
+  /// plain grid. The interaction sums write their two count lines. An ODESOLVER other than
+  /// "ode113", "rkf45" or "rkf45_step" prints ": Invalid choice of odesolver in
+  /// wave_model_secondorderode::constructor." and ends the run through `error_stop`. The fixed-step
+  /// integrator's energy pumping is referred to the energy of the state at t = 0.
+  wave_model_secondorderode(const input_parameters& input, const grid& plain, const grid& dealiased,
+                            fft_layer& fft, const_spectrum_view a);
+  ~wave_model_secondorderode() override;
+
+  /// Integrates from t to t_out. Afterwards iflag, relt and abst are the solver's; t is t_out
+  /// when the solver reached it (status 2), otherwise the time the returned state belongs to.
+  void advance(double t_out) override;
+  void get_eta_into(field_view out) override;
+  void get_psi_into(field_view out) override;
+  void get_eta_t_into(field_view out) override;
+  void get_psi_t_into(field_view out) override;
+  void get_eta_hat_into(spectrum_view out) override;
+  void get_psi_hat_into(spectrum_view out) override;
+  void get_eta_t_hat_into(spectrum_view out) override;
+  void get_psi_t_hat_into(spectrum_view out) override;
+
+  /// The right-hand side at `time` for the state (eta, psi) (nx, ny each, not changed): writes
+  /// d(eta)/dt and d(psi)/dt (nx, ny). Reads no model state but the owned linear model, which it
+  /// moves to `time`; allocates nothing. Outputs must not alias the inputs.
+  void rhs(double time, const_field_view eta, const_field_view psi, field_view eta_t, field_view psi_t);
+
+  const ode_solver& solver() const { return *solver_; }
+  bool time_reversed() const { return time_reversed_; }
+
+ private:
+  class rhs_adapter;
+
+  // The quadratic terms at `time` into forcing_eta_hat_ and forcing_psi_.
+  void compute_forcing(double time);
+
+  std::unique_ptr<ode_solver> solver_;
+  wave_model_linear companion_;
+  bool time_reversed_;
+  double g_;
+  fft_layer_transform plain_transform_;  // plain transforms of the fixed-step filter
+  field2d filter_;                       // its weights, only for BREAKING 1 or 2
+  field2d eta_, psi_, eta_t_, psi_t_;
+  spectrum2d eta_hat_, psi_hat_, eta_t_hat_, psi_t_hat_;
+  std::vector<double> y_, yp_;
+
+  // Right-hand side. The quadratic terms depend on t only; they are kept for the last time
+  // asked for, since the integrators evaluate several states at one time (Adams PECE evaluates
+  // predictor and corrector at the new time, Fehlberg the last stage and the new derivative).
+  bool forcing_valid_ = false;
+  double forcing_t_ = 0.0;
+  spectrum2d forcing_eta_hat_;  // plain half spectrum of the quadratic part of d(eta)/dt, mean 0
+  field2d forcing_psi_;         // quadratic part of d(psi)/dt on the plain grid, mean 0
+  field2d q_;                   // L on the plain half layout
+  field2d q_ext_, k2_ext_;      // L and |k|^2 on the dealiased half layout
+  spectrum2d spectrum_;         // plain work spectrum
+  spectrum2d eta1_hat_ext_, psi1_hat_ext_, spectrum_ext_;
+  field2d eta1_ext_, w1_ext_, lap_ext_, product_ext_, slope_eta_ext_, slope_psi_ext_;
+  field2d kinematic_ext_, dynamic_ext_;
+};
+
+}  // namespace nerix

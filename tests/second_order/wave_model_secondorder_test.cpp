@@ -1,0 +1,293 @@
+#include "second_order/wave_model_secondorder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "framework/listing.hpp"
+#include "so_setup.hpp"
+
+namespace nerix {
+namespace {
+
+using test::free_wave;
+using test::gravity;
+using test::so_setup;
+
+constexpr double two_pi = 2.0 * std::numbers::pi;
+
+// Largest difference between the model's field and the reference (first plus second order, or
+// the sums given), over the grid, at time t; means compared apart (the spectral model has no k = 0
+// harmonics).
+double max_error(const field2d& model, const std::vector<test::harmonic>& ref, const so_setup& s, double t,
+                 bool d_dt = false) {
+  const double mean = test::mean_of(model);
+  double err = 0.0;
+  for (int j = 0; j < s.plain.ny; ++j)
+    for (int i = 0; i < s.plain.nx; ++i)
+      err = std::max(
+          err, std::abs(model(i, j) - mean - test::evaluate(ref, s.plain.x(i, j), s.plain.y(i, j), t, d_dt)));
+  return err;
+}
+
+std::vector<test::harmonic> join(std::vector<test::harmonic> a, const std::vector<test::harmonic>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// ---- Stokes waves ----------------------------------------------------------------------------
+
+// A single free wave eta1 = a cos(theta), theta = kx - omega t, carries the second-order Stokes
+// harmonic; closed forms of the textbooks, independent of the reference used further on.
+struct stokes_case {
+  const char* name;
+  double h;  // depth; <= 0 infinite
+};
+
+class StokesWave : public ::testing::TestWithParam<stokes_case> {};
+
+TEST_P(StokesWave, SecondHarmonicOfElevationAndSurfacePotential) {
+  const double h = GetParam().h;
+  so_setup s(32, 1, 0.1, 1.0, 1, 1, h);
+  const int m = 3;
+  const double a = 0.2;
+  const double k = m * 0.1;
+  const double omega = std::sqrt(gravity * k * (h > 0.0 ? std::tanh(k * h) : 1.0));
+  // Deep water: eta2 = (k a^2/2) cos 2theta, phi2 = 0. Finite depth:
+  //   eta2 = (k a^2/4) cosh(kh) (2 + cosh 2kh)/sinh^3(kh) cos 2theta,
+  //   phi2(z) = (3/8) a^2 omega cosh(2k(z+h))/sinh^4(kh) sin 2theta.
+  // The surface potential psi = phi(eta) = phi1(0) + phi2(0) + eta1 phi1_z(0) adds
+  // eta1 phi1_z = (a^2 omega/2) sin 2theta.
+  const double eta2 = h > 0.0 ? k * a * a / 4.0 * std::cosh(k * h) * (2.0 + std::cosh(2.0 * k * h)) /
+                                    std::pow(std::sinh(k * h), 3)
+                              : k * a * a / 2.0;
+  const double phi2 =
+      h > 0.0 ? 0.375 * a * a * omega * std::cosh(2.0 * k * h) / std::pow(std::sinh(k * h), 4) : 0.0;
+  const double psi2 = phi2 + 0.5 * a * a * omega;
+
+  wave_model_secondorder model(s.in, s.plain, s.dealiased, *s.fft, s.amplitudes({{m, 0, a, 0.0}}));
+  const double period = two_pi / omega;
+  for (double t : {0.0, 0.37 * period, 2.2 * period}) {
+    model.advance(t);
+    const field2d eta = model.get_eta();
+    const field2d psi = model.get_psi();
+    double err_eta = 0.0;
+    double err_psi = 0.0;
+    for (int i = 0; i < s.plain.nx; ++i) {
+      const double theta = k * s.plain.x(i, 0) - omega * t;
+      err_eta = std::max(err_eta, std::abs(eta(i, 0) - (a * std::cos(theta) + eta2 * std::cos(2.0 * theta))));
+      err_psi = std::max(err_psi, std::abs(psi(i, 0) - (gravity * a / omega * std::sin(theta) +
+                                                        psi2 * std::sin(2.0 * theta))));
+    }
+    EXPECT_LT(err_eta, 1e-12 * a) << GetParam().name << " t=" << t;
+    EXPECT_LT(err_psi, 1e-12 * gravity * a / omega) << GetParam().name << " t=" << t;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, StokesWave,
+                         ::testing::Values(stokes_case{"deep", -1.0}, stokes_case{"kh_1_5", 5.0},
+                                           stokes_case{"kh_0_9", 3.0}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// ---- Pairs and groups of waves against the perturbation solution -------------------------------
+
+struct group_case {
+  const char* name;
+  int nx, ny;
+  double dkx, dky, h;
+  std::vector<free_wave> waves;
+};
+
+class WaveGroups : public ::testing::TestWithParam<group_case> {};
+
+// The whole field (elevation, surface potential and their time derivatives) at several times,
+// against the reference of so_setup.hpp: sum and difference harmonics of every pair, for waves
+// following each other, meeting head on and crossing at an angle.
+TEST_P(WaveGroups, FieldsMatchThePerturbationSolution) {
+  const group_case& c = GetParam();
+  so_setup s(c.nx, c.ny, c.dkx, c.dky, 1, 1, c.h);
+  const test::reference_fields ref = test::second_order_reference(c.waves, s);
+  const auto eta_ref = join(ref.eta1, ref.eta2);
+  const auto psi_ref = join(ref.phi1, ref.psi2);
+  double scale2 = 0.0;  // size of the second-order part
+  for (const auto& hm : ref.eta2) scale2 += std::abs(hm.amp);
+  ASSERT_GT(scale2, 0.0);
+
+  wave_model_secondorder model(s.in, s.plain, s.dealiased, *s.fft, s.amplitudes(c.waves));
+  for (double t : {0.0, 1.3, 7.9}) {
+    model.advance(t);
+    EXPECT_LT(max_error(model.get_eta(), eta_ref, s, t), 1e-10 * scale2) << c.name << " eta t=" << t;
+    EXPECT_LT(max_error(model.get_psi(), psi_ref, s, t), 1e-10 * scale2 * gravity)
+        << c.name << " psi t=" << t;
+    EXPECT_LT(max_error(model.get_eta_t(), eta_ref, s, t, true), 1e-10 * scale2 * gravity)
+        << c.name << " eta_t t=" << t;
+    EXPECT_LT(max_error(model.get_psi_t(), psi_ref, s, t, true), 1e-10 * scale2 * gravity * gravity)
+        << c.name << " psi_t t=" << t;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, WaveGroups,
+    ::testing::Values(
+        group_case{"following_deep", 32, 1, 0.1, 1.0, -1.0, {{3, 0, 0.2, 0.3}, {5, 0, 0.15, -1.1}}},
+        group_case{"following_finite", 32, 1, 0.1, 1.0, 6.0, {{3, 0, 0.2, 0.3}, {5, 0, 0.15, -1.1}}},
+        group_case{"head_on_finite", 32, 1, 0.1, 1.0, 6.0, {{3, 0, 0.2, 0.3}, {32 - 4, 0, 0.15, 0.7}}},
+        group_case{"three_waves_odd",
+                   33,
+                   1,
+                   0.1,
+                   1.0,
+                   8.0,
+                   {{2, 0, 0.1, 0.0}, {5, 0, 0.2, 1.0}, {33 - 6, 0, 0.1, 2.0}}},
+        group_case{"crossing_deep", 16, 12, 0.12, 0.15, -1.0, {{3, 1, 0.2, 0.2}, {2, 12 - 2, 0.15, 0.9}}},
+        group_case{"crossing_finite",
+                   15,
+                   12,
+                   0.12,
+                   0.15,
+                   7.0,
+                   {{3, 1, 0.2, 0.2}, {2, 12 - 2, 0.15, 0.9}, {15 - 1, 2, 0.1, -0.4}}}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// In deep water two waves following each other: the sum harmonic is (a1 a2 (k1 + k2)/2)
+// cos(theta1 + theta2) and the difference harmonic -(a1 a2 |k1 - k2|/2) cos(theta1 - theta2)
+// (Longuet-Higgins 1963); the bound long wave is a set-down under the group, it does not vanish.
+TEST(WaveGroups, DeepWaterSumAndDifferenceHarmonics) {
+  so_setup s(32, 1, 0.1, 1.0, 1, 1, -1.0);
+  const double a1 = 0.2, a2 = 0.15, k1 = 0.3, k2 = 0.5;
+  wave_model_secondorder model(s.in, s.plain, s.dealiased, *s.fft,
+                               s.amplitudes({{3, 0, a1, 0.0}, {5, 0, a2, 0.0}}));
+  const spectrum2d eta_hat = model.get_eta_hat();
+  // Half-spectrum coefficients are half the cosine amplitudes.
+  EXPECT_NEAR(eta_hat(8, 0).real(), 0.5 * a1 * a2 * (k1 + k2) / 2.0, 1e-14);
+  EXPECT_NEAR(eta_hat(2, 0).real(), -0.5 * a1 * a2 * (k2 - k1) / 2.0, 1e-14);
+  EXPECT_NEAR(eta_hat(6, 0).real(), 0.5 * k1 * a1 * a1 / 2.0, 1e-14);
+  EXPECT_NEAR(eta_hat(10, 0).real(), 0.5 * k2 * a2 * a2 / 2.0, 1e-14);
+  EXPECT_NEAR(std::abs(eta_hat(8, 0).imag()) + std::abs(eta_hat(2, 0).imag()), 0.0, 1e-15);
+}
+
+// A 2-D grid with waves along x only gives the fields of the 1-D grid of the same x modes.
+TEST(WaveGroups, CollinearWavesOnATwoDimensionalGridAsOnALine) {
+  const double h = 5.0;
+  so_setup line(24, 1, 0.1, 1.0, 1, 1, h);
+  so_setup plane(24, 6, 0.1, 0.2, 1, 1, h);
+  const std::vector<free_wave> waves = {{3, 0, 0.2, 0.3}, {5, 0, 0.15, -1.1}, {24 - 2, 0, 0.1, 0.4}};
+  wave_model_secondorder m1(line.in, line.plain, line.dealiased, *line.fft, line.amplitudes(waves));
+  wave_model_secondorder m2(plane.in, plane.plain, plane.dealiased, *plane.fft, plane.amplitudes(waves));
+  for (double t : {0.0, 2.5}) {
+    m1.advance(t);
+    m2.advance(t);
+    const field2d e1 = m1.get_eta(), e2 = m2.get_eta(), p1 = m1.get_psi(), p2 = m2.get_psi();
+    for (int j = 0; j < 6; ++j) {
+      for (int i = 0; i < 24; ++i) {
+        EXPECT_NEAR(e2(i, j), e1(i, 0), 1e-14) << i << "," << j;
+        EXPECT_NEAR(p2(i, j), p1(i, 0), 1e-13) << i << "," << j;
+      }
+    }
+  }
+}
+
+// ---- Model behaviour ---------------------------------------------------------------------------
+
+TEST(WaveModelSecondOrder, NothingAccumulatesBetweenAdvances) {
+  so_setup s(16, 1, 0.2, 1.0, 1, 1, 4.0);
+  wave_model_secondorder model(s.in, s.plain, s.dealiased, *s.fft,
+                               s.amplitudes({{2, 0, 0.2, 0.1}, {3, 0, 0.1, 1.0}, {16 - 1, 0, 0.1, 0.0}}));
+  EXPECT_EQ(model.t, 0.0);
+  EXPECT_EQ(model.iflag, 2);
+  const spectrum2d start = model.get_eta_hat();
+  model.advance(7.3);
+  const spectrum2d at_t = model.get_eta_hat();
+  const spectrum2d at_t_psi = model.get_psi_hat();
+  model.advance(5e-15);  // below the zero-time threshold: phases exactly 1
+  const spectrum2d back = model.get_eta_hat();
+  for (std::size_t n = 0; n < start.size(); ++n) EXPECT_EQ(back[n], start[n]);
+  model.advance(7.3);
+  EXPECT_EQ(model.t, 7.3);
+  EXPECT_EQ(model.iflag, 2);
+  const spectrum2d again = model.get_eta_hat();
+  const spectrum2d again_psi = model.get_psi_hat();
+  for (std::size_t n = 0; n < start.size(); ++n) {
+    EXPECT_EQ(again[n], at_t[n]);
+    EXPECT_EQ(again_psi[n], at_t_psi[n]);
+  }
+}
+
+// Both roads give the same state and time derivatives: with stored coefficients (derivatives on
+// demand) and on the fly (derivatives with every advance), the latter forced by refusing storage.
+TEST(WaveModelSecondOrder, StoredAndOnTheFlyCoefficientsAgree) {
+  so_setup s(12, 6, 0.2, 0.25, 1, 1, 3.0);
+  std::vector<free_wave> waves = {
+      {1, 1, 0.1, 0.2}, {2, 5, 0.12, 1.1}, {11, 2, 0.05, -0.3}, {3, 0, 0.08, 2.0}};
+  wave_model_secondorder stored(s.in, s.plain, s.dealiased, *s.fft, s.amplitudes(waves));
+  ASSERT_TRUE(stored.interactions().precalc());
+  // A second model whose lists cannot be stored: the on-the-fly road, reached through the same
+  // public construction on a copy of the interaction object is not possible, so compare against
+  // the interaction object directly.
+  auto fly = make_second_order(s.plain, s.amplitudes(waves), false);
+  const double t = 3.1;
+  stored.advance(t);
+  spectrum2d a1 = s.amplitudes(waves);
+  for (int j = 0; j < s.plain.ny; ++j)
+    for (int i = 0; i < s.plain.nx; ++i) a1(i, j) *= std::polar(1.0, -s.plain.omega_full(i, j) * t);
+  spectrum2d a(s.plain.nx, s.plain.ny), a_t(s.plain.nx, s.plain.ny);
+  fly->second_order_amplitudes(a1, a, a_t);
+  spectrum2d eta_hat(s.plain.nxh, s.plain.ny), psi_hat(s.plain.nxh, s.plain.ny);
+  spectrum2d eta_t_hat(s.plain.nxh, s.plain.ny), psi_t_hat(s.plain.nxh, s.plain.ny);
+  stored.amplitudes_to_spectral(a, eta_hat, psi_hat);
+  stored.amplitudes_to_spectral(a_t, eta_t_hat, psi_t_hat);
+  const spectrum2d e = stored.get_eta_hat(), p = stored.get_psi_hat();
+  const spectrum2d et = stored.get_eta_t_hat(), pt = stored.get_psi_t_hat();
+  for (std::size_t n = 0; n < e.size(); ++n) {
+    EXPECT_NEAR(std::abs(e[n] - eta_hat[n]), 0.0, 1e-15);
+    EXPECT_NEAR(std::abs(p[n] - psi_hat[n]), 0.0, 1e-14);
+    EXPECT_NEAR(std::abs(et[n] - eta_t_hat[n]), 0.0, 1e-14);
+    EXPECT_NEAR(std::abs(pt[n] - psi_t_hat[n]), 0.0, 1e-13);
+  }
+}
+
+// Above 16384 plain-grid points the three-line note is written and the model works on the fly;
+// at 16384 it precalculates without a note.
+TEST(WaveModelSecondOrder, PrecalculationLimit) {
+  for (int nx : {16384, 16385}) {
+    so_setup s(nx, 1, 0.01, 1.0, 1, 1, -1.0);
+    listing_capture capture;
+    wave_model_secondorder model(s.in, s.plain, s.dealiased, *s.fft, s.amplitudes({{40, 0, 0.2, 0.0}}));
+    const std::string text = capture.text();
+    const bool big = nx > 16384;
+    EXPECT_EQ(model.interactions().precalc(), !big);
+    const std::string note =
+        " Not sufficient memory to precalculate all second-order coefficients.\n"
+        " Using slower method without precalculation. Not all kinematics will be calculated.\n"
+        " Consider using the SecondOrderODE solver instead.\n";
+    EXPECT_EQ(text.find(note) != std::string::npos, big) << text;
+    EXPECT_EQ(text.find("Calculating coefficients for second-order theory...") != std::string::npos, !big);
+    // Either way the elevation holds the Stokes harmonic of the single wave.
+    const spectrum2d eta_hat = model.get_eta_hat();
+    EXPECT_NEAR(eta_hat(80, 0).real(), 0.5 * (0.4 * 0.2 * 0.2 / 2.0), 1e-15);
+    // d/dt of eta2 cos(2kx - 2 omega t) at t = 0 is 2 omega eta2 sin 2kx: coefficient -i omega eta2.
+    const spectrum2d eta_t_hat = model.get_eta_t_hat();
+    const double omega = std::sqrt(gravity * 0.4);
+    EXPECT_NEAR(eta_t_hat(80, 0).real(), 0.0, 1e-15);
+    EXPECT_NEAR(eta_t_hat(80, 0).imag(), -omega * 0.4 * 0.2 * 0.2 / 2.0, 1e-15);
+  }
+}
+
+TEST(SecondOrderInitialSurface, IsTheModelStateAtTimeZero) {
+  so_setup s(16, 1, 0.2, 1.0, 1, 1, 4.0);
+  const spectrum2d a = s.amplitudes({{2, 0, 0.2, 0.1}, {3, 0, 0.1, 1.0}});
+  wave_model_secondorder model(s.in, s.plain, s.dealiased, *s.fft, a);
+  field2d eta0(16, 1), psi0(16, 1);
+  second_order_initial_surface(s.in, s.plain, s.dealiased, *s.fft, a, eta0, psi0);
+  const field2d eta = model.get_eta(), psi = model.get_psi();
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(eta0(i, 0), eta(i, 0));
+    EXPECT_EQ(psi0(i, 0), psi(i, 0));
+  }
+}
+
+}  // namespace
+}  // namespace nerix
