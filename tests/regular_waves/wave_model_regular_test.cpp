@@ -1,0 +1,261 @@
+#include "regular_waves/wave_model_regular.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "regular_setup.hpp"
+#include "regular_waves/kinematics_regular.hpp"
+#include "regular_waves/stokes.hpp"
+#include "regular_waves/streamfunction.hpp"
+
+namespace nerix {
+namespace {
+
+using test::gravity;
+using test::pi;
+using test::regular_setup;
+using test::wave_case;
+
+double total(const stokes_terms& terms) {
+  double s = 0.0;
+  for (double v : terms) s += v;
+  return s;
+}
+
+std::unique_ptr<wave_model_regular> make_model(regular_setup& s, regular_wave_theory theory) {
+  listing_capture quiet;  // the stream-function success line
+  return std::make_unique<wave_model_regular>(s.in, s.plain, *s.fft, theory);
+}
+
+// ---- Stokes: the model follows the travelling solution -----------------------------------------
+
+// A Stokes wave of order N has harmonics up to N, which the grid of 2N+1 points per axis holds
+// exactly: the model's fields at any time must be the solution evaluated at that time, on long-
+// and short-crested grids, in finite and infinite depth.
+TEST(WaveModelRegular, StokesFollowsTheSolutionInTime) {
+  const wave_case cases[] = {{0.4, 6.0, 0.0, 5, -1.0},
+                             {0.3, 8.0, 0.0, 3, 2.0},
+                             {0.2, 5.0, 30.0, 4, 3.0},
+                             {0.3, 7.0, 180.0, 2, -1.0}};
+  for (const auto& c : cases) {
+    regular_setup s(true, c);
+    auto model = make_model(s, regular_wave_theory::stokes);
+    const stokes solution(c.height, s.k(), c.direction, c.order, c.depth, gravity);
+    const double omega = solution.omega(c.order);
+    EXPECT_EQ(model->omega(), omega);
+    const double period = 2.0 * pi / omega;
+    for (double t : {0.0, 0.3 * period, 2.7 * period, -0.45 * period}) {
+      model->advance(t);
+      EXPECT_EQ(model->t, t);
+      EXPECT_EQ(model->iflag, 2);
+      const field2d eta = model->get_eta();
+      const field2d psi = model->get_psi();
+      const double psi_scale = gravity * c.height / (2.0 * omega);
+      for (int q = 0; q < s.plain.ny; ++q) {
+        for (int p = 0; p < s.plain.nx; ++p) {
+          const double x = s.plain.x(p, q), y = s.plain.y(p, q);
+          EXPECT_NEAR(eta(p, q), total(solution.eta_terms(t, x, y, c.order)), 1e-13 * c.height)
+              << c.direction << " t " << t;
+          EXPECT_NEAR(psi(p, q), total(solution.psi_terms(t, x, y, c.order)), 1e-12 * psi_scale)
+              << c.direction << " t " << t;
+        }
+      }
+    }
+  }
+}
+
+// get_eta_t and get_psi_t are the time derivatives of the model's own fields (central differences
+// of advance), and for order 1 d(eta)/dt = omega (H/2) sin(theta).
+TEST(WaveModelRegular, TimeDerivativesMatchTheMotion) {
+  for (int order : {1, 4}) {
+    regular_setup s(true, {0.3, 6.0, 0.0, order, 1.5});
+    auto model = make_model(s, regular_wave_theory::stokes);
+    const double omega = model->omega();
+    const double t = 0.37;
+    const double dt = 1e-4 / omega;
+    model->advance(t + dt);
+    const field2d eta_p = model->get_eta(), psi_p = model->get_psi();
+    model->advance(t - dt);
+    const field2d eta_m = model->get_eta(), psi_m = model->get_psi();
+    model->advance(t);
+    const field2d eta_t = model->get_eta_t(), psi_t = model->get_psi_t();
+    for (std::size_t n = 0; n < eta_t.size(); ++n) {
+      EXPECT_NEAR(eta_t[n], (eta_p[n] - eta_m[n]) / (2.0 * dt), 1e-7 * omega * 0.3);
+      EXPECT_NEAR(psi_t[n], (psi_p[n] - psi_m[n]) / (2.0 * dt), 1e-7 * gravity * 0.3);
+      if (order == 1) {
+        const double theta = s.k() * s.plain.x[n] - omega * t;
+        EXPECT_NEAR(eta_t[n], omega * 0.15 * std::sin(theta), 1e-13);
+      }
+    }
+    // The spectra of the derivatives are -i omega_n times the spectra; column 0 never moves.
+    const spectrum2d eta_hat = model->get_eta_hat();
+    const spectrum2d eta_t_hat = model->get_eta_t_hat();
+    for (int p = 0; p < s.plain.nxh; ++p) {
+      EXPECT_EQ(model->omega_n()(p, 0), p * omega);
+      EXPECT_NEAR(std::abs(eta_t_hat(p, 0) - complex(0.0, -p * omega) * eta_hat(p, 0)), 0.0, 1e-15);
+    }
+    EXPECT_EQ(eta_t_hat(0, 0), complex(0.0, 0.0));
+  }
+}
+
+// Every frequency is a whole multiple of omega: a period later the spectra are back, and
+// advancing to T, back to 0 and to T again gives identical spectra (the phase is always formed
+// from the absolute time).
+TEST(WaveModelRegular, PeriodReturnsTheWave) {
+  for (regular_wave_theory theory : {regular_wave_theory::stokes, regular_wave_theory::fenton}) {
+    const bool stokes_grid = theory == regular_wave_theory::stokes;
+    regular_setup s(stokes_grid, {0.5, 7.0, 40.0, 4, 3.0});
+    auto model = make_model(s, theory);
+    const spectrum2d eta0 = model->get_eta_hat();
+    const spectrum2d psi0 = model->get_psi_hat();
+    EXPECT_EQ(test::max_difference(eta0, model->eta_hat0()), 0.0);
+    const double period = 2.0 * pi / model->omega();
+    model->advance(period);
+    const spectrum2d eta_t1 = model->get_eta_hat();
+    EXPECT_LT(test::max_difference(eta_t1, eta0), 1e-14);
+    EXPECT_LT(test::max_difference(model->get_psi_hat(), psi0), 1e-13);
+    model->advance(0.0);
+    EXPECT_EQ(test::max_difference(model->get_eta_hat(), eta0), 0.0);
+    model->advance(period);
+    EXPECT_EQ(test::max_difference(model->get_eta_hat(), eta_t1), 0.0);
+    // Half a period later a long-crested pattern would be shifted by half a wavelength; here it
+    // is enough that the field changed.
+    model->advance(0.5 * period);
+    EXPECT_GT(test::max_difference(model->get_eta(), s.fft->fft_backward(eta0)), 0.1);
+  }
+}
+
+// ---- Fenton ------------------------------------------------------------------------------------
+
+// The stream-function wave is carried at its phase speed: a quarter period later on the 2N-point
+// grid the field is the initial one moved by N/2 points (N even), for the elevation and the
+// surface potential alike.
+TEST(WaveModelRegular, FentonTravelsAtItsPhaseSpeed) {
+  const int n = 8;
+  regular_setup s(false, {0.6, 10.0, 0.0, n, 2.5});
+  auto model = make_model(s, regular_wave_theory::fenton);
+  const field2d eta0 = model->get_eta();
+  const field2d psi0 = model->get_psi();
+  kinematics_regular kin(*model);
+  {
+    listing_capture quiet;
+    const streamfunction sf(0.6, s.k(), 0.0, n, 2.5, gravity);
+    EXPECT_EQ(model->omega(), sf.omega());
+    const field2d phi0 = kin.get_phi(0.0);
+    for (int i = 0; i < 2 * n; ++i) {
+      EXPECT_NEAR(eta0[i], sf.eta()[i], 1e-14);
+      EXPECT_NEAR(psi0[i], sf.phi_surface()[i], 1e-13);
+      EXPECT_NEAR(phi0[i], sf.phi_mean_level()[i], 1e-13);
+    }
+  }
+  model->advance(0.25 * 2.0 * pi / model->omega());
+  const field2d eta = model->get_eta();
+  const field2d psi = model->get_psi();
+  for (int i = 0; i < 2 * n; ++i) {
+    const int from = (i - n / 2 + 2 * n) % (2 * n);
+    EXPECT_NEAR(eta[i], eta0[from], 1e-13);
+    EXPECT_NEAR(psi[i], psi0[from], 1e-12);
+  }
+}
+
+TEST(WaveModelRegular, StatisticsSeeTheWave) {
+  regular_setup s(true, {0.4, 6.0, 0.0, 5, -1.0});
+  auto model = make_model(s, regular_wave_theory::stokes);
+  const stokes solution(0.4, s.k(), 0.0, 5, -1.0, gravity);
+  EXPECT_NEAR(model->eta_max(), total(solution.eta_terms(0.0, 0.0, 0.0, 5)), 1e-14);
+  EXPECT_NEAR(model->mass(), 0.0, 1e-15);
+  // Between the grid points the spectral interpolant is the wave itself.
+  EXPECT_NEAR(model->eta_at_point(0.77, 0.0), total(solution.eta_terms(0.0, 0.77, 0.0, 5)), 1e-13);
+}
+
+// ---- Errors --------------------------------------------------------------------------------------
+
+TEST(WaveModelRegular, BadWaveEndsTheRunInConstruction) {
+  {
+    regular_setup s(true, {0.4, 6.0, 0.0, 2, -1.0});
+    s.in.NML.ORDER = 6;
+    const std::string listing = test::listing_of_error_stop(
+        [&] { wave_model_regular(s.in, s.plain, *s.fft, regular_wave_theory::stokes); });
+    EXPECT_EQ(listing, " : Stokes wave order must be between 1 and 5.\n");
+  }
+  {
+    regular_setup s(true, {0.4, 6.0, 0.0, 2, -1.0});
+    s.in.NML.WAVE_HEIGHT = 0.0;
+    const std::string listing = test::listing_of_error_stop(
+        [&] { wave_model_regular(s.in, s.plain, *s.fft, regular_wave_theory::stokes); });
+    EXPECT_EQ(listing, " : Wave height must be larger than zero.\n");
+  }
+  {
+    regular_setup s(false, {0.4, 6.0, 0.0, 2, -1.0});
+    s.in.NML.WAVE_HEIGHT = -0.1;
+    EXPECT_THROW(wave_model_regular(s.in, s.plain, *s.fft, regular_wave_theory::fenton), fatal_stop);
+  }
+}
+
+// ---- Kinematics ----------------------------------------------------------------------------------
+
+// Each harmonic of a Stokes wave decays with depth by its own cosh(jk(z + d))/cosh(jkd), so the
+// kinematics must give the solution's potential at every level and time, above the mean level
+// too, in finite and infinite depth.
+TEST(KinematicsRegular, StokesPotentialAtEveryLevel) {
+  const wave_case cases[] = {{0.4, 6.0, 0.0, 5, -1.0}, {0.3, 8.0, 0.0, 3, 2.0}, {0.2, 5.0, 30.0, 4, 3.0}};
+  for (const auto& c : cases) {
+    regular_setup s(true, c);
+    auto model = make_model(s, regular_wave_theory::stokes);
+    kinematics_regular kin(*model);
+    const stokes solution(c.height, s.k(), c.direction, c.order, c.depth, gravity);
+    const double omega = solution.omega(c.order);
+    const double scale = gravity * c.height / (2.0 * omega);
+    for (double t : {0.0, 1.3}) {
+      model->advance(t);
+      kin.update(t);
+      for (double z : {0.0, -0.6, 0.1}) {
+        const field2d phi = kin.get_phi(z);
+        const field2d phi_t = kin.get_phi_t(z);
+        const double dt = 1e-4 / omega;
+        for (int q = 0; q < s.plain.ny; ++q) {
+          for (int p = 0; p < s.plain.nx; ++p) {
+            const double x = s.plain.x(p, q), y = s.plain.y(p, q);
+            EXPECT_NEAR(phi(p, q), total(solution.phi_terms(t, x, y, z, c.order)), 1e-12 * scale)
+                << c.depth << " z " << z;
+            const double fd = (total(solution.phi_terms(t + dt, x, y, z, c.order)) -
+                               total(solution.phi_terms(t - dt, x, y, z, c.order))) /
+                              (2.0 * dt);
+            EXPECT_NEAR(phi_t(p, q), fd, 1e-7 * scale * omega) << c.depth << " z " << z;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(KinematicsRegular, SpectraAndTimeFollowTheModel) {
+  regular_setup s(true, {0.3, 6.0, 0.0, 2, 1.0});
+  auto model = make_model(s, regular_wave_theory::stokes);
+  kinematics_regular kin(*model);
+  // At t = 0 and z = 0 the potential spectrum is the model's.
+  EXPECT_EQ(test::max_difference(kin.get_phi_hat(0.0), model->phi0_hat()), 0.0);
+  // It follows the model's time even before update, and returns after a period.
+  const spectrum2d at0 = kin.get_phi_hat(-0.3);
+  model->advance(1.0);
+  EXPECT_GT(test::max_difference(kin.get_phi_hat(-0.3), at0), 1e-3);
+  model->advance(2.0 * pi / model->omega());
+  EXPECT_LT(test::max_difference(kin.get_phi_hat(-0.3), at0), 1e-14);
+  // phi_t_hat = -i omega_n phi_hat; the mean (k = 0) keeps its value at every level.
+  const spectrum2d phi_hat = kin.get_phi_hat(-0.3);
+  const spectrum2d phi_t_hat = kin.get_phi_t_hat(-0.3);
+  for (std::size_t n = 0; n < phi_hat.size(); ++n)
+    EXPECT_NEAR(std::abs(phi_t_hat[n] - complex(0.0, -kin.omega_n()[n]) * phi_hat[n]), 0.0, 1e-15);
+  EXPECT_EQ(kin.get_phi_hat(-0.7)(0, 0), kin.get_phi_hat(0.0)(0, 0));
+  // update checks the time against the model's.
+  EXPECT_THROW(
+      {
+        listing_capture quiet;
+        kin.update(0.5);
+      },
+      fatal_stop);
+}
+
+}  // namespace
+}  // namespace nerix
