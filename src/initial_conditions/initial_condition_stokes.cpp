@@ -1,16 +1,62 @@
 #include "initial_conditions/initial_condition_stokes.hpp"
 
-#include "framework/fatal.hpp"
-#include "framework/listing.hpp"
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "regular_waves/stokes.hpp"
 
 namespace nerix {
 
-// The Stokes wave needs the regular-wave solutions, which this build does not have yet: a run
-// that asks for it ends here, before any state is made.
-std::unique_ptr<initial_condition> make_initial_condition_stokes(const input_parameters&, const grid&,
-                                                                 fft_layer&, random_stream&) {
-  print_line("The Stokes-wave initial condition (itype = 101) is not available in this build.");
-  error_stop();
+namespace {
+
+// Amplitudes whose modulus is below a thousand machine epsilons are round-off of the transforms
+// (the mirror waves of a wave travelling one way, empty harmonics) and are set to exactly 0.
+constexpr double amplitude_round_off = 2.220446049250313e-13;
+
+}  // namespace
+
+initial_condition_stokes::initial_condition_stokes(const input_parameters& input, const grid& plain,
+                                                   fft_layer& fft, random_stream& random)
+    : initial_condition(input, plain, fft, random), eta_(plain.nx, plain.ny), psi_(plain.nx, plain.ny) {
+  const auto& nml = input.NML;
+  const double k = 6.283185307179586 / nml.WAVE_LENGTH;
+  const stokes wave(nml.WAVE_HEIGHT, k, nml.WAVE_DIR, nml.ORDER, h(), g());
+  // The potential at z = 0 and the frequency are not kept: the spectral solvers start from the
+  // elevation and the surface potential alone.
+  field2d phi0(plain.nx, plain.ny);
+  wave.evaluate_on_grid(plain.x, plain.y, eta_, psi_, phi0);
+}
+
+void initial_condition_stokes::initial_surface_into(field_view eta, field_view psi) const {
+  assert(eta.nx() == eta_.nx() && eta.ny() == eta_.ny());
+  assert(psi.nx() == psi_.nx() && psi.ny() == psi_.ny());
+  std::copy(eta_.begin(), eta_.end(), eta.data());
+  std::copy(psi_.begin(), psi_.end(), psi.data());
+}
+
+spectrum2d initial_condition_stokes::spectral_amplitudes() const {
+  spectrum2d a = surface_to_amplitudes(eta_, psi_);
+  for (complex& v : a)
+    if (std::abs(v) < amplitude_round_off) v = complex(0.0, 0.0);  // a NaN modulus stays as it is
+  return a;
+}
+
+field2d initial_condition_stokes::amplitude_spectrum() const {
+  const spectrum2d a = spectral_amplitudes();
+  const field2d& factor = plain_grid().sqrt_omega_2g_full;
+  field2d s(a.nx(), a.ny());
+  for (std::size_t n = 0; n < s.size(); ++n) {
+    const double m = std::abs(a[n]) * factor[n];
+    s[n] = 2.0 * m * m;
+  }
+  return s;
+}
+
+std::unique_ptr<initial_condition> make_initial_condition_stokes(const input_parameters& input,
+                                                                 const grid& plain, fft_layer& fft,
+                                                                 random_stream& random) {
+  return std::make_unique<initial_condition_stokes>(input, plain, fft, random);
 }
 
 }  // namespace nerix
