@@ -8,6 +8,8 @@
 #include "framework/text.hpp"
 #include "hosm/kinematics_hosm_accurate.hpp"
 #include "hosm/wave_model_hosm.hpp"
+#include "regular_waves/kinematics_regular.hpp"
+#include "regular_waves/wave_model_regular.hpp"
 #include "wave_models/kinematics_linear.hpp"
 
 namespace nerix {
@@ -58,14 +60,32 @@ run_models make_hosm(const model_inputs& in) {
   return r;
 }
 
+// A steady regular wave, from Stokes theory or from the stream-function solution, built from
+// WAVE_HEIGHT, WAVE_LENGTH, WAVE_DIR and ORDER; it needs no initial sea. The SWD header records
+// ORDER for Stokes and -1 (a numerical solution) for Fenton.
+run_models make_regular(const model_inputs& in, regular_wave_theory theory, std::int32_t order) {
+  run_models r;
+  auto model = std::make_unique<wave_model_regular>(in.input, in.plain, in.fft, theory);
+  r.kin = std::make_unique<kinematics_regular>(*model);
+  r.model = std::move(model);
+  r.order = order;
+  return r;
+}
+
+run_models make_stokes(const model_inputs& in) {
+  return make_regular(in, regular_wave_theory::stokes, in.input.NML.ORDER);
+}
+
+run_models make_fenton(const model_inputs& in) { return make_regular(in, regular_wave_theory::fenton, -1); }
+
 struct solver_entry {
   std::string_view name;
   std::function<run_models(const model_inputs&)> make;  // empty: not provided by this build
 };
 
 const solver_entry solver_table[] = {
-    {"Linear", make_linear}, {"SecondOrder", {}}, {"SecondOrderODE", {}},
-    {"HOSM", make_hosm},     {"Stokes", {}},      {"Fenton", {}},
+    {"Linear", make_linear}, {"SecondOrder", {}},     {"SecondOrderODE", {}},
+    {"HOSM", make_hosm},     {"Stokes", make_stokes}, {"Fenton", make_fenton},
 };
 
 }  // namespace

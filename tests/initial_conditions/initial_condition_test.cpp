@@ -325,14 +325,5 @@ TEST(InitialConditionFactory, UnknownItypeEndsTheRun) {
   }
 }
 
-// ITYPE 101 has its slot; until the regular-wave models are built it ends the run with one line.
-TEST(InitialConditionFactory, StokesSlotEndsTheRunUntilBuilt) {
-  input_parameters in = make_input();
-  in.NML.ITYPE = 101;
-  ic_setup s(in, 4, 1, 1.0, 0.0);
-  const std::string text = listing_of_fatal([&] { make_initial_condition(s.in, s.plain, *s.fft, s.random); });
-  EXPECT_EQ(text, " The Stokes-wave initial condition (itype = 101) is not available in this build.\n");
-}
-
 }  // namespace
 }  // namespace nerix
