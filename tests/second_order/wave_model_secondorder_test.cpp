@@ -51,6 +51,7 @@ class StokesWave : public ::testing::TestWithParam<stokes_case> {};
 
 TEST_P(StokesWave, SecondHarmonicOfElevationAndSurfacePotential) {
   const double h = GetParam().h;
+  listing_capture quiet;
   so_setup s(32, 1, 0.1, 1.0, 1, 1, h);
   const int m = 3;
   const double a = 0.2;
@@ -108,6 +109,7 @@ class WaveGroups : public ::testing::TestWithParam<group_case> {};
 // following each other, meeting head on and crossing at an angle.
 TEST_P(WaveGroups, FieldsMatchThePerturbationSolution) {
   const group_case& c = GetParam();
+  listing_capture quiet;
   so_setup s(c.nx, c.ny, c.dkx, c.dky, 1, 1, c.h);
   const test::reference_fields ref = test::second_order_reference(c.waves, s);
   const auto eta_ref = join(ref.eta1, ref.eta2);
@@ -157,6 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
 // (Longuet-Higgins 1963); the bound long wave is a set-down under the group, it does not vanish.
 TEST(WaveGroups, DeepWaterSumAndDifferenceHarmonics) {
   so_setup s(32, 1, 0.1, 1.0, 1, 1, -1.0);
+  listing_capture quiet;
   const double a1 = 0.2, a2 = 0.15, k1 = 0.3, k2 = 0.5;
   wave_model_secondorder model(s.in, s.plain, s.dealiased, *s.fft,
                                s.amplitudes({{3, 0, a1, 0.0}, {5, 0, a2, 0.0}}));
@@ -174,6 +177,7 @@ TEST(WaveGroups, CollinearWavesOnATwoDimensionalGridAsOnALine) {
   const double h = 5.0;
   so_setup line(24, 1, 0.1, 1.0, 1, 1, h);
   so_setup plane(24, 6, 0.1, 0.2, 1, 1, h);
+  listing_capture quiet;
   const std::vector<free_wave> waves = {{3, 0, 0.2, 0.3}, {5, 0, 0.15, -1.1}, {24 - 2, 0, 0.1, 0.4}};
   wave_model_secondorder m1(line.in, line.plain, line.dealiased, *line.fft, line.amplitudes(waves));
   wave_model_secondorder m2(plane.in, plane.plain, plane.dealiased, *plane.fft, plane.amplitudes(waves));
@@ -194,6 +198,7 @@ TEST(WaveGroups, CollinearWavesOnATwoDimensionalGridAsOnALine) {
 
 TEST(WaveModelSecondOrder, NothingAccumulatesBetweenAdvances) {
   so_setup s(16, 1, 0.2, 1.0, 1, 1, 4.0);
+  listing_capture quiet;
   wave_model_secondorder model(s.in, s.plain, s.dealiased, *s.fft,
                                s.amplitudes({{2, 0, 0.2, 0.1}, {3, 0, 0.1, 1.0}, {16 - 1, 0, 0.1, 0.0}}));
   EXPECT_EQ(model.t, 0.0);
@@ -217,16 +222,16 @@ TEST(WaveModelSecondOrder, NothingAccumulatesBetweenAdvances) {
 }
 
 // Both roads give the same state and time derivatives: with stored coefficients (derivatives on
-// demand) and on the fly (derivatives with every advance), the latter forced by refusing storage.
+// demand) and on the fly (derivatives with every advance).
 TEST(WaveModelSecondOrder, StoredAndOnTheFlyCoefficientsAgree) {
   so_setup s(12, 6, 0.2, 0.25, 1, 1, 3.0);
+  listing_capture quiet;
   std::vector<free_wave> waves = {
       {1, 1, 0.1, 0.2}, {2, 5, 0.12, 1.1}, {11, 2, 0.05, -0.3}, {3, 0, 0.08, 2.0}};
   wave_model_secondorder stored(s.in, s.plain, s.dealiased, *s.fft, s.amplitudes(waves));
   ASSERT_TRUE(stored.interactions().precalc());
-  // A second model whose lists cannot be stored: the on-the-fly road, reached through the same
-  // public construction on a copy of the interaction object is not possible, so compare against
-  // the interaction object directly.
+  // The on-the-fly road, taken by the model above 16384 points, is an interaction object asked
+  // for no precalculation; its amplitudes and derivative turned into spectra as the model does.
   auto fly = make_second_order(s.plain, s.amplitudes(waves), false);
   const double t = 3.1;
   stored.advance(t);
@@ -278,6 +283,7 @@ TEST(WaveModelSecondOrder, PrecalculationLimit) {
 
 TEST(SecondOrderInitialSurface, IsTheModelStateAtTimeZero) {
   so_setup s(16, 1, 0.2, 1.0, 1, 1, 4.0);
+  listing_capture quiet;
   const spectrum2d a = s.amplitudes({{2, 0, 0.2, 0.1}, {3, 0, 0.1, 1.0}});
   wave_model_secondorder model(s.in, s.plain, s.dealiased, *s.fft, a);
   field2d eta0(16, 1), psi0(16, 1);
