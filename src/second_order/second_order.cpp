@@ -150,8 +150,6 @@ int second_order::superharmonic_coefficients() {
   count_line("Superharmonic:", count);
   try {
     if (!fits_storage(count, sizeof(super_entry))) throw std::bad_alloc();
-    super_.clear();
-    super_.shrink_to_fit();
     super_.resize(static_cast<std::size_t>(count));
   } catch (const std::bad_alloc&) {
     storage_note();
@@ -184,10 +182,9 @@ int second_order::subharmonic_coefficients() {
   n_sub_ = count;
   count_line("Subharmonic:", count);
   try {
-    if (!fits_storage(count, sizeof(sub_entry))) throw std::bad_alloc();
-    sub_.clear();
-    sub_.shrink_to_fit();
-    sub_.resize(static_cast<std::size_t>(count));
+    if (!fits_storage(count, sizeof(double) + sizeof(sub_indices))) throw std::bad_alloc();
+    sub_coef_.resize(static_cast<std::size_t>(count));
+    sub_index_.resize(static_cast<std::size_t>(count));
   } catch (const std::bad_alloc&) {
     storage_note();
     return 1;
@@ -200,11 +197,9 @@ int second_order::subharmonic_coefficients() {
     const mode_entry& k = modes_[static_cast<std::size_t>(first)];
     const mode_entry& l = modes_[static_cast<std::size_t>(second)];
     const mode_entry& d = modes_[static_cast<std::size_t>(diff)];
-    sub_entry& entry = sub_[n++];
-    entry.coef = sk::kernel_sub(d.k, k.k, l.k) * gamma_;
-    entry.index1 = k.flat;
-    entry.index2 = l.flat;
-    entry.index_diff = d.flat;
+    sub_coef_[n] = sk::kernel_sub(d.k, k.k, l.k) * gamma_;
+    sub_index_[n] = {k.flat, l.flat, d.flat};
+    ++n;
   });
   return 0;
 }
@@ -219,7 +214,8 @@ void second_order::calc_coefficients() {
     // Whatever part was stored is of no use: the object now works on the fly.
     precalc_ = false;
     super_ = {};
-    sub_ = {};
+    sub_coef_ = {};
+    sub_index_ = {};
     return;
   }
   precalc_ = true;
@@ -328,8 +324,10 @@ void second_order::second_order_amplitudes(const_spectrum_view a1, spectrum_view
       s_plus_[static_cast<std::size_t>(e.index_sum)] += e.coef_sum * p;
       s_minus_[static_cast<std::size_t>(e.index_negsum)] += e.coef_negsum * std::conj(p);
     }
-    for (const sub_entry& e : sub_)
-      d_[static_cast<std::size_t>(e.index_diff)] += e.coef * std::conj(w[e.index1]) * w[e.index2];
+    for (std::size_t l = 0; l < sub_coef_.size(); ++l) {
+      const sub_indices& e = sub_index_[l];
+      d_[static_cast<std::size_t>(e.index_diff)] += sub_coef_[l] * std::conj(w[e.index1]) * w[e.index2];
+    }
     std::fill(a_t.data(), a_t.data() + n, complex());
   } else {
     clear_sums(true);
@@ -363,10 +361,11 @@ void second_order::second_order_amplitudes_t(const_spectrum_view a1, spectrum_vi
     s_plus_t_[static_cast<std::size_t>(e.index_sum)] += complex(omega * kp.imag(), -omega * kp.real());
     s_minus_t_[static_cast<std::size_t>(e.index_negsum)] += complex(-omega * jp.imag(), omega * jp.real());
   }
-  for (const sub_entry& e : sub_) {
+  for (std::size_t l = 0; l < sub_coef_.size(); ++l) {
+    const sub_indices& e = sub_index_[l];
     const double omega =
         omega_[static_cast<std::size_t>(e.index1)] - omega_[static_cast<std::size_t>(e.index2)];
-    const complex r = e.coef * std::conj(w[e.index1]) * w[e.index2];
+    const complex r = sub_coef_[l] * std::conj(w[e.index1]) * w[e.index2];
     d_t_[static_cast<std::size_t>(e.index_diff)] += complex(-omega * r.imag(), omega * r.real());
   }
   const std::size_t n = w_.size();

@@ -20,7 +20,7 @@
 /// of distinct components one difference entry.
 ///
 /// Two roads with the same results to rounding: the interaction coefficients worked out once
-/// into lists (`calc_coefficients`; 32 bytes per sum pair and 24 per difference pair, a number of
+/// into lists (`calc_coefficients`; 32 bytes per sum pair and 20 per difference pair, a number of
 /// pairs growing as the square of the number of components), or evaluated again at every call.
 /// A refused list allocation turns the object to the second road for good.
 ///
@@ -104,8 +104,7 @@ class second_order {
     double coef_negsum;  // coefficient of conj(w1 w2) at minus the sum
     std::int32_t index1, index2, index_sum, index_negsum;
   };
-  struct sub_entry {
-    double coef;  // coefficient of conj(w1) w2 at the difference wavenumber
+  struct sub_indices {
     std::int32_t index1, index2, index_diff;
   };
 
@@ -136,7 +135,10 @@ class second_order {
   std::int64_t n_super_ = 0;
   std::int64_t n_sub_ = 0;
   std::vector<super_entry> super_;
-  std::vector<sub_entry> sub_;
+  // Difference pairs: the coefficient of conj(w1) w2 at the difference wavenumber, and the three
+  // indices, in two arrays (20 bytes a pair).
+  std::vector<double> sub_coef_;
+  std::vector<sub_indices> sub_index_;
   std::size_t storage_limit_ = std::numeric_limits<std::size_t>::max();
   // Work vectors of nx*ny entries: weighted amplitudes, sum, conjugate and difference terms and
   // their time derivatives.

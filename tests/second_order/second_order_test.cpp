@@ -215,9 +215,9 @@ TEST(Interactions, RefusedStorageFallsBackToTheFly) {
     listing_capture quiet;
     reference->second_order_amplitudes(a0, unused, unused_t);
   }
-  // Room for the sum list (32 bytes a pair) but not for the difference list (24 bytes a pair).
+  // Room for the sum list (32 bytes a pair) but not for the difference list (20 bytes a pair).
   const auto super_bytes = static_cast<std::size_t>(32 * reference->n_super());
-  ASSERT_GT(24 * reference->n_sub(), 32 * reference->n_super());
+  ASSERT_GT(20 * reference->n_sub(), 32 * reference->n_super());
   for (std::size_t limit : {std::size_t{0}, super_bytes}) {
     auto so = make_second_order(s.plain, a0, true);
     so->set_list_storage_limit(limit);
