@@ -64,7 +64,7 @@ second_order::second_order(const grid& g, const_spectrum_view a, bool precalc)
       e.flat = i + nx_ * j;
       e.k = sk::make_wavenumber(mx_mode * g.dkx, my_mode * dky, h_);
       e.omega = omega_[static_cast<std::size_t>(e.flat)];
-      e.active = (mx_mode != 0 || my_mode != 0) && std::abs(a(i, j)) >= participation_threshold;
+      e.active = (mx_mode != 0 || my_mode != 0) && std::abs(a(i, j)) >= second_order_participation_threshold;
     }
   }
 }

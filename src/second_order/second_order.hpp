@@ -14,10 +14,10 @@
 /// Pairs. Mode numbers run from -nx/2 to nx/2 on x and -ny/2 to ny/2 on y (a symmetric mode
 /// table; for even n the Nyquist entry appears as both -n/2 and +n/2 and takes part in a pair with
 /// half its amplitude each time). A component takes part when it is not k = 0 and the modulus of
-/// its amplitude given to the constructor is at least `participation_threshold`; the set of pairs
-/// is fixed then. Sum and difference wavenumbers beyond the table are dropped, not folded back.
-/// Each unordered pair gives one sum entry (the diagonal pair with half weight), each ordered pair
-/// of distinct components one difference entry.
+/// its amplitude given to the constructor is at least `second_order_participation_threshold`; the set of
+/// pairs is fixed then. Sum and difference wavenumbers beyond the table are dropped, not folded back. Each
+/// unordered pair gives one sum entry (the diagonal pair with half weight), each ordered pair of distinct
+/// components one difference entry.
 ///
 /// Two roads with the same results to rounding: the interaction coefficients worked out once
 /// into lists (`calc_coefficients`; 32 bytes per sum pair and 20 per difference pair, a number of
@@ -25,8 +25,9 @@
 /// A refused list allocation turns the object to the second road for good.
 ///
 /// The extensions `second_order_1d` (long-crested grids) and `second_order_2d` (short-crested
-/// grids) build the mode tables and give the kernels for scalar and vector wavenumbers; the
-/// enumeration of pairs is shared (a one-dimensional grid is the case of a single y mode).
+/// grids) give the kernels for scalar and vector wavenumbers and the rounding of the timing line;
+/// the mode tables and the enumeration of pairs are shared (a one-dimensional grid is the case of
+/// a single y mode, and its pairs come in the same order).
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -40,7 +41,7 @@
 namespace nerix {
 
 /// Smallest amplitude modulus with which a component takes part in pairs.
-inline constexpr double participation_threshold = 2.220446049250313e-13;
+inline constexpr double second_order_participation_threshold = 2.220446049250313e-13;
 
 /// Abstract second-order interaction object (see the file comment).
 class second_order {
@@ -81,9 +82,9 @@ class second_order {
   void set_list_storage_limit(std::size_t bytes) { storage_limit_ = bytes; }
 
  protected:
-  /// Copies the sizes, gravity and depth of `g`, marks the taking part of every component of
-  /// `a` (nx, ny), and builds the mode tables with nmy = ny/2 y modes on each side (0 for a
-  /// one-dimensional grid). No coefficient is computed.
+  /// Takes the sizes, gravity, depth and frequencies of `g`, builds the mode tables (nx/2 x modes
+  /// and ny/2 y modes on each side of 0; a one-dimensional grid has the y mode 0 alone) and marks
+  /// which components of `a` (nx, ny) take part in pairs. No coefficient is computed.
   second_order(const grid& g, const_spectrum_view a, bool precalc);
 
   /// Whole seconds of processor time written in the timing line.

@@ -126,6 +126,23 @@ INSTANTIATE_TEST_SUITE_P(
         level_case{"crossing_finite", 16, 12, 0.12, 0.15, 6.0, 3, 3, {{3, 1, 0.2, 0.2}, {2, 10, 0.15, 0.9}}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// Two deep-water waves following each other (k1 > k2): the sum harmonic has no potential, the
+// difference harmonic the potential -a1 a2 omega1 exp((k1 - k2) z) sin(theta1 - theta2).
+TEST(KinematicsSecondOrder, DeepWaterBoundPotentialsOfAPair) {
+  so_setup s(32, 1, 0.1, 1.0, 2, 1, -1.0);
+  const double a1 = 0.15, a2 = 0.2, k1 = 0.5, k2 = 0.3;
+  second_order_run<wave_model_secondorder> run(s, s.amplitudes({{5, 0, a1, 0.0}, {3, 0, a2, 0.0}}));
+  run.at(0.0);
+  const double omega1 = std::sqrt(gravity * k1);
+  for (double z : {0.0, -1.5}) {
+    const spectrum2d phi_hat = run.kin.get_phi_hat(z);
+    // sin(dk x) has the half-spectrum coefficient -i/2.
+    EXPECT_NEAR(std::abs(phi_hat(8, 0)), 0.0, 1e-15) << z;
+    EXPECT_NEAR(phi_hat(2, 0).real(), 0.0, 1e-15) << z;
+    EXPECT_NEAR(phi_hat(2, 0).imag(), 0.5 * a1 * a2 * omega1 * std::exp((k1 - k2) * z), 1e-15) << z;
+  }
+}
+
 TEST(KinematicsSecondOrder, SeaAtRestHasNoMotion) {
   so_setup s(8, 6, 0.2, 0.3, 2, 2, 3.0);
   second_order_run<wave_model_secondorder> run(s, spectrum2d(8, 6));

@@ -104,7 +104,7 @@ inline double depth_factor(double k, double z, double h) {
 }
 
 // Value (or time derivative, `d_dt`) at (x, y, t) of a sum of harmonics, each continued to level
-// z by its depth factor when `z_level` is given.
+// z (depth h) by the depth factor of its wavenumber.
 inline double evaluate(const std::vector<harmonic>& hs, double x, double y, double t, bool d_dt = false,
                        double z = 0.0, double h = -1.0) {
   double sum = 0.0;
