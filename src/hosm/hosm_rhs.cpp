@@ -2,13 +2,18 @@
 // terms, the breaking, ramp and influx treatments, and the way back to the plain grid.
 //
 // Speed: this is where a run spends its time. Per evaluation the transforms are fixed (see the
-// count below); everything else is single passes over contiguous arrays. Point-wise products are
-// formed tile by tile, so that all the planes a tile needs stay in the cache while every step of
-// the formulas runs as a simple vectorisable loop; each point still sees the same operations in
-// the same order as if the formulas were applied field by field.
+// count below); everything else is single passes over contiguous arrays, vectorisable, with no
+// allocation. The nonlinear terms of an order up to 8 are one fused pass over the points (the
+// loops over the orders unrolled at compile time); higher orders run tile by tile. Either way each
+// point sees the same operations in the same order as the formulas applied field by field, and
+// the powers of eta are the products an integer power by repeated squaring would form.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cassert>
 #include <cmath>
+#include <type_traits>
+#include <vector>
 
 #include "hosm/wave_model_hosm.hpp"
 
@@ -16,36 +21,220 @@ namespace nerix {
 
 namespace {
 
-// Points per tile of the fused point-wise passes.
+// Points per tile of the tiled point-wise passes (orders above `max_fixed_order`).
 constexpr std::size_t tile = 512;
 
-// out = x^n point by point (n >= 1), with exactly the products of `ipow` (repeated squaring), so
-// the result does not depend on whether the powers are kept or formed where they are used.
-void power_field(const double* x, std::size_t count, int n, double* out) {
-  assert(n >= 1);
-  double base[tile];
-  for (std::size_t b = 0; b < count; b += tile) {
-    const std::size_t len = std::min(tile, count - b);
-    double* r = out + b;
-    for (std::size_t i = 0; i < len; ++i) {
-      base[i] = x[b + i];
-      r[i] = 1.0;
-    }
-    unsigned u = static_cast<unsigned>(n);
-    while (u != 0) {
-      if (u & 1u)
-        for (std::size_t i = 0; i < len; ++i) r[i] *= base[i];
-      u >>= 1;
-      if (u != 0)
-        for (std::size_t i = 0; i < len; ++i) base[i] *= base[i];
-    }
-  }
-}
+// Orders whose nonlinear terms run as one fused pass per point with the order loops unrolled.
+constexpr int max_fixed_order = 8;
 
 // s = i k a for every mode: (re, im) -> (-k im, k re).
 void times_ik(const complex* a, const double* k, std::size_t count, complex* s) {
   for (std::size_t p = 0; p < count; ++p) s[p] = complex(-(k[p] * a[p].imag()), k[p] * a[p].real());
 }
+
+// x^N with exactly the products of `ipow` (repeated squaring), written out at compile time so
+// that a loop over points vectorises: with 2^t the highest power of two in N,
+// x^N = x^(N - 2^t) x^(2^t), x^(2^t) = x^(2^(t-1)) x^(2^(t-1)), and x^1 = x (= 1.0 x).
+template <unsigned N>
+inline double fixed_power(double x) {
+  static_assert(N >= 1);
+  constexpr unsigned top = std::bit_floor(N);
+  if constexpr (N == 1) {
+    return x;
+  } else if constexpr (N == top) {
+    const double half = fixed_power<N / 2>(x);
+    return half * half;
+  } else {
+    return fixed_power<N - top>(x) * fixed_power<top>(x);
+  }
+}
+
+// Powers eta^j and eta^(j+1) of a step: formed on the fly from eta for the usual orders (cheaper
+// than reading stored planes), read from stored planes (made by `ipow`) beyond them.
+constexpr int max_fixed_power = 8;
+template <int J>
+struct powers_on_the_fly {
+  const double* eta;
+  double lower(std::size_t p) const { return fixed_power<static_cast<unsigned>(J)>(eta[p]); }
+  double upper(std::size_t p) const { return fixed_power<static_cast<unsigned>(J + 1)>(eta[p]); }
+};
+struct powers_from_planes {
+  const double* lower_plane;
+  const double* upper_plane;
+  double lower(std::size_t p) const { return lower_plane[p]; }
+  double upper(std::size_t p) const { return upper_plane[p]; }
+};
+
+// W_m += (eta^j D)/j!  and, when `a` is given, A -= (eta^(j+1) D)/(j+1)!, in one pass over D.
+// The divisions are multiplications by 1/j!: the same numbers where j! is a power of two (j <= 3),
+// within one rounding otherwise, and several times cheaper than a division per point.
+template <class Powers>
+void add_orders(std::size_t n, const double* d, const Powers& powers, double* wm, double* a, double factorial,
+                double next_factorial) {
+  const double inverse = 1.0 / factorial;
+  const double next_inverse = 1.0 / next_factorial;
+  if (a != nullptr) {
+#pragma GCC ivdep
+    for (std::size_t p = 0; p < n; ++p) {
+      const double t = d[p];
+      wm[p] += (powers.lower(p) * t) * inverse;
+      a[p] -= (powers.upper(p) * t) * next_inverse;
+    }
+  } else {
+#pragma GCC ivdep
+    for (std::size_t p = 0; p < n; ++p) wm[p] += (powers.lower(p) * d[p]) * inverse;
+  }
+}
+
+template <int J>
+void add_orders_fixed(std::size_t n, const double* d, const double* eta, double* wm, double* a,
+                      double factorial, double next_factorial) {
+  add_orders(n, d, powers_on_the_fly<J>{eta}, wm, a, factorial, next_factorial);
+}
+
+// The step j >= 1 of an order: the powers on the fly for j < max_fixed_power, else from `planes`
+// (eta^i at i-1).
+void add_orders(std::size_t n, const double* d, int j, const double* eta, const std::vector<field2d>& planes,
+                double* wm, double* a, double factorial, double next_factorial) {
+  switch (j) {
+    case 1:
+      return add_orders_fixed<1>(n, d, eta, wm, a, factorial, next_factorial);
+    case 2:
+      return add_orders_fixed<2>(n, d, eta, wm, a, factorial, next_factorial);
+    case 3:
+      return add_orders_fixed<3>(n, d, eta, wm, a, factorial, next_factorial);
+    case 4:
+      return add_orders_fixed<4>(n, d, eta, wm, a, factorial, next_factorial);
+    case 5:
+      return add_orders_fixed<5>(n, d, eta, wm, a, factorial, next_factorial);
+    case 6:
+      return add_orders_fixed<6>(n, d, eta, wm, a, factorial, next_factorial);
+    case 7:
+      return add_orders_fixed<7>(n, d, eta, wm, a, factorial, next_factorial);
+    default: {
+      const std::size_t i = static_cast<std::size_t>(j - 1);
+      const powers_from_planes powers{planes[i].data(), a != nullptr ? planes[i + 1].data() : nullptr};
+      return add_orders(n, d, powers, wm, a, factorial, next_factorial);
+    }
+  }
+}
+static_assert(max_fixed_power == 8, "add_orders lists the steps below max_fixed_power");
+
+// The inputs of the point-wise nonlinear terms: the planes W_1..W_M and the gradients (the y
+// ones only in two dimensions); r the ramp factor and w1 the plane added to N_eta when the
+// right-hand side's tail is fused in.
+struct nonlinear_inputs {
+  const double* w[max_fixed_order];
+  const double* ex;
+  const double* px;
+  const double* ey;
+  const double* py;
+  double r;
+};
+
+// Calls f(std::integral_constant<int, K>) for K = First..Last in increasing order, unrolled at
+// compile time (so that every plane index below is a constant and the point loop vectorises).
+template <int First, int Last, class F>
+inline void for_orders(F&& f) {
+  if constexpr (First <= Last) {
+    f(std::integral_constant<int, First>{});
+    for_orders<First + 1, Last>(f);
+  }
+}
+
+// The nonlinear terms of a fixed order, one pass over the points: at each point the same
+// operations in the same order as the term-by-term formulas (see `wave_model_hosm`). With TAIL
+// the ramp factor r scales both terms (r = 1 leaves them as they are) and W_1 is added to N_eta.
+template <int M, int NDIM, bool TAIL>
+void nonlinear_points(const nonlinear_inputs& in, std::size_t n, double* ne, double* np) {
+  std::array<const double*, M> w;
+  for (int m = 0; m < M; ++m) w[static_cast<std::size_t>(m)] = in.w[m];
+  const double* ex = in.ex;
+  const double* px = in.px;
+  const double* ey = in.ey;
+  const double* py = in.py;
+  const double r = in.r;
+#pragma GCC ivdep
+  for (std::size_t i = 0; i < n; ++i) {
+    auto wi = [&](int m) { return w[static_cast<std::size_t>(m - 1)][i]; };
+    double e = 0.0;
+    double q = 0.0;
+    if constexpr (M >= 2) {
+      // Kinematic condition: the higher orders of W, then -grad(eta).grad(psi).
+      for_orders<2, M>([&](auto m) { e += wi(m); });
+      if constexpr (NDIM == 1) {
+        e = e - ex[i] * px[i];
+        q = -((0.5 * px[i]) * px[i]);
+      } else {
+        e = e - (ex[i] * px[i] + ey[i] * py[i]);
+        q = (px[i] * px[i] + py[i] * py[i]) * (-0.5);
+      }
+      // Dynamic condition: 1/2 W^2 up to order M, ordered pairs (a, b), a + b <= M.
+      for_orders<1, M - 1>([&](auto a) {
+        for_orders<1, M - decltype(a)::value>([&](auto b) { q = (wi(a) * 0.5) * wi(b) + q; });
+      });
+    }
+    if constexpr (M >= 3) {
+      // |grad eta|^2 W with W up to order M-2.
+      double g2;
+      if constexpr (NDIM == 1)
+        g2 = ex[i] * ex[i];
+      else
+        g2 = ex[i] * ex[i] + ey[i] * ey[i];
+      double sum = 0.0;
+      for_orders<1, M - 2>([&](auto m) { sum += wi(m); });
+      e = g2 * sum + e;
+      if constexpr (M >= 4) {
+        // 1/2 |grad eta|^2 W^2, pairs a + b <= M-2. Halving is exact, so 0.5 |grad eta|^2 is
+        // the same number however the factor 1/2 is grouped.
+        const double h = g2 * 0.5;
+        for_orders<1, M - 3>([&](auto a) {
+          for_orders<1, M - 2 - decltype(a)::value>([&](auto b) { q = (h * wi(a)) * wi(b) + q; });
+        });
+      }
+    }
+    if constexpr (TAIL) {
+      e = r * e;
+      q = r * q;
+      e = e + wi(1);
+    }
+    ne[i] = e;
+    np[i] = q;
+  }
+}
+
+using nonlinear_kernel = void (*)(const nonlinear_inputs&, std::size_t, double*, double*);
+
+template <int M>
+nonlinear_kernel kernel_of(int ndim, bool tail) {
+  if (ndim == 1) return tail ? nonlinear_points<M, 1, true> : nonlinear_points<M, 1, false>;
+  return tail ? nonlinear_points<M, 2, true> : nonlinear_points<M, 2, false>;
+}
+
+// The fused kernel of an order, or nullptr above `max_fixed_order`.
+nonlinear_kernel fixed_order_kernel(int order, int ndim, bool tail) {
+  switch (order) {
+    case 1:
+      return kernel_of<1>(ndim, tail);
+    case 2:
+      return kernel_of<2>(ndim, tail);
+    case 3:
+      return kernel_of<3>(ndim, tail);
+    case 4:
+      return kernel_of<4>(ndim, tail);
+    case 5:
+      return kernel_of<5>(ndim, tail);
+    case 6:
+      return kernel_of<6>(ndim, tail);
+    case 7:
+      return kernel_of<7>(ndim, tail);
+    case 8:
+      return kernel_of<8>(ndim, tail);
+    default:
+      return nullptr;
+  }
+}
+static_assert(max_fixed_order == 8, "fixed_order_kernel lists the orders up to max_fixed_order");
 
 }  // namespace
 
@@ -62,8 +251,8 @@ struct wave_model_hosm::ramp_tail {
 void wave_model_hosm::reserve_orders(int m) {
   if (m <= orders_) return;
   const grid& gd = dealiased_grid();
-  // D^n on the half layout: |k|^n, times tanh(kH) for odd n. The powers of |k| are built by
-  // repeated multiplication, |k|^n = |k| |k|^(n-1).
+  // D^n on the half layout: |k|^n, times tanh(kH) for odd n (the real factor formed first). The
+  // powers of |k| are built by repeated multiplication, |k|^n = |k| |k|^(n-1).
   derivative_.resize(static_cast<std::size_t>(m));
   field2d k_power = gd.k;
   for (int n = 1; n <= m; ++n) {
@@ -73,9 +262,10 @@ void wave_model_hosm::reserve_orders(int m) {
     d.resize(gd.nxh, gd.ny);
     for (std::size_t p = 0; p < nhd_; ++p) d[p] = n % 2 == 1 ? gd.tanhkh[p] * k_power[p] : k_power[p];
   }
+  // eta^j, kept only for the steps beyond the powers formed on the fly.
   eta_power_.resize(static_cast<std::size_t>(m - 1));
-  for (auto& e : eta_power_)
-    if (e.empty()) e.resize(gd.nx, gd.ny);
+  for (std::size_t j = max_fixed_power; j <= eta_power_.size(); ++j)
+    if (eta_power_[j - 1].empty()) eta_power_[j - 1].resize(gd.nx, gd.ny);
   phi_orders_.resize(static_cast<std::size_t>(m - 1));
   for (auto& s : phi_orders_)
     if (s.empty()) s.resize(gd.nxh, gd.ny);
@@ -96,12 +286,16 @@ void wave_model_hosm::vertical_velocity(const_field_view eta, const_spectrum_vie
   const std::size_t n = nd_;
   const std::size_t nh = nhd_;
 
-  // eta^j, j = 1..m-1, once for all orders.
-  for (int j = 1; j < m; ++j)
-    power_field(eta.data(), n, j, eta_power_[static_cast<std::size_t>(j - 1)].data());
+  // eta^j for the steps beyond the powers formed on the fly (orders above max_fixed_power).
+  for (int j = max_fixed_power; j < m; ++j) {
+    double* out = eta_power_[static_cast<std::size_t>(j - 1)].data();
+    const double* e = eta.data();
+    for (std::size_t p = 0; p < n; ++p) out[p] = ipow(e[p], j);
+  }
 
   double* a = next_order_.data();
   const double* d = derivative_field_.data();
+  double* s = reinterpret_cast<double*>(spectrum_work_.data());
   for (int order = 1; order <= m; ++order) {
     double* wm = plane(w, order - 1);
     const bool next = order < m;  // build phi_(order+1) on the way
@@ -109,26 +303,24 @@ void wave_model_hosm::vertical_velocity(const_field_view eta, const_spectrum_vie
     for (int j = 0; j < order; ++j) {
       // D^(j+1) phi_(order-j) at z = 0, in physical space.
       const int q = order - j;
-      const complex* pq = q == 1 ? psi_hat.data() : phi_orders_[static_cast<std::size_t>(q - 2)].data();
+      const double* pq = reinterpret_cast<const double*>(
+          q == 1 ? psi_hat.data() : phi_orders_[static_cast<std::size_t>(q - 2)].data());
       const double* dn = derivative_[static_cast<std::size_t>(j)].data();
-      complex* s = spectrum_work_.data();
-      for (std::size_t p = 0; p < nh; ++p) s[p] = pq[p] * dn[p];
+      for (std::size_t p = 0; p < nh; ++p) {
+        s[2 * p] = pq[2 * p] * dn[p];
+        s[2 * p + 1] = pq[2 * p + 1] * dn[p];
+      }
       const double next_factorial = factorial * (j + 1);
       if (j == 0) {
         // The first term of the order is the derivative itself: transform straight into W_m.
         f.fft_backward_ext_destructive(spectrum_work_, field_view(wm, gd.nx, gd.ny));
         if (next) {
-          const double* e1 = eta_power_[0].data();
+          const double* e1 = eta.data();
           for (std::size_t p = 0; p < n; ++p) a[p] = -(e1[p] * wm[p]);
         }
       } else {
         f.fft_backward_ext_destructive(spectrum_work_, derivative_field_);
-        const double* ej = eta_power_[static_cast<std::size_t>(j - 1)].data();
-        for (std::size_t p = 0; p < n; ++p) wm[p] += (ej[p] * d[p]) / factorial;
-        if (next) {
-          const double* ej1 = eta_power_[static_cast<std::size_t>(j)].data();
-          for (std::size_t p = 0; p < n; ++p) a[p] -= (ej1[p] * d[p]) / next_factorial;
-        }
+        add_orders(n, d, j, eta.data(), eta_power_, wm, next ? a : nullptr, factorial, next_factorial);
       }
       factorial = next_factorial;
     }
@@ -206,6 +398,19 @@ void wave_model_hosm::nonlinear_terms(int ndim, const_field_view eta, const_spec
   const double* ey_all = eta_y_.data();
   const double* py_all = psi_y_.data();
 
+  if (const nonlinear_kernel kernel = fixed_order_kernel(order, ndim, tail != nullptr)) {
+    nonlinear_inputs in{};
+    for (int m = 0; m < order; ++m) in.w[m] = plane(w, m);
+    in.ex = ex_all;
+    in.px = px_all;
+    in.ey = ey_all;
+    in.py = py_all;
+    in.r = tail != nullptr && tail->scale ? tail->r : 1.0;
+    kernel(in, nd_, ne_all, np_all);
+    return;
+  }
+
+  // Higher orders: the same formulas tile by tile, each step a simple loop over the tile.
   double sum[tile];    // sum of W_1..W_(M-2)
   double grad2[tile];  // |grad eta|^2
   for (std::size_t b = 0; b < nd_; b += tile) {
@@ -213,66 +418,56 @@ void wave_model_hosm::nonlinear_terms(int ndim, const_field_view eta, const_spec
     double* ne = ne_all + b;
     double* np = np_all + b;
     auto w_at = [&](int m) -> const double* { return plane(w, m - 1) + b; };
+    const double* ex = ex_all + b;
+    const double* px = px_all + b;
+    const double* ey = ndim == 2 ? ey_all + b : nullptr;
+    const double* py = ndim == 2 ? py_all + b : nullptr;
 
+    // Kinematic condition: the higher orders of W, then -grad(eta).grad(psi).
     for (std::size_t i = 0; i < len; ++i) ne[i] = 0.0;
-    for (std::size_t i = 0; i < len; ++i) np[i] = 0.0;
-    if (order >= 2) {
-      const double* ex = ex_all + b;
-      const double* px = px_all + b;
-      const double* ey = ndim == 2 ? ey_all + b : nullptr;
-      const double* py = ndim == 2 ? py_all + b : nullptr;
-      // Kinematic condition: the higher orders of W, then -grad(eta).grad(psi).
-      for (int m = 2; m <= order; ++m) {
-        const double* wm = w_at(m);
-        for (std::size_t i = 0; i < len; ++i) ne[i] += wm[i];
+    for (int m = 2; m <= order; ++m) {
+      const double* wm = w_at(m);
+      for (std::size_t i = 0; i < len; ++i) ne[i] += wm[i];
+    }
+    if (ndim == 1) {
+      for (std::size_t i = 0; i < len; ++i) ne[i] = ne[i] - ex[i] * px[i];
+      for (std::size_t i = 0; i < len; ++i) np[i] = -((0.5 * px[i]) * px[i]);
+    } else {
+      for (std::size_t i = 0; i < len; ++i) ne[i] = ne[i] - (ex[i] * px[i] + ey[i] * py[i]);
+      for (std::size_t i = 0; i < len; ++i) np[i] = (px[i] * px[i] + py[i] * py[i]) * (-0.5);
+    }
+    // Dynamic condition: 1/2 W^2 up to order M, ordered pairs (a, b), a + b <= M.
+    for (int pa = 1; pa <= order - 1; ++pa) {
+      const double* wa = w_at(pa);
+      for (int pb = 1; pb <= order - pa; ++pb) {
+        const double* wb = w_at(pb);
+        for (std::size_t i = 0; i < len; ++i) np[i] = (wa[i] * 0.5) * wb[i] + np[i];
       }
-      if (ndim == 1) {
-        for (std::size_t i = 0; i < len; ++i) ne[i] = ne[i] - ex[i] * px[i];
-        for (std::size_t i = 0; i < len; ++i) np[i] = -((0.5 * px[i]) * px[i]);
-      } else {
-        for (std::size_t i = 0; i < len; ++i) ne[i] = ne[i] - (ex[i] * px[i] + ey[i] * py[i]);
-        for (std::size_t i = 0; i < len; ++i) np[i] = (px[i] * px[i] + py[i] * py[i]) * (-0.5);
-      }
-      // Dynamic condition: 1/2 W^2 up to order M, ordered pairs (i, j), i + j <= M.
-      for (int p = 1; p <= order - 1; ++p) {
-        const double* wp = w_at(p);
-        for (int q = 1; q <= order - p; ++q) {
-          const double* wq = w_at(q);
-          for (std::size_t i = 0; i < len; ++i) np[i] = (wp[i] * 0.5) * wq[i] + np[i];
-        }
-      }
-      if (order >= 3) {
-        if (ndim == 1)
-          for (std::size_t i = 0; i < len; ++i) grad2[i] = ex[i] * ex[i];
-        else
-          for (std::size_t i = 0; i < len; ++i) grad2[i] = ex[i] * ex[i] + ey[i] * ey[i];
-        // |grad eta|^2 W, W up to order M-2.
-        for (std::size_t i = 0; i < len; ++i) sum[i] = 0.0;
-        for (int m = 1; m <= order - 2; ++m) {
-          const double* wm = w_at(m);
-          for (std::size_t i = 0; i < len; ++i) sum[i] += wm[i];
-        }
-        for (std::size_t i = 0; i < len; ++i) ne[i] = grad2[i] * sum[i] + ne[i];
-      }
-      if (order >= 4) {
-        // 1/2 |grad eta|^2 W^2, pairs i + j <= M-2. Halving is exact, so 0.5 |grad eta|^2 is the
-        // same number however the factor 1/2 is grouped.
-        for (std::size_t i = 0; i < len; ++i) grad2[i] = grad2[i] * 0.5;
-        for (int p = 1; p <= order - 3; ++p) {
-          const double* wp = w_at(p);
-          for (int q = 1; q <= order - 2 - p; ++q) {
-            const double* wq = w_at(q);
-            for (std::size_t i = 0; i < len; ++i) np[i] = (grad2[i] * wp[i]) * wq[i] + np[i];
-          }
-        }
+    }
+    // |grad eta|^2 W with W up to order M-2.
+    if (ndim == 1)
+      for (std::size_t i = 0; i < len; ++i) grad2[i] = ex[i] * ex[i];
+    else
+      for (std::size_t i = 0; i < len; ++i) grad2[i] = ex[i] * ex[i] + ey[i] * ey[i];
+    for (std::size_t i = 0; i < len; ++i) sum[i] = 0.0;
+    for (int m = 1; m <= order - 2; ++m) {
+      const double* wm = w_at(m);
+      for (std::size_t i = 0; i < len; ++i) sum[i] += wm[i];
+    }
+    for (std::size_t i = 0; i < len; ++i) ne[i] = grad2[i] * sum[i] + ne[i];
+    // 1/2 |grad eta|^2 W^2, pairs a + b <= M-2.
+    for (std::size_t i = 0; i < len; ++i) grad2[i] = grad2[i] * 0.5;
+    for (int pa = 1; pa <= order - 3; ++pa) {
+      const double* wa = w_at(pa);
+      for (int pb = 1; pb <= order - 2 - pa; ++pb) {
+        const double* wb = w_at(pb);
+        for (std::size_t i = 0; i < len; ++i) np[i] = (grad2[i] * wa[i]) * wb[i] + np[i];
       }
     }
     if (tail != nullptr) {
-      if (tail->scale) {
-        const double r = tail->r;
-        for (std::size_t i = 0; i < len; ++i) ne[i] = r * ne[i];
-        for (std::size_t i = 0; i < len; ++i) np[i] = r * np[i];
-      }
+      const double r = tail->scale ? tail->r : 1.0;
+      for (std::size_t i = 0; i < len; ++i) ne[i] = r * ne[i];
+      for (std::size_t i = 0; i < len; ++i) np[i] = r * np[i];
       const double* w1 = tail->w1 + b;
       for (std::size_t i = 0; i < len; ++i) ne[i] = ne[i] + w1[i];
     }

@@ -11,6 +11,7 @@
 /// plain grid.
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "hosm/hosm_components.hpp"
 #include "numerics/array2d.hpp"
@@ -172,7 +173,7 @@ class wave_model_hosm final : public wave_model {
   // ---- Scratch of the vertical velocity (dealiased grid), for up to `orders_` orders ----
   int orders_ = 0;
   std::vector<field2d> derivative_;     // D^n factor per mode, n = 1..orders_
-  std::vector<field2d> eta_power_;      // eta^j, j = 1..orders_-1
+  std::vector<field2d> eta_power_;      // eta^j at j-1, j = 2..orders_-1 (entry 0 unused)
   std::vector<spectrum2d> phi_orders_;  // spectra of phi_2..phi_orders_ at z = 0
   spectrum2d spectrum_work_;            // derivative spectrum, consumed by a backward transform
   field2d derivative_field_;            // one derivative in physical space
