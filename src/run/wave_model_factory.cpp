@@ -10,6 +10,9 @@
 #include "hosm/wave_model_hosm.hpp"
 #include "regular_waves/kinematics_regular.hpp"
 #include "regular_waves/wave_model_regular.hpp"
+#include "second_order/kinematics_secondorder.hpp"
+#include "second_order/wave_model_secondorder.hpp"
+#include "second_order/wave_model_secondorderode.hpp"
 #include "wave_models/kinematics_linear.hpp"
 
 namespace nerix {
@@ -46,13 +49,11 @@ run_models make_hosm(const model_inputs& in) {
   const initial_condition& ic = need_initial_condition(in);
   field2d eta0(in.plain.nx, in.plain.ny);
   field2d psi0(in.plain.nx, in.plain.ny);
-  if (in.input.NML.INIT_SECONDORDER) {
-    print_line(
-        "Error: The second-order start of HOSM (INIT_SECONDORDER) is not available in this build of the "
-        "program.");
-    error_stop();
-  }
-  ic.initial_surface_into(eta0, psi0);
+  if (in.input.NML.INIT_SECONDORDER)
+    second_order_initial_surface(in.input, in.plain, in.dealiased, in.fft, ic.spectral_amplitudes(), eta0,
+                                 psi0);
+  else
+    ic.initial_surface_into(eta0, psi0);
   run_models r;
   r.model = std::make_unique<wave_model_hosm>(in.input, in.plain, in.dealiased, in.fft, eta0, psi0);
   r.kin = std::make_unique<kinematics_hosm_accurate>(*r.model);
@@ -78,14 +79,32 @@ run_models make_stokes(const model_inputs& in) {
 
 run_models make_fenton(const model_inputs& in) { return make_regular(in, regular_wave_theory::fenton, -1); }
 
+// The second-order solvers carry their own linear waves; the driver keeps a companion linear
+// model of the same amplitudes for the second-order kinematics, advanced at every update.
+template <class model_type>
+run_models make_second_order_model(const model_inputs& in) {
+  const initial_condition& ic = need_initial_condition(in);
+  run_models r;
+  r.companion =
+      std::make_unique<wave_model_linear>(in.input, in.plain, in.dealiased, in.fft, ic.spectral_amplitudes());
+  r.model = std::make_unique<model_type>(in.input, in.plain, in.dealiased, in.fft, ic.spectral_amplitudes());
+  r.kin = std::make_unique<kinematics_secondorder>(*r.model, *r.companion);
+  r.order = in.input.NML.M;
+  return r;
+}
+
 struct solver_entry {
   std::string_view name;
   std::function<run_models(const model_inputs&)> make;  // empty: not provided by this build
 };
 
 const solver_entry solver_table[] = {
-    {"Linear", make_linear}, {"SecondOrder", {}},     {"SecondOrderODE", {}},
-    {"HOSM", make_hosm},     {"Stokes", make_stokes}, {"Fenton", make_fenton},
+    {"Linear", make_linear},
+    {"SecondOrder", make_second_order_model<wave_model_secondorder>},
+    {"SecondOrderODE", make_second_order_model<wave_model_secondorderode>},
+    {"HOSM", make_hosm},
+    {"Stokes", make_stokes},
+    {"Fenton", make_fenton},
 };
 
 }  // namespace
