@@ -1,6 +1,5 @@
 #include "run/wave_model_factory.hpp"
 
-#include <functional>
 #include <string_view>
 
 #include "framework/fatal.hpp"
@@ -95,7 +94,7 @@ run_models make_second_order_model(const model_inputs& in) {
 
 struct solver_entry {
   std::string_view name;
-  std::function<run_models(const model_inputs&)> make;  // empty: not provided by this build
+  run_models (*make)(const model_inputs&);
 };
 
 const solver_entry solver_table[] = {
@@ -113,12 +112,7 @@ run_models make_wave_model(const input_parameters& input, const grid& plain, con
                            fft_layer& fft, const initial_condition* ic) {
   const model_inputs in{input, plain, dealiased, fft, ic};
   for (const solver_entry& entry : solver_table) {
-    if (!same_text(input.NML.SOLVER, entry.name)) continue;
-    if (!entry.make) {
-      print_line("Error: The solver ", entry.name, " is not available in this build of the program.");
-      error_stop();
-    }
-    return entry.make(in);
+    if (same_text(input.NML.SOLVER, entry.name)) return entry.make(in);
   }
   print_line("Error: Unknown solver ", rtrim(input.NML.SOLVER), ".");
   error_stop();

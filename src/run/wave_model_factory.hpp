@@ -25,8 +25,8 @@ struct run_models {
 };
 
 /// Builds the wave model and its kinematics chosen by SOLVER (compared exactly, trailing blanks
-/// ignored) from the initial sea state `ic` (absent only for the regular-wave solvers). A solver
-/// that this build does not provide ends the run with one line saying so.
+/// ignored) from the initial sea state `ic` (absent only for the regular-wave solvers, which need
+/// none). The input check admits only the six solver names; any other ends the run.
 run_models make_wave_model(const input_parameters& input, const grid& plain, const grid& dealiased,
                            fft_layer& fft, const initial_condition* ic);
 
