@@ -111,18 +111,16 @@ TEST(WaveModelHosm, IntegratorIsChosenByExactNameWithTrailingBlanksIgnored) {
   }
 }
 
-// Components that this version does not have end the run with one line naming the key.
-TEST(WaveModelHosm, UnavailablePhysicsComponentsEndTheRunWithOneLine) {
+// A component value outside the known ones ends the run in the constructor with one line naming
+// the key (the input check refuses them before; the model does not run a different model).
+TEST(WaveModelHosm, UnknownComponentChoicesEndTheRunWithOneLine) {
   struct component_case {
     const char* key;
     void (*select)(input_parameters&);
   };
   const component_case cases[] = {
-      {"BREAKING = 4", [](input_parameters& in) { in.NML.BREAKING = 4; }},
-      {"BREAKING = 6", [](input_parameters& in) { in.NML.BREAKING = 6; }},
-      {"VARDEPTH = 1", [](input_parameters& in) { in.NML.VARDEPTH = 1; }},
-      {"VARDEPTH = 2", [](input_parameters& in) { in.NML.VARDEPTH = 2; }},
-      {"INFLUXING = 1", [](input_parameters& in) { in.NML.INFLUXING = 1; }},
+      {"BREAKING = 7", [](input_parameters& in) { in.NML.BREAKING = 7; }},
+      {"INFLUXING = 2", [](input_parameters& in) { in.NML.INFLUXING = 2; }},
   };
   for (const component_case& c : cases) {
     SCOPED_TRACE(c.key);
