@@ -57,6 +57,7 @@ struct run_options {
   double relt = 1e-8;
   double abst = 1e-14;
   const char* odesolver = "ode113";
+  double dt = 0.0;  // substep of "rkf45_step"
   double tmax = 100.0;
 };
 
@@ -86,6 +87,7 @@ struct hosm_setup {
     in.NML.RELT = o.relt;
     in.NML.ABST = o.abst;
     in.NML.ODESOLVER = o.odesolver;
+    in.NML.DT = o.dt;
     in.NML.TMAX = o.tmax;
     return in;
   }

@@ -10,6 +10,7 @@
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "hosm_setup.hpp"
+#include "ode/ode_solver_rkf45step.hpp"
 #include "wave_models/wave_model_linear.hpp"
 
 namespace nerix {
@@ -150,6 +151,10 @@ TEST(WaveModelHosm, FilterBreakingLeavesTheRightHandSideAlone) {
   for (int kind = 1; kind <= 3; ++kind) {
     s.in.NML.BREAKING = kind;
     wave_model_hosm model(s.in, s.plain, s.dealiased, *s.fft, eta, psi);
+    // The fixed-step integrator rescales to the energy of the initial state.
+    const auto* fixed_step = dynamic_cast<const ode_solver_rkf45step*>(&model.solver());
+    ASSERT_NE(fixed_step, nullptr);
+    EXPECT_EQ(fixed_step->energy0(), model.initial_energy());
     EXPECT_EQ(max_abs_difference(model.get_eta_t(), plain_model.get_eta_t()), 0.0);
     EXPECT_EQ(max_abs_difference(model.get_psi_t(), plain_model.get_psi_t()), 0.0);
   }
@@ -262,6 +267,7 @@ TEST(WaveModelHosmAdvance, OrderOneFollowsTheLinearModel) {
   const advance_case cases[] = {
       {"1-D ode113", {"", 32, 1, -1.0}, "ode113", 10.0},
       {"1-D rkf45 finite depth", {"", 32, 1, 0.5}, "rkf45", 10.0},
+      {"1-D rkf45_step", {"", 32, 1, -1.0}, "rkf45_step", 10.0},
       {"2-D ode113", {"", 16, 8, -1.0}, "ode113", 10.0},
       {"1-D backward", {"", 32, 1, -1.0}, "ode113", -10.0},
   };
@@ -275,6 +281,7 @@ TEST(WaveModelHosmAdvance, OrderOneFollowsTheLinearModel) {
     o.relt = 1e-9;
     o.abst = 1e-12;
     o.odesolver = c.solver;
+    o.dt = 0.005;
     o.tmax = c.tmax;
     hosm_setup s(o);
     const sea w = make_sea(s, 0.1);
@@ -290,6 +297,10 @@ TEST(WaveModelHosmAdvance, OrderOneFollowsTheLinearModel) {
       ASSERT_EQ(model.iflag, 2);
       EXPECT_EQ(model.t, t_out);
       EXPECT_GT(model.nfev, nfev);
+      // The integrator's tolerances in force; the fixed-step integrator has none.
+      const bool fixed_step = std::string(c.solver) == "rkf45_step";
+      EXPECT_EQ(model.relt, fixed_step ? -1.0 : o.relt);
+      EXPECT_EQ(model.abst, fixed_step ? -1.0 : o.abst);
       nfev = model.nfev;
       const double scale = max_abs(linear.get_eta());
       EXPECT_LT(max_abs_difference(model.get_eta(), linear.get_eta()), 2e-6 * scale) << "t = " << t_out;
