@@ -2,6 +2,7 @@
 // against the free-surface conditions evaluated on those potentials.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -127,7 +128,8 @@ TEST(VerticalVelocity, FlatSurfaceLeavesOnlyTheLinearOrder) {
 // The nonlinear terms against the exact free-surface conditions. For the potential
 // phi = e^{kz} cos(k.x) over a surface eta, W = phi_z and grad psi = grad phi + phi_z grad eta at
 // the surface, so W_1 + N_eta must converge to (1 + |grad eta|^2) W - grad eta.grad psi and N_psi
-// to -1/2 |grad psi|^2 + 1/2 (1 + |grad eta|^2) W^2 as the order grows.
+// to -1/2 |grad psi|^2 + 1/2 (1 + |grad eta|^2) W^2 as the order grows. Order 9 takes the path of
+// the orders beyond the fused point-wise pass.
 TEST(NonlinearTerms, ConvergeToTheSurfaceConditionsOfAnExactPotential) {
   struct nl_case {
     const char* name;
@@ -142,13 +144,13 @@ TEST(NonlinearTerms, ConvergeToTheSurfaceConditionsOfAnExactPotential) {
   for (const nl_case& c : cases) {
     SCOPED_TRACE(c.name);
     double previous_eta = 0.0, previous_psi = 0.0;
-    for (int m = 2; m <= 6; ++m) {
+    for (const int m : {2, 3, 4, 5, 6, 9}) {
       run_options o;
       o.nx = c.nx;
       o.ny = c.ny;
       o.m = m;
-      o.fx = 6;
-      o.fy = 6;
+      o.fx = std::max(m, 6);
+      o.fy = std::max(m, 6);
       hosm_setup s(o);
       const double a = 0.03;
       field2d eta = s.field(), psi = s.field();
@@ -197,8 +199,8 @@ TEST(NonlinearTerms, ConvergeToTheSurfaceConditionsOfAnExactPotential) {
       previous_eta = err_eta;
       previous_psi = err_psi;
     }
-    EXPECT_LT(previous_eta, 1e-7);
-    EXPECT_LT(previous_psi, 1e-5);
+    EXPECT_LT(previous_eta, 1e-8);
+    EXPECT_LT(previous_psi, 1e-7);
   }
 }
 
