@@ -381,6 +381,7 @@ void wave_model_hosm::nonlinear_terms(int ndim, const_field_view eta, const_spec
   const int order = order_;
   assert(w.size() >= static_cast<std::size_t>(order) * nd_);
   assert(n_eta.size() == nd_ && n_psi.size() == nd_);
+  assert(ndim == 1 || eta_y_.size() == nd_);  // the y gradients exist on a two-dimensional grid only
   // A two-dimensional sea always takes the constant-depth expansion.
   if (ndim == 1)
     selected_vertical_velocity(eta, psi_hat, order, w);

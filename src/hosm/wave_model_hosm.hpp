@@ -173,7 +173,7 @@ class wave_model_hosm final : public wave_model {
   // ---- Scratch of the vertical velocity (dealiased grid), for up to `orders_` orders ----
   int orders_ = 0;
   std::vector<field2d> derivative_;     // D^n factor per mode, n = 1..orders_
-  std::vector<field2d> eta_power_;      // eta^j at j-1, j = 2..orders_-1 (entry 0 unused)
+  std::vector<field2d> eta_power_;      // eta^j at j-1, kept only for j >= 8
   std::vector<spectrum2d> phi_orders_;  // spectra of phi_2..phi_orders_ at z = 0
   spectrum2d spectrum_work_;            // derivative spectrum, consumed by a backward transform
   field2d derivative_field_;            // one derivative in physical space
