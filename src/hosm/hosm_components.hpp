@@ -2,88 +2,36 @@
 /// The optional physics components of the HOSM model: the breaking treatment acting in the
 /// right-hand side, the variable-depth vertical velocity and the wave-maker influx.
 ///
-/// The model owns the components it builds (one `std::unique_ptr` each, empty when not selected)
-/// and calls them only through these interfaces, at the places where the right-hand side needs
-/// them. The factories below are the one place where a concrete component is chosen; they are
-/// called by the model's constructor in its fixed order (depth, influx, depth set-up, breaking).
-///
-/// Arrays: "dealiased" fields are (nxd, nyd) of the dealiased grid and spectra (nxd/2+1, nyd);
-/// "plain" fields are (nx, ny) of the plain grid; x fastest, 0-based (numerics/array2d.hpp).
+/// The interfaces live with the components (physics/hosm_components.hpp); the factories below
+/// are the one place where a concrete component is chosen. The model calls them from its
+/// constructor in its fixed order (depth, influx, depth set-up, breaking) and owns what they
+/// return.
 #include <memory>
 #include <optional>
 #include <span>
 
-#include "numerics/array2d.hpp"
+#include "numerics/fft.hpp"
 #include "numerics/grid.hpp"
+#include "physics/hosm_components.hpp"
 #include "run/input/input_parameters.hpp"
 
 namespace nerix {
 
-/// Breaking treatment acting inside the right-hand side (`BREAKING` 4, 5, 6), on the dealiased
-/// grid. It may keep state of its own between calls (the time of its last crest search).
-class hosm_breaking {
- public:
-  virtual ~hosm_breaking() = default;
-  /// Peak detector (`BREAKING` 4): eta, eta_x, psi_x and eta_t (the full elevation derivative
-  /// before any ramp) are dealiased fields, eta_hat the elevation spectrum; fills `rhs_term`.
-  virtual void breaking_from_peaks(const_field_view eta, const_spectrum_view eta_hat, const_field_view eta_x,
-                                   const_field_view psi_x, const_field_view eta_t) = 0;
-  /// Crest detector (`BREAKING` 5, 6) at time t (any time the integrator chooses); fills
-  /// `rhs_term`.
-  virtual void breaking_from_crests(double t, const_field_view eta, const_spectrum_view eta_hat,
-                                    const_field_view eta_x, const_field_view psi_x) = 0;
-  /// The term filled by the last call (dealiased field). `BREAKING` 4 adds it to the potential
-  /// derivative; 5 and 6 weight the second derivatives of eta and psi by twice it.
-  virtual const_field_view rhs_term() const = 0;
-};
+/// The breaking component for `BREAKING` 4, 5 or 6 (physics/breaking.hpp); an empty pointer for
+/// 1 to 3, whose filters act in the fixed-step integrator, not in the right-hand side. Any other
+/// value ends the run with one line. `fft`: the run's FFT layer; without it the component plans
+/// transforms of its own for the dealiased grid.
+std::unique_ptr<hosm_breaking> make_hosm_breaking(const input_parameters& input, const grid& dealiased,
+                                                  fft_layer* fft = nullptr);
 
-/// Vertical velocity over a variable bottom (`VARDEPTH` 1, 2; one-dimensional runs).
-class hosm_depth {
- public:
-  virtual ~hosm_depth() = default;
-  /// The bathymetry depth at every x of the plain grid (nx values).
-  virtual std::span<const double> depth_x() const = 0;
-  /// Prepares the tables of method 2 for the peak angular frequency omegap; a value <= 0 ends the
-  /// run with the component's own message.
-  virtual void setup(double omegap) = 0;
-  /// Order-by-order vertical velocity at the surface, method 1: `w` receives m dealiased planes
-  /// (plane m-1 the order-m term), every value written; eta a dealiased field, psi_hat the
-  /// surface-potential spectrum on the dealiased grid.
-  virtual void vertical_velocity_vardepth1(std::span<double> w, const_field_view eta,
-                                           const_spectrum_view psi_hat, int m) = 0;
-  /// As `vertical_velocity_vardepth1` with method 2 (needs `setup`).
-  virtual void vertical_velocity_vardepth2(std::span<double> w, const_field_view eta,
-                                           const_spectrum_view psi_hat, int m) = 0;
-};
-
-/// Wave-maker influx: an elevation signal forced at one point, with damping and
-/// nonlinear-adjustment zones (`INFLUXING` 1; one-dimensional runs).
-class hosm_influx {
- public:
-  virtual ~hosm_influx() = default;
-  /// The influx elevation signal at time t (linear interpolation, linear extension beyond the
-  /// last sample).
-  virtual double value_at(double t) const = 0;
-  /// Peak angular frequency of the signal [rad/s].
-  virtual double omegap() const = 0;
-  /// 0-based x index of the influx point on the plain grid.
-  virtual int ix() const = 0;
-  /// Weight of the nonlinear terms, plain field (nx, ny).
-  virtual const_field_view nladjust() const = 0;
-  /// Damping rate [1/s], plain field (nx, ny).
-  virtual const_field_view damping() const = 0;
-};
-
-/// The breaking component for `BREAKING` != 0. Returns an empty pointer for the values the
-/// right-hand side does not use (1 to 3: the filters of 1 and 2 act in the fixed-step integrator).
-std::unique_ptr<hosm_breaking> make_hosm_breaking(const input_parameters& input, const grid& dealiased);
-
-/// The depth component for `VARDEPTH` 1 or 2, from `BATHYMETRY_FILE`, `MB` and `ALPHA_DEPTH`.
+/// The depth component for `VARDEPTH` 1 or 2 (physics/depth.hpp), from `BATHYMETRY_FILE`, `MB`
+/// and `ALPHA_DEPTH`; any other value ends the run with one line. `fft` as for breaking.
 std::unique_ptr<hosm_depth> make_hosm_depth(const input_parameters& input, const grid& plain,
-                                            const grid& dealiased);
+                                            const grid& dealiased, fft_layer* fft = nullptr);
 
-/// The influx component for `INFLUXING` != 0; `local_depth` (nx values along x) is the depth
-/// component's bathymetry when the depth varies, otherwise the input depth `H` applies.
+/// The influx component for `INFLUXING` 1 (physics/influx.hpp); any other value ends the run with
+/// one line. `local_depth` (nx values along x) is the depth component's bathymetry when the
+/// depth varies, otherwise the input depth `H` applies.
 std::unique_ptr<hosm_influx> make_hosm_influx(const input_parameters& input, const grid& plain,
                                               std::optional<std::span<const double>> local_depth);
 

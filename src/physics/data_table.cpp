@@ -1,0 +1,56 @@
+#include "physics/data_table.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "numerics/free_format.hpp"
+
+namespace nerix {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool ends_item(char c) { return is_blank(c) || c == ',' || c == '/'; }
+
+// Position just after the second item of `text` (items separated by blanks or one comma), or
+// npos when the text holds fewer than two items.
+std::size_t end_of_second_item(std::string_view text) {
+  std::size_t pos = 0;
+  for (int item = 0; item < 2; ++item) {
+    while (pos < text.size() && (is_blank(text[pos]) || (item == 1 && text[pos] == ','))) ++pos;
+    if (pos >= text.size()) return std::string_view::npos;
+    while (pos < text.size() && !ends_item(text[pos])) ++pos;
+  }
+  return pos;
+}
+
+}  // namespace
+
+two_column_table read_two_column_table(std::string_view path) {
+  free_format_reader file(path);
+  two_column_table table;
+  std::string line;
+  while (file.read_line(line)) {
+    const bool longer = line.size() > data_line_length;
+    std::string_view data(line);
+    if (longer) data = data.substr(0, data_line_length);
+    const std::size_t comment = data.find_first_of("#!");
+    if (comment != std::string_view::npos) data = data.substr(0, comment);
+    bool blank = true;
+    for (char c : data) blank = blank && is_blank(c);
+    if (blank) continue;
+
+    double v[2] = {};
+    if (!read_reals_from_text(data, v) || !std::isfinite(v[0]) || !std::isfinite(v[1]))
+      file.fail("a data line needs two numbers.");
+    // A number cut in two by the end of the line's 128 characters would be read as another
+    // number: refuse it rather than read a wrong value.
+    if (longer && comment == std::string_view::npos && end_of_second_item(data) == data_line_length &&
+        !ends_item(line[data_line_length]) && line[data_line_length] != '#' && line[data_line_length] != '!')
+      file.fail("a number runs past character 128 of the line.");
+    table.first.push_back(v[0]);
+    table.second.push_back(v[1]);
+  }
+  return table;
+}
+
+}  // namespace nerix

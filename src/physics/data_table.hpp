@@ -1,0 +1,30 @@
+#pragma once
+/// Two-column data files of the physics components (bathymetry: x and depth; influx: time and
+/// elevation).
+///
+/// The file is read line by line. Each line counts with its first 128 characters; from the
+/// first "#" or "!" on the line is a comment; a line that is then blank is skipped. Every other
+/// line is a data line holding two real numbers in free format (separated by blanks or one
+/// comma); whatever follows them is ignored.
+///
+/// A file that cannot be opened, or a data line that does not begin with two finite numbers
+/// (also one whose second number runs past character 128), ends the run through the fatal
+/// path with "Error reading file <name>, line <n>: ..." on the listing.
+#include <string_view>
+#include <vector>
+
+namespace nerix {
+
+/// The data lines of a two-column file, in file order.
+struct two_column_table {
+  std::vector<double> first;   ///< first number of every data line
+  std::vector<double> second;  ///< second number of every data line
+};
+
+/// Characters of a line that count; the rest is cut off.
+inline constexpr std::size_t data_line_length = 128;
+
+/// Reads the file `path` (trailing blanks ignored) by the rules above.
+two_column_table read_two_column_table(std::string_view path);
+
+}  // namespace nerix

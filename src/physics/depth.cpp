@@ -1,0 +1,419 @@
+#include "physics/depth.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "framework/fatal.hpp"
+#include "framework/listing.hpp"
+#include "numerics/dispersion.hpp"
+#include "numerics/interpolation.hpp"
+#include "physics/data_table.hpp"
+
+namespace nerix {
+namespace {
+
+complex times_i(complex z) { return {-z.imag(), z.real()}; }
+
+// Determinant of the 3x3 matrix with columns a, b, c, expanded in full.
+double det3(const double a[3], const double b[3], const double c[3]) {
+  return a[0] * (b[1] * c[2] - c[1] * b[2]) - b[0] * (a[1] * c[2] - c[1] * a[2]) +
+         c[0] * (a[1] * b[2] - b[1] * a[2]);
+}
+
+// Reference depths closer than this fraction of the depth range to the deepest or the shallowest
+// depth make the weight fit of method 2 singular.
+constexpr double singular_fraction = 1e-6;
+
+}  // namespace
+
+depth::depth(const input_parameters& input, const grid& plain, const grid& dealiased, fft_layer& fft)
+    : grid_(dealiased),
+      fft_(fft),
+      alpha_depth_(input.NML.ALPHA_DEPTH),
+      g_(input.NML.G),
+      mb_(input.NML.MB),
+      nd_(static_cast<std::size_t>(dealiased.nx) * static_cast<std::size_t>(dealiased.ny)),
+      nh_(static_cast<std::size_t>(dealiased.nxh) * static_cast<std::size_t>(dealiased.ny)),
+      depth_dealiased_(dealiased.nx, dealiased.ny),
+      beta_(dealiased.nx, dealiased.ny),
+      tanhkh0_(dealiased.nxh, dealiased.ny),
+      sechkh0_(dealiased.nxh, dealiased.ny),
+      derivative_hat_(dealiased.nxh, dealiased.ny),
+      derivative_(dealiased.nx, dealiased.ny),
+      derivative_bottom_(dealiased.nx, dealiased.ny),
+      next_order_(dealiased.nx, dealiased.ny),
+      term_hat_(dealiased.nxh, dealiased.ny),
+      term_hat2_(dealiased.nxh, dealiased.ny),
+      term_x1_(dealiased.nx, dealiased.ny),
+      term_work_(dealiased.nx, dealiased.ny),
+      term_sum_(dealiased.nx, dealiased.ny) {
+  assert(fft.fft_nx_ext == dealiased.nx && fft.fft_ny_ext == dealiased.ny);
+  const two_column_table table = read_two_column_table(input.NML.BATHYMETRY_FILE);
+  const std::vector<double> h_dealiased = interp1(table.first, table.second, dealiased.x_vector);
+  for (int j = 0; j < dealiased.ny; ++j)
+    for (int i = 0; i < dealiased.nx; ++i) depth_dealiased_(i, j) = h_dealiased[static_cast<std::size_t>(i)];
+  depth_x_ = interp1(table.first, table.second, plain.x_vector);
+
+  const auto [lowest, highest] = std::minmax_element(depth_dealiased_.begin(), depth_dealiased_.end());
+  h0_ = (*highest + *lowest) * 0.5;
+  const double* k = grid_.k.data();
+  for (std::size_t p = 0; p < nh_; ++p) {
+    tanhkh0_[p] = std::tanh(h0_ * k[p]);
+    sechkh0_[p] = 1.0 / std::cosh(h0_ * k[p]);
+  }
+  for (std::size_t p = 0; p < nd_; ++p) beta_[p] = h0_ - depth_dealiased_[p];
+
+  // beta^l/l! of the bottom series (factorials in double precision: exact through 22!, no
+  // overflow for any order that fits in memory).
+  if (mb_ > 0) {
+    beta_terms_.assign(static_cast<std::size_t>(mb_), field2d(dealiased.nx, dealiased.ny));
+    series_.assign(static_cast<std::size_t>(mb_), spectrum2d(dealiased.nxh, dealiased.ny));
+    field2d power(dealiased.nx, dealiased.ny, 1.0);
+    double factorial = 1.0;
+    for (int l = 1; l <= mb_; ++l) {
+      factorial *= l;
+      field2d& term = beta_terms_[static_cast<std::size_t>(l - 1)];
+      for (std::size_t p = 0; p < nd_; ++p) {
+        power[p] *= beta_[p];
+        term[p] = power[p] / factorial;
+      }
+    }
+  }
+  reserve_orders(std::max(input.NML.M, 1));
+}
+
+void depth::reserve_orders(int m) {
+  if (m <= orders_) return;
+  const grid& gd = grid_;
+  // |k|^n as the running product |k| |k| ... (n factors), n = 0 .. max(m, MB).
+  const int powers = std::max(m, mb_);
+  if (static_cast<int>(k_power_.size()) < powers + 1) {
+    k_power_.resize(static_cast<std::size_t>(powers + 1));
+    k_power_[0] = field2d(gd.nxh, gd.ny, 1.0);
+    if (powers >= 1) k_power_[1] = gd.k;
+    for (int n = 2; n <= powers; ++n) {
+      field2d& kn = k_power_[static_cast<std::size_t>(n)];
+      kn = k_power_[static_cast<std::size_t>(n - 1)];
+      for (std::size_t p = 0; p < nh_; ++p) kn[p] *= gd.k[p];
+    }
+  }
+  eta_terms_.resize(static_cast<std::size_t>(m - 1), field2d(gd.nx, gd.ny));
+  flat_.resize(static_cast<std::size_t>(m), spectrum2d(gd.nxh, gd.ny));
+  bottom_.resize(static_cast<std::size_t>(m), spectrum2d(gd.nxh, gd.ny));
+  orders_ = m;
+}
+
+void depth::eta_terms(const_field_view eta, int m) {
+  assert(eta.nx() == grid_.nx && eta.ny() == grid_.ny);
+  const double* e = eta.data();
+  double factorial = 1.0;
+  for (int v = 1; v < m; ++v) {
+    factorial *= v;
+    double* term = eta_terms_[static_cast<std::size_t>(v - 1)].data();
+    if (v == 1) {
+      std::copy(e, e + nd_, term);
+    } else {
+      const double* previous = eta_terms_[static_cast<std::size_t>(v - 2)].data();
+      // eta^v/v! = (eta^(v-1)/(v-1)!) eta / v
+      for (std::size_t p = 0; p < nd_; ++p) term[p] = previous[p] * e[p] / v;
+    }
+  }
+}
+
+// ---- Method 1 -----------------------------------------------------------------------------------
+
+// The no-flux condition on the bottom z = -h0 + beta(x), expanded in Taylor series about the
+// mean bottom z = -h0, gives the bottom part order by order in beta:
+//   |k| B^(n) = spectrum of d/dx[beta^n/n! d/dx D^(n-1) flat](-h0)
+//             + sum_{l=1}^{n-1} d/dx[beta^l/l! d/dx D^(l-1) B^(n-l)](-h0),
+// and d/dx is i|k| on the one-dimensional half layout, so B^(n) = i F[...] of the brackets.
+void depth::vardepth1_term(const_spectrum_view f_hat, spectrum_view out) {
+  assert(f_hat.data() != out.data());
+  complex* result = out.data();
+  if (mb_ <= 0) {
+    std::fill(result, result + nh_, complex(0.0, 0.0));
+    return;
+  }
+  const complex* f = f_hat.data();
+  const double* sech = sechkh0_.data();
+  const double* tanh0 = tanhkh0_.data();
+  complex* s = term_hat_.data();
+  complex* u = term_hat2_.data();
+  double* x = term_work_.data();
+  for (int n = 1; n <= mb_; ++n) {
+    complex* q = series_[static_cast<std::size_t>(n - 1)].data();
+    const double* kn = k_power_[static_cast<std::size_t>(n)].data();
+    const double* bn = beta_terms_[static_cast<std::size_t>(n - 1)].data();
+    // The flat part: d/dx of its derivative n-1 at the mean bottom, |k|^(n-1) f_hat/cosh(|k| h0)
+    // for even n-1; its odd derivatives vanish there.
+    if (n % 2 == 1) {
+      for (std::size_t p = 0; p < nh_; ++p) s[p] = times_i((sech[p] * kn[p]) * f[p]);
+      fft_.fft_backward_ext_destructive(term_hat_, term_work_);
+      for (std::size_t p = 0; p < nd_; ++p) x[p] = bn[p] * x[p];
+      fft_.fft_forward_ext_into(term_work_, series_[static_cast<std::size_t>(n - 1)]);
+      for (std::size_t p = 0; p < nh_; ++p) q[p] = times_i(q[p]);
+    } else {
+      std::fill(q, q + nh_, complex(0.0, 0.0));
+    }
+    // The lower bottom orders: d/dx of their derivative l-1 at the mean bottom, -|k|^(l-1)
+    // tanh(|k| h0) B for even l-1 and |k|^(l-1) B for odd l-1.
+    for (int l = 1; l < n; ++l) {
+      const complex* ql = series_[static_cast<std::size_t>(n - l - 1)].data();
+      const double* kl = k_power_[static_cast<std::size_t>(l)].data();
+      const double* bl = beta_terms_[static_cast<std::size_t>(l - 1)].data();
+      if (l % 2 == 1)
+        for (std::size_t p = 0; p < nh_; ++p) s[p] = -times_i((tanh0[p] * kl[p]) * ql[p]);
+      else
+        for (std::size_t p = 0; p < nh_; ++p) s[p] = times_i(kl[p] * ql[p]);
+      fft_.fft_backward_ext_destructive(term_hat_, term_work_);
+      for (std::size_t p = 0; p < nd_; ++p) x[p] = bl[p] * x[p];
+      fft_.fft_forward_ext_into(term_work_, term_hat2_);
+      for (std::size_t p = 0; p < nh_; ++p) q[p] += times_i(u[p]);
+    }
+  }
+  std::fill(result, result + nh_, complex(0.0, 0.0));
+  for (int n = 1; n <= mb_; ++n) {
+    const complex* q = series_[static_cast<std::size_t>(n - 1)].data();
+    for (std::size_t p = 0; p < nh_; ++p) result[p] += q[p];
+  }
+}
+
+void depth::vertical_velocity_vardepth1(std::span<double> w, const_field_view eta,
+                                        const_spectrum_view psi_hat, int m) {
+  if (m < 1) return;
+  reserve_orders(m);
+  assert(w.size() >= static_cast<std::size_t>(m) * nd_);
+  assert(psi_hat.nx() == grid_.nxh && psi_hat.ny() == grid_.ny);
+  std::fill(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(m) * nd_), 0.0);
+  eta_terms(eta, m);
+  std::copy(psi_hat.data(), psi_hat.data() + nh_, flat_[0].data());
+  const bool bottom = mb_ > 0;
+  if (bottom) vardepth1_term(flat_[0], bottom_[0]);
+
+  const double* tanh0 = tanhkh0_.data();
+  const double* sech = sechkh0_.data();
+  complex* s = derivative_hat_.data();
+  const double* sf = derivative_.data();
+  const double* sb = derivative_bottom_.data();
+  double* r = next_order_.data();
+  for (int order = 1; order <= m; ++order) {
+    double* wm = w.data() + static_cast<std::size_t>(order - 1) * nd_;
+    const bool next = order < m;
+    if (next) std::fill(r, r + nd_, 0.0);
+    for (int v = 0; v < order; ++v) {
+      // Derivative v+1 of potential order order-v at z = 0: |k|^(v+1) tanh(|k| h0) F for odd
+      // derivatives with the bottom part |k|^(v+1) B/cosh(|k| h0); |k|^(v+1) F for even ones.
+      const std::size_t q = static_cast<std::size_t>(order - v - 1);
+      const complex* f = flat_[q].data();
+      const double* kn = k_power_[static_cast<std::size_t>(v + 1)].data();
+      const bool odd_derivative = v % 2 == 0;
+      if (odd_derivative)
+        for (std::size_t p = 0; p < nh_; ++p) s[p] = (tanh0[p] * kn[p]) * f[p];
+      else
+        for (std::size_t p = 0; p < nh_; ++p) s[p] = kn[p] * f[p];
+      fft_.fft_backward_ext_destructive(derivative_hat_, derivative_);
+      const bool with_bottom = bottom && odd_derivative;
+      if (with_bottom) {
+        const complex* b = bottom_[q].data();
+        for (std::size_t p = 0; p < nh_; ++p) s[p] = (sech[p] * kn[p]) * b[p];
+        fft_.fft_backward_ext_destructive(derivative_hat_, derivative_bottom_);
+      }
+      if (v == 0) {
+        if (with_bottom)
+          for (std::size_t p = 0; p < nd_; ++p) wm[p] += sf[p] + sb[p];
+        else
+          for (std::size_t p = 0; p < nd_; ++p) wm[p] += sf[p];
+      } else {
+        const double* ev = eta_terms_[static_cast<std::size_t>(v - 1)].data();
+        if (with_bottom)
+          for (std::size_t p = 0; p < nd_; ++p) wm[p] += ev[p] * (sf[p] + sb[p]);
+        else
+          for (std::size_t p = 0; p < nd_; ++p) wm[p] += ev[p] * sf[p];
+      }
+      // The surface condition of the next order takes the flat part alone.
+      if (next) {
+        const double* ev1 = eta_terms_[static_cast<std::size_t>(v)].data();
+        for (std::size_t p = 0; p < nd_; ++p) r[p] -= ev1[p] * sf[p];
+      }
+    }
+    if (next) {
+      fft_.fft_forward_ext_into(next_order_, flat_[static_cast<std::size_t>(order)]);
+      if (bottom)
+        vardepth1_term(flat_[static_cast<std::size_t>(order)], bottom_[static_cast<std::size_t>(order)]);
+    }
+  }
+}
+
+// ---- Method 2 -----------------------------------------------------------------------------------
+
+void depth::setup(double omegap) {
+  if (!(omegap > 0.0) || !std::isfinite(omegap)) {
+    print_line("Invalid peak frequency omegap, check initial condition or influxing signal.");
+    error_stop();
+  }
+  const grid& gd = grid_;
+  const auto [lowest, highest] = std::minmax_element(depth_dealiased_.begin(), depth_dealiased_.end());
+  const double hmax = *highest;
+  const double hmin = *lowest;
+  const double href = (hmin - hmax) * alpha_depth_ + hmax;
+
+  coef_hmax_.resize(gd.nx, gd.ny, 0.0);
+  coef_href_.resize(gd.nx, gd.ny, 0.0);
+  coef_hmin_.resize(gd.nx, gd.ny, 0.0);
+  if (hmax == hmin) {
+    // A flat bottom: the three flat responses coincide with the local one.
+    coef_href_.fill(1.0);
+  } else {
+    const double range = hmax - hmin;
+    if (std::abs(href - hmax) <= singular_fraction * range ||
+        std::abs(href - hmin) <= singular_fraction * range) {
+      print_line(
+          "Error: With vardepth = 2 the reference depth must differ from the smallest and the largest "
+          "depth; alpha_depth must not be 0 or 1.");
+      error_stop();
+    }
+    const double g = g_;
+    // Values at a depth for the local peak wavenumber kp: tanh(kp h), the frequency and the group
+    // velocity.
+    struct response {
+      double t, w, c;
+    };
+    auto at_depth = [g](double kp, double h) {
+      const double kh = kp * h;
+      const double t = std::tanh(kh);
+      const double w = std::sqrt(g * kp * t);
+      const double c = (g * 0.5) * (t + kh / (std::cosh(kh) * std::cosh(kh))) / w;
+      return response{t, w, c};
+    };
+    for (std::size_t p = 0; p < nd_; ++p) {
+      const double h = depth_dealiased_[p];
+      const double kp = wavenumber_from_omega(omegap, h, g);
+      const double kh = kp * h;
+      const double t = std::tanh(kh);
+      const double rhs[3] = {t, omegap, (g * 0.5) * (t + kh / (std::cosh(kh) * std::cosh(kh))) / omegap};
+      const response rmax = at_depth(kp, hmax);
+      const response rref = at_depth(kp, href);
+      const response rmin = at_depth(kp, hmin);
+      const double col_max[3] = {rmax.t, rmax.w, rmax.c};
+      const double col_ref[3] = {rref.t, rref.w, rref.c};
+      const double col_min[3] = {rmin.t, rmin.w, rmin.c};
+      // Cramer's rule.
+      const double det = det3(col_max, col_ref, col_min);
+      coef_hmax_[p] = det3(rhs, col_ref, col_min) / det;
+      coef_href_[p] = det3(col_max, rhs, col_min) / det;
+      coef_hmin_[p] = det3(col_max, col_ref, rhs) / det;
+      if (!std::isfinite(coef_hmax_[p]) || !std::isfinite(coef_href_[p]) || !std::isfinite(coef_hmin_[p])) {
+        print_line("Error: The depth weights of vardepth = 2 cannot be found at x = ", gd.x[p],
+                   " (singular system); check the bathymetry and alpha_depth.");
+        error_stop();
+      }
+    }
+  }
+
+  // Flat-depth tables; tanh(h |k|)/|k| is set to 1.0 at the zero wavenumber (its value there
+  // never matters: the operator differentiates in x before and after it).
+  auto tables = [&](double h, field2d& t, field2d& tk) {
+    t.resize(gd.nxh, gd.ny);
+    tk.resize(gd.nxh, gd.ny);
+    for (std::size_t p = 0; p < nh_; ++p) {
+      t[p] = std::tanh(h * gd.k[p]);
+      tk[p] = gd.k[p] > 0.0 ? t[p] / gd.k[p] : 1.0;
+    }
+  };
+  tables(hmax, tanhkh_max_, tanhkh_k_max_);
+  tables(href, tanhkh_ref_, tanhkh_k_ref_);
+  tables(hmin, tanhkh_min_, tanhkh_k_min_);
+  set_up_ = true;
+}
+
+void depth::vardepth2_term(const_spectrum_view c_hat, field_view out) {
+  assert(set_up_);
+  assert(c_hat.data() != term_hat_.data() && out.data() != term_x1_.data());
+  const complex* c = c_hat.data();
+  const double* k = grid_.k.data();
+  complex* s = term_hat_.data();
+  double* x1 = term_x1_.data();
+  double* x = term_work_.data();
+  double* sum = term_sum_.data();
+
+  // x-derivative of the potential.
+  for (std::size_t p = 0; p < nh_; ++p) s[p] = times_i(k[p] * c[p]);
+  fft_.fft_backward_ext_destructive(term_hat_, term_x1_);
+
+  // Weight after operator: a_j G_j d/dx phi, with G_j i|k| = i tanh(h_j |k|).
+  const field2d* tables[3] = {&tanhkh_max_, &tanhkh_ref_, &tanhkh_min_};
+  const field2d* weights[3] = {&coef_hmax_, &coef_href_, &coef_hmin_};
+  const field2d* ratios[3] = {&tanhkh_k_max_, &tanhkh_k_ref_, &tanhkh_k_min_};
+  for (int d = 0; d < 3; ++d) {
+    const double* t = tables[d]->data();
+    const double* a = weights[d]->data();
+    for (std::size_t p = 0; p < nh_; ++p) s[p] = times_i(t[p] * c[p]);
+    fft_.fft_backward_ext_destructive(term_hat_, term_work_);
+    if (d == 0)
+      for (std::size_t p = 0; p < nd_; ++p) sum[p] = a[p] * x[p];
+    else
+      for (std::size_t p = 0; p < nd_; ++p) sum[p] += a[p] * x[p];
+  }
+  // Operator after weight: G_j (a_j d/dx phi).
+  for (int d = 0; d < 3; ++d) {
+    const double* a = weights[d]->data();
+    const double* q = ratios[d]->data();
+    for (std::size_t p = 0; p < nd_; ++p) x[p] = a[p] * x1[p];
+    fft_.fft_forward_ext_into(term_work_, term_hat_);
+    for (std::size_t p = 0; p < nh_; ++p) s[p] = q[p] * s[p];
+    fft_.fft_backward_ext_destructive(term_hat_, term_work_);
+    for (std::size_t p = 0; p < nd_; ++p) sum[p] += x[p];
+  }
+  for (std::size_t p = 0; p < nd_; ++p) sum[p] *= 0.5;
+  // D phi = -d/dx (sum).
+  fft_.fft_forward_ext_into(term_sum_, term_hat_);
+  for (std::size_t p = 0; p < nh_; ++p) s[p] = -times_i(k[p] * s[p]);
+  fft_.fft_backward_ext_destructive(term_hat_, out);
+}
+
+void depth::vertical_velocity_vardepth2(std::span<double> w, const_field_view eta,
+                                        const_spectrum_view psi_hat, int m) {
+  assert(set_up_);
+  if (m < 1) return;
+  reserve_orders(m);
+  assert(w.size() >= static_cast<std::size_t>(m) * nd_);
+  assert(psi_hat.nx() == grid_.nxh && psi_hat.ny() == grid_.ny);
+  std::fill(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(m) * nd_), 0.0);
+  eta_terms(eta, m);
+  std::copy(psi_hat.data(), psi_hat.data() + nh_, flat_[0].data());
+
+  complex* s = derivative_hat_.data();
+  const double* d = derivative_.data();
+  double* r = next_order_.data();
+  for (int order = 1; order <= m; ++order) {
+    double* wm = w.data() + static_cast<std::size_t>(order - 1) * nd_;
+    const bool next = order < m;
+    if (next) std::fill(r, r + nd_, 0.0);
+    for (int v = 0; v < order; ++v) {
+      // Derivative v+1: the blended operator on |k|^v phi for odd derivatives (even v), the plain
+      // |k|^(v+1) phi for even ones.
+      const complex* phi = flat_[static_cast<std::size_t>(order - v - 1)].data();
+      const bool odd_derivative = v % 2 == 0;
+      const double* kf = k_power_[static_cast<std::size_t>(odd_derivative ? v : v + 1)].data();
+      for (std::size_t p = 0; p < nh_; ++p) s[p] = kf[p] * phi[p];
+      if (odd_derivative)
+        vardepth2_term(derivative_hat_, derivative_);
+      else
+        fft_.fft_backward_ext_destructive(derivative_hat_, derivative_);
+      if (v == 0) {
+        for (std::size_t p = 0; p < nd_; ++p) wm[p] += d[p];
+      } else {
+        const double* ev = eta_terms_[static_cast<std::size_t>(v - 1)].data();
+        for (std::size_t p = 0; p < nd_; ++p) wm[p] += ev[p] * d[p];
+      }
+      if (next) {
+        const double* ev1 = eta_terms_[static_cast<std::size_t>(v)].data();
+        for (std::size_t p = 0; p < nd_; ++p) r[p] -= ev1[p] * d[p];
+      }
+    }
+    if (next) fft_.fft_forward_ext_into(next_order_, flat_[static_cast<std::size_t>(order)]);
+  }
+}
+
+}  // namespace nerix

@@ -1,0 +1,130 @@
+#pragma once
+/// Variable water depth in the HOSM model (`VARDEPTH` 1, 2; one-dimensional runs).
+///
+/// A bathymetry table h(x) (file `BATHYMETRY_FILE`) replaces the constant-depth vertical
+/// velocity of the model by one of two order-by-order expansions. Both take the surface
+/// elevation eta and the spectrum of the surface potential on the dealiased grid and return the
+/// vertical velocity at the surface order by order, W_1 .. W_M, using the surface (Dirichlet)
+/// condition expanded about z = 0:
+///   W_m = sum_{v=0}^{m-1} eta^v/v! D^{v+1} phi_{m-v},
+///   phi_{m+1} = -sum_{n=1}^{m} eta^n/n! D^n phi_{m+1-n},   phi_1 = psi,
+/// with D^n the n-th vertical derivative at z = 0. They differ in the bottom model:
+///
+/// Method 1 (bottom series; Liu & Yue 1998, J. Fluid Mech. 356; Gouin, Ducrozet & Ferrant 2016,
+/// Eur. J. Mech. B 57): the bottom
+/// z = -h0 + beta(x), h0 the mean depth, beta = h0 - h. Every potential order is a flat part
+/// F cosh(|k|(z+h0))/cosh(|k|h0) plus a bottom part B sinh(|k|z)/cosh(|k|h0); B follows from F
+/// by a series in beta truncated at `MB` (`vardepth1_term`). The flat part alone enters the
+/// surface condition of the next order; both parts enter W.
+///
+/// Method 2 (blended flat responses): the first vertical derivative is the symmetric operator
+///   D phi = -d/dx [1/2 sum_j (a_j G_j + G_j a_j) d/dx phi],  G_j = tanh(h_j |k|)/|k|,
+/// blending the flat-bottom responses at the deepest, a reference and the shallowest depth with
+/// weights a_j(x) fitted so that tanh(kp h), the frequency and the group velocity at the local
+/// peak wavenumber kp(x) are reproduced (`setup`). Even derivatives are the plain |k|^n.
+///
+/// Depth h <= 0 in the table is not treated specially (the table is the water depth).
+#include <span>
+#include <vector>
+
+#include "numerics/array2d.hpp"
+#include "numerics/fft.hpp"
+#include "numerics/grid.hpp"
+#include "physics/hosm_components.hpp"
+#include "run/input/input_parameters.hpp"
+
+namespace nerix {
+
+/// The depth component of the HOSM model.
+///
+/// Keeps references to the dealiased grid and the FFT layer (they must outlive it). Owns its
+/// tables and all work arrays, sized at construction for the model's order `M` (a larger order
+/// asked later grows them once); no call from the right-hand side allocates. Not reentrant.
+class depth : public hosm_depth {
+ public:
+  /// Reads the bathymetry file `BATHYMETRY_FILE` (data_table.hpp) and interpolates it linearly
+  /// to the x of both grids (positions must increase strictly and cover 0 .. (nxd-1) dxd, else
+  /// the interpolation's message ends the run); copies `MB`, `ALPHA_DEPTH`, `G` and sizes its
+  /// work for `M` orders. Prints nothing of its own.
+  depth(const input_parameters& input, const grid& plain, const grid& dealiased, fft_layer& fft);
+
+  std::span<const double> depth_x() const override { return depth_x_; }
+  /// Method-2 weights and flat-depth tables for the peak angular frequency omegap [rad/s].
+  /// omegap <= 0 (or not finite) prints "Invalid peak frequency omegap, check initial condition
+  /// or influxing signal." and ends the run. A flat table gives weight 1 to the reference depth;
+  /// a reference depth equal to the deepest or shallowest of a varying table (`ALPHA_DEPTH` 0 or
+  /// 1) makes the fit singular and ends the run with a message.
+  void setup(double omegap) override;
+  void vertical_velocity_vardepth1(std::span<double> w, const_field_view eta, const_spectrum_view psi_hat,
+                                   int m) override;
+  void vertical_velocity_vardepth2(std::span<double> w, const_field_view eta, const_spectrum_view psi_hat,
+                                   int m) override;
+
+  /// Bottom-part coefficients of method 1 for the flat-part coefficients f_hat (dealiased half
+  /// spectrum) and the depth deviation beta = h0 - h: the series B = B^(1) + .. + B^(MB),
+  ///   B^(n) = i F[beta^n/n! B[sech(|k|h0) i|k|^n f_hat]]  (odd n only)
+  ///         + sum_{l=1}^{n-1} i F[beta^l/l! B[T_l i|k|^l B^(n-l)]],
+  /// T_l = -tanh(|k|h0) for odd l and 1 for even l, F and B the forward and backward transforms
+  /// of the dealiased grid. Zero for MB <= 0. `out` may not alias f_hat.
+  void vardepth1_term(const_spectrum_view f_hat, spectrum_view out);
+  /// First vertical derivative at z = 0 of the potential with coefficients c_hat over the
+  /// blended bottom of method 2, in physical space (needs `setup`).
+  void vardepth2_term(const_spectrum_view c_hat, field_view out);
+
+  /// Mean depth (largest + smallest depth on the dealiased grid)/2.
+  double h0() const { return h0_; }
+  /// The bathymetry at the x of the dealiased grid.
+  const_field_view depth_dealiased() const { return depth_dealiased_; }
+  /// Method-2 weights of the deepest, reference and shallowest depth (after `setup`).
+  const_field_view coef_hmax() const { return coef_hmax_; }
+  const_field_view coef_href() const { return coef_href_; }
+  const_field_view coef_hmin() const { return coef_hmin_; }
+  /// tanh(h_j |k|)/|k| of the three depths, 1.0 at the zero wavenumber (after `setup`).
+  const_field_view tanhkh_k_max() const { return tanhkh_k_max_; }
+  const_field_view tanhkh_k_ref() const { return tanhkh_k_ref_; }
+  const_field_view tanhkh_k_min() const { return tanhkh_k_min_; }
+
+ private:
+  // Sizes the per-order work and tables for m orders (outside the time stepping only).
+  void reserve_orders(int m);
+  // eta^v/v! for v = 1 .. m-1 into eta_terms_.
+  void eta_terms(const_field_view eta, int m);
+
+  const grid& grid_;
+  fft_layer& fft_;
+  double alpha_depth_;
+  double g_;
+  int mb_;
+  double h0_ = 0.0;
+  std::size_t nd_;  // points of the dealiased grid
+  std::size_t nh_;  // values of a dealiased half spectrum
+
+  field2d depth_dealiased_;
+  std::vector<double> depth_x_;
+  field2d beta_;                     // h0 - h
+  field2d tanhkh0_, sechkh0_;        // tanh(|k| h0), 1/cosh(|k| h0)
+  std::vector<field2d> beta_terms_;  // beta^l/l!, l = 1..MB (entry l-1)
+  std::vector<field2d> k_power_;     // |k|^n, n = 0..orders_ (entry n)
+
+  // Method 2 (filled by setup).
+  bool set_up_ = false;
+  field2d coef_hmax_, coef_href_, coef_hmin_;
+  field2d tanhkh_max_, tanhkh_ref_, tanhkh_min_;
+  field2d tanhkh_k_max_, tanhkh_k_ref_, tanhkh_k_min_;
+
+  // Work arrays of the vertical velocities.
+  int orders_ = 0;
+  std::vector<field2d> eta_terms_;  // eta^v/v!, v = 1..orders_-1 (entry v-1)
+  std::vector<spectrum2d> flat_;    // F_1..F_orders_ (method 1), phi_1..phi_orders_ (method 2)
+  std::vector<spectrum2d> bottom_;  // B_1..B_orders_ (method 1)
+  spectrum2d derivative_hat_;       // one vertical derivative before its transform
+  field2d derivative_;              // one vertical derivative (flat part in method 1)
+  field2d derivative_bottom_;       // its bottom part (method 1)
+  field2d next_order_;              // accumulator of the next potential order
+  // Work arrays of the two bottom operators.
+  std::vector<spectrum2d> series_;  // B^(1)..B^(MB) of vardepth1_term
+  spectrum2d term_hat_, term_hat2_;
+  field2d term_x1_, term_work_, term_sum_;
+};
+
+}  // namespace nerix

@@ -1,0 +1,222 @@
+#include "physics/influx.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+
+#include "framework/fatal.hpp"
+#include "framework/listing.hpp"
+#include "framework/text.hpp"
+#include "numerics/dispersion.hpp"
+#include "numerics/fft.hpp"
+#include "numerics/interpolation.hpp"
+#include "physics/data_table.hpp"
+
+namespace nerix {
+namespace {
+
+// Largest departure of a step from the first one that still counts as a constant step: 1e-5 in
+// single precision.
+constexpr double step_tolerance = 9.999999747378752e-06;
+// Above this kh the group velocity takes its deep-water form (cosh^2 would overflow).
+constexpr double deep_kh = 20.0;
+
+// First index of the grid x nearest to `value`.
+int nearest_index(const std::vector<double>& x, double value) {
+  int best = 0;
+  for (int i = 1; i < static_cast<int>(x.size()); ++i)
+    if (std::abs(value - x[static_cast<std::size_t>(i)]) <
+        std::abs(value - x[static_cast<std::size_t>(best)]))
+      best = i;
+  return best;
+}
+
+// First index of the largest modulus of a spectrum.
+std::size_t peak_index(const std::vector<complex>& s) {
+  std::size_t best = 0;
+  double largest = -1.0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double modulus = std::sqrt(s[i].real() * s[i].real() + s[i].imag() * s[i].imag());
+    if (modulus > largest) {
+      largest = modulus;
+      best = i;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+std::vector<double> influx::cosine_ramp(int n, int nr) {
+  std::vector<double> w(static_cast<std::size_t>(n), 1.0);
+  for (int m = 0; m < nr; ++m)
+    w[static_cast<std::size_t>(m)] =
+        0.5 * (1.0 + std::cos((static_cast<double>(m) / nr - 1.0) * std::numbers::pi));
+  for (int m = 1; m < nr; ++m) w[static_cast<std::size_t>(n - m)] = w[static_cast<std::size_t>(m)];
+  return w;
+}
+
+std::vector<double> influx::tanh_taper(int n, int m) {
+  std::vector<double> w(static_cast<std::size_t>(n), 1.0);
+  if (m == 1) {
+    // A taper of one sample: the first sample of any longer taper (argument -5).
+    w[0] = 0.5 * (1.0 + std::tanh(-5.0));
+    return w;
+  }
+  for (int j = 0; j < m; ++j)
+    w[static_cast<std::size_t>(j)] = 0.5 * (1.0 + std::tanh((2.0 * j - m + 1.0) * 5.0 / (m - 1.0)));
+  for (int j = 1; j < m; ++j) w[static_cast<std::size_t>(n - j)] = w[static_cast<std::size_t>(j)];
+  return w;
+}
+
+influx::influx(const input_parameters& input, const grid& plain,
+               std::optional<std::span<const double>> local_depth)
+    : g_(input.NML.G), nladjust_(plain.nx, plain.ny, 1.0), damping_(plain.nx, plain.ny) {
+  const namelist_record& nml = input.NML;
+  const double lx = plain.lx;
+  const double dx = plain.dx;
+  const int nx = plain.nx;
+  const std::vector<double>& x = plain.x_vector;
+  xpos_ = nml.INFLUX_POS > 0.0 ? nml.INFLUX_POS : 0.5 * lx;
+  damping_length_ = nml.DAMPING_LENGTH > 0.0 ? nml.DAMPING_LENGTH : 0.125 * lx;
+  nladjust_length_ = nml.NLADJUST_LENGTH > 0.0 ? nml.NLADJUST_LENGTH : 0.125 * lx;
+
+  // ---- The series ----
+  const std::string_view file = rtrim(nml.INFLUX_FILE);
+  two_column_table table = read_two_column_table(file);
+  time_ = std::move(table.first);
+  eta_ = std::move(table.second);
+  const int nt = static_cast<int>(time_.size());
+  if (nt < 2) {
+    print_line("Error: The influxing file ", file, " must hold at least two samples.");
+    error_stop();
+  }
+  if (nml.TMAX > time_.back()) {
+    print_line("tmax = ", nml.TMAX);
+    print_line("maximum time in", file, " is", time_.back());
+    print_line("Simulation time 'tmax' must be equal or smaller than the maximum time in influxing file.");
+    error_stop();
+  }
+  for (std::size_t i = 1; i < time_.size(); ++i) {
+    if (!(time_[i] > time_[i - 1])) {
+      print_line("Error: The times in influxing file ", file, " must increase strictly.");
+      error_stop();
+    }
+  }
+  if (time_.front() > 0.0) {
+    print_line("Error: The first time in influxing file ", file,
+               " must be 0 or earlier (the run starts at t = 0).");
+    error_stop();
+  }
+
+  dt_ = time_[1] - time_[0];
+  for (std::size_t i = 1; i + 1 < time_.size(); ++i) {
+    if (std::abs(time_[i + 1] - dt_ - time_[i]) > step_tolerance) {
+      print_line(
+          "Influxing time series does not have constant timestep. Interpolating to obtain equally spaced "
+          "series.");
+      dt_ = (time_.back() - time_.front()) / (nt - 1);
+      std::vector<double> equal(time_.size());
+      // The last time is held at the table's end, which rounding of (nt-1) dt could pass.
+      for (int k = 0; k < nt; ++k)
+        equal[static_cast<std::size_t>(k)] = std::min(k * dt_ + time_.front(), time_.back());
+      eta_ = interp1(time_, eta_, equal);
+      time_ = std::move(equal);
+      break;
+    }
+  }
+
+  const double mean = std::accumulate(eta_.begin(), eta_.end(), 0.0) / nt;
+  for (double& e : eta_) e -= mean;
+
+  // Peak frequency, then the ends tapered over five peak periods (never more than the series),
+  // and the peak again from the tapered series.
+  const std::size_t nf = static_cast<std::size_t>(nt / 2 + 1);
+  spectrum_.assign(nf, complex(0.0, 0.0));
+  omega_.resize(nf);
+  fft_1d_forward(spectrum_, nt, eta_);
+  const double domega = 2.0 * std::numbers::pi / dt_ / nt;
+  for (std::size_t i = 0; i < nf; ++i) omega_[i] = static_cast<double>(i) * domega;
+  const double omegap0 = omega_[peak_index(spectrum_)];
+  const double ramp_samples = 10.0 * std::numbers::pi / (omegap0 * dt_);
+  const int nr = ramp_samples >= nt ? nt : static_cast<int>(ramp_samples);
+  const std::vector<double> ramp = cosine_ramp(nt, nr);
+  for (std::size_t i = 0; i < eta_.size(); ++i) eta_[i] *= ramp[i];
+  fft_1d_forward(spectrum_, nt, eta_);
+  omegap_ = omega_[peak_index(spectrum_)];
+
+  // ---- Positions on the grid ----
+  ix_ = nearest_index(x, xpos_);
+  xpos_ = x[static_cast<std::size_t>(ix_)];
+  const int id = nearest_index(x, damping_length_);
+  n_damping_ = id + 1;
+  damping_length_ = x[static_cast<std::size_t>(id)];
+  const int ia = nearest_index(x, nladjust_length_);
+  n_nladjust_ = ia + 1;
+  nladjust_length_ = x[static_cast<std::size_t>(ia)];
+  print_line("Influx position is adjusted to x = ", " ", xpos_, "based on original grid.");
+  print_line("Damping length is adjusted to ", " ", damping_length_, "based on original grid.");
+  print_line("Nonlinear adjustment length is adjusted to ", " ", nladjust_length_, "based on original grid.");
+
+  h_ = local_depth ? (*local_depth)[static_cast<std::size_t>(ix_)] : nml.H;
+
+  // ---- Weights on the grid ----
+  // Nonlinear adjustment: 0 at the influx point, rising as a tanh over the zone on each side.
+  const int m = n_nladjust_;
+  if (ix_ - m < 0 || ix_ + m > nx - 1) {
+    print_line("Error: The nonlinear adjustment zone around the influx point reaches beyond the domain;");
+    print_line("reduce nladjust_length or move influx_pos.");
+    error_stop();
+  }
+  std::vector<double> w(static_cast<std::size_t>(nx), 1.0);
+  const double l = nladjust_length_;
+  const double x0 = xpos_;
+  w[static_cast<std::size_t>(ix_)] = 0.0;
+  for (int i = ix_ - m; i < ix_; ++i)
+    w[static_cast<std::size_t>(i)] =
+        1.0 - 0.5 * (1.0 + std::tanh((0.5 * l + x[static_cast<std::size_t>(i)] - x0) * 10.0 / l));
+  for (int i = ix_ + 1; i <= ix_ + m; ++i)
+    w[static_cast<std::size_t>(i)] =
+        0.5 * (1.0 + std::tanh((x[static_cast<std::size_t>(i)] - 0.5 * l - x0) * 10.0 / l));
+  const std::vector<double> taper = tanh_taper(nx, n_damping_);
+  for (int j = 0; j < plain.ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      nladjust_(i, j) = w[static_cast<std::size_t>(i)];
+      damping_(i, j) = 1.0 - taper[static_cast<std::size_t>(i)];
+    }
+
+  // ---- Forcing signal ----
+  std::vector<complex> flux(nf);
+  const double h = h_;
+  for (std::size_t i = 0; i < nf; ++i) {
+    const double omega = omega_[i];
+    double cg = 0.0;
+    if (!(h > 0.0)) {
+      // Deep water: cg = g/(2 omega); the mean carries nothing.
+      if (i > 0) cg = omega * 0.5 / (omega * omega / g_);
+    } else if (i == 0) {
+      cg = std::sqrt(h * g_);
+    } else {
+      const double kh = wavenumber_from_omega(omega, h, g_) * h;
+      const double t = std::tanh(kh);
+      cg = kh < deep_kh ? (t + kh / (std::cosh(kh) * std::cosh(kh))) * (0.5 * g_) / omega
+                        : t * (0.5 * g_) / omega;
+    }
+    flux[i] = cg * spectrum_[i];
+  }
+  source_.resize(time_.size());
+  fft_1d_backward(source_, nt, flux);
+  for (double& s : source_) s /= dx;
+}
+
+double influx::value_at(double t) const {
+  // The interval around t: the first sample later than t closes it (the first and the last
+  // interval extend beyond the series).
+  const auto later = std::upper_bound(time_.begin(), time_.end(), t);
+  std::size_t j = static_cast<std::size_t>(later - time_.begin());
+  j = std::clamp<std::size_t>(j, 1, time_.size() - 1);
+  return source_[j] + (t - time_[j]) * (source_[j] - source_[j - 1]) / (time_[j] - time_[j - 1]);
+}
+
+}  // namespace nerix

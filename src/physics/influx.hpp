@@ -1,0 +1,92 @@
+#pragma once
+/// The numerical wave maker of the HOSM model (`INFLUXING` 1; one-dimensional runs).
+///
+/// An elevation time series eta_in(t) measured at the influx point x0 (file `INFLUX_FILE`) is
+/// made equally spaced, its mean removed and its ends tapered over five peak periods. A point
+/// source of volume flux s(t) at x0 radiates waves of elevation eta_in in both directions when
+/// every frequency component carries its group velocity:
+///   s(t) = sum_omega cg(omega) eta_in_hat(omega) e^{i omega t}/dx,
+/// cg at the water depth of x0. The model adds 2 s(t) to the elevation derivative at x0 (each of
+/// the two outgoing waves carries the flux s), switches its nonlinear terms off near x0 with the weight
+/// `nladjust`, and absorbs the waves near the periodic seam x = 0 (= Lx) with the damping field `damping`.
+///
+/// Positions and lengths are snapped to the plain grid; the adjusted values are reported on the
+/// listing.
+#include <complex>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "numerics/array2d.hpp"
+#include "numerics/grid.hpp"
+#include "physics/hosm_components.hpp"
+#include "run/input/input_parameters.hpp"
+
+namespace nerix {
+
+/// The influx component of the HOSM model. Read-only after construction; owns all its arrays.
+class influx : public hosm_influx {
+ public:
+  /// Builds the wave maker from `INFLUX_FILE` (data_table.hpp), `INFLUX_POS`, `DAMPING_LENGTH`,
+  /// `NLADJUST_LENGTH` (each <= 0: 0.5 Lx, 0.125 Lx, 0.125 Lx), `TMAX`, `G` and the depth at
+  /// the influx point: `local_depth` (nx values along the plain grid's x) when given, else `H`
+  /// (<= 0: deep water). Ends the run with a message when the file has fewer than two samples,
+  /// its times do not increase strictly, its first time is after 0, its last time is before
+  /// `TMAX`, or the adjustment zone around the influx point reaches beyond the domain. A series
+  /// whose step is not constant is resampled onto equal steps, with an information line.
+  influx(const input_parameters& input, const grid& plain,
+         std::optional<std::span<const double>> local_depth);
+
+  /// The forcing signal s(t): linear interpolation between the samples, linear extension from
+  /// the first or last interval outside them. Allocates nothing.
+  double value_at(double t) const override;
+  double omegap() const override { return omegap_; }
+  int ix() const override { return ix_; }
+  const_field_view nladjust() const override { return nladjust_; }
+  const_field_view damping() const override { return damping_; }
+
+  /// Number of samples and (equal) sampling step of the series.
+  int nt() const { return static_cast<int>(time_.size()); }
+  double dt() const { return dt_; }
+  /// Sample times, elevation samples (resampled, mean removed, tapered) and forcing signal.
+  std::span<const double> time() const { return time_; }
+  std::span<const double> eta() const { return eta_; }
+  std::span<const double> source() const { return source_; }
+  /// Half spectrum of `eta` (forward transform divided by nt) and its angular frequencies.
+  std::span<const complex> spectrum() const { return spectrum_; }
+  std::span<const double> omega() const { return omega_; }
+  /// Influx position, damping length and adjustment length, snapped to the grid.
+  double xpos() const { return xpos_; }
+  double damping_length() const { return damping_length_; }
+  double nladjust_length() const { return nladjust_length_; }
+  /// Points of the damping taper and of the adjustment zone on each side of the influx point.
+  int n_damping() const { return n_damping_; }
+  int n_nladjust() const { return n_nladjust_; }
+  /// Water depth at the influx point (<= 0: deep water).
+  double water_depth() const { return h_; }
+
+  /// Raised-cosine taper of n samples rising from 0 over the first nr (0 <= nr <= n), mirrored
+  /// periodically at the end: w[n-m] = w[m] for m = 1..nr-1.
+  static std::vector<double> cosine_ramp(int n, int nr);
+  /// Hyperbolic-tangent taper of n samples, 0.5 (1 + tanh) rising from argument -5 to +5 over
+  /// the first m samples (1 <= m <= n), mirrored periodically at the end.
+  static std::vector<double> tanh_taper(int n, int m);
+
+ private:
+  double g_;
+  double dt_ = 0.0;
+  double xpos_ = 0.0;
+  double h_ = 0.0;
+  double damping_length_ = 0.0;
+  double nladjust_length_ = 0.0;
+  int n_damping_ = 0;
+  int n_nladjust_ = 0;
+  int ix_ = 0;
+  double omegap_ = 0.0;
+  std::vector<double> time_, eta_, omega_, source_;
+  std::vector<complex> spectrum_;
+  field2d nladjust_;
+  field2d damping_;
+};
+
+}  // namespace nerix

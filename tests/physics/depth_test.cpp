@@ -1,0 +1,284 @@
+// The depth component: the bathymetry table on both grids, the checks that end the run, the
+// weights of method 2, and both vertical velocities against linear theory over a flat and a
+// rippled bottom.
+#include "physics/depth.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "framework/fatal.hpp"
+#include "framework/listing.hpp"
+#include "numerics/dispersion.hpp"
+#include "physics_setup.hpp"
+
+namespace nerix {
+namespace {
+
+using test::gravity;
+using test::physics_setup;
+using test::pi;
+
+// The table "x depth" at the given points, one line each, with full precision.
+template <class F>
+std::string table_at(const std::vector<double>& x, F depth) {
+  std::string text = "# x [m]   depth [m]\n";
+  char line[80];
+  for (double xi : x) {
+    std::snprintf(line, sizeof line, "%.17g %.17g\n", xi, depth(xi));
+    text += line;
+  }
+  return text;
+}
+
+// The dealiased grid's x with one more point, x = Lx.
+std::vector<double> dealiased_x_and_end(const physics_setup& s) {
+  std::vector<double> x = s.dealiased.x_vector;
+  x.push_back(s.dealiased.lx);
+  return x;
+}
+
+TEST(DepthTable, BathymetryIsInterpolatedToBothGrids) {
+  physics_setup s(16, 80.0);  // plain dx = 5, dealiased dx = 2.5
+  s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat",
+                                     "! a sloping beach\n"
+                                     "\n"
+                                     "0.0 2.0   # at the seam\n"
+                                     "80.0, 10.0\n");
+  const depth d(s.in, s.plain, s.dealiased, *s.fft);
+  ASSERT_EQ(d.depth_x().size(), 16u);
+  for (std::size_t i = 0; i < 16; ++i) EXPECT_NEAR(d.depth_x()[i], 2.0 + 0.1 * s.plain.x_vector[i], 1e-13);
+  for (int i = 0; i < 32; ++i) EXPECT_NEAR(d.depth_dealiased()(i, 0), 2.0 + 0.1 * 2.5 * i, 1e-13);
+  // The mean depth is midway between the extremes at the dealiased points (the last is 77.5).
+  EXPECT_NEAR(d.h0(), 0.5 * (2.0 + (2.0 + 0.1 * 77.5)), 1e-13);
+}
+
+TEST(DepthTable, TablesThatDoNotFitTheGridEndTheRun) {
+  struct table_case {
+    const char* name;
+    std::string text;
+    const char* message;  // nullptr: accepted
+  };
+  // Plain grid to x = 75, dealiased grid to x = 77.5.
+  const table_case cases[] = {
+      {"x not increasing", "0 2\n50 3\n40 4\n100 5\n",
+       " Input to interpolation routine x_in is not sorted (should be strictly increasing).\n"},
+      {"ends between the two grids' last x", "0 2\n76 5\n",
+       " Interpolation value is outside valid range. Extrapolation not supported.\n"},
+      {"starts after 0", "1 2\n100 5\n",
+       " Interpolation value is outside valid range. Extrapolation not supported.\n"},
+      {"one line", "0 2\n", " Input to interpolation routine x_in has fewer than two points.\n"},
+      {"ends exactly at the dealiased grid's last x", "0 2\n77.5 5\n", nullptr},
+  };
+  for (const table_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    physics_setup s(16, 80.0);
+    s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", c.text);
+    listing_capture listing;
+    if (c.message == nullptr) {
+      EXPECT_NO_THROW(depth(s.in, s.plain, s.dealiased, *s.fft));
+      EXPECT_EQ(listing.text(), "");
+    } else {
+      EXPECT_THROW(depth(s.in, s.plain, s.dealiased, *s.fft), fatal_stop);
+      EXPECT_EQ(listing.text(), c.message);
+    }
+  }
+}
+
+// ---- Method 2: set-up ---------------------------------------------------------------------------
+
+TEST(DepthSetup, APeakFrequencyThatIsNotPositiveEndsTheRun) {
+  for (const double omegap : {0.0, -0.7, std::nan("")}) {
+    SCOPED_TRACE(omegap);
+    physics_setup s(16, 80.0);
+    s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", "0 2\n80 10\n");
+    depth d(s.in, s.plain, s.dealiased, *s.fft);
+    listing_capture listing;
+    EXPECT_THROW(d.setup(omegap), fatal_stop);
+    EXPECT_EQ(listing.text(),
+              " Invalid peak frequency omegap, check initial condition or influxing signal.\n");
+  }
+}
+
+// The weights blend the deepest, reference and shallowest depth so that tanh(kp h), the
+// frequency and the group velocity at the local peak wavenumber are those of the local depth.
+TEST(DepthSetup, WeightsReproduceTheLocalDispersionAtThePeakWavenumber) {
+  physics_setup s(32, 200.0);
+  s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", "0 4\n100 20\n200 6\n");
+  s.in.NML.ALPHA_DEPTH = 0.3;
+  depth d(s.in, s.plain, s.dealiased, *s.fft);
+  const double omegap = 2.0 * pi / 8.0;
+  d.setup(omegap);
+  const const_field_view h = d.depth_dealiased();
+  double hmax = h[0], hmin = h[0];
+  for (std::size_t p = 0; p < h.size(); ++p) {
+    hmax = std::max(hmax, h[p]);
+    hmin = std::min(hmin, h[p]);
+  }
+  const double depths[3] = {hmax, (hmin - hmax) * 0.3 + hmax, hmin};
+  auto cg = [](double k, double depth) {  // group velocity of linear waves
+    const double w = std::sqrt(gravity * k * std::tanh(k * depth));
+    return 0.5 * w / k * (1.0 + 2.0 * k * depth / std::sinh(2.0 * k * depth));
+  };
+  for (int i = 0; i < s.dealiased.nx; ++i) {
+    SCOPED_TRACE(i);
+    const double kp = wavenumber_from_omega(omegap, h(i, 0), gravity);
+    const double a[3] = {d.coef_hmax()(i, 0), d.coef_href()(i, 0), d.coef_hmin()(i, 0)};
+    double t = 0.0, w = 0.0, c = 0.0;
+    for (int j = 0; j < 3; ++j) {
+      t += a[j] * std::tanh(kp * depths[j]);
+      w += a[j] * std::sqrt(gravity * kp * std::tanh(kp * depths[j]));
+      c += a[j] * cg(kp, depths[j]);
+    }
+    EXPECT_NEAR(t, std::tanh(kp * h(i, 0)), 1e-9);
+    EXPECT_NEAR(w, omegap, 1e-9);
+    EXPECT_NEAR(c, cg(kp, h(i, 0)), 1e-6 * c);  // kp solves the dispersion relation to 1e-6
+  }
+  EXPECT_EQ(d.tanhkh_k_max()(0, 0), 1.0);
+  EXPECT_EQ(d.tanhkh_k_ref()(0, 0), 1.0);
+  EXPECT_EQ(d.tanhkh_k_min()(0, 0), 1.0);
+}
+
+TEST(DepthSetup, AFlatTableWeighsTheReferenceDepthAlone) {
+  physics_setup s(16, 80.0);
+  s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", "0 7\n80 7\n");
+  depth d(s.in, s.plain, s.dealiased, *s.fft);
+  d.setup(1.0);
+  for (std::size_t p = 0; p < d.coef_href().size(); ++p) {
+    EXPECT_EQ(d.coef_hmax()[p], 0.0);
+    EXPECT_EQ(d.coef_href()[p], 1.0);
+    EXPECT_EQ(d.coef_hmin()[p], 0.0);
+  }
+}
+
+TEST(DepthSetup, AReferenceDepthAtAnEndOfAVaryingTableEndsTheRun) {
+  for (const double alpha : {0.0, 1.0}) {
+    SCOPED_TRACE(alpha);
+    physics_setup s(16, 80.0);
+    s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", "0 2\n80 10\n");
+    s.in.NML.ALPHA_DEPTH = alpha;
+    depth d(s.in, s.plain, s.dealiased, *s.fft);
+    listing_capture listing;
+    EXPECT_THROW(d.setup(1.0), fatal_stop);
+    EXPECT_NE(listing.text().find("alpha_depth must not be 0 or 1"), std::string::npos) << listing.text();
+  }
+}
+
+// ---- Method 2: operator -------------------------------------------------------------------------
+
+// Over a flat bottom the blended operator is the flat-bottom one, |k| tanh(|k| h).
+TEST(DepthMethod2, FlatBottomOperatorIsKTanhKh) {
+  physics_setup s(32, 2.0 * pi, 3, 0.4);
+  s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", "0 0.4\n7 0.4\n");
+  depth d(s.in, s.plain, s.dealiased, *s.fft);
+  d.setup(3.0);
+  const grid& g = s.dealiased;
+  spectrum2d c(g.nxh, 1);
+  for (int i = 0; i < g.nxh - 1; ++i)
+    c[static_cast<std::size_t>(i)] = complex(std::cos(0.7 * i), std::sin(1.3 * i)) / (1.0 + i);
+  spectrum2d expected_hat(g.nxh, 1);
+  for (std::size_t p = 0; p < c.size(); ++p) expected_hat[p] = g.k[p] * std::tanh(g.k[p] * 0.4) * c[p];
+  const field2d expected = s.fft->fft_backward_ext(expected_hat);
+  field2d out = s.dealiased_field();
+  d.vardepth2_term(c, out);
+  EXPECT_LT(test::max_abs_difference(out, expected), 1e-13 * test::max_abs(expected));
+}
+
+// The blended operator is symmetric, <u, D v> = <D u, v>, as a Dirichlet-to-Neumann operator
+// must be (it conserves the energy of the linear waves), also over a varying bottom; and it
+// ignores the mean of the potential.
+TEST(DepthMethod2, OperatorIsSymmetricAndIgnoresTheMean) {
+  physics_setup s(32, 200.0);
+  s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", "0 4\n100 20\n200 6\n");
+  depth d(s.in, s.plain, s.dealiased, *s.fft);
+  d.setup(2.0 * pi / 8.0);
+  const grid& g = s.dealiased;
+  spectrum2d cu(g.nxh, 1), cv(g.nxh, 1);
+  for (int i = 1; i < g.nxh - 1; ++i) {
+    cu[static_cast<std::size_t>(i)] = complex(std::cos(0.9 * i), std::sin(0.4 * i)) / (1.0 + i);
+    cv[static_cast<std::size_t>(i)] = complex(std::sin(1.7 * i), std::cos(0.2 * i)) / (1.0 + i * i);
+  }
+  const field2d u = s.fft->fft_backward_ext(cu);
+  const field2d v = s.fft->fft_backward_ext(cv);
+  field2d du = s.dealiased_field(), dv = s.dealiased_field();
+  d.vardepth2_term(cu, du);
+  d.vardepth2_term(cv, dv);
+  double u_dv = 0.0, du_v = 0.0, size = 0.0;
+  for (std::size_t p = 0; p < u.size(); ++p) {
+    u_dv += u[p] * dv[p];
+    du_v += du[p] * v[p];
+    size += std::abs(u[p] * dv[p]);
+  }
+  EXPECT_NEAR(u_dv, du_v, 1e-12 * size);
+
+  cu[0] = 5.0;
+  field2d du_mean = s.dealiased_field();
+  d.vardepth2_term(cu, du_mean);
+  EXPECT_LT(test::max_abs_difference(du_mean, du), 1e-13 * test::max_abs(du));
+  double mean = 0.0;
+  for (double x : du) mean += x;
+  EXPECT_NEAR(mean, 0.0, 1e-12 * test::max_abs(du) * static_cast<double>(du.size()));
+}
+
+// ---- Method 1 -----------------------------------------------------------------------------------
+
+// Linear waves psi = cos(k x) over a rippled bottom h = h0 - eps cos(K x). To first order in eps
+// the bottom adds the potential sum_q A_q sinh(|q| z)/cosh(|q| h0) cos(q x), q = k +- K, with
+// |q| A_q = -eps k q/(2 cosh(k h0)) from the bottom condition d/dx(beta dphi0/dx) at z = -h0;
+// its vertical velocity at the surface is |q| A_q/cosh(|q| h0). The first bottom order (MB = 1)
+// is exactly that first-order theory; MB = 0 leaves the flat bottom at h0.
+struct ripple_case {
+  double eps;
+  int mb;
+};
+
+field2d ripple_w1(const ripple_case& c, physics_setup& s) {
+  const double k = 4.0, ripple = 8.0, h0 = 0.5;
+  s.in.NML.BATHYMETRY_FILE =
+      s.write("bathymetry.dat",
+              table_at(dealiased_x_and_end(s), [&](double x) { return h0 - c.eps * std::cos(ripple * x); }));
+  s.in.NML.MB = c.mb;
+  s.in.NML.M = 1;
+  depth d(s.in, s.plain, s.dealiased, *s.fft);
+  EXPECT_NEAR(d.h0(), h0, 1e-14);
+  const field2d psi = test::sample(s.dealiased, [&](double x) { return std::cos(k * x); });
+  const spectrum2d psi_hat = s.fft->fft_forward_ext(psi);
+  field2d w = s.dealiased_field();
+  d.vertical_velocity_vardepth1(w.span(), s.dealiased_field(), psi_hat, 1);
+  return w;
+}
+
+TEST(DepthMethod1, FirstBottomOrderIsTheFirstOrderRippleTheory) {
+  const double k = 4.0, ripple = 8.0, h0 = 0.5, eps = 0.02;
+  for (const int mb : {0, 1}) {
+    SCOPED_TRACE(mb);
+    physics_setup s(32, 2.0 * pi, 3, h0);
+    const field2d w = ripple_w1({eps, mb}, s);
+    const field2d expected = test::sample(s.dealiased, [&](double x) {
+      double v = k * std::tanh(k * h0) * std::cos(k * x);
+      if (mb == 1)
+        for (const double q : {k + ripple, k - ripple})
+          v += -eps * k * q / (2.0 * std::cosh(k * h0)) / std::cosh(std::abs(q) * h0) * std::cos(q * x);
+      return v;
+    });
+    EXPECT_LT(test::max_abs_difference(w, expected), 1e-13);
+  }
+}
+
+// The higher bottom orders add terms of order eps^2: halving the ripple quarters them.
+TEST(DepthMethod1, HigherBottomOrdersAreOfSecondOrderInTheRipple) {
+  double change[2];
+  for (int n = 0; n < 2; ++n) {
+    const double eps = n == 0 ? 0.02 : 0.01;
+    physics_setup s1(32, 2.0 * pi, 3, 0.5), s3(32, 2.0 * pi, 3, 0.5);
+    change[n] = test::max_abs_difference(ripple_w1({eps, 3}, s3), ripple_w1({eps, 1}, s1));
+  }
+  ASSERT_GT(change[1], 1e-8);
+  EXPECT_NEAR(change[0] / change[1], 4.0, 0.2);
+}
+
+}  // namespace
+}  // namespace nerix

@@ -1,0 +1,243 @@
+// The wave maker: the series read, checked, resampled and tapered; the positions snapped to the
+// grid; the forcing signal against the group velocity of linear theory; its interpolation in time.
+#include "physics/influx.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/fatal.hpp"
+#include "framework/listing.hpp"
+#include "physics_setup.hpp"
+
+namespace nerix {
+namespace {
+
+using test::gravity;
+using test::physics_setup;
+using test::pi;
+
+// "t eta" lines for the given times.
+template <class F>
+std::string series(const std::vector<double>& t, F eta) {
+  std::string text = "# time [s]  elevation [m]\n";
+  char line[80];
+  for (double ti : t) {
+    std::snprintf(line, sizeof line, "%.17g %.17g\n", ti, eta(ti));
+    text += line;
+  }
+  return text;
+}
+
+std::vector<double> equal_times(int n, double dt, double t0 = 0.0) {
+  std::vector<double> t(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) t[static_cast<std::size_t>(i)] = t0 + i * dt;
+  return t;
+}
+
+// Plain grid of 64 points over 640 m (dx = 10).
+struct influx_setup {
+  physics_setup s{64, 640.0, 1, -1.0};
+  influx_setup(const std::string& file_text, double tmax) {
+    s.in.NML.INFLUX_FILE = s.write("influx.dat", file_text);
+    s.in.NML.TMAX = tmax;
+  }
+};
+
+std::string adjusted_lines(const std::string& pos, const std::string& damping, const std::string& nladjust) {
+  return " Influx position is adjusted to x =  " + pos + "based on original grid.\n" +
+         " Damping length is adjusted to  " + damping + "based on original grid.\n" +
+         " Nonlinear adjustment length is adjusted to  " + nladjust + "based on original grid.\n";
+}
+
+TEST(Influx, EquallySpacedSeriesIsTakenAsItIsAndThePositionsAreReported) {
+  influx_setup u(series(equal_times(2001, 0.1), [](double t) { return 0.3 * std::sin(0.7 * t); }), 200.0);
+  listing_capture listing;
+  const influx f(u.s.in, u.s.plain, std::nullopt);
+  // Defaults: the influx point nearest to Lx/2 (index nx/2), both lengths Lx/8.
+  EXPECT_EQ(listing.text(), adjusted_lines("320.0", "80.0", "80.0"));
+  EXPECT_EQ(f.nt(), 2001);
+  EXPECT_DOUBLE_EQ(f.dt(), 0.1);
+  EXPECT_EQ(f.ix(), 32);
+  EXPECT_EQ(f.n_damping(), 9);
+  EXPECT_EQ(f.n_nladjust(), 9);
+}
+
+TEST(Influx, LengthsAreSnappedToTheGridTiesToTheLowerPoint) {
+  influx_setup u(series(equal_times(101, 1.0), [](double t) { return std::sin(0.5 * t); }), 100.0);
+  u.s.in.NML.INFLUX_POS = 215.0;      // midway between 210 and 220
+  u.s.in.NML.DAMPING_LENGTH = 13.0;   // 1.3 dx
+  u.s.in.NML.NLADJUST_LENGTH = 36.0;  // nearer to 40
+  listing_capture listing;
+  const influx f(u.s.in, u.s.plain, std::nullopt);
+  EXPECT_EQ(listing.text(), adjusted_lines("210.0", "10.0", "40.0"));
+  EXPECT_EQ(f.ix(), 21);
+  EXPECT_EQ(f.n_damping(), 2);
+  EXPECT_EQ(f.n_nladjust(), 5);
+}
+
+TEST(Influx, AnIrregularStepIsResampledOntoEqualSteps) {
+  std::vector<double> t = equal_times(401, 0.5);
+  t[200] += 0.01;  // one irregular step after the first interval
+  influx_setup u(series(t, [](double x) { return 0.2 * std::cos(0.9 * x); }), 150.0);
+  listing_capture listing;
+  const influx f(u.s.in, u.s.plain, std::nullopt);
+  const std::string text = listing.text();
+  const std::string info =
+      " Influxing time series does not have constant timestep. Interpolating to obtain equally spaced "
+      "series.\n";
+  EXPECT_EQ(text.substr(0, info.size()), info);
+  EXPECT_EQ(text.find(info, 1), std::string::npos);
+  ASSERT_EQ(f.nt(), 401);
+  EXPECT_DOUBLE_EQ(f.dt(), 0.5);
+  for (int i = 0; i < 401; ++i) EXPECT_NEAR(f.time()[static_cast<std::size_t>(i)], 0.5 * i, 1e-12);
+}
+
+TEST(Influx, SeriesThatCannotDriveTheRunEndIt) {
+  struct bad_case {
+    const char* name;
+    std::vector<double> t;
+    double tmax;
+    std::string message;
+  };
+  const bad_case cases[] = {
+      {"tmax beyond the last time", equal_times(2001, 0.1), 200.5, ""},
+      {"one sample", {0.0}, 0.0, " Error: The influxing file FILE must hold at least two samples.\n"},
+      {"times not increasing",
+       {0.0, 1.0, 1.0, 2.0},
+       2.0,
+       " Error: The times in influxing file FILE must increase strictly.\n"},
+      {"first time after 0", equal_times(11, 1.0, 0.5), 10.0,
+       " Error: The first time in influxing file FILE must be 0 or earlier (the run starts at t = 0).\n"},
+  };
+  for (const bad_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    influx_setup u(series(c.t, [](double x) { return std::sin(x); }), c.tmax);
+    const std::string file = u.s.in.NML.INFLUX_FILE;
+    std::string message = c.message;
+    if (message.empty()) {
+      message =
+          " tmax = 200.5\n maximum time in" + file +
+          " is200.0\n Simulation time 'tmax' must be equal or smaller than the maximum time in influxing "
+          "file.\n";
+    } else {
+      message.replace(message.find("FILE"), 4, file);
+    }
+    listing_capture listing;
+    EXPECT_THROW(influx(u.s.in, u.s.plain, std::nullopt), fatal_stop);
+    EXPECT_EQ(listing.text(), message);
+  }
+}
+
+TEST(Influx, AnAdjustmentZoneBeyondTheDomainEndsTheRun) {
+  influx_setup u(series(equal_times(101, 1.0), [](double t) { return std::sin(0.5 * t); }), 100.0);
+  u.s.in.NML.INFLUX_POS = 30.0;
+  listing_capture listing;
+  EXPECT_THROW(influx(u.s.in, u.s.plain, std::nullopt), fatal_stop);
+  EXPECT_NE(listing.text().find("reaches beyond the domain"), std::string::npos) << listing.text();
+}
+
+// The zones: no nonlinear terms at the influx point, all of them outside the zone; damping near 1
+// at the seam, 0 in the interior, the same on both sides of the seam.
+TEST(Influx, WeightsOfTheZones) {
+  influx_setup u(series(equal_times(101, 1.0), [](double t) { return std::sin(0.5 * t); }), 100.0);
+  listing_capture quiet;
+  const influx f(u.s.in, u.s.plain, std::nullopt);
+  const const_field_view a = f.nladjust();
+  const const_field_view d = f.damping();
+  EXPECT_EQ(a(32, 0), 0.0);
+  for (int i = 0; i < 64; ++i) {
+    SCOPED_TRACE(i);
+    if (std::abs(i - 32) > f.n_nladjust()) {
+      EXPECT_EQ(a(i, 0), 1.0);
+    }
+    EXPECT_GE(a(i, 0), 0.0);
+    EXPECT_LE(a(i, 0), 1.0);
+    if (i >= f.n_damping() && i <= 64 - f.n_damping()) {
+      EXPECT_EQ(d(i, 0), 0.0);
+    }
+  }
+  EXPECT_NEAR(d(0, 0), 1.0, 1e-4);
+  for (int j = 1; j < f.n_damping(); ++j) EXPECT_EQ(d(64 - j, 0), d(j, 0));
+  EXPECT_NEAR(a(31, 0), a(33, 0), 1e-15);
+  EXPECT_GT(a(31, 0), 0.0);
+}
+
+// Group velocity of linear waves at depth h (h <= 0: deep water).
+double group_velocity(double omega, double h) {
+  if (h <= 0.0) return 0.5 * gravity / omega;
+  double k = omega * omega / gravity;
+  for (int n = 0; n < 100; ++n) k = omega * omega / (gravity * std::tanh(k * h));  // fixed point
+  return 0.5 * omega / k * (1.0 + 2.0 * k * h / std::sinh(2.0 * k * h));
+}
+
+// A regular signal a sin(omega t) over a whole number of periods: its peak is omega, and away
+// from the tapered ends the forcing signal is cg(omega) a sin(omega t)/dx, cg at the depth of
+// the influx point (H, or the local depth handed in).
+TEST(Influx, ForcingSignalCarriesTheGroupVelocityAtTheInfluxPoint) {
+  struct depth_case {
+    const char* name;
+    double h;
+    bool local;
+  };
+  const depth_case cases[] = {
+      {"deep water", -1.0, false}, {"depth H", 6.0, false}, {"local depth", 4.0, true}};
+  const double dt = 0.1, period = 6.0, omega = 2.0 * pi / period, a = 0.4;
+  const int nt = 6000;  // 100 periods
+  for (const depth_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    influx_setup u(series(equal_times(nt, dt), [&](double t) { return a * std::sin(omega * t); }), 599.0);
+    u.s.in.NML.H = c.local ? 50.0 : c.h;
+    std::vector<double> local(64, 50.0);
+    local[32] = c.h;
+    listing_capture quiet;
+    const influx f(u.s.in, u.s.plain, c.local ? std::optional<std::span<const double>>(local) : std::nullopt);
+    EXPECT_EQ(f.water_depth(), c.h);
+    EXPECT_NEAR(f.omegap(), omega, 1e-12);
+    const double cg = group_velocity(omega, c.h);
+    double worst = 0.0;
+    for (int i = 2000; i <= 4000; ++i) {
+      const double t = i * dt;
+      worst = std::max(
+          worst, std::abs(f.source()[static_cast<std::size_t>(i)] * 10.0 - cg * a * std::sin(omega * t)));
+    }
+    EXPECT_LT(worst, 0.02 * cg * a);
+  }
+}
+
+TEST(Influx, ValueAtInterpolatesAndExtrapolatesLinearly) {
+  influx_setup u(series(equal_times(201, 0.5), [](double t) { return std::sin(0.8 * t); }), 100.0);
+  listing_capture quiet;
+  const influx f(u.s.in, u.s.plain, std::nullopt);
+  const std::span<const double> s = f.source();
+  EXPECT_NEAR(f.value_at(0.0), s[0], 1e-15);
+  EXPECT_NEAR(f.value_at(37.5), s[75], 1e-15);
+  EXPECT_NEAR(f.value_at(37.6), 0.8 * s[75] + 0.2 * s[76], 1e-13);
+  // Beyond the last sample: the last interval extended.
+  EXPECT_NEAR(f.value_at(101.0), s[200] + 2.0 * (s[200] - s[199]), 1e-13);
+}
+
+TEST(Influx, Tapers) {
+  const std::vector<double> c = influx::cosine_ramp(10, 4);
+  EXPECT_EQ(c[0], 0.0);
+  EXPECT_NEAR(c[2], 0.5, 1e-15);
+  EXPECT_EQ(c[4], 1.0);
+  EXPECT_EQ(c[9], c[1]);  // the end mirrors the start periodically
+  EXPECT_EQ(c[7], c[3]);
+  const std::vector<double> t = influx::tanh_taper(10, 3);
+  EXPECT_NEAR(t[0], 0.5 * (1.0 + std::tanh(-5.0)), 1e-15);
+  EXPECT_NEAR(t[1], 0.5, 1e-15);
+  EXPECT_EQ(t[9], t[1]);
+  EXPECT_EQ(t[5], 1.0);
+  // A taper of one point: the first point of any longer taper, not 0/0.
+  const std::vector<double> one = influx::tanh_taper(10, 1);
+  EXPECT_NEAR(one[0], t[0], 1e-15);
+  EXPECT_EQ(one[9], 1.0);
+}
+
+}  // namespace
+}  // namespace nerix
