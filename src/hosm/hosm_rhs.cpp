@@ -29,7 +29,15 @@ constexpr int max_fixed_order = 8;
 
 // s = i k a for every mode: (re, im) -> (-k im, k re).
 void times_ik(const complex* a, const double* k, std::size_t count, complex* s) {
-  for (std::size_t p = 0; p < count; ++p) s[p] = complex(-(k[p] * a[p].imag()), k[p] * a[p].real());
+  const double* ad = reinterpret_cast<const double*>(a);
+  double* sd = reinterpret_cast<double*>(s);
+#pragma GCC ivdep
+  for (std::size_t p = 0; p < count; ++p) {
+    const double re = ad[2 * p];
+    const double im = ad[2 * p + 1];
+    sd[2 * p] = -(k[p] * im);
+    sd[2 * p + 1] = k[p] * re;
+  }
 }
 
 // x^N with exactly the products of `ipow` (repeated squaring), written out at compile time so
