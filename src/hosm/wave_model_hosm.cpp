@@ -97,7 +97,7 @@ wave_model_hosm::wave_model_hosm(const input_parameters& input, const grid& plai
     case 1:
     case 2:
       depth_kind_ = nml.VARDEPTH == 1 ? depth_treatment::vardepth1 : depth_treatment::vardepth2;
-      depth_ = make_hosm_depth(input, plain, dealiased);
+      depth_ = make_hosm_depth(input, plain, dealiased, &fft);
       if (influxing_) influx_ = make_hosm_influx(input, plain, depth_->depth_x());
       if (nml.VARDEPTH == 2) {
         const double two_pi = 2.0 * std::numbers::pi;
@@ -109,7 +109,7 @@ wave_model_hosm::wave_model_hosm(const input_parameters& input, const grid& plai
       if (influxing_) influx_ = make_hosm_influx(input, plain, std::nullopt);
       break;
   }
-  if (breaking_kind_ != 0) breaking_ = make_hosm_breaking(input, dealiased);
+  if (breaking_kind_ != 0) breaking_ = make_hosm_breaking(input, dealiased, &fft);
   if (breaking_kind_ == 4) eta_t_full_d_.resize(dealiased.nx, dealiased.ny);
   if (breaking_kind_ == 5 || breaking_kind_ == 6) {
     l_eta_.resize(dealiased.nx, dealiased.ny);
