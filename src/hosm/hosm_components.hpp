@@ -19,15 +19,15 @@ namespace nerix {
 
 /// The breaking component for `BREAKING` 4, 5 or 6 (physics/breaking.hpp); an empty pointer for
 /// 1 to 3, whose filters act in the fixed-step integrator, not in the right-hand side. Any other
-/// value ends the run with one line. `fft`: the run's FFT layer; without it the component plans
-/// transforms of its own for the dealiased grid.
+/// value ends the run with one line. `fft`: the run's FFT layer (not null), which the component
+/// keeps for its transforms on the dealiased grid; it must outlive the component.
 std::unique_ptr<hosm_breaking> make_hosm_breaking(const input_parameters& input, const grid& dealiased,
-                                                  fft_layer* fft = nullptr);
+                                                  fft_layer* fft);
 
 /// The depth component for `VARDEPTH` 1 or 2 (physics/depth.hpp), from `BATHYMETRY_FILE`, `MB`
 /// and `ALPHA_DEPTH`; any other value ends the run with one line. `fft` as for breaking.
 std::unique_ptr<hosm_depth> make_hosm_depth(const input_parameters& input, const grid& plain,
-                                            const grid& dealiased, fft_layer* fft = nullptr);
+                                            const grid& dealiased, fft_layer* fft);
 
 /// The influx component for `INFLUXING` 1 (physics/influx.hpp); any other value ends the run with
 /// one line. `local_depth` (nx values along x) is the depth component's bathymetry when the

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <string>
 
 #include "framework/fatal.hpp"
@@ -21,26 +20,6 @@ using test::hosm_setup;
 using test::max_abs;
 using test::max_abs_difference;
 using test::run_options;
-
-// Makes a scratch directory the working directory while it lives: components that plan their
-// own transforms leave the FFT wisdom file there.
-class in_scratch_directory {
- public:
-  in_scratch_directory() : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir_.file("."));
-  }
-  ~in_scratch_directory() {
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-  }
-  in_scratch_directory(const in_scratch_directory&) = delete;
-  in_scratch_directory& operator=(const in_scratch_directory&) = delete;
-  std::string file(const std::string& name) const { return dir_.file(name); }
-
- private:
-  testing::scratch_dir dir_;
-  std::filesystem::path previous_;
-};
 
 // A small finite-depth sea of moderate steepness on the plain grid.
 void make_sea(const hosm_setup& s, field2d& eta, field2d& psi) {
@@ -106,14 +85,13 @@ TEST(PhysicsComponents, ModelOverAFlatBathymetryHasTheConstantDepthDerivatives) 
   field2d eta = s.field(), psi = s.field();
   make_sea(s, eta, psi);
   wave_model_hosm constant(s.in, s.plain, s.dealiased, *s.fft, eta, psi);
-  in_scratch_directory dir;
+  testing::scratch_dir dir;
   s.in.NML.BATHYMETRY_FILE = dir.file("flat.dat");
   testing::write_file(s.in.NML.BATHYMETRY_FILE, "0 0.7\n7 0.7\n");
   s.in.NML.TP = 1.5;
   for (const int method : {1, 2}) {
     SCOPED_TRACE(method);
     s.in.NML.VARDEPTH = method;
-    listing_capture quiet;  // the wisdom line of the component's own transforms
     wave_model_hosm model(s.in, s.plain, s.dealiased, *s.fft, eta, psi);
     EXPECT_LT(max_abs_difference(model.get_eta_t(), constant.get_eta_t()),
               1e-12 * max_abs(constant.get_eta_t()));
@@ -162,43 +140,6 @@ TEST(PhysicsComponents, FactoriesChooseByTheInputKey) {
     }
     EXPECT_EQ(listing.text(), c.line);
   }
-}
-
-// A component built without the run's FFT layer plans its own transforms and computes the same.
-TEST(PhysicsComponents, ABreakingComponentWithItsOwnTransformsComputesTheSame) {
-  run_options o;
-  o.nx = 64;
-  o.m = 1;
-  hosm_setup s(o);
-  s.in.NML.BREAKING = 4;
-  field2d eta = s.field(), psi = s.field();
-  s.add_wave(eta, psi, 4.0, 0.0, 0.25);  // ka = 1 > UCRATIO: every crest breaks
-  const field2d eta_d = s.fft->fft_backward_pad(s.fft->fft_forward(eta));
-  const spectrum2d eta_hat = s.fft->fft_forward_pad(eta);
-  const spectrum2d psi_hat = s.fft->fft_forward_pad(psi);
-  spectrum2d slope_hat = eta_hat, velocity_hat = psi_hat;
-  for (std::size_t p = 0; p < slope_hat.size(); ++p) {
-    slope_hat[p] *= complex(0.0, s.dealiased.kx[p]);
-    velocity_hat[p] *= complex(0.0, s.dealiased.kx[p]);
-  }
-  const field2d eta_x = s.fft->fft_backward_ext(slope_hat);
-  const field2d psi_x = s.fft->fft_backward_ext(velocity_hat);
-  const field2d eta_t = eta_x;  // any field
-  const std::unique_ptr<hosm_breaking> shared = make_hosm_breaking(s.in, s.dealiased, s.fft.get());
-  std::unique_ptr<hosm_breaking> own;
-  {
-    in_scratch_directory dir;
-    listing_capture quiet;
-    own = make_hosm_breaking(s.in, s.dealiased);
-  }
-  shared->breaking_from_peaks(eta_d, eta_hat, eta_x, psi_x, eta_t);
-  own->breaking_from_peaks(eta_d, eta_hat, eta_x, psi_x, eta_t);
-  double largest = 0.0;
-  for (std::size_t p = 0; p < eta_d.size(); ++p) {
-    EXPECT_EQ(own->rhs_term()[p], shared->rhs_term()[p]);
-    largest = std::max(largest, std::abs(shared->rhs_term()[p]));
-  }
-  EXPECT_GT(largest, 0.0);
 }
 
 }  // namespace
