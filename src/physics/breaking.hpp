@@ -98,7 +98,8 @@ class breaking : public hosm_breaking {
                         row_lists& breaking_list);
   /// Scales of the crest between the up-crossing `up` and its end `down`, with the trough before
   /// it from `down_prev` to `up` and the trough after it from `down` to `up_next` (spans may run
-  /// across the end of the row). `row` is one row of eta (nx values).
+  /// across the end of the row). `row` is one row of eta (nx values). Distances along the row are
+  /// periodic: a crest keeps its scales wherever the seam of the domain cuts it.
   crest_scales crest_geometry(const double* row, int down_prev, int up, int down, int up_next) const;
   /// Abscissa where the straight line through (x1, y1) and (x2, y2) crosses zero.
   static double zero_crossing(double x1, double x2, double y1, double y2) {
