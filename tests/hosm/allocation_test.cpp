@@ -2,48 +2,15 @@
 // allocation functions of this test program count their calls.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "common/allocation_counter.hpp"
 #include "hosm/kinematics_hosm_accurate.hpp"
 #include "hosm/wave_model_hosm.hpp"
 #include "hosm_setup.hpp"
 
-namespace {
-std::atomic<long> allocation_count{0};
-
-void* counted_allocation(std::size_t size, std::size_t alignment) {
-  ++allocation_count;
-  if (size == 0) size = 1;
-  void* p = alignment <= alignof(std::max_align_t)
-                ? std::malloc(size)
-                : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_allocation(size, alignof(std::max_align_t)); }
-void* operator new[](std::size_t size) { return counted_allocation(size, alignof(std::max_align_t)); }
-void* operator new(std::size_t size, std::align_val_t a) {
-  return counted_allocation(size, static_cast<std::size_t>(a));
-}
-void* operator new[](std::size_t size, std::align_val_t a) {
-  return counted_allocation(size, static_cast<std::size_t>(a));
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-
 namespace nerix {
 namespace {
 
+using test::allocations_of;
 using test::hosm_setup;
 using test::run_options;
 
@@ -67,12 +34,11 @@ TEST(HosmAllocation, RightHandSideAllocatesNothing) {
     field2d eta = s.field(), psi = s.field(), eta_t = s.field(), psi_t = s.field();
     s.add_wave(eta, psi, 3.0, c.ny > 1 ? 1.0 : 0.0, 0.03);
     wave_model_hosm model(s.in, s.plain, s.dealiased, *s.fft, eta, psi);
-    const long probe = allocation_count.load();
-    { const field2d counted(4, 4); }
-    ASSERT_GT(allocation_count.load() - probe, 0);  // the counting works
-    const long before = allocation_count.load();
-    for (int call = 0; call < 3; ++call) model.rhs(0.1 * call, eta, psi, eta_t, psi_t);
-    EXPECT_EQ(allocation_count.load() - before, 0);
+    ASSERT_GT(allocations_of([] { const field2d counted(4, 4); }), 0);  // the counting works
+    EXPECT_EQ(allocations_of([&] {
+                for (int call = 0; call < 3; ++call) model.rhs(0.1 * call, eta, psi, eta_t, psi_t);
+              }),
+              0);
   }
 }
 

@@ -1,48 +1,17 @@
 // The integrators own every work array from construction on: integrating allocates nothing.
-// Global operator new is replaced in this test program to count allocations while a flag is set.
+// The global allocation functions of this test program count their calls.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "common/allocation_counter.hpp"
 #include "framework/listing.hpp"
 #include "numerics/fft.hpp"
 #include "numerics/grid.hpp"
 #include "ode/ode_solver.hpp"
 #include "ode/plain_transform.hpp"
-
-namespace {
-bool counting = false;
-long allocations = 0;
-
-void* allocate(std::size_t n, std::size_t alignment) {
-  if (counting) ++allocations;
-  void* p = nullptr;
-  if (alignment <= alignof(std::max_align_t)) {
-    p = std::malloc(n == 0 ? 1 : n);
-  } else if (posix_memalign(&p, alignment, n == 0 ? 1 : n) != 0) {
-    p = nullptr;
-  }
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return allocate(n, 0); }
-void* operator new[](std::size_t n) { return allocate(n, 0); }
-void* operator new(std::size_t n, std::align_val_t a) { return allocate(n, static_cast<std::size_t>(a)); }
-void* operator new[](std::size_t n, std::align_val_t a) { return allocate(n, static_cast<std::size_t>(a)); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace nerix::test {
 namespace {
@@ -59,11 +28,7 @@ struct swap_rhs : ode_rhs {
 };
 
 TEST(allocation_counter, sees_allocations) {
-  counting = true;
-  allocations = 0;
-  auto v = std::make_unique<std::vector<double>>(10);
-  counting = false;
-  EXPECT_EQ(allocations, 2);
+  EXPECT_EQ(allocations_of([] { auto v = std::make_unique<std::vector<double>>(10); }), 2);
 }
 
 class no_allocation : public ::testing::TestWithParam<std::string> {};
@@ -96,11 +61,10 @@ TEST_P(no_allocation, while_integrating) {
   for (std::size_t i = 0; i < y.size(); ++i) y[i] = std::sin(0.37 * static_cast<double>(i));
   f.rhs(0.0, y, yp);
   double t = 0.0;
-  counting = true;
-  allocations = 0;
-  for (int i = 1; i <= 5; ++i) t = solver->integrate(f, y, yp, t, 0.3 * i).t;
-  counting = false;
-  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(allocations_of([&] {
+              for (int i = 1; i <= 5; ++i) t = solver->integrate(f, y, yp, t, 0.3 * i).t;
+            }),
+            0);
   EXPECT_EQ(solver->status(), ode_status::reached);
   EXPECT_EQ(t, 1.5);
 }

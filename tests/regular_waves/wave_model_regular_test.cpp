@@ -109,20 +109,20 @@ TEST(WaveModelRegular, PeriodReturnsTheWave) {
     auto model = make_model(s, theory);
     const spectrum2d eta0 = model->get_eta_hat();
     const spectrum2d psi0 = model->get_psi_hat();
-    EXPECT_EQ(test::max_difference(eta0, model->eta_hat0()), 0.0);
+    EXPECT_EQ(test::max_abs_difference(eta0, model->eta_hat0()), 0.0);
     const double period = 2.0 * pi / model->omega();
     model->advance(period);
     const spectrum2d eta_t1 = model->get_eta_hat();
-    EXPECT_LT(test::max_difference(eta_t1, eta0), 1e-14);
-    EXPECT_LT(test::max_difference(model->get_psi_hat(), psi0), 1e-13);
+    EXPECT_LT(test::max_abs_difference(eta_t1, eta0), 1e-14);
+    EXPECT_LT(test::max_abs_difference(model->get_psi_hat(), psi0), 1e-13);
     model->advance(0.0);
-    EXPECT_EQ(test::max_difference(model->get_eta_hat(), eta0), 0.0);
+    EXPECT_EQ(test::max_abs_difference(model->get_eta_hat(), eta0), 0.0);
     model->advance(period);
-    EXPECT_EQ(test::max_difference(model->get_eta_hat(), eta_t1), 0.0);
+    EXPECT_EQ(test::max_abs_difference(model->get_eta_hat(), eta_t1), 0.0);
     // Half a period later a long-crested pattern would be shifted by half a wavelength; here it
     // is enough that the field changed.
     model->advance(0.5 * period);
-    EXPECT_GT(test::max_difference(model->get_eta(), s.fft->fft_backward(eta0)), 0.1);
+    EXPECT_GT(test::max_abs_difference(model->get_eta(), s.fft->fft_backward(eta0)), 0.1);
   }
 }
 
@@ -235,13 +235,13 @@ TEST(KinematicsRegular, SpectraAndTimeFollowTheModel) {
   auto model = make_model(s, regular_wave_theory::stokes);
   kinematics_regular kin(*model);
   // At t = 0 and z = 0 the potential spectrum is the model's.
-  EXPECT_EQ(test::max_difference(kin.get_phi_hat(0.0), model->phi0_hat()), 0.0);
+  EXPECT_EQ(test::max_abs_difference(kin.get_phi_hat(0.0), model->phi0_hat()), 0.0);
   // It follows the model's time even before update, and returns after a period.
   const spectrum2d at0 = kin.get_phi_hat(-0.3);
   model->advance(1.0);
-  EXPECT_GT(test::max_difference(kin.get_phi_hat(-0.3), at0), 1e-3);
+  EXPECT_GT(test::max_abs_difference(kin.get_phi_hat(-0.3), at0), 1e-3);
   model->advance(2.0 * pi / model->omega());
-  EXPECT_LT(test::max_difference(kin.get_phi_hat(-0.3), at0), 1e-14);
+  EXPECT_LT(test::max_abs_difference(kin.get_phi_hat(-0.3), at0), 1e-14);
   // phi_t_hat = -i omega_n phi_hat; the mean (k = 0) keeps its value at every level.
   const spectrum2d phi_hat = kin.get_phi_hat(-0.3);
   const spectrum2d phi_t_hat = kin.get_phi_t_hat(-0.3);

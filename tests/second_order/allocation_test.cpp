@@ -1,63 +1,23 @@
 // The second-order models own their work arrays from construction on: advancing them, reading
 // their fields into the caller's arrays and evaluating their kinematics allocate nothing.
-// Global operator new is replaced in this test program to count allocations while a flag is set.
+// The global allocation functions of this test program count their calls.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "common/allocation_counter.hpp"
+#include "common/model_setup.hpp"
 #include "framework/listing.hpp"
 #include "second_order/kinematics_secondorder.hpp"
 #include "second_order/wave_model_secondorder.hpp"
 #include "second_order/wave_model_secondorderode.hpp"
-#include "so_setup.hpp"
 #include "wave_models/wave_model_linear.hpp"
-
-namespace {
-bool counting = false;
-long allocations = 0;
-
-void* allocate(std::size_t n, std::size_t alignment) {
-  if (counting) ++allocations;
-  void* p = nullptr;
-  if (alignment <= alignof(std::max_align_t)) {
-    p = std::malloc(n == 0 ? 1 : n);
-  } else if (posix_memalign(&p, alignment, n == 0 ? 1 : n) != 0) {
-    p = nullptr;
-  }
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return allocate(n, 0); }
-void* operator new[](std::size_t n) { return allocate(n, 0); }
-void* operator new(std::size_t n, std::align_val_t a) { return allocate(n, static_cast<std::size_t>(a)); }
-void* operator new[](std::size_t n, std::align_val_t a) { return allocate(n, static_cast<std::size_t>(a)); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace nerix {
 namespace {
 
-using test::so_setup;
-
-// Counts the allocations made by `body`.
-template <class Body>
-long allocations_of(Body&& body) {
-  allocations = 0;
-  counting = true;
-  body();
-  counting = false;
-  return allocations;
-}
+using test::allocations_of;
+using test::model_setup;
 
 // One output step as the run driver takes it: the model advanced, the companion advanced, the
 // kinematics updated, and what the output reads.
@@ -78,7 +38,7 @@ void output_step(Model& model, wave_model_linear& companion, kinematics_secondor
 
 TEST(SecondOrderAllocations, ClosedFormModelAndKinematics) {
   for (int nx : {16, 16400}) {  // stored coefficients, and on the fly above 16384 points
-    so_setup s(nx, 1, 0.05, 1.0, 2, 1, 5.0);
+    model_setup s(nx, 1, 0.05, 1.0, 2, 1, 5.0);
     listing_capture quiet;
     const spectrum2d a = s.amplitudes({{2, 0, 0.2, 0.3}, {3, 0, 0.1, 1.0}});
     wave_model_secondorder model(s.in, s.plain, s.dealiased, *s.fft, a);
@@ -93,7 +53,7 @@ TEST(SecondOrderAllocations, ClosedFormModelAndKinematics) {
 
 TEST(SecondOrderAllocations, IntegratedModel) {
   for (const char* solver : {"ode113", "rkf45", "rkf45_step"}) {
-    so_setup s(12, 6, 0.2, 0.3, 3, 3, -1.0);
+    model_setup s(12, 6, 0.2, 0.3, 3, 3, -1.0);
     listing_capture quiet;
     s.in.NML.ODESOLVER = solver;
     s.in.NML.DT = 0.1;

@@ -10,7 +10,7 @@
 #include "framework/listing.hpp"
 #include "second_order/wave_model_secondorder.hpp"
 #include "second_order/wave_model_secondorderode.hpp"
-#include "so_setup.hpp"
+#include "second_order_reference.hpp"
 #include "wave_models/wave_model_linear.hpp"
 
 namespace nerix {
@@ -18,7 +18,7 @@ namespace {
 
 using test::free_wave;
 using test::gravity;
-using test::so_setup;
+using test::model_setup;
 
 // The run's objects of a second-order solver: the model, the companion linear model and the
 // kinematics bound to both; `at` brings them to time t as the run driver does (model, then
@@ -29,7 +29,7 @@ struct second_order_run {
   Model model;
   wave_model_linear companion;
   kinematics_secondorder kin;
-  second_order_run(so_setup& s, const spectrum2d& a)
+  second_order_run(model_setup& s, const spectrum2d& a)
       : model(s.in, s.plain, s.dealiased, *s.fft, a),
         companion(s.in, s.plain, s.dealiased, *s.fft, a),
         kin(model, companion) {}
@@ -40,7 +40,7 @@ struct second_order_run {
   }
 };
 
-double max_error(const field2d& f, const std::vector<test::harmonic>& ref, const so_setup& s, double t,
+double max_error(const field2d& f, const std::vector<test::harmonic>& ref, const model_setup& s, double t,
                  bool d_dt, double z) {
   double err = 0.0;
   for (int j = 0; j < s.plain.ny; ++j)
@@ -54,7 +54,7 @@ double max_error(const field2d& f, const std::vector<test::harmonic>& ref, const
 //   + (3/8) a^2 omega cosh(2k(z+h))/sinh^4(kh) sin 2theta; in deep water the second term is 0.
 TEST(KinematicsSecondOrder, StokesPotentialBelowTheSurface) {
   for (double h : {-1.0, 4.0}) {
-    so_setup s(32, 1, 0.1, 1.0, 2, 1, h);
+    model_setup s(32, 1, 0.1, 1.0, 2, 1, h);
     const double a = 0.2, k = 0.3;
     const double omega = std::sqrt(gravity * k * (h > 0.0 ? std::tanh(k * h) : 1.0));
     second_order_run<wave_model_secondorder> run(s, s.amplitudes({{3, 0, a, 0.0}}));
@@ -97,7 +97,7 @@ class KinematicsLevels : public ::testing::TestWithParam<level_case> {};
 
 TEST_P(KinematicsLevels, PotentialOfThePerturbationSolution) {
   const level_case& c = GetParam();
-  so_setup s(c.nx, c.ny, c.dkx, c.dky, c.fx, c.fy, c.h);
+  model_setup s(c.nx, c.ny, c.dkx, c.dky, c.fx, c.fy, c.h);
   const test::reference_fields ref = test::second_order_reference(c.waves, s);
   std::vector<test::harmonic> phi_ref = ref.phi1;
   phi_ref.insert(phi_ref.end(), ref.phi2.begin(), ref.phi2.end());
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Two deep-water waves following each other (k1 > k2): the sum harmonic has no potential, the
 // difference harmonic the potential -a1 a2 omega1 exp((k1 - k2) z) sin(theta1 - theta2).
 TEST(KinematicsSecondOrder, DeepWaterBoundPotentialsOfAPair) {
-  so_setup s(32, 1, 0.1, 1.0, 2, 1, -1.0);
+  model_setup s(32, 1, 0.1, 1.0, 2, 1, -1.0);
   const double a1 = 0.15, a2 = 0.2, k1 = 0.5, k2 = 0.3;
   second_order_run<wave_model_secondorder> run(s, s.amplitudes({{5, 0, a1, 0.0}, {3, 0, a2, 0.0}}));
   run.at(0.0);
@@ -144,7 +144,7 @@ TEST(KinematicsSecondOrder, DeepWaterBoundPotentialsOfAPair) {
 }
 
 TEST(KinematicsSecondOrder, SeaAtRestHasNoMotion) {
-  so_setup s(8, 6, 0.2, 0.3, 2, 2, 3.0);
+  model_setup s(8, 6, 0.2, 0.3, 2, 2, 3.0);
   second_order_run<wave_model_secondorder> run(s, spectrum2d(8, 6));
   run.at(1.0);
   for (double z : {0.0, -0.5}) {
@@ -158,7 +158,7 @@ TEST(KinematicsSecondOrder, SeaAtRestHasNoMotion) {
 // A wave model that forwards to another and counts the reads of its surface spectra.
 class counting_model final : public wave_model {
  public:
-  counting_model(so_setup& s, wave_model& inner)
+  counting_model(model_setup& s, wave_model& inner)
       : wave_model(s.in, s.plain, s.dealiased, *s.fft), inner_(inner) {}
   void advance(double t_out) override {
     inner_.advance(t_out);
@@ -194,7 +194,7 @@ class counting_model final : public wave_model {
 };
 
 TEST(KinematicsSecondOrder, EachLevelGetterKeepsOneLevel) {
-  so_setup s(16, 1, 0.2, 1.0, 2, 1, 3.0);
+  model_setup s(16, 1, 0.2, 1.0, 2, 1, 3.0);
   listing_capture quiet;
   const spectrum2d a = s.amplitudes({{2, 0, 0.2, 0.3}, {3, 0, 0.1, 0.0}});
   wave_model_secondorder inner_model(s.in, s.plain, s.dealiased, *s.fft, a);

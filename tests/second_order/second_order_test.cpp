@@ -3,20 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/model_setup.hpp"
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
-#include "so_setup.hpp"
 
 namespace nerix {
 namespace {
 
-using test::so_setup;
+using test::max_abs;
+using test::model_setup;
 
 // Random amplitudes on every entry of the full layout except k = 0 (some tiny ones below the
 // participation threshold).
@@ -27,18 +27,6 @@ spectrum2d random_amplitudes(int nx, int ny, unsigned seed) {
   for (std::size_t n = 1; n < a.size(); ++n) a[n] = 0.01 * complex(u(gen), u(gen));
   a[a.size() / 2] = complex(1e-14, 0.0);
   return a;
-}
-
-double max_diff(const spectrum2d& a, const spectrum2d& b) {
-  double m = 0.0;
-  for (std::size_t n = 0; n < a.size(); ++n) m = std::max(m, std::abs(a[n] - b[n]));
-  return m;
-}
-
-double max_abs(const spectrum2d& a) {
-  double m = 0.0;
-  for (const complex& v : a) m = std::max(m, std::abs(v));
-  return m;
 }
 
 // a1 = a0 exp(-i omega t), full layout.
@@ -64,7 +52,7 @@ class InteractionRoads : public ::testing::TestWithParam<size_case> {
 // time derivative.
 TEST_P(InteractionRoads, StoredAndOnTheFlyAgree) {
   const auto [nx, ny] = GetParam();
-  so_setup s(nx, ny, 0.2, 0.3, 1, 1, 2.5);
+  model_setup s(nx, ny, 0.2, 0.3, 1, 1, 2.5);
   const spectrum2d a0 = random_amplitudes(nx, ny, 11);
   auto stored = make_second_order(s.plain, a0, true);
   stored->calc_coefficients();
@@ -76,8 +64,8 @@ TEST_P(InteractionRoads, StoredAndOnTheFlyAgree) {
   fly->second_order_amplitudes(a1, a_f, a_t_f);
   stored->second_order_amplitudes_t(a1, a_t_lists);
   EXPECT_EQ(max_abs(a_t_s), 0.0);  // the stored road leaves the derivative to its own call
-  EXPECT_LT(max_diff(a_s, a_f), 1e-15);
-  EXPECT_LT(max_diff(a_t_lists, a_t_f), 1e-14);
+  EXPECT_LT(test::max_abs_difference(a_s, a_f), 1e-15);
+  EXPECT_LT(test::max_abs_difference(a_t_lists, a_t_f), 1e-14);
   EXPECT_EQ(stored->n_super(), fly->n_super());
   EXPECT_EQ(stored->n_sub(), fly->n_sub());
   EXPECT_GT(stored->n_super(), 0);
@@ -87,7 +75,7 @@ TEST_P(InteractionRoads, StoredAndOnTheFlyAgree) {
 // compared with a central difference in time.
 TEST_P(InteractionRoads, DerivativeIsTheTimeDerivative) {
   const auto [nx, ny] = GetParam();
-  so_setup s(nx, ny, 0.2, 0.3, 1, 1, -1.0);
+  model_setup s(nx, ny, 0.2, 0.3, 1, 1, -1.0);
   const spectrum2d a0 = random_amplitudes(nx, ny, 5);
   auto fly = make_second_order(s.plain, a0, false);
   const double t = 1.7;
@@ -122,7 +110,7 @@ class InteractionPairs : public ::testing::TestWithParam<pair_case> {};
 
 TEST_P(InteractionPairs, Counts) {
   const pair_case& c = GetParam();
-  so_setup s(c.nx, c.ny, 0.2, 0.3, 1, 1, -1.0);
+  model_setup s(c.nx, c.ny, 0.2, 0.3, 1, 1, -1.0);
   listing_capture quiet;
   auto so = make_second_order(s.plain, s.amplitudes(c.waves), true);
   so->calc_coefficients();
@@ -148,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Zero amplitudes: nothing is added, the lists are empty, and the listing shows the counts.
 TEST(Interactions, ZeroAmplitudesAndTheListing) {
-  so_setup s(6, 1, 0.2, 1.0, 1, 1, -1.0);
+  model_setup s(6, 1, 0.2, 1.0, 1, 1, -1.0);
   fake_platform fake;
   scoped_platform use(fake);
   const spectrum2d zero(6, 1);
@@ -170,7 +158,7 @@ TEST(Interactions, ZeroAmplitudesAndTheListing) {
 // On the fly the count lines appear at the first call that finds pairs, and at every call while
 // there are none.
 TEST(Interactions, CountLinesOnTheFly) {
-  so_setup s(8, 1, 0.2, 1.0, 1, 1, -1.0);
+  model_setup s(8, 1, 0.2, 1.0, 1, 1, -1.0);
   spectrum2d a(8, 1), a_t(8, 1);
   {
     auto so = make_second_order(s.plain, spectrum2d(8, 1), false);
@@ -194,7 +182,7 @@ TEST(Interactions, CountLinesOnTheFly) {
 
 // A component below the participation threshold is still carried unchanged in the result.
 TEST(Interactions, ComponentsBelowTheThresholdAreCarried) {
-  so_setup s(12, 1, 0.2, 1.0, 1, 1, -1.0);
+  model_setup s(12, 1, 0.2, 1.0, 1, 1, -1.0);
   listing_capture quiet;
   spectrum2d a0(12, 1);
   a0(3, 0) = complex(1e-13, 0.0);
@@ -207,7 +195,7 @@ TEST(Interactions, ComponentsBelowTheThresholdAreCarried) {
 // Lists that cannot be stored: the two-line note, no timing line, and the object works on the
 // fly from then on with the same results.
 TEST(Interactions, RefusedStorageFallsBackToTheFly) {
-  so_setup s(8, 6, 0.2, 0.3, 1, 1, 3.0);
+  model_setup s(8, 6, 0.2, 0.3, 1, 1, 3.0);
   const spectrum2d a0 = random_amplitudes(8, 6, 2);
   auto reference = make_second_order(s.plain, a0, false);
   spectrum2d unused(8, 6), unused_t(8, 6);
@@ -235,14 +223,14 @@ TEST(Interactions, RefusedStorageFallsBackToTheFly) {
     const spectrum2d a1 = rotated(a0, s.plain, 0.5);
     so->second_order_amplitudes(a1, a, a_t);
     reference->second_order_amplitudes(a1, ra, ra_t);
-    EXPECT_EQ(max_diff(a, ra), 0.0);
-    EXPECT_EQ(max_diff(a_t, ra_t), 0.0);
+    EXPECT_EQ(test::max_abs_difference(a, ra), 0.0);
+    EXPECT_EQ(test::max_abs_difference(a_t, ra_t), 0.0);
     EXPECT_THROW(so->second_order_amplitudes_t(a1, a_t), fatal_stop);
   }
 }
 
 TEST(Interactions, DerivativeFromListsNeedsThem) {
-  so_setup s(8, 1, 0.2, 1.0, 1, 1, -1.0);
+  model_setup s(8, 1, 0.2, 1.0, 1, 1, -1.0);
   auto so = make_second_order(s.plain, spectrum2d(8, 1), false);
   spectrum2d a_t(8, 1);
   listing_capture capture;
@@ -256,8 +244,8 @@ TEST(Interactions, DerivativeFromListsNeedsThem) {
 // reduce to the scalar ones for wave vectors along x.
 TEST(InteractionKernels, VectorKernelsAreIsotropicAndReduceToScalarOnes) {
   for (double h : {-1.0, 2.0}) {
-    so_setup line(8, 1, 0.2, 1.0, 1, 1, h);
-    so_setup plane(8, 4, 0.2, 0.3, 1, 1, h);
+    model_setup line(8, 1, 0.2, 1.0, 1, 1, h);
+    model_setup plane(8, 4, 0.2, 0.3, 1, 1, h);
     second_order_1d so1(line.plain, spectrum2d(8, 1), false);
     second_order_2d so2(plane.plain, spectrum2d(8, 4), false);
     const double k1 = 0.7, k2 = -0.3, k3 = 0.4;

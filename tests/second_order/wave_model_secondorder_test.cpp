@@ -3,26 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <vector>
 
 #include "framework/listing.hpp"
-#include "so_setup.hpp"
+#include "second_order_reference.hpp"
 
 namespace nerix {
 namespace {
 
 using test::free_wave;
 using test::gravity;
-using test::so_setup;
-
-constexpr double two_pi = 2.0 * std::numbers::pi;
+using test::model_setup;
+using test::two_pi;
 
 // Largest difference between the model's field and the reference (first plus second order, or
 // the sums given), over the grid, at time t; means compared apart (the spectral model has no k = 0
 // harmonics).
-double max_error(const field2d& model, const std::vector<test::harmonic>& ref, const so_setup& s, double t,
+double max_error(const field2d& model, const std::vector<test::harmonic>& ref, const model_setup& s, double t,
                  bool d_dt = false) {
   const double mean = test::mean_of(model);
   double err = 0.0;
@@ -52,7 +50,7 @@ class StokesWave : public ::testing::TestWithParam<stokes_case> {};
 TEST_P(StokesWave, SecondHarmonicOfElevationAndSurfacePotential) {
   const double h = GetParam().h;
   listing_capture quiet;
-  so_setup s(32, 1, 0.1, 1.0, 1, 1, h);
+  model_setup s(32, 1, 0.1, 1.0, 1, 1, h);
   const int m = 3;
   const double a = 0.2;
   const double k = m * 0.1;
@@ -105,12 +103,12 @@ struct group_case {
 class WaveGroups : public ::testing::TestWithParam<group_case> {};
 
 // The whole field (elevation, surface potential and their time derivatives) at several times,
-// against the reference of so_setup.hpp: sum and difference harmonics of every pair, for waves
+// against the reference of second_order_reference.hpp: sum and difference harmonics of every pair, for waves
 // following each other, meeting head on and crossing at an angle.
 TEST_P(WaveGroups, FieldsMatchThePerturbationSolution) {
   const group_case& c = GetParam();
   listing_capture quiet;
-  so_setup s(c.nx, c.ny, c.dkx, c.dky, 1, 1, c.h);
+  model_setup s(c.nx, c.ny, c.dkx, c.dky, 1, 1, c.h);
   const test::reference_fields ref = test::second_order_reference(c.waves, s);
   const auto eta_ref = join(ref.eta1, ref.eta2);
   const auto psi_ref = join(ref.phi1, ref.psi2);
@@ -158,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
 // cos(theta1 + theta2) and the difference harmonic -(a1 a2 |k1 - k2|/2) cos(theta1 - theta2)
 // (Longuet-Higgins 1963); the bound long wave is a set-down under the group, it does not vanish.
 TEST(WaveGroups, DeepWaterSumAndDifferenceHarmonics) {
-  so_setup s(32, 1, 0.1, 1.0, 1, 1, -1.0);
+  model_setup s(32, 1, 0.1, 1.0, 1, 1, -1.0);
   listing_capture quiet;
   const double a1 = 0.2, a2 = 0.15, k1 = 0.3, k2 = 0.5;
   wave_model_secondorder model(s.in, s.plain, s.dealiased, *s.fft,
@@ -175,8 +173,8 @@ TEST(WaveGroups, DeepWaterSumAndDifferenceHarmonics) {
 // A 2-D grid with waves along x only gives the fields of the 1-D grid of the same x modes.
 TEST(WaveGroups, CollinearWavesOnATwoDimensionalGridAsOnALine) {
   const double h = 5.0;
-  so_setup line(24, 1, 0.1, 1.0, 1, 1, h);
-  so_setup plane(24, 6, 0.1, 0.2, 1, 1, h);
+  model_setup line(24, 1, 0.1, 1.0, 1, 1, h);
+  model_setup plane(24, 6, 0.1, 0.2, 1, 1, h);
   listing_capture quiet;
   const std::vector<free_wave> waves = {{3, 0, 0.2, 0.3}, {5, 0, 0.15, -1.1}, {24 - 2, 0, 0.1, 0.4}};
   wave_model_secondorder m1(line.in, line.plain, line.dealiased, *line.fft, line.amplitudes(waves));
@@ -197,7 +195,7 @@ TEST(WaveGroups, CollinearWavesOnATwoDimensionalGridAsOnALine) {
 // ---- Model behaviour ---------------------------------------------------------------------------
 
 TEST(WaveModelSecondOrder, NothingAccumulatesBetweenAdvances) {
-  so_setup s(16, 1, 0.2, 1.0, 1, 1, 4.0);
+  model_setup s(16, 1, 0.2, 1.0, 1, 1, 4.0);
   listing_capture quiet;
   wave_model_secondorder model(s.in, s.plain, s.dealiased, *s.fft,
                                s.amplitudes({{2, 0, 0.2, 0.1}, {3, 0, 0.1, 1.0}, {16 - 1, 0, 0.1, 0.0}}));
@@ -224,7 +222,7 @@ TEST(WaveModelSecondOrder, NothingAccumulatesBetweenAdvances) {
 // Both roads give the same state and time derivatives: with stored coefficients (derivatives on
 // demand) and on the fly (derivatives with every advance).
 TEST(WaveModelSecondOrder, StoredAndOnTheFlyCoefficientsAgree) {
-  so_setup s(12, 6, 0.2, 0.25, 1, 1, 3.0);
+  model_setup s(12, 6, 0.2, 0.25, 1, 1, 3.0);
   listing_capture quiet;
   std::vector<free_wave> waves = {
       {1, 1, 0.1, 0.2}, {2, 5, 0.12, 1.1}, {11, 2, 0.05, -0.3}, {3, 0, 0.08, 2.0}};
@@ -258,7 +256,7 @@ TEST(WaveModelSecondOrder, StoredAndOnTheFlyCoefficientsAgree) {
 // at 16384 it precalculates without a note.
 TEST(WaveModelSecondOrder, PrecalculationLimit) {
   for (int nx : {16384, 16385}) {
-    so_setup s(nx, 1, 0.01, 1.0, 1, 1, -1.0);
+    model_setup s(nx, 1, 0.01, 1.0, 1, 1, -1.0);
     listing_capture capture;
     wave_model_secondorder model(s.in, s.plain, s.dealiased, *s.fft, s.amplitudes({{40, 0, 0.2, 0.0}}));
     const std::string text = capture.text();
@@ -282,7 +280,7 @@ TEST(WaveModelSecondOrder, PrecalculationLimit) {
 }
 
 TEST(SecondOrderInitialSurface, IsTheModelStateAtTimeZero) {
-  so_setup s(16, 1, 0.2, 1.0, 1, 1, 4.0);
+  model_setup s(16, 1, 0.2, 1.0, 1, 1, 4.0);
   listing_capture quiet;
   const spectrum2d a = s.amplitudes({{2, 0, 0.2, 0.1}, {3, 0, 0.1, 1.0}});
   wave_model_secondorder model(s.in, s.plain, s.dealiased, *s.fft, a);

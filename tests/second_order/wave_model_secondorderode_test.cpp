@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,22 +10,16 @@
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "second_order/wave_model_secondorder.hpp"
-#include "so_setup.hpp"
+#include "second_order_reference.hpp"
 
 namespace nerix {
 namespace {
 
 using test::free_wave;
 using test::gravity;
-using test::so_setup;
-
-constexpr double two_pi = 2.0 * std::numbers::pi;
-
-double max_diff(const field2d& a, const field2d& b) {
-  double m = 0.0;
-  for (std::size_t n = 0; n < a.size(); ++n) m = std::max(m, std::abs(a[n] - b[n]));
-  return m;
-}
+using test::max_abs_difference;
+using test::model_setup;
+using test::two_pi;
 
 // ---- The right-hand side against the closed-form model ------------------------------------------
 
@@ -65,9 +58,9 @@ class SecondOrderOdeFields : public ::testing::TestWithParam<field_case> {
  protected:
   void SetUp() override {
     const field_case& c = GetParam();
-    s = std::make_unique<so_setup>(c.nx, c.ny, c.dkx, c.dky, c.fx, c.fy, c.h);
+    s = std::make_unique<model_setup>(c.nx, c.ny, c.dkx, c.dky, c.fx, c.fy, c.h);
   }
-  std::unique_ptr<so_setup> s;
+  std::unique_ptr<model_setup> s;
   listing_capture quiet;
 };
 
@@ -81,20 +74,20 @@ TEST_P(SecondOrderOdeFields, StartAndItsDerivativeAreTheSecondOrderSolution) {
   wave_model_secondorderode ode(s->in, s->plain, s->dealiased, *s->fft, a);
   EXPECT_EQ(ode.t, 0.0);
   EXPECT_EQ(ode.nfev, 0);
-  EXPECT_LT(max_diff(ode.get_eta(), closed.get_eta()), 1e-14);
-  EXPECT_LT(max_diff(ode.get_psi(), closed.get_psi()), 1e-13);
+  EXPECT_LT(max_abs_difference(ode.get_eta(), closed.get_eta()), 1e-14);
+  EXPECT_LT(max_abs_difference(ode.get_psi(), closed.get_psi()), 1e-13);
   const field2d eta_t = closed.get_eta_t();
   const field2d psi_t = closed.get_psi_t();
-  EXPECT_LT(max_diff(ode.get_eta_t(), eta_t), 1e-13 * test::max_abs(eta_t));
-  EXPECT_LT(max_diff(ode.get_psi_t(), psi_t), 1e-13 * test::max_abs(psi_t));
+  EXPECT_LT(max_abs_difference(ode.get_eta_t(), eta_t), 1e-13 * test::max_abs(eta_t));
+  EXPECT_LT(max_abs_difference(ode.get_psi_t(), psi_t), 1e-13 * test::max_abs(psi_t));
 
   // And at a later time, for the closed-form state of that time.
   const double t = 4.7;
   closed.advance(t);
   field2d eta_t_rhs(c.nx, c.ny), psi_t_rhs(c.nx, c.ny);
   ode.rhs(t, closed.get_eta(), closed.get_psi(), eta_t_rhs, psi_t_rhs);
-  EXPECT_LT(max_diff(eta_t_rhs, closed.get_eta_t()), 1e-13 * test::max_abs(eta_t));
-  EXPECT_LT(max_diff(psi_t_rhs, closed.get_psi_t()), 1e-13 * test::max_abs(psi_t));
+  EXPECT_LT(max_abs_difference(eta_t_rhs, closed.get_eta_t()), 1e-13 * test::max_abs(eta_t));
+  EXPECT_LT(max_abs_difference(psi_t_rhs, closed.get_psi_t()), 1e-13 * test::max_abs(psi_t));
 }
 
 // Integrated over a few periods the model stays on the closed-form solution, to the tolerance
@@ -114,8 +107,8 @@ TEST_P(SecondOrderOdeFields, IntegrationFollowsTheClosedForm) {
     closed.advance(t);
     ASSERT_EQ(ode.iflag, 2);
     EXPECT_EQ(ode.t, t);
-    EXPECT_LT(max_diff(ode.get_eta(), closed.get_eta()), 1e-9) << "t=" << t;
-    EXPECT_LT(max_diff(ode.get_psi(), closed.get_psi()), 1e-9 * gravity) << "t=" << t;
+    EXPECT_LT(max_abs_difference(ode.get_eta(), closed.get_eta()), 1e-9) << "t=" << t;
+    EXPECT_LT(max_abs_difference(ode.get_psi(), closed.get_psi()), 1e-9 * gravity) << "t=" << t;
   }
   EXPECT_GT(ode.nfev, 0);
 }
@@ -133,7 +126,7 @@ class SecondOrderOdeSolvers : public ::testing::TestWithParam<solver_case> {};
 
 TEST_P(SecondOrderOdeSolvers, AgreeWithTheClosedFormToTheirTolerance) {
   const solver_case& c = GetParam();
-  so_setup s(16, 1, 0.15, 1.0, 2, 1, 5.0);
+  model_setup s(16, 1, 0.15, 1.0, 2, 1, 5.0);
   listing_capture quiet;
   s.in.NML.ODESOLVER = c.odesolver;
   s.in.NML.RELT = c.relt;
@@ -146,7 +139,7 @@ TEST_P(SecondOrderOdeSolvers, AgreeWithTheClosedFormToTheirTolerance) {
   ode.advance(t);
   closed.advance(t);
   EXPECT_EQ(ode.iflag, 2);
-  EXPECT_LT(max_diff(ode.get_eta(), closed.get_eta()), c.tolerance);
+  EXPECT_LT(max_abs_difference(ode.get_eta(), closed.get_eta()), c.tolerance);
   EXPECT_EQ(ode.relt, ode.solver().relerr());
   EXPECT_EQ(ode.abst, ode.solver().abserr());
 }
@@ -177,7 +170,7 @@ void random_state(field2d& eta, field2d& psi, unsigned seed) {
 TEST(SecondOrderOdeRhs, SeaAtRestLeavesTheLinearEquations) {
   listing_capture quiet;
   for (const auto& [nx, ny] : {std::pair{12, 1}, std::pair{7, 6}}) {
-    so_setup s(nx, ny, 0.2, 0.3, 2, 2, 3.0);
+    model_setup s(nx, ny, 0.2, 0.3, 2, 2, 3.0);
     wave_model_secondorderode model(s.in, s.plain, s.dealiased, *s.fft, spectrum2d(nx, ny));
     field2d eta(nx, ny), psi(nx, ny), eta_t(nx, ny), psi_t(nx, ny);
     random_state(eta, psi, 7);
@@ -200,7 +193,7 @@ TEST(SecondOrderOdeRhs, SeaAtRestLeavesTheLinearEquations) {
 // only through the first-order field, so the state enters linearly.
 TEST(SecondOrderOdeRhs, TimeReversalAndLinearityInTheState) {
   listing_capture quiet;
-  so_setup s(10, 5, 0.2, 0.3, 2, 2, -1.0);
+  model_setup s(10, 5, 0.2, 0.3, 2, 2, -1.0);
   const spectrum2d a = s.amplitudes({{1, 1, 0.2, 0.3}, {2, 4, 0.1, 1.0}});
   s.in.NML.TMAX = 100.0;
   wave_model_secondorderode forward(s.in, s.plain, s.dealiased, *s.fft, a);
@@ -237,7 +230,7 @@ TEST(SecondOrderOdeRhs, TimeReversalAndLinearityInTheState) {
 // ---- Construction and bookkeeping ---------------------------------------------------------------
 
 TEST(SecondOrderOdeModel, OdeSolverChoice) {
-  so_setup s(8, 1, 0.3, 1.0, 1, 1, -1.0);
+  model_setup s(8, 1, 0.3, 1.0, 1, 1, -1.0);
   const spectrum2d a = s.amplitudes({{1, 0, 0.1, 0.0}});
   for (const char* name : {"ode113", "rkf45", "rkf45_step", "rkf45     "}) {
     s.in.NML.ODESOLVER = name;
@@ -257,7 +250,7 @@ TEST(SecondOrderOdeModel, OdeSolverChoice) {
 }
 
 TEST(SecondOrderOdeModel, SpectraAndCountsFollowTheState) {
-  so_setup s(8, 1, 0.3, 1.0, 2, 1, -1.0);
+  model_setup s(8, 1, 0.3, 1.0, 2, 1, -1.0);
   listing_capture quiet;
   s.in.NML.RELT = 1e-8;
   wave_model_secondorderode model(s.in, s.plain, s.dealiased, *s.fft, s.amplitudes({{1, 0, 0.1, 0.0}}));
@@ -285,7 +278,7 @@ TEST(SecondOrderOdeModel, SpectraAndCountsFollowTheState) {
 // The energy pumping of the fixed-step integrator holds the energy the field had at t = 0 (a zero
 // reference would erase the field at the first step).
 TEST(SecondOrderOdeModel, EnergyPumpingKeepsTheStartingEnergy) {
-  so_setup s(16, 1, 0.15, 1.0, 2, 1, 5.0);
+  model_setup s(16, 1, 0.15, 1.0, 2, 1, 5.0);
   listing_capture quiet;
   s.in.NML.ODESOLVER = "rkf45_step";
   s.in.NML.DT = 0.1;

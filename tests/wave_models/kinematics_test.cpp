@@ -6,22 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "common/model_setup.hpp"
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "wave_models/kinematics_linear.hpp"
 #include "wave_models/wave_model_linear.hpp"
-#include "wave_setup.hpp"
 
 namespace nerix {
 namespace {
 
 using test::gravity;
-using test::wave_setup;
+using test::model_setup;
 
 // ---- Time check -----------------------------------------------------------------------------
 
 TEST(Kinematics, UpdateRefusesAnotherTime) {
-  wave_setup s(8, 1, 0.25, 1, 1, -1.0);
+  model_setup s(8, 1, 0.25, 0.25, 1, 1, -1.0);
   wave_model_linear model(s.in, s.plain, s.dealiased, *s.fft, s.single_wave(1, 0, 0.1));
   kinematics_linear kin(model);
   model.advance(2.5);
@@ -63,7 +63,7 @@ TEST(KinematicsLinear, PotentialBelowALinearWave) {
       {"finite depth 2-D", 8, 6, 0.2, 5.0, 1, 5},
   };
   for (const auto& c : cases) {
-    wave_setup s(c.nx, c.ny, c.dk, 2, 2, c.h);
+    model_setup s(c.nx, c.ny, c.dk, c.dk, 2, 2, c.h);
     const double a = 0.4;
     wave_model_linear model(s.in, s.plain, s.dealiased, *s.fft, s.single_wave(c.p, c.q, a));
     kinematics_linear kin(model);
@@ -102,7 +102,7 @@ TEST(KinematicsLinear, PotentialBelowALinearWave) {
 }
 
 TEST(KinematicsLinear, LevelCacheFollowsUpdates) {
-  wave_setup s(16, 1, 0.1, 1, 1, 6.0);
+  model_setup s(16, 1, 0.1, 0.1, 1, 1, 6.0);
   wave_model_linear model(s.in, s.plain, s.dealiased, *s.fft, s.single_wave(2, 0, 0.3));
   kinematics_linear kin(model);
   model.advance(1.0);
@@ -123,7 +123,7 @@ TEST(KinematicsLinear, LevelCacheFollowsUpdates) {
 // ---- Surface fields on the dealiased grid ---------------------------------------------------
 
 TEST(Kinematics, SurfaceFieldsOnTheDealiasedGrid) {
-  wave_setup s(8, 6, 0.2, 3, 2, 5.0);  // dealiased 16 x 9
+  model_setup s(8, 6, 0.2, 0.2, 3, 2, 5.0);  // dealiased 16 x 9
   const double a = 0.4;
   wave_model_linear model(s.in, s.plain, s.dealiased, *s.fft, s.single_wave(1, 5, a));
   kinematics_linear kin(model);
@@ -168,7 +168,7 @@ struct expansion_case {
   double final_tol;
 };
 
-double expansion_error(const expansion_case& c, wave_setup& s, kinematics& kin, int m) {
+double expansion_error(const expansion_case& c, model_setup& s, kinematics& kin, int m) {
   const double k = s.k_of(c.p, c.q);
   const double ks = s.k_of(c.ps, c.qs);
   const double amp = c.ka / ks;
@@ -208,7 +208,7 @@ TEST(KinematicsExpansions, ConvergeToTheExactPotential) {
       {"finite 2-D, staged", 12, 10, 3, 3, 0.2, 6.0, 1, 1, 11, 1, 0.05, -0.3, 2, 5, 4e-4},
   };
   for (const auto& c : cases) {
-    wave_setup s(c.nx, c.ny, c.dk, c.fx, c.fy, c.h);
+    model_setup s(c.nx, c.ny, c.dk, c.dk, c.fx, c.fy, c.h);
     wave_model_linear model(s.in, s.plain, s.dealiased, *s.fft, spectrum2d(c.nx, c.ny));
     kinematics_linear kin(model);
     kin.update(0.0);
@@ -233,7 +233,7 @@ TEST(KinematicsExpansions, ConvergeToTheExactPotential) {
 //   surface, m = 2: field - h_from D field + h_to D field;
 // each dealiased.
 TEST(KinematicsExpansions, LowOrdersInClosedForm) {
-  wave_setup s(8, 5, 0.3, 3, 2, 4.0);  // dealiased 16 x 7
+  model_setup s(8, 5, 0.3, 0.3, 3, 2, 4.0);  // dealiased 16 x 7
   wave_model_linear model(s.in, s.plain, s.dealiased, *s.fft, spectrum2d(8, 5));
   kinematics_linear kin(model);
   fft_layer& f = *s.fft;
@@ -284,7 +284,7 @@ TEST(KinematicsExpansions, LowOrdersInClosedForm) {
 // A flat surface at the mean level: every level power vanishes and the potential comes back
 // unchanged, brought to the plain grid. With m = 1 the same holds on any surface.
 TEST(KinematicsExpansions, FlatSurfaceAndFirstOrderReturnTheField) {
-  wave_setup s(8, 1, 0.25, 2, 1, 3.0);  // dealiased 12 points
+  model_setup s(8, 1, 0.25, 0.25, 2, 1, 3.0);  // dealiased 12 points
   wave_model_linear model(s.in, s.plain, s.dealiased, *s.fft, spectrum2d(8, 1));
   kinematics_linear kin(model);
   field2d plain_field(8, 1);

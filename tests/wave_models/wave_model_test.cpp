@@ -9,17 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "common/model_setup.hpp"
 #include "framework/fatal.hpp"
 #include "wave_models/wave_model_linear.hpp"
-#include "wave_setup.hpp"
 
 namespace nerix {
 namespace {
 
 using test::gravity;
-using test::wave_setup;
-
-constexpr double two_pi = 2.0 * std::numbers::pi;
+using test::model_setup;
+using test::two_pi;
 
 // ---- Amplitudes to spectra ------------------------------------------------------------------
 
@@ -33,7 +32,7 @@ struct grid_case {
 TEST(AmplitudesToSpectral, EverySingleComponentIsAFreeWave) {
   const grid_case cases[] = {{8, 1}, {7, 1}, {6, 5}, {7, 4}};
   for (const auto& c : cases) {
-    wave_setup s(c.nx, c.ny, 0.3, 1, 1, 4.0);
+    model_setup s(c.nx, c.ny, 0.3, 0.3, 1, 1, 4.0);
     const field2d& x = s.plain.x;
     const field2d& y = s.plain.y;
     for (int q = 0; q < c.ny; ++q) {
@@ -61,7 +60,7 @@ TEST(AmplitudesToSpectral, EverySingleComponentIsAFreeWave) {
 }
 
 TEST(AmplitudesToSpectral, MeanLevelCarriesNothing) {
-  wave_setup s(6, 5, 0.3, 1, 1, -1.0);
+  model_setup s(6, 5, 0.3, 0.3, 1, 1, -1.0);
   spectrum2d a(6, 5);
   a(0, 0) = complex(0.5, -0.25);
   spectrum2d eta_hat(4, 5, complex(9.0, 9.0));
@@ -98,7 +97,7 @@ const mode_case mode_cases[] = {
 // both time derivatives from linear theory and the linear energy 1/2 g a^2 constant.
 TEST(WaveModelLinear, SingleModeFollowsExactDispersion) {
   for (const auto& c : mode_cases) {
-    wave_setup s(c.nx, c.ny, c.dk, 1, 1, c.h);
+    model_setup s(c.nx, c.ny, c.dk, c.dk, 1, 1, c.h);
     const double a = 0.8;
     wave_model_linear model(s.in, s.plain, s.dealiased, *s.fft, s.single_wave(c.p, c.q, a));
     const double omega = s.omega_of(c.p, c.q);
@@ -146,7 +145,7 @@ TEST(WaveModelLinear, OpposingWavesStand) {
   };
   for (const auto& c :
        {standing_case{16, 1, -1.0, 3, 0}, standing_case{8, 6, 4.0, 2, 1}, standing_case{8, 6, 4.0, 0, 2}}) {
-    wave_setup s(c.nx, c.ny, 0.2, 1, 1, c.h);
+    model_setup s(c.nx, c.ny, 0.2, 0.2, 1, 1, c.h);
     const double a = 0.5;
     spectrum2d amp = s.single_wave(c.p, c.q, 0.5 * a);
     s.add_wave(amp, (c.nx - c.p) % c.nx, (c.ny - c.q) % c.ny, 0.5 * a);
@@ -169,7 +168,7 @@ TEST(WaveModelLinear, OpposingWavesStand) {
 }
 
 TEST(WaveModelLinear, AdvancingIsExactInEitherDirection) {
-  wave_setup s(16, 8, 0.05, 1, 1, 9.0);
+  model_setup s(16, 8, 0.05, 0.05, 1, 1, 9.0);
   spectrum2d a = s.single_wave(2, 7, 0.5);
   s.add_wave(a, 13, 3, 0.3, 1.1);
   s.add_wave(a, 5, 0, 0.2, -0.6);
@@ -195,7 +194,7 @@ TEST(WaveModelLinear, AdvancingIsExactInEitherDirection) {
 
 TEST(WaveModelLinear, SpectraObeyTheLinearSurfaceConditions) {
   for (const double h : {-1.0, 7.0}) {
-    wave_setup s(12, 9, 0.1, 1, 1, h);
+    model_setup s(12, 9, 0.1, 0.1, 1, 1, h);
     spectrum2d a = s.single_wave(10, 2, 0.5);
     s.add_wave(a, 3, 5, 0.3, 0.2);
     wave_model_linear model(s.in, s.plain, s.dealiased, *s.fft, a);
@@ -222,7 +221,7 @@ TEST(WaveModelLinear, SpectraObeyTheLinearSurfaceConditions) {
 // ---- Statistics -----------------------------------------------------------------------------
 
 TEST(WaveModelStatistics, SampledCosine) {
-  wave_setup s(32, 1, 0.05, 1, 1, -1.0);
+  model_setup s(32, 1, 0.05, 0.05, 1, 1, -1.0);
   const double a = 1.3;
   wave_model_linear model(s.in, s.plain, s.dealiased, *s.fft, s.single_wave(3, 0, a));
   for (const double t : {0.0, 4.1}) {
@@ -239,7 +238,7 @@ TEST(WaveModelStatistics, SampledCosine) {
 }
 
 TEST(WaveModelStatistics, FlatSurface) {
-  wave_setup s(6, 5, 0.3, 1, 1, -1.0);
+  model_setup s(6, 5, 0.3, 0.3, 1, 1, -1.0);
   wave_model_linear model(s.in, s.plain, s.dealiased, *s.fft, spectrum2d(6, 5));
   EXPECT_EQ(model.variance(), 0.0);
   EXPECT_EQ(model.variance(true), 0.0);
@@ -261,7 +260,7 @@ TEST(WaveModelStatistics, CentralMomentAndSmallSampleCorrections) {
 
   // Three points: the size correction of the kurtosis is undefined and the plain value stands;
   // the skewness correction applies (n > 2).
-  wave_setup s(3, 1, 1.0, 1, 1, -1.0);
+  model_setup s(3, 1, 1.0, 1.0, 1, 1, -1.0);
   wave_model_linear model(s.in, s.plain, s.dealiased, *s.fft, s.single_wave(1, 0, 1.0, 0.3));
   EXPECT_EQ(model.kurtosis(true), model.kurtosis());
   EXPECT_TRUE(std::isfinite(model.kurtosis(true)));
@@ -281,7 +280,7 @@ TEST(SpectralPointValue, ReproducesTheTrigonometricInterpolant) {
   const trig_case cases[] = {{8, 6}, {7, 5}, {9, 1}, {8, 1}};
   std::mt19937 gen(11);
   for (const auto& c : cases) {
-    wave_setup s(c.nx, c.ny, 0.25, 1, 1, -1.0);
+    model_setup s(c.nx, c.ny, 0.25, 0.25, 1, 1, -1.0);
     const double dkx = s.plain.dkx;
     const double dky = s.plain.dky;
     const double dx = s.plain.dx;
@@ -312,7 +311,7 @@ TEST(SpectralPointValue, ReproducesTheTrigonometricInterpolant) {
 }
 
 TEST(SpectralPointValue, LinearWaveBetweenNodes) {
-  wave_setup s(16, 8, 0.05, 1, 1, 10.0);
+  model_setup s(16, 8, 0.05, 0.05, 1, 1, 10.0);
   const double a = 0.6;
   wave_model_linear model(s.in, s.plain, s.dealiased, *s.fft, s.single_wave(2, 7, a, 0.5));
   const double t = 37.9;
@@ -328,7 +327,7 @@ TEST(SpectralPointValue, LinearWaveBetweenNodes) {
 // ---- Snapshot -------------------------------------------------------------------------------
 
 TEST(WaveModel, SnapshotHoldsTheNamelistAndEveryPoint) {
-  wave_setup s(6, 3, 0.3, 1, 1, -1.0);
+  model_setup s(6, 3, 0.3, 0.3, 1, 1, -1.0);
   const std::filesystem::path& dir = test::scratch_path();
   s.in.NML.OUTFILE = (dir / "snapshot").string();
   wave_model_linear model(s.in, s.plain, s.dealiased, *s.fft, s.single_wave(1, 1, 0.2));
@@ -355,7 +354,7 @@ TEST(WaveModel, SnapshotHoldsTheNamelistAndEveryPoint) {
 // ---- Default vertical velocity --------------------------------------------------------------
 
 TEST(WaveModel, DefaultVerticalVelocityRefuses) {
-  wave_setup s(8, 1, 0.25, 3, 1, -1.0);
+  model_setup s(8, 1, 0.25, 0.25, 3, 1, -1.0);
   wave_model_linear model(s.in, s.plain, s.dealiased, *s.fft, spectrum2d(8, 1));
   const field2d eta = s.fft->make_field_ext();
   const spectrum2d psi_hat = s.fft->make_spectrum_ext();

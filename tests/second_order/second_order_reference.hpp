@@ -1,90 +1,14 @@
 #pragma once
-// Grids with their FFT layer for the second-order tests, free waves on them, and an independent
-// second-order reference: the classical perturbation solution of the free-surface problem
-// (Sharma & Dean 1981, Dalzell 1999), written here from the boundary-value problem.
-#include <unistd.h>
-
+// An independent second-order reference for the second-order tests: the classical perturbation
+// solution of the free-surface problem (Sharma & Dean 1981, Dalzell 1999), written here from the
+// boundary-value problem, for free waves laid on the grids of `model_setup`.
+#include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <memory>
-#include <string>
 #include <vector>
 
-#include "numerics/array2d.hpp"
-#include "numerics/fft.hpp"
-#include "numerics/grid.hpp"
-#include "run/input/input_parameters.hpp"
+#include "common/model_setup.hpp"
 
 namespace nerix::test {
-
-inline constexpr double gravity = 9.81;
-
-// A scratch directory of this process for the FFT wisdom file; removed when the program ends.
-class scratch_directory {
- public:
-  scratch_directory()
-      : path_(std::filesystem::temp_directory_path() / ("nerix_second_order_" + std::to_string(::getpid()))) {
-    std::filesystem::create_directories(path_);
-  }
-  ~scratch_directory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  scratch_directory(const scratch_directory&) = delete;
-  scratch_directory& operator=(const scratch_directory&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string scratch_wisdom() {
-  static const scratch_directory dir;
-  return (dir.path() / "my_wisdom.dat").string();
-}
-
-// One free linear wave eta = a cos(kx x + ky y - omega t + eps).
-struct free_wave {
-  int p = 0;  // full-layout x entry
-  int q = 0;  // full-layout y entry
-  double a = 0.0;
-  double eps = 0.0;
-};
-
-// nx by ny points, wavenumber spacing dkx, dky, dealiasing factors fx, fy, depth h.
-struct so_setup {
-  input_parameters in;
-  grid plain;
-  grid dealiased;
-  std::unique_ptr<fft_layer> fft;
-
-  so_setup(int nx, int ny, double dkx, double dky, int fx, int fy, double h)
-      : in(make_input(h)),
-        plain(nx, ny, 0.5 * nx * dkx, 0.5 * ny * dky, 1, 1, gravity, h),
-        dealiased(nx, ny, 0.5 * nx * dkx, 0.5 * ny * dky, fx, fy, gravity, h),
-        fft(std::make_unique<fft_layer>(plain, dealiased, scratch_wisdom())) {}
-
-  static input_parameters make_input(double h) {
-    input_parameters in;
-    in.NML.G = gravity;
-    in.NML.H = h;
-    in.NML.M = 2;
-    return in;
-  }
-
-  double kx_of(int p) const { return plain.kx_vector_full[static_cast<std::size_t>(p)]; }
-  double ky_of(int q) const { return plain.ndim == 2 ? plain.ky_vector[static_cast<std::size_t>(q)] : 0.0; }
-
-  // Full-layout amplitudes of the waves.
-  spectrum2d amplitudes(const std::vector<free_wave>& waves) const {
-    spectrum2d amp(plain.nx, plain.ny);
-    for (const free_wave& w : waves)
-      amp(w.p, w.q) += std::polar(w.a * plain.sqrt_g_2omega_full(w.p, w.q), w.eps);
-    return amp;
-  }
-};
-
-// ---- Reference solution ----------------------------------------------------------------------
 
 // amp * cos(kx x + ky y - omega t + phase), or sin when `sine`, with the depth factor of |k| at
 // the level asked for.
@@ -98,10 +22,6 @@ struct reference_fields {
   std::vector<harmonic> psi2;        // second-order part of the surface potential phi(x, eta)
   std::vector<harmonic> phi1, phi2;  // velocity potential at z = 0, first and second order
 };
-
-inline double depth_factor(double k, double z, double h) {
-  return h > 0.0 ? std::cosh(k * (z + h)) / std::cosh(k * h) : std::exp(k * z);
-}
 
 // Value (or time derivative, `d_dt`) at (x, y, t) of a sum of harmonics, each continued to level
 // z (depth h) by the depth factor of its wavenumber.
@@ -125,7 +45,7 @@ inline double evaluate(const std::vector<harmonic>& hs, double x, double y, doub
 // each pair (i, j) forcing a sum and a difference harmonic (a wave with itself only the sum, with
 // half the weight; its difference is a constant, which the spectral models leave out). Harmonics at
 // k = 0 are left out as well.
-inline reference_fields second_order_reference(const std::vector<free_wave>& waves, const so_setup& s) {
+inline reference_fields second_order_reference(const std::vector<free_wave>& waves, const model_setup& s) {
   const double g = gravity;
   const double h = s.in.NML.H;
   auto q_of = [h](double k) { return h > 0.0 ? k * std::tanh(k * h) : k; };
@@ -180,13 +100,6 @@ inline reference_fields second_order_reference(const std::vector<free_wave>& wav
     }
   }
   return r;
-}
-
-// Largest |value| of a field.
-inline double max_abs(const_field_view f) {
-  double m = 0.0;
-  for (std::size_t n = 0; n < f.size(); ++n) m = std::max(m, std::abs(f[n]));
-  return m;
 }
 
 // Mean of a field.
