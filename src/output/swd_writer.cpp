@@ -93,6 +93,9 @@ void byte_buffer::put_f32(double v) {
 
 void byte_buffer::put_text(std::string_view text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
 
+namespace {
+
+// Header bytes common to both shapes, from `magic` through `order`.
 void put_common_header(byte_buffer& out, std::int32_t shape, const swd_header_values& h) {
   out.put_f32(static_cast<double>(swd_magic));
   out.put_i32(swd_format);
@@ -132,75 +135,82 @@ void put_common_header(byte_buffer& out, std::int32_t shape, const swd_header_va
   out.put_i32(h.order);
 }
 
+}  // namespace
+
 }  // namespace swd_detail
 
-namespace {
+// ---------------------------------------------------------------------------------------------
+// What both shapes share.
 
-bool finite_depth(const swd_header_values& h) { return h.depth.has_value() && *h.depth > 0.0; }
+swd_writer::swd_writer(std::string_view writer, const std::string& file_name, const swd_header_values& header,
+                       std::int32_t infinite_depth_shape, std::int32_t finite_depth_shape,
+                       std::initializer_list<std::int32_t> counts, std::initializer_list<double> spacings,
+                       std::size_t values_per_array)
+    : writer_(writer), amp_(header.amp), nsteps_(header.nsteps) {
+  const bool finite_depth = header.depth.has_value() && *header.depth > 0.0;
+  shape_ = finite_depth ? finite_depth_shape : infinite_depth_shape;
+  file_ = swd_detail::byte_file(file_name);
 
-void warn_step_count(std::string_view writer, std::int32_t announced, std::int32_t written) {
-  print_line("WARNING: from ", writer, " :: close");
-  print_line("Specified number of time steps = ", announced);
-  print_line("Number of provided time steps = ", written);
+  record_.clear();
+  swd_detail::put_common_header(record_, shape_, header);
+  for (const std::int32_t count : counts) record_.put_i32(count);
+  for (const double spacing : spacings) record_.put_f32(spacing);
+  if (finite_depth) record_.put_f32(*header.depth);
+  file_.write(record_.bytes());
+
+  // One step holds values_per_array complex values (8 bytes) per array; reserve it once.
+  const std::size_t arrays = amp_ < 3 ? 4 : 2;
+  record_.clear();
+  record_.bytes().reserve(arrays * 8u * values_per_array);
 }
 
-}  // namespace
+void swd_writer::write_step(const_spectrum_view a1, const_spectrum_view a2, const_spectrum_view a3,
+                            const_spectrum_view a4) {
+  assert(file_.is_open());
+  ++steps_written_;
+  record_.clear();
+  put_array(record_, a1);
+  put_array(record_, a2);
+  if (amp_ < 3) {
+    put_array(record_, a3);
+    put_array(record_, a4);
+  }
+  file_.write(record_.bytes());
+}
+
+void swd_writer::close() {
+  if (!file_.is_open()) return;
+  if (steps_written_ != nsteps_) {
+    print_line("WARNING: from ", writer_, " :: close");
+    print_line("Specified number of time steps = ", nsteps_);
+    print_line("Number of provided time steps = ", steps_written_);
+  }
+  file_.close();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Long-crested seas.
 
 swd_write_shape_1_or_2::swd_write_shape_1_or_2(const std::string& file_name, const swd_header_values& header,
                                                std::int32_t grid_nx, double dk)
-    : amp_(header.amp), nsteps_(header.nsteps), grid_nx_(grid_nx), n_(grid_nx / 2) {
-  shape_ = finite_depth(header) ? 2 : 1;
-  file_ = swd_detail::byte_file(file_name);
+    : swd_writer("swd_write_shape_1_or_2", file_name, header, 1, 2, {grid_nx / 2}, {dk},
+                 static_cast<std::size_t>(grid_nx / 2 + 1)),
+      grid_nx_(grid_nx),
+      n_(grid_nx / 2) {}
 
-  record_.clear();
-  swd_detail::put_common_header(record_, shape_, header);
-  record_.put_i32(n_);
-  record_.put_f32(dk);
-  if (shape_ == 2) record_.put_f32(*header.depth);
-  file_.write(record_.bytes());
-
-  // One step holds (n+1) complex values per array; reserve it once.
-  const int arrays = amp_ < 3 ? 4 : 2;
-  record_.clear();
-  record_.bytes().reserve(static_cast<std::size_t>(arrays) * 8u * static_cast<std::size_t>(n_ + 1));
-}
-
-void swd_write_shape_1_or_2::put_array(const_spectrum_view a) {
+void swd_write_shape_1_or_2::put_array(swd_detail::byte_buffer& out, const_spectrum_view a) const {
   assert(a.data() != nullptr && a.nx() >= n_ + 1 && a.ny() >= 1);
   const bool nyquist = grid_nx_ % 2 == 0;
   for (int j = 0; j <= n_; ++j) {
     const complex x = a(j, 0);
     if (j == 0 || (j == n_ && nyquist)) {
       // Self-conjugate terms: only the real part exists, and the mode is its own partner.
-      record_.put_complex(x.real(), 0.0);
+      out.put_complex(x.real(), 0.0);
     } else {
       const complex c = 2.0 * std::conj(x);
-      record_.put_complex(c.real(), c.imag());
+      out.put_complex(c.real(), c.imag());
     }
   }
-}
-
-void swd_write_shape_1_or_2::write_step(const_spectrum_view a1, const_spectrum_view a2,
-                                        const_spectrum_view a3, const_spectrum_view a4) {
-  assert(file_.is_open());
-  ++steps_written_;
-  record_.clear();
-  put_array(a1);
-  put_array(a2);
-  if (amp_ < 3) {
-    put_array(a3);
-    put_array(a4);
-  }
-  file_.write(record_.bytes());
-}
-
-void swd_write_shape_1_or_2::close() {
-  if (!file_.is_open()) return;
-  if (steps_written_ != nsteps_) warn_step_count("swd_write_shape_1_or_2", nsteps_, steps_written_);
-  file_.close();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -209,31 +219,14 @@ void swd_write_shape_1_or_2::close() {
 swd_write_shape_4_or_5::swd_write_shape_4_or_5(const std::string& file_name, const swd_header_values& header,
                                                std::int32_t grid_nx, std::int32_t grid_ny, double dkx,
                                                double dky)
-    : amp_(header.amp),
-      nsteps_(header.nsteps),
+    : swd_writer("swd_write_shape_4_or_5", file_name, header, 4, 5, {grid_nx / 2, grid_ny / 2}, {dkx, dky},
+                 static_cast<std::size_t>(grid_nx / 2 + 1) * static_cast<std::size_t>(2 * (grid_ny / 2) + 1)),
       grid_nx_(grid_nx),
       grid_ny_(grid_ny),
       nx_(grid_nx / 2),
-      ny_(grid_ny / 2) {
-  shape_ = finite_depth(header) ? 5 : 4;
-  file_ = swd_detail::byte_file(file_name);
+      ny_(grid_ny / 2) {}
 
-  record_.clear();
-  swd_detail::put_common_header(record_, shape_, header);
-  record_.put_i32(nx_);
-  record_.put_i32(ny_);
-  record_.put_f32(dkx);
-  record_.put_f32(dky);
-  if (shape_ == 5) record_.put_f32(*header.depth);
-  file_.write(record_.bytes());
-
-  const int arrays = amp_ < 3 ? 4 : 2;
-  record_.clear();
-  record_.bytes().reserve(static_cast<std::size_t>(arrays) * 8u * static_cast<std::size_t>(nx_ + 1) *
-                          static_cast<std::size_t>(2 * ny_ + 1));
-}
-
-void swd_write_shape_4_or_5::put_array(const_spectrum_view a) {
+void swd_write_shape_4_or_5::put_array(swd_detail::byte_buffer& out, const_spectrum_view a) const {
   assert(a.data() != nullptr && a.nx() >= nx_ + 1 && a.ny() == grid_ny_);
   const bool nyquist_x = grid_nx_ % 2 == 0;
   const bool nyquist_y = grid_ny_ % 2 == 0;
@@ -245,29 +238,9 @@ void swd_write_shape_4_or_5::put_array(const_spectrum_view a) {
       // For even ny both ends read the same Nyquist column: each carries half of it.
       const double g = (nyquist_y && (jy == -ny_ || jy == ny_)) ? 0.5 : 1.0;
       const complex c = (f * g) * std::conj(a(jx, column));
-      record_.put_complex(c.real(), c.imag());
+      out.put_complex(c.real(), c.imag());
     }
   }
-}
-
-void swd_write_shape_4_or_5::write_step(const_spectrum_view a1, const_spectrum_view a2,
-                                        const_spectrum_view a3, const_spectrum_view a4) {
-  assert(file_.is_open());
-  ++steps_written_;
-  record_.clear();
-  put_array(a1);
-  put_array(a2);
-  if (amp_ < 3) {
-    put_array(a3);
-    put_array(a4);
-  }
-  file_.write(record_.bytes());
-}
-
-void swd_write_shape_4_or_5::close() {
-  if (!file_.is_open()) return;
-  if (steps_written_ != nsteps_) warn_step_count("swd_write_shape_4_or_5", nsteps_, steps_written_);
-  file_.close();
 }
 
 }  // namespace nerix

@@ -27,6 +27,7 @@
 /// cannot be created or written ends the run with a message naming the file and the reason.
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -104,25 +105,18 @@ class byte_buffer {
   std::vector<unsigned char> bytes_;
 };
 
-/// Header bytes common to both shapes, from `magic` through `order`.
-void put_common_header(byte_buffer& out, std::int32_t shape, const swd_header_values& h);
-
 }  // namespace swd_detail
 
-/// Writer of long-crested SWD files: shape 1 (infinite depth) or 2 (finite depth).
-class swd_write_shape_1_or_2 {
+/// What the two SWD writers share: the file, the header fields common to every shape, the step
+/// records with their count, and the count check at `close`. A shape adds the fields that end its
+/// header and the layout of one array of a step (`put_array`).
+class swd_writer {
  public:
-  /// A writer with no file (the recorder's state when no SWD file is asked for).
-  swd_write_shape_1_or_2() = default;
-  /// Creates `file_name` (replacing it) and writes the header; `grid_nx` points in x,
-  /// `dk` the wavenumber spacing [rad/m].
-  swd_write_shape_1_or_2(const std::string& file_name, const swd_header_values& header, std::int32_t grid_nx,
-                         double dk);
-  swd_write_shape_1_or_2(swd_write_shape_1_or_2&&) noexcept = default;
-  swd_write_shape_1_or_2& operator=(swd_write_shape_1_or_2&&) noexcept = default;
+  swd_writer(const swd_writer&) = delete;
+  swd_writer& operator=(const swd_writer&) = delete;
 
-  /// Appends one step. Each argument is a half spectrum whose ky = 0 column (grid_nx/2+1
-  /// values) is used; a3 and a4 are read only when amp < 3 and may then not be empty.
+  /// Appends one step: a1, a2 and, when amp < 3, a3 and a4, each converted by the shape's
+  /// `put_array`. a3 and a4 are read only when amp < 3 and may then not be empty.
   void write_step(const_spectrum_view a1, const_spectrum_view a2, const_spectrum_view a3 = {},
                   const_spectrum_view a4 = {});
   /// Closes the file; warns on the listing when the number of steps written differs from the
@@ -134,21 +128,57 @@ class swd_write_shape_1_or_2 {
   std::int32_t nsteps() const { return nsteps_; }
   std::int32_t steps_written() const { return steps_written_; }
 
- private:
-  void put_array(const_spectrum_view a);
+ protected:
+  /// A writer with no file (the recorder's state when no SWD file is asked for).
+  swd_writer() = default;
+  /// Creates `file_name` (replacing it) and writes the header: the common fields, then the
+  /// shape's point counts `counts` (int32) and wavenumber spacings `spacings` (binary32), then the
+  /// depth when it is > 0, which selects `finite_depth_shape` over `infinite_depth_shape`.
+  /// `writer` names the writer in the count warning; a step array holds `values_per_array`
+  /// complex values.
+  swd_writer(std::string_view writer, const std::string& file_name, const swd_header_values& header,
+             std::int32_t infinite_depth_shape, std::int32_t finite_depth_shape,
+             std::initializer_list<std::int32_t> counts, std::initializer_list<double> spacings,
+             std::size_t values_per_array);
+  swd_writer(swd_writer&&) noexcept = default;
+  swd_writer& operator=(swd_writer&&) noexcept = default;
+  ~swd_writer() = default;
 
+ private:
+  /// Appends one array of a step to `out` in the shape's layout.
+  virtual void put_array(swd_detail::byte_buffer& out, const_spectrum_view a) const = 0;
+
+  std::string_view writer_;
   swd_detail::byte_file file_;
   swd_detail::byte_buffer record_;
   std::int32_t shape_ = 0;
   std::int32_t amp_ = 0;
   std::int32_t nsteps_ = 0;
   std::int32_t steps_written_ = 0;
+};
+
+/// Writer of long-crested SWD files: shape 1 (infinite depth) or 2 (finite depth). Each step
+/// array is a half spectrum whose ky = 0 column (grid_nx/2+1 values) is written.
+class swd_write_shape_1_or_2 final : public swd_writer {
+ public:
+  /// A writer with no file.
+  swd_write_shape_1_or_2() = default;
+  /// Creates `file_name` (replacing it) and writes the header; `grid_nx` points in x,
+  /// `dk` the wavenumber spacing [rad/m].
+  swd_write_shape_1_or_2(const std::string& file_name, const swd_header_values& header, std::int32_t grid_nx,
+                         double dk);
+
+ private:
+  void put_array(swd_detail::byte_buffer& out, const_spectrum_view a) const override;
+
   std::int32_t grid_nx_ = 0;
   std::int32_t n_ = 0;
 };
 
-/// Writer of short-crested SWD files: shape 4 (infinite depth) or 5 (finite depth).
-class swd_write_shape_4_or_5 {
+/// Writer of short-crested SWD files: shape 4 (infinite depth) or 5 (finite depth). Each step
+/// array is a half spectrum of (grid_nx/2+1) by grid_ny values, kx first, ky columns in
+/// transform order.
+class swd_write_shape_4_or_5 final : public swd_writer {
  public:
   /// A writer with no file.
   swd_write_shape_4_or_5() = default;
@@ -156,30 +186,10 @@ class swd_write_shape_4_or_5 {
   /// wavenumber spacings `dkx`, `dky` [rad/m].
   swd_write_shape_4_or_5(const std::string& file_name, const swd_header_values& header, std::int32_t grid_nx,
                          std::int32_t grid_ny, double dkx, double dky);
-  swd_write_shape_4_or_5(swd_write_shape_4_or_5&&) noexcept = default;
-  swd_write_shape_4_or_5& operator=(swd_write_shape_4_or_5&&) noexcept = default;
-
-  /// Appends one step. Each argument is a half spectrum of (grid_nx/2+1) by grid_ny values, kx
-  /// first, ky columns in transform order; a3 and a4 are read only when amp < 3.
-  void write_step(const_spectrum_view a1, const_spectrum_view a2, const_spectrum_view a3 = {},
-                  const_spectrum_view a4 = {});
-  /// Closes the file, with the count warning as for the long-crested writer.
-  void close();
-
-  bool is_open() const { return file_.is_open(); }
-  std::int32_t shape() const { return shape_; }
-  std::int32_t nsteps() const { return nsteps_; }
-  std::int32_t steps_written() const { return steps_written_; }
 
  private:
-  void put_array(const_spectrum_view a);
+  void put_array(swd_detail::byte_buffer& out, const_spectrum_view a) const override;
 
-  swd_detail::byte_file file_;
-  swd_detail::byte_buffer record_;
-  std::int32_t shape_ = 0;
-  std::int32_t amp_ = 0;
-  std::int32_t nsteps_ = 0;
-  std::int32_t steps_written_ = 0;
   std::int32_t grid_nx_ = 0;
   std::int32_t grid_ny_ = 0;
   std::int32_t nx_ = 0;

@@ -103,6 +103,13 @@ time_save::time_save(const input_parameters& input, const grid& plain, std::stri
 
 bool time_save::swd_selected() const { return name_in_list(input_.NML.OUTPUT, "swd"); }
 
+swd_writer* time_save::selected_swd() {
+  if (!swd_selected()) return nullptr;
+  if (grid_.ndim == 1) return &swd_1d_;
+  if (grid_.ndim == 2) return &swd_2d_;
+  return nullptr;
+}
+
 void time_save::show_progress(double t, double elapsed) {
   std::string line;
   if (!(std::abs(t) > 0.0)) {
@@ -130,8 +137,8 @@ void time_save::write_output_sf(spatial_output_source& source) {
   }
 
   // Only the SWD file takes spatial fields.
-  if (!swd_selected()) return;
-  if (grid_.ndim != 1 && grid_.ndim != 2) return;
+  swd_writer* const swd = selected_swd();
+  if (swd == nullptr) return;
 
   switch (input_.NML.SWD_AMP) {
     case 1:
@@ -139,18 +146,12 @@ void time_save::write_output_sf(spatial_output_source& source) {
       source.eta_t_hat(a2_);
       source.phi_hat_surface(a3_);
       source.phi_t_hat_surface(a4_);
-      if (grid_.ndim == 1)
-        swd_1d_.write_step(a1_, a2_, a3_, a4_);
-      else
-        swd_2d_.write_step(a1_, a2_, a3_, a4_);
+      swd->write_step(a1_, a2_, a3_, a4_);
       break;
     case 3:
       source.eta_hat(a1_);
       source.eta_t_hat(a2_);
-      if (grid_.ndim == 1)
-        swd_1d_.write_step(a1_, a2_);
-      else
-        swd_2d_.write_step(a1_, a2_);
+      swd->write_step(a1_, a2_);
       break;
     case 2:
       print_line("For using swd_amp = 2, get_psih and get_psih_t must be implemented in kinematics class.");
@@ -241,11 +242,7 @@ void time_save::flush_output_ts() {
 
 void time_save::close() {
   output_->close();
-  if (!swd_selected()) return;
-  if (grid_.ndim == 1)
-    swd_1d_.close();
-  else if (grid_.ndim == 2)
-    swd_2d_.close();
+  if (swd_writer* const swd = selected_swd()) swd->close();
 }
 
 }  // namespace nerix

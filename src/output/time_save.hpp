@@ -139,6 +139,8 @@ class time_save {
 
  private:
   bool swd_selected() const;
+  /// The SWD writer of the grid's dimension when OUTPUT holds "swd", else null.
+  swd_writer* selected_swd();
 
   const input_parameters& input_;
   const grid& grid_;
