@@ -159,6 +159,19 @@ void initial_condition::amplitudes_to_spectral(const_spectrum_view a, spectrum_v
   nerix::amplitudes_to_spectral(*grid_, a, eta_hat, psi_hat);
 }
 
+field2d initial_condition::variance_of_amplitudes(const_spectrum_view a) const {
+  const grid& gr = *grid_;
+  assert(a.nx() == gr.nx && a.ny() == gr.ny);
+  field2d s(gr.nx, gr.ny);
+  for (int j = 0; j < gr.ny; ++j) {
+    for (int i = 0; i < gr.nx; ++i) {
+      const double e = modulus(a(i, j)) * gr.sqrt_omega_2g_full(i, j);
+      s(i, j) = 2.0 * (e * e);
+    }
+  }
+  return s;
+}
+
 void initial_condition::surface_of_amplitudes(const_spectrum_view a, field_view eta, field_view psi) const {
   spectrum2d eta_hat = fft_->make_spectrum();
   spectrum2d psi_hat = fft_->make_spectrum();

@@ -22,6 +22,7 @@
 ///
 /// The object keeps references to the run's plain grid and FFT layer, which must outlive it. The
 /// run driver destroys it once the wave model is built.
+#include <cmath>
 #include <memory>
 #include <string_view>
 
@@ -86,6 +87,14 @@ class initial_condition {
   /// Half spectra of eta and psi (nxh, ny) of the amplitudes `a` (see
   /// numerics/wave_amplitudes.hpp).
   void amplitudes_to_spectral(const_spectrum_view a, spectrum_view eta_hat, spectrum_view psi_hat) const;
+
+  /// Variance per full-layout mode carried by the amplitudes `a` (nx, ny): 2 (|a| sqrt(omega/2g))^2,
+  /// the inverse of `random_complex_amplitudes` without random factors (so 0 at k = 0).
+  field2d variance_of_amplitudes(const_spectrum_view a) const;
+
+  /// |a| as sqrt(Re^2 + Im^2), formed as written: the modulus the amplitude rules use, so that a
+  /// threshold on it decides the same way wherever it is applied.
+  static double modulus(complex a) { return std::sqrt(a.real() * a.real() + a.imag() * a.imag()); }
 
   // ---- Access ----------------------------------------------------------------------------------
   const grid& plain_grid() const { return *grid_; }

@@ -315,17 +315,7 @@ spectrum2d initial_condition_fromfile::spectral_amplitudes() const {
 field2d initial_condition_fromfile::amplitude_spectrum() const {
   if (layout_ == layout::unknown) unknown_layout();
   if (layout_ == layout::variance) return read_variances();
-  const grid& gr = plain_grid();
-  const spectrum2d a = spectral_amplitudes();
-  field2d s(gr.nx, gr.ny);
-  for (int j = 0; j < gr.ny; ++j) {
-    for (int i = 0; i < gr.nx; ++i) {
-      const complex v = a(i, j);
-      const double e = std::sqrt(v.real() * v.real() + v.imag() * v.imag()) * gr.sqrt_omega_2g_full(i, j);
-      s(i, j) = 2.0 * (e * e);
-    }
-  }
-  return s;
+  return variance_of_amplitudes(spectral_amplitudes());
 }
 
 }  // namespace nerix

@@ -8,14 +8,6 @@
 
 namespace nerix {
 
-namespace {
-
-// Amplitudes whose modulus is below a thousand machine epsilons are round-off of the transforms
-// (the mirror waves of a wave travelling one way, empty harmonics) and are set to exactly 0.
-constexpr double amplitude_round_off = 2.220446049250313e-13;
-
-}  // namespace
-
 initial_condition_stokes::initial_condition_stokes(const input_parameters& input, const grid& plain,
                                                    fft_layer& fft, random_stream& random)
     : initial_condition(input, plain, fft, random), eta_(plain.nx, plain.ny), psi_(plain.nx, plain.ny) {
@@ -35,22 +27,19 @@ void initial_condition_stokes::initial_surface_into(field_view eta, field_view p
   std::copy(psi_.begin(), psi_.end(), psi.data());
 }
 
+void clear_amplitude_round_off(spectrum_view a) {
+  for (complex& v : a.span())
+    if (initial_condition::modulus(v) < amplitude_round_off) v = complex(0.0, 0.0);  // a NaN modulus stays
+}
+
 spectrum2d initial_condition_stokes::spectral_amplitudes() const {
   spectrum2d a = surface_to_amplitudes(eta_, psi_);
-  for (complex& v : a)
-    if (std::abs(v) < amplitude_round_off) v = complex(0.0, 0.0);  // a NaN modulus stays as it is
+  clear_amplitude_round_off(a);
   return a;
 }
 
 field2d initial_condition_stokes::amplitude_spectrum() const {
-  const spectrum2d a = spectral_amplitudes();
-  const field2d& factor = plain_grid().sqrt_omega_2g_full;
-  field2d s(a.nx(), a.ny());
-  for (std::size_t n = 0; n < s.size(); ++n) {
-    const double m = std::abs(a[n]) * factor[n];
-    s[n] = 2.0 * m * m;
-  }
-  return s;
+  return variance_of_amplitudes(spectral_amplitudes());
 }
 
 std::unique_ptr<initial_condition> make_initial_condition_stokes(const input_parameters& input,

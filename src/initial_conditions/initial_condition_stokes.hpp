@@ -39,6 +39,14 @@ class initial_condition_stokes final : public initial_condition {
   field2d psi_;
 };
 
+/// Amplitudes whose modulus sqrt(Re^2 + Im^2) is below this, a thousand machine epsilons, are
+/// round-off of the transforms (the mirror waves of a wave travelling one way, empty harmonics).
+inline constexpr double amplitude_round_off = 2.220446049250313e-13;
+
+/// Sets every entry of `a` whose modulus is below `amplitude_round_off` to exactly 0; an entry
+/// whose modulus is not a number is left as it is.
+void clear_amplitude_round_off(spectrum_view a);
+
 /// The initial condition of ITYPE 101, with the arguments of `make_initial_condition`.
 std::unique_ptr<initial_condition> make_initial_condition_stokes(const input_parameters& input,
                                                                  const grid& plain, fft_layer& fft,

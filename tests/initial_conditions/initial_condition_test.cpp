@@ -113,6 +113,12 @@ TEST(InitialCondition, RandomComplexAmplitudesCarryTheVariance) {
       }
     }
     EXPECT_EQ(a(0, 0), complex(0.0, 0.0));  // k = 0 carries no wave
+    // Without random factors the variance comes back from the amplitudes, k = 0 excepted.
+    if (!rand_amp) {
+      const field2d back = ic.variance_of_amplitudes(a);
+      for (std::size_t m = 1; m < variance.size(); ++m) EXPECT_NEAR(back[m], variance[m], 1e-16) << m;
+      EXPECT_EQ(back[0], 0.0);
+    }
   }
 }
 

@@ -124,6 +124,27 @@ TEST(InitialConditionStokes, ClearsOnlyRoundOff) {
   EXPECT_GT(cleared, 0);
 }
 
+// The threshold applies to the modulus sqrt(Re^2 + Im^2) as written. At this entry that value
+// lies just below the limit while the more accurate hypot rounds to the limit itself, so a
+// clean-up by hypot would keep it.
+TEST(InitialConditionStokes, RoundOffThresholdOnTheWrittenModulus) {
+  const complex edge(2.1087366547576489e-13, -6.9542100810433058e-14);
+  ASSERT_LT(std::sqrt(edge.real() * edge.real() + edge.imag() * edge.imag()), amplitude_round_off);
+  ASSERT_EQ(std::hypot(edge.real(), edge.imag()), amplitude_round_off);
+  spectrum2d a(5, 1);
+  a(0, 0) = edge;
+  a(1, 0) = complex(1e-13, 0.0);
+  a(2, 0) = complex(0.0, 3e-13);
+  a(3, 0) = complex(std::nan(""), 0.0);
+  a(4, 0) = complex(-amplitude_round_off, 0.0);
+  clear_amplitude_round_off(a);
+  EXPECT_EQ(a(0, 0), complex(0.0, 0.0));
+  EXPECT_EQ(a(1, 0), complex(0.0, 0.0));
+  EXPECT_EQ(a(2, 0), complex(0.0, 3e-13));
+  EXPECT_TRUE(std::isnan(a(3, 0).real()));
+  EXPECT_EQ(a(4, 0), complex(-amplitude_round_off, 0.0));
+}
+
 TEST(InitialConditionStokes, RepeatedCallsGiveTheSameState) {
   ic_setup s = one_wavelength(stokes_input(0.4, 6.0, 0.0, 3, -1.0), 7);
   const initial_condition_stokes ic(s.in, s.plain, *s.fft, s.random);
