@@ -1,19 +1,10 @@
 #include "second_order/kinematics_secondorder.hpp"
 
-#include <algorithm>
 #include <cassert>
 
-#include "numerics/dispersion.hpp"
+#include "wave_models/array_copy.hpp"
 
 namespace nerix {
-
-namespace {
-template <class T>
-void copy_into(const array2d<T>& from, view2d<T> to) {
-  assert(to.nx() == from.nx() && to.ny() == from.ny());
-  std::copy(from.begin(), from.end(), to.data());
-}
-}  // namespace
 
 kinematics_secondorder::kinematics_secondorder(wave_model& model, wave_model& companion)
     : kinematics(model),
@@ -21,7 +12,6 @@ kinematics_secondorder::kinematics_secondorder(wave_model& model, wave_model& co
       linear_eta_ext_(model.dealiased_grid().nx, model.dealiased_grid().ny),
       linear_w_ext_(model.dealiased_grid().nx, model.dealiased_grid().ny),
       q_(model.plain_grid().nxh, model.plain_grid().ny),
-      plain_field_(model.plain_grid().nx, model.plain_grid().ny),
       spectrum_(model.plain_grid().nxh, model.plain_grid().ny),
       level_spectrum_(model.plain_grid().nxh, model.plain_grid().ny),
       product_ext_(model.dealiased_grid().nx, model.dealiased_grid().ny),
@@ -34,10 +24,7 @@ kinematics_secondorder::kinematics_secondorder(wave_model& model, wave_model& co
 }
 
 void kinematics_secondorder::ensure_linear_eta_ext() {
-  if (flags_.linear_eta_ext_valid) return;
-  companion_->get_eta_into(plain_field_);
-  fft().fft_plain_to_ext_into(plain_field_, linear_eta_ext_);
-  flags_.linear_eta_ext_valid = true;
+  ensure_dealiased(*companion_, &wave_model::get_eta_into, linear_eta_ext_, flags_.linear_eta_ext_valid);
 }
 
 void kinematics_secondorder::ensure_linear_w_ext() {
@@ -58,14 +45,6 @@ void kinematics_secondorder::get_linear_w_ext_into(field_view out) {
   copy_into(linear_w_ext_, out);
 }
 
-void kinematics_secondorder::continue_to_level(double z, spectrum2d& spectrum) const {
-  // At z = 0 the factor is 1; skipping it saves a logarithm and an exponential per mode.
-  if (z == 0.0) return;
-  const field2d& k = plain_grid().k;
-  const double depth = model().input().NML.H;
-  for (std::size_t n = 0; n < spectrum.size(); ++n) spectrum[n] *= cosh_ratio_depth(k[n], z, depth);
-}
-
 void kinematics_secondorder::get_phi_hat_into(double z, spectrum_view out) {
   if (z != levels_.z_phi_hat) {
     model().get_psi_hat_into(phi_hat_);
@@ -75,7 +54,8 @@ void kinematics_secondorder::get_phi_hat_into(double z, spectrum_view out) {
       product_ext_[n] = linear_eta_ext_[n] * linear_w_ext_[n];
     fft().fft_forward_truncate_into(product_ext_, spectrum_);
     for (std::size_t n = 0; n < phi_hat_.size(); ++n) phi_hat_[n] -= spectrum_[n];
-    continue_to_level(z, phi_hat_);
+    // At z = 0 the factor is 1; skipping it saves a logarithm and an exponential per mode.
+    if (z != 0.0) continue_to_level(z, phi_hat_);
     levels_.z_phi_hat = z;
   }
   copy_into(phi_hat_, out);
@@ -96,28 +76,18 @@ void kinematics_secondorder::get_phi_t_hat_into(double z, spectrum_view out) {
       product_ext_[n] = linear_eta_ext_[n] * w_t_ext_[n] + eta_t_ext_[n] * linear_w_ext_[n];
     fft().fft_forward_truncate_into(product_ext_, spectrum_);
     for (std::size_t n = 0; n < phi_t_hat_.size(); ++n) phi_t_hat_[n] -= spectrum_[n];
-    continue_to_level(z, phi_t_hat_);
+    if (z != 0.0) continue_to_level(z, phi_t_hat_);
     levels_.z_phi_t_hat = z;
   }
   copy_into(phi_t_hat_, out);
 }
 
 void kinematics_secondorder::get_phi_into(double z, field_view out) {
-  if (z != levels_.z_phi) {
-    get_phi_hat_into(z, level_spectrum_);
-    fft().fft_backward_destructive(level_spectrum_, phi_);
-    levels_.z_phi = z;
-  }
-  copy_into(phi_, out);
+  level_field_into(z, &kinematics::get_phi_hat_into, phi_, levels_.z_phi, level_spectrum_, out);
 }
 
 void kinematics_secondorder::get_phi_t_into(double z, field_view out) {
-  if (z != levels_.z_phi_t) {
-    get_phi_t_hat_into(z, level_spectrum_);
-    fft().fft_backward_destructive(level_spectrum_, phi_t_);
-    levels_.z_phi_t = z;
-  }
-  copy_into(phi_t_, out);
+  level_field_into(z, &kinematics::get_phi_t_hat_into, phi_t_, levels_.z_phi_t, level_spectrum_, out);
 }
 
 }  // namespace nerix

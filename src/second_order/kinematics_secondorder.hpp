@@ -43,15 +43,12 @@ class kinematics_secondorder final : public kinematics {
  private:
   void ensure_linear_eta_ext();
   void ensure_linear_w_ext();
-  // spectrum *= depth factor of level z, mode by mode.
-  void continue_to_level(double z, spectrum2d& spectrum) const;
 
   wave_model* companion_;
   field2d linear_eta_ext_;  // eta1, dealiased grid
   field2d linear_w_ext_;    // w1, dealiased grid
   field2d q_;               // |k| tanh(|k| h), plain half layout
   // Work arrays.
-  field2d plain_field_;
   spectrum2d spectrum_;        // scratch of the getters
   spectrum2d level_spectrum_;  // a level spectrum on its way to the grid
   field2d product_ext_, eta_t_ext_, w_t_ext_;

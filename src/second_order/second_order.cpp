@@ -378,46 +378,53 @@ void second_order::second_order_amplitudes_t(const_spectrum_view a1, spectrum_vi
 // ---- Kernels for scalar and vector wavenumbers ---------------------------------------------------
 
 namespace {
-sk::wavenumber wn(double kx, double ky, double h) { return sk::make_wavenumber(kx, ky, h); }
+using kernel_of_three = double (*)(const sk::wavenumber&, const sk::wavenumber&, const sk::wavenumber&);
+
+// `kernel` of the wave vectors a, b, c given by their components, at depth h.
+double of_vectors(kernel_of_three kernel, double h, double ax, double ay, double bx, double by, double cx,
+                  double cy) {
+  return kernel(sk::make_wavenumber(ax, ay, h), sk::make_wavenumber(bx, by, h),
+                sk::make_wavenumber(cx, cy, h));
+}
 }  // namespace
 
 double second_order_1d::qk(double k) const { return sk::qk(k, 0.0, h()); }
 double second_order_1d::kernel_super_diff(double ka, double kb, double kc) const {
-  return sk::kernel_super_diff(wn(ka, 0.0, h()), wn(kb, 0.0, h()), wn(kc, 0.0, h()));
+  return of_vectors(sk::kernel_super_diff, h(), ka, 0.0, kb, 0.0, kc, 0.0);
 }
 double second_order_1d::kernel_sub(double ka, double kb, double kc) const {
-  return sk::kernel_sub(wn(ka, 0.0, h()), wn(kb, 0.0, h()), wn(kc, 0.0, h()));
+  return of_vectors(sk::kernel_sub, h(), ka, 0.0, kb, 0.0, kc, 0.0);
 }
 double second_order_1d::kernel_super_sum(double ka, double kb, double kc) const {
-  return sk::kernel_super_sum(wn(ka, 0.0, h()), wn(kb, 0.0, h()), wn(kc, 0.0, h()));
+  return of_vectors(sk::kernel_super_sum, h(), ka, 0.0, kb, 0.0, kc, 0.0);
 }
 double second_order_1d::interaction_v(double k1, double k2, double k3) const {
-  return sk::interaction_v(wn(k1, 0.0, h()), wn(k2, 0.0, h()), wn(k3, 0.0, h()));
+  return of_vectors(sk::interaction_v, h(), k1, 0.0, k2, 0.0, k3, 0.0);
 }
 double second_order_1d::interaction_w(double k1, double k2, double k3) const {
-  return sk::interaction_w(wn(k1, 0.0, h()), wn(k2, 0.0, h()), wn(k3, 0.0, h()));
+  return of_vectors(sk::interaction_w, h(), k1, 0.0, k2, 0.0, k3, 0.0);
 }
 
 double second_order_2d::qk(double kx, double ky) const { return sk::qk(kx, ky, h()); }
 double second_order_2d::kernel_super_diff(double kax, double kay, double kbx, double kby, double kcx,
                                           double kcy) const {
-  return sk::kernel_super_diff(wn(kax, kay, h()), wn(kbx, kby, h()), wn(kcx, kcy, h()));
+  return of_vectors(sk::kernel_super_diff, h(), kax, kay, kbx, kby, kcx, kcy);
 }
 double second_order_2d::kernel_sub(double kax, double kay, double kbx, double kby, double kcx,
                                    double kcy) const {
-  return sk::kernel_sub(wn(kax, kay, h()), wn(kbx, kby, h()), wn(kcx, kcy, h()));
+  return of_vectors(sk::kernel_sub, h(), kax, kay, kbx, kby, kcx, kcy);
 }
 double second_order_2d::kernel_super_sum(double kax, double kay, double kbx, double kby, double kcx,
                                          double kcy) const {
-  return sk::kernel_super_sum(wn(kax, kay, h()), wn(kbx, kby, h()), wn(kcx, kcy, h()));
+  return of_vectors(sk::kernel_super_sum, h(), kax, kay, kbx, kby, kcx, kcy);
 }
 double second_order_2d::interaction_v(double k1x, double k1y, double k2x, double k2y, double k3x,
                                       double k3y) const {
-  return sk::interaction_v(wn(k1x, k1y, h()), wn(k2x, k2y, h()), wn(k3x, k3y, h()));
+  return of_vectors(sk::interaction_v, h(), k1x, k1y, k2x, k2y, k3x, k3y);
 }
 double second_order_2d::interaction_w(double k1x, double k1y, double k2x, double k2y, double k3x,
                                       double k3y) const {
-  return sk::interaction_w(wn(k1x, k1y, h()), wn(k2x, k2y, h()), wn(k3x, k3y, h()));
+  return of_vectors(sk::interaction_w, h(), k1x, k1y, k2x, k2y, k3x, k3y);
 }
 
 }  // namespace nerix

@@ -5,16 +5,11 @@
 #include <cmath>
 
 #include "framework/listing.hpp"
+#include "wave_models/array_copy.hpp"
 
 namespace nerix {
 
 namespace {
-template <class T>
-void copy_into(const array2d<T>& from, view2d<T> to) {
-  assert(to.nx() == from.nx() && to.ny() == from.ny());
-  std::copy(from.begin(), from.end(), to.data());
-}
-
 // Below this |t| the phase factors are taken as exactly 1 (the single-precision value of 1e-14).
 constexpr double zero_time = 9.9999998245167e-15;
 }  // namespace
@@ -50,17 +45,7 @@ wave_model_secondorder::wave_model_secondorder(const input_parameters& input, co
   if (precalc) so_->calc_coefficients();
 
   // The state at t = 0, with every phase factor exactly 1.
-  valid_ = wave_model_cache_flags{};
-  valid_.eta_hat_valid = valid_.psi_hat_valid = true;
-  std::copy(a0_.begin(), a0_.end(), a1_.begin());
-  so_->second_order_amplitudes(a1_, a_, a_t_);
-  amplitudes_to_spectral(a_, eta_hat_, psi_hat_);
-  if (!so_->precalc()) {
-    amplitudes_to_spectral(a_t_, eta_t_hat_, psi_t_hat_);
-    valid_.eta_t_hat_valid = valid_.psi_t_hat_valid = true;
-  }
-  t = 0.0;
-  iflag = 2;
+  advance(0.0);
 }
 
 void wave_model_secondorder::rotate_amplitudes() {
@@ -114,37 +99,21 @@ void wave_model_secondorder::get_psi_t_hat_into(spectrum_view out) {
 }
 
 void wave_model_secondorder::get_eta_into(field_view out) {
-  if (!valid_.eta_valid) {
-    fft().fft_backward_into(eta_hat_, eta_);
-    valid_.eta_valid = true;
-  }
-  copy_into(eta_, out);
+  field_from_spectrum_into(eta_hat_, eta_, valid_.eta_valid, out);
 }
 
 void wave_model_secondorder::get_psi_into(field_view out) {
-  if (!valid_.psi_valid) {
-    fft().fft_backward_into(psi_hat_, psi_);
-    valid_.psi_valid = true;
-  }
-  copy_into(psi_, out);
+  field_from_spectrum_into(psi_hat_, psi_, valid_.psi_valid, out);
 }
 
 void wave_model_secondorder::get_eta_t_into(field_view out) {
-  if (!valid_.eta_t_valid) {
-    if (!valid_.eta_t_hat_valid) derivative_spectra();
-    fft().fft_backward_into(eta_t_hat_, eta_t_);
-    valid_.eta_t_valid = true;
-  }
-  copy_into(eta_t_, out);
+  if (!valid_.eta_t_valid && !valid_.eta_t_hat_valid) derivative_spectra();
+  field_from_spectrum_into(eta_t_hat_, eta_t_, valid_.eta_t_valid, out);
 }
 
 void wave_model_secondorder::get_psi_t_into(field_view out) {
-  if (!valid_.psi_t_valid) {
-    if (!valid_.psi_t_hat_valid) derivative_spectra();
-    fft().fft_backward_into(psi_t_hat_, psi_t_);
-    valid_.psi_t_valid = true;
-  }
-  copy_into(psi_t_, out);
+  if (!valid_.psi_t_valid && !valid_.psi_t_hat_valid) derivative_spectra();
+  field_from_spectrum_into(psi_t_hat_, psi_t_, valid_.psi_t_valid, out);
 }
 
 void second_order_initial_surface(const input_parameters& input, const grid& plain, const grid& dealiased,

@@ -5,16 +5,11 @@
 
 #include "framework/text.hpp"
 #include "second_order/second_order.hpp"
+#include "wave_models/array_copy.hpp"
 
 namespace nerix {
 
 namespace {
-template <class T>
-void copy_into(const array2d<T>& from, view2d<T> to) {
-  assert(to.nx() == from.nx() && to.ny() == from.ny());
-  std::copy(from.begin(), from.end(), to.data());
-}
-
 std::size_t points(const grid& g) { return static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny); }
 }  // namespace
 
@@ -152,35 +147,19 @@ void wave_model_secondorderode::get_eta_t_into(field_view out) { copy_into(eta_t
 void wave_model_secondorderode::get_psi_t_into(field_view out) { copy_into(psi_t_, out); }
 
 void wave_model_secondorderode::get_eta_hat_into(spectrum_view out) {
-  if (!valid_.eta_hat_valid) {
-    fft().fft_forward_into(eta_, eta_hat_);
-    valid_.eta_hat_valid = true;
-  }
-  copy_into(eta_hat_, out);
+  spectrum_from_field_into(eta_, eta_hat_, valid_.eta_hat_valid, out);
 }
 
 void wave_model_secondorderode::get_psi_hat_into(spectrum_view out) {
-  if (!valid_.psi_hat_valid) {
-    fft().fft_forward_into(psi_, psi_hat_);
-    valid_.psi_hat_valid = true;
-  }
-  copy_into(psi_hat_, out);
+  spectrum_from_field_into(psi_, psi_hat_, valid_.psi_hat_valid, out);
 }
 
 void wave_model_secondorderode::get_eta_t_hat_into(spectrum_view out) {
-  if (!valid_.eta_t_hat_valid) {
-    fft().fft_forward_into(eta_t_, eta_t_hat_);
-    valid_.eta_t_hat_valid = true;
-  }
-  copy_into(eta_t_hat_, out);
+  spectrum_from_field_into(eta_t_, eta_t_hat_, valid_.eta_t_hat_valid, out);
 }
 
 void wave_model_secondorderode::get_psi_t_hat_into(spectrum_view out) {
-  if (!valid_.psi_t_hat_valid) {
-    fft().fft_forward_into(psi_t_, psi_t_hat_);
-    valid_.psi_t_hat_valid = true;
-  }
-  copy_into(psi_t_hat_, out);
+  spectrum_from_field_into(psi_t_, psi_t_hat_, valid_.psi_t_hat_valid, out);
 }
 
 }  // namespace nerix

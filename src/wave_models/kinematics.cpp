@@ -6,22 +6,10 @@
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
+#include "numerics/dispersion.hpp"
+#include "wave_models/array_copy.hpp"
 
 namespace nerix {
-
-namespace {
-template <class T>
-void copy_into(const array2d<T>& from, view2d<T> to) {
-  assert(to.nx() == from.nx() && to.ny() == from.ny());
-  std::copy(from.begin(), from.end(), to.data());
-}
-
-template <class T>
-void copy_into(view2d<const T> from, array2d<T>& to) {
-  assert(to.nx() == from.nx() && to.ny() == from.ny());
-  std::copy(from.data(), from.data() + from.size(), to.data());
-}
-}  // namespace
 
 kinematics::kinematics(wave_model& model)
     : phi_(model.plain_grid().nx, model.plain_grid().ny),
@@ -76,7 +64,34 @@ spectrum2d kinematics::get_phi_t_hat(double z) {
   return out;
 }
 
+// ---- Helpers of the extensions' level getters -----------------------------------------------
+
+void kinematics::level_field_into(double z, void (kinematics::*get_hat)(double, spectrum_view),
+                                  field2d& cache, double& level, spectrum_view work, field_view out) {
+  if (z != level) {
+    (this->*get_hat)(z, work);
+    fft().fft_backward_destructive(work, cache);
+    level = z;
+  }
+  copy_into(cache, out);
+}
+
+void kinematics::continue_to_level(double z, spectrum_view spectrum, double factor) const {
+  const field2d& k = grid_->k;
+  const double depth = model_->input().NML.H;
+  for (std::size_t n = 0; n < spectrum.size(); ++n) spectrum[n] *= factor * cosh_ratio_depth(k[n], z, depth);
+}
+
 // ---- Surface fields on the dealiased grid ---------------------------------------------------
+
+void kinematics::ensure_dealiased(wave_model& source, void (wave_model::*get)(field_view), field2d& cache,
+                                  bool& valid) {
+  if (!valid) {
+    (source.*get)(plain_work_);
+    fft().fft_plain_to_ext_into(plain_work_, cache);
+    valid = true;
+  }
+}
 
 void kinematics::ensure_psi_hat_ext() {
   if (!flags_.psi_hat_ext_valid) {
@@ -101,29 +116,17 @@ void kinematics::get_psi_ext_into(field_view out) {
 }
 
 void kinematics::get_eta_ext_into(field_view out) {
-  if (!flags_.eta_ext_valid) {
-    model_->get_eta_into(plain_work_);
-    fft().fft_plain_to_ext_into(plain_work_, eta_ext_);
-    flags_.eta_ext_valid = true;
-  }
+  ensure_dealiased(*model_, &wave_model::get_eta_into, eta_ext_, flags_.eta_ext_valid);
   copy_into(eta_ext_, out);
 }
 
 void kinematics::get_psi_t_ext_into(field_view out) {
-  if (!flags_.psi_t_ext_valid) {
-    model_->get_psi_t_into(plain_work_);
-    fft().fft_plain_to_ext_into(plain_work_, psi_t_ext_);
-    flags_.psi_t_ext_valid = true;
-  }
+  ensure_dealiased(*model_, &wave_model::get_psi_t_into, psi_t_ext_, flags_.psi_t_ext_valid);
   copy_into(psi_t_ext_, out);
 }
 
 void kinematics::get_eta_t_ext_into(field_view out) {
-  if (!flags_.eta_t_ext_valid) {
-    model_->get_eta_t_into(plain_work_);
-    fft().fft_plain_to_ext_into(plain_work_, eta_t_ext_);
-    flags_.eta_t_ext_valid = true;
-  }
+  ensure_dealiased(*model_, &wave_model::get_eta_t_into, eta_t_ext_, flags_.eta_t_ext_valid);
   copy_into(eta_t_ext_, out);
 }
 

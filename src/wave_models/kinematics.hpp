@@ -145,6 +145,23 @@ class kinematics {
   int ny() const { return grid_->ny; }
   int nxh() const { return grid_->nxh; }
 
+  /// Unless `valid`, fills `cache` (nxd, nyd) with the field that `get` reads from `source` (the
+  /// bound model or another on the same grids), brought to the dealiased grid with the same
+  /// Fourier content, and sets `valid`. No allocation.
+  void ensure_dealiased(wave_model& source, void (wave_model::*get)(field_view), field2d& cache, bool& valid);
+
+  /// A level getter of a field from the extension's getter of its half spectrum `get_hat`: unless
+  /// `level` is z, writes the spectrum at level z into `work` (nx/2+1, ny, consumed), its backward
+  /// transform into `cache` (nx, ny) and sets `level` = z; then copies `cache` into `out`.
+  void level_field_into(double z, void (kinematics::*get_hat)(double, spectrum_view), field2d& cache,
+                        double& level, spectrum_view work, field_view out);
+
+  /// Continues the plain half spectrum of a potential at the mean level to level z, each mode
+  /// multiplied by factor cosh(k(z + H))/cosh(kH) (factor exp(kz) at infinite depth), with H the
+  /// input depth: exact for every mode of a potential that solves Laplace's equation with the
+  /// bottom condition.
+  void continue_to_level(double z, spectrum_view spectrum, double factor = 1.0) const;
+
   // Level caches (plain grid) with their levels in `levels_`.
   field2d phi_;
   field2d phi_t_;

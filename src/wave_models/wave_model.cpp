@@ -1,7 +1,5 @@
 #include "wave_models/wave_model.hpp"
 
-#include "numerics/wave_amplitudes.hpp"
-
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -13,6 +11,8 @@
 #include "framework/format.hpp"
 #include "framework/listing.hpp"
 #include "framework/text.hpp"
+#include "numerics/wave_amplitudes.hpp"
+#include "wave_models/array_copy.hpp"
 
 namespace nerix {
 
@@ -32,6 +32,24 @@ wave_model::wave_model(const input_parameters& input, const grid& plain, const g
 void wave_model::vertical_velocity(const_field_view, const_spectrum_view, int, std::span<double> w) {
   std::fill(w.begin(), w.end(), 0.0);
   runtime_error_stop("Not implemented.");
+}
+
+void wave_model::field_from_spectrum_into(const spectrum2d& spectrum, field2d& cache, bool& valid,
+                                          field_view out) {
+  if (!valid) {
+    fft_->fft_backward_into(spectrum, cache);
+    valid = true;
+  }
+  copy_into(cache, out);
+}
+
+void wave_model::spectrum_from_field_into(const field2d& field, spectrum2d& cache, bool& valid,
+                                          spectrum_view out) {
+  if (!valid) {
+    fft_->fft_forward_into(field, cache);
+    valid = true;
+  }
+  copy_into(cache, out);
 }
 
 // ---- New-array getters ----------------------------------------------------------------------

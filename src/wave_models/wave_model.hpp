@@ -164,6 +164,15 @@ class wave_model {
   int ny() const { return grid_->ny; }
   int nxh() const { return grid_->nxh; }
 
+  /// The getter of a field cached beside its spectrum: unless `valid`, fills `cache` (nx, ny) with
+  /// the backward transform of `spectrum` (nx/2+1, ny) and sets `valid`; then copies `cache`
+  /// into `out`. No allocation.
+  void field_from_spectrum_into(const spectrum2d& spectrum, field2d& cache, bool& valid, field_view out);
+  /// The getter of a half spectrum cached beside its field: unless `valid`, fills `cache`
+  /// (nx/2+1, ny) with the forward transform of `field` (nx, ny) and sets `valid`; then copies
+  /// `cache` into `out`. No allocation.
+  void spectrum_from_field_into(const field2d& field, spectrum2d& cache, bool& valid, spectrum_view out);
+
   wave_model_cache_flags valid_;
 
  private:

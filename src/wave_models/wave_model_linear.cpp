@@ -1,17 +1,11 @@
 #include "wave_models/wave_model_linear.hpp"
 
-#include <algorithm>
 #include <cassert>
 #include <cmath>
 
-namespace nerix {
+#include "wave_models/array_copy.hpp"
 
-namespace {
-void copy_to(const field2d& from, field_view to) {
-  assert(to.nx() == from.nx() && to.ny() == from.ny());
-  std::copy(from.begin(), from.end(), to.data());
-}
-}  // namespace
+namespace nerix {
 
 wave_model_linear::wave_model_linear(const input_parameters& input, const grid& plain, const grid& dealiased,
                                      fft_layer& fft, const_spectrum_view a)
@@ -80,7 +74,7 @@ void wave_model_linear::get_eta_into(field_view out) {
     transform_eta();
     valid_.eta_valid = true;
   }
-  copy_to(eta_, out);
+  copy_into(eta_, out);
 }
 
 void wave_model_linear::get_psi_into(field_view out) {
@@ -89,7 +83,7 @@ void wave_model_linear::get_psi_into(field_view out) {
     fft().fft_backward_destructive(work_, psi_);
     valid_.psi_valid = true;
   }
-  copy_to(psi_, out);
+  copy_into(psi_, out);
 }
 
 void wave_model_linear::get_eta_t_into(field_view out) {
@@ -98,7 +92,7 @@ void wave_model_linear::get_eta_t_into(field_view out) {
     fft().fft_backward_destructive(work_, eta_t_);
     valid_.eta_t_valid = true;
   }
-  copy_to(eta_t_, out);
+  copy_into(eta_t_, out);
 }
 
 void wave_model_linear::get_psi_t_into(field_view out) {
