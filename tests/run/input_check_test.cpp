@@ -352,6 +352,16 @@ const error_case error_cases[] = {
      block(inconsistent, {"       ndim must be 1 or 2."}, combination)},
     {"xdom_too_small", [](auto& r) { r.XDOM = 1.0; },  // 1 m at 8 kp gives one point
      block(inconsistent, {"       nx is too small."}, combination)},
+    // A spectrum file is read only in one or two dimensions; with any other NDIM nothing is read,
+    // the wavenumber range is left alone and the dimension is refused.
+    {"spectrum_ndim_3",
+     [](auto& r) {
+       r.ITYPE = 3;
+       r.TP = -1.0;
+       r.NDIM = 3;
+       r.INITFILE = "no_such_spectrum.dat";
+     },
+     block(inconsistent, {"       ndim must be 1 or 2."}, combination)},
     // Group 11
     {"breaking_1_solver",
      [](auto& r) {
@@ -762,6 +772,16 @@ const pass_case pass_cases[] = {
        EXPECT_EQ(o.nml.GAMMA1, 3.3);
        EXPECT_GT(o.nml.GAMMA2, 1.0);
      }},
+    {"crossing_tma_sets_fmt3",
+     [](auto& r) {
+       r.ITYPE = 5;
+       r.TP = -1.0;
+       r.TP1 = 10.0;
+       r.TP2 = 8.0;
+       r.TMA = true;
+       r.H = 20.0;
+     },
+     "", [](const outcome& o) { EXPECT_EQ(o.nml.JONSWAP_FMT, 3); }},
     {"rest_keeps_negative_kxmax", [](auto& r) { r.ITYPE = 6; }, "",
      [](const outcome& o) { EXPECT_EQ(o.nml.KXMAX, -8.0); }},
     {"stokes_initial_condition",
@@ -814,6 +834,20 @@ const pass_case pass_cases[] = {
        r.KYMAX = 0.2;
      },
      "", [](const outcome& o) { EXPECT_EQ(o.nml.NY, 32); }},  // 300*0.2/pi = 19.1
+    // The regular waves keep the grid of their wave: XDOM and YDOM are not looked at.
+    {"stokes_ignores_domain",
+     [](auto& r) {
+       r.SOLVER = "Stokes";
+       r.ORDER = 2;
+       r.XDOM = 1000.0;
+       r.YDOM = 1000.0;
+     },
+     "",
+     [](const outcome& o) {
+       EXPECT_EQ(o.nml.NX, 5);
+       EXPECT_EQ(o.nml.NY, 1);
+       EXPECT_EQ(o.nml.KYMAX, 0.0);
+     }},
     // Group 8
     {"sf_nout_extension", [](auto& r) { r.TMAX = 100.0; },
      lines({"Info:", "      One more time step has been added on tmax to avoid numerical errors",
@@ -901,6 +935,14 @@ const pass_case pass_cases[] = {
            o.text.find(free_line("      Based on Hs, UCratio is automatically set as: ", o.nml.UCRATIO)),
            std::string::npos);
      }},
+    {"breaking_6_hs_12",
+     [](auto& r) {
+       r.BREAKING = 6;
+       r.HS = 12.0;
+       r.DT = 0.1;
+       r.UCRATIO = 0.5;
+     },
+     "", [](const outcome& o) { EXPECT_EQ(o.nml.UCRATIO, 0.85); }},
     {"breaking_6_hs_bands",
      [](auto& r) {
        r.BREAKING = 6;
@@ -987,6 +1029,24 @@ TEST(InputCheck, CleanInputPrintsOnlyTheOutputInfos) {
   EXPECT_EQ(out.nml.KPJ, k_deep(10.0));
   EXPECT_EQ(out.nml.FX, 3);
   EXPECT_EQ(out.nml.FY, 1);
+}
+
+TEST(InputCheck, ShrinkThatCannotReachTheSpectrumIsRefused) {
+  // 1e300 would need about 700000 passes of the factor 0.999: the loop gives up and refuses.
+  const outcome out = run_check([](auto& r) {
+    r.ITYPE = 3;
+    r.TP = -1.0;
+    r.KXMAX = 1e300;
+    r.INITFILE = fixture("freq_1d.dat");
+  });
+  EXPECT_TRUE(out.stopped);
+  const std::string head = " Error in input file:\n        kxmax = ";
+  const auto at = out.text.find(head);
+  ASSERT_NE(at, std::string::npos) << out.text;
+  EXPECT_NE(out.text.find("the grid cannot be brought inside the wavenumber range of the input spectrum", at),
+            std::string::npos);
+  EXPECT_TRUE(ends_with(out.text, " Illegal value in input file.\n")) << out.text;
+  EXPECT_EQ(out.text.find("New values:"), std::string::npos);
 }
 
 TEST(InputCheck, StepSixteenWarningAfterBreakingSwitch) {
