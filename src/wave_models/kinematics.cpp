@@ -171,9 +171,8 @@ double kinematics::energy() { return model_->energy(); }
 void kinematics::reserve_expansion(int m) {
   expansion_work& w = work_;
   const grid& gd = *grid_dealiased_;
-  if (w.term.empty()) {
+  if (w.k_power.empty()) {
     w.k_power.resize(gd.nxh, gd.ny);
-    w.term.resize(gd.nx, gd.ny);
     w.spectrum.resize(gd.nxh, gd.ny);
     w.h.resize(gd.nx, gd.ny);
     w.h_from.resize(gd.nx, gd.ny);
@@ -191,58 +190,65 @@ void kinematics::reserve_expansion(int m) {
   }
 }
 
+void kinematics::next_plane_order(int x, const_field_view h, const_field_view depth_factor) {
+  expansion_work& w = work_;
+  fft_layer& f = fft();
+  const field2d& k = grid_dealiased_->k;
+  const std::size_t n_points = w.h.size();
+  const std::size_t n_modes = w.spectrum.size();
+
+  // P_1..P_X are complete now: the newest one is transformed once and kept.
+  f.fft_forward_ext_into(w.p[x - 1], w.s[x - 1]);
+  field2d& next = w.p[x];
+  next.fill(0.0);
+  std::copy(k.begin(), k.end(), w.k_power.begin());
+  double factorial = 1.0;
+  for (int a = 1; a <= x; ++a) {
+    if (a > 1) {
+      for (std::size_t n = 0; n < n_modes; ++n) w.k_power[n] *= k[n];
+      factorial *= static_cast<double>(a);
+    }
+    const spectrum2d& source = w.s[x - a];  // spectrum of P_{X+1-a}
+    if (a % 2 == 1) {
+      for (std::size_t n = 0; n < n_modes; ++n) w.spectrum[n] = source[n] * w.k_power[n] * depth_factor[n];
+    } else {
+      for (std::size_t n = 0; n < n_modes; ++n) w.spectrum[n] = source[n] * w.k_power[n];
+    }
+    field2d& va = w.v[a - 1];
+    f.fft_backward_ext_destructive(w.spectrum, va);
+    for (std::size_t n = 0; n < n_points; ++n) next[n] -= ipow(h[n], a) * va[n] / factorial;
+  }
+}
+
+void kinematics::dealiased_sum(const std::vector<field2d>& orders, int count, field_view out) {
+  // `out` may alias an input of the expansion: it is written only now.
+  std::fill(out.data(), out.data() + out.size(), 0.0);
+  for (int x = 0; x < count; ++x) {
+    const field2d& order_field = orders[static_cast<std::size_t>(x)];
+    for (std::size_t n = 0; n < order_field.size(); ++n) out[n] += order_field[n];
+  }
+  fft().fft_dealias(out);
+}
+
 void kinematics::surface_to_plane(const_field_view field, const_field_view h, const_field_view depth_factor,
                                   int m, field_view out) {
-  const grid& gd = *grid_dealiased_;
+  [[maybe_unused]] const grid& gd = *grid_dealiased_;  // for the shape checks
   assert(field.nx() == gd.nx && field.ny() == gd.ny && h.nx() == gd.nx && h.ny() == gd.ny);
   assert(depth_factor.nx() == gd.nxh && depth_factor.ny() == gd.ny);
   assert(out.nx() == gd.nx && out.ny() == gd.ny);
   const int orders = std::max(m, 1);
   reserve_expansion(orders);
   expansion_work& w = work_;
-  fft_layer& f = fft();
-  const field2d& k = gd.k;
-  const std::size_t n_points = w.term.size();
-  const std::size_t n_modes = w.spectrum.size();
 
-  // P[x] holds the order x+1 of the potential on the plane; S[x] its spectrum.
+  // P[x] holds the order x+1 of the potential on the plane.
   copy_into(field, w.p[0]);
-  for (int x = 1; x < orders; ++x) w.p[x].fill(0.0);
-
-  for (int order = 2; order <= orders; ++order) {
-    // Every lower order is complete now: the newest one is transformed once and kept.
-    f.fft_forward_ext_into(w.p[order - 2], w.s[order - 2]);
-    field2d& target = w.p[order - 1];
-    std::copy(k.begin(), k.end(), w.k_power.begin());
-    double factorial = 1.0;
-    for (int a = 1; a <= order - 1; ++a) {
-      const spectrum2d& source = w.s[order - a - 1];  // spectrum of P_{order-a}
-      if (a % 2 == 1) {
-        for (std::size_t n = 0; n < n_modes; ++n) w.spectrum[n] = source[n] * w.k_power[n] * depth_factor[n];
-      } else {
-        for (std::size_t n = 0; n < n_modes; ++n) w.spectrum[n] = source[n] * w.k_power[n];
-      }
-      f.fft_backward_ext_destructive(w.spectrum, w.term);
-      for (std::size_t n = 0; n < n_points; ++n) target[n] -= ipow(h[n], a) * w.term[n] / factorial;
-      if (a < order - 1) {
-        factorial *= static_cast<double>(a + 1);
-        for (std::size_t n = 0; n < n_modes; ++n) w.k_power[n] *= k[n];
-      }
-    }
-  }
-
-  // `out` may alias an input: it is written only now.
-  std::fill(out.data(), out.data() + out.size(), 0.0);
-  for (int x = 0; x < orders; ++x) {
-    const field2d& order_field = w.p[x];
-    for (std::size_t n = 0; n < n_points; ++n) out[n] += order_field[n];
-  }
-  f.fft_dealias(out);
+  for (int x = 1; x < orders; ++x) next_plane_order(x, h, depth_factor);
+  dealiased_sum(w.p, orders, out);
 }
 
 void kinematics::surface_to_surface(const_field_view field, const_field_view h_from, const_field_view h_to,
                                     const_field_view depth_factor, int m, field_view out) {
-  const grid& gd = *grid_dealiased_;
+  [[maybe_unused]] const grid& gd = *grid_dealiased_;  // for the shape checks
   assert(field.nx() == gd.nx && field.ny() == gd.ny);
   assert(h_from.nx() == gd.nx && h_from.ny() == gd.ny && h_to.nx() == gd.nx && h_to.ny() == gd.ny);
   assert(depth_factor.nx() == gd.nxh && depth_factor.ny() == gd.ny);
@@ -250,16 +256,11 @@ void kinematics::surface_to_surface(const_field_view field, const_field_view h_f
   const int orders = std::max(m, 1);
   reserve_expansion(orders);
   expansion_work& w = work_;
-  fft_layer& f = fft();
-  const field2d& k = gd.k;
-  const std::size_t n_points = w.term.size();
-  const std::size_t n_modes = w.spectrum.size();
+  const std::size_t n_points = w.h.size();
 
   // P[x]: plane order x+1 found from the first surface; R[x]: order x+1 on the second surface;
-  // S[x]: spectrum of P[x]; V[a-1]: D^a of the plane order that the next pass needs.
+  // V[a-1]: D^a of the plane order that the next pass needs, left by `next_plane_order`.
   copy_into(field, w.p[0]);
-  for (int x = 1; x < orders; ++x) w.p[x].fill(0.0);
-
   for (int order = 1; order <= orders; ++order) {
     // The surface value of this order, from the derivatives left by the previous pass:
     // R_X = P_X + sum_{a=1}^{X-1} h_to^a/a! D^a P_{X-a}.
@@ -271,41 +272,9 @@ void kinematics::surface_to_surface(const_field_view field, const_field_view h_f
       for (std::size_t n = 0; n < n_points; ++n) r[n] += ipow(h_to[n], a) * v[n] / factorial;
       factorial *= static_cast<double>(a + 1);
     }
-    if (order == orders) break;
-
-    // The next plane order: P_{X+1} = -sum_{a=1}^{X} h_from^a/a! D^a P_{X+1-a}.
-    field2d& next = w.p[order];
-    std::copy(k.begin(), k.end(), w.k_power.begin());
-    f.fft_forward_ext_into(w.p[order - 1], w.s[order - 1]);
-    {
-      const spectrum2d& source = w.s[order - 1];
-      for (std::size_t n = 0; n < n_modes; ++n) w.spectrum[n] = source[n] * w.k_power[n] * depth_factor[n];
-      f.fft_backward_ext_destructive(w.spectrum, w.v[0]);
-      const field2d& v1 = w.v[0];
-      for (std::size_t n = 0; n < n_points; ++n) next[n] -= h_from[n] * v1[n];
-    }
-    factorial = 1.0;
-    for (int a = 2; a <= order; ++a) {
-      for (std::size_t n = 0; n < n_modes; ++n) w.k_power[n] *= k[n];
-      factorial *= static_cast<double>(a);
-      const spectrum2d& source = w.s[order - a];  // spectrum of P_{X+1-a}
-      if (a % 2 == 1) {
-        for (std::size_t n = 0; n < n_modes; ++n) w.spectrum[n] = source[n] * w.k_power[n] * depth_factor[n];
-      } else {
-        for (std::size_t n = 0; n < n_modes; ++n) w.spectrum[n] = source[n] * w.k_power[n];
-      }
-      field2d& va = w.v[a - 1];
-      f.fft_backward_ext_destructive(w.spectrum, va);
-      for (std::size_t n = 0; n < n_points; ++n) next[n] -= ipow(h_from[n], a) * va[n] / factorial;
-    }
+    if (order < orders) next_plane_order(order, h_from, depth_factor);
   }
-
-  std::fill(out.data(), out.data() + out.size(), 0.0);
-  for (int x = 0; x < orders; ++x) {
-    const field2d& order_field = w.r[x];
-    for (std::size_t n = 0; n < n_points; ++n) out[n] += order_field[n];
-  }
-  f.fft_dealias(out);
+  dealiased_sum(w.r, orders, out);
 }
 
 void kinematics::surface_to_level(const_field_view field, const_field_view eta, double z, int m, int n_step,

@@ -185,13 +185,19 @@ class kinematics {
     std::vector<field2d> v;       // derivative fields V_1..V_{m-1}
     std::vector<spectrum2d> s;    // spectra of the plane orders
     field2d k_power;              // k^a on the half layout
-    field2d term;                 // one derivative in physical space
     spectrum2d spectrum;          // derivative spectrum, consumed by the backward transform
     field2d h, h_from, h_to;      // level arrays of surface_to_level
     field2d depth_factor;         // depth factor of surface_to_level
     field2d carried, result_ext;  // staged potential and the final plane potential
   };
   void reserve_expansion(int m);
+  // The next plane order of the expansion from the orders P_1..P_X in P (their spectra in S up
+  // to P_{X-1}):
+  //   P_{X+1} = -sum_{a=1}^{X} h^a/a! D^a P_{X+1-a},
+  // keeping the spectrum of P_X in S[X-1] and each derivative D^a P_{X+1-a} in V[a-1].
+  void next_plane_order(int x, const_field_view h, const_field_view depth_factor);
+  // out := the sum of the first `count` fields of `orders`, dealiased.
+  void dealiased_sum(const std::vector<field2d>& orders, int count, field_view out);
   // Makes psi_hat_ext_ current.
   void ensure_psi_hat_ext();
 
