@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "wave_models/array_copy.hpp"
+#include "wave_models/getters.hpp"
 
 namespace nerix {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "framework/listing.hpp"
-#include "wave_models/array_copy.hpp"
+#include "wave_models/getters.hpp"
 
 namespace nerix {
 

@@ -5,7 +5,7 @@
 
 #include "framework/text.hpp"
 #include "second_order/second_order.hpp"
-#include "wave_models/array_copy.hpp"
+#include "wave_models/getters.hpp"
 
 namespace nerix {
 

@@ -7,7 +7,7 @@
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "numerics/dispersion.hpp"
-#include "wave_models/array_copy.hpp"
+#include "wave_models/getters.hpp"
 
 namespace nerix {
 
@@ -44,24 +44,16 @@ void kinematics::update(double t) {
 // ---- New-array level getters ----------------------------------------------------------------
 
 field2d kinematics::get_phi(double z) {
-  field2d out(nx(), ny());
-  get_phi_into(z, out);
-  return out;
+  return new_array<double>(nx(), ny(), *this, &kinematics::get_phi_into, z);
 }
 spectrum2d kinematics::get_phi_hat(double z) {
-  spectrum2d out(nxh(), ny());
-  get_phi_hat_into(z, out);
-  return out;
+  return new_array<complex>(nxh(), ny(), *this, &kinematics::get_phi_hat_into, z);
 }
 field2d kinematics::get_phi_t(double z) {
-  field2d out(nx(), ny());
-  get_phi_t_into(z, out);
-  return out;
+  return new_array<double>(nx(), ny(), *this, &kinematics::get_phi_t_into, z);
 }
 spectrum2d kinematics::get_phi_t_hat(double z) {
-  spectrum2d out(nxh(), ny());
-  get_phi_t_hat_into(z, out);
-  return out;
+  return new_array<complex>(nxh(), ny(), *this, &kinematics::get_phi_t_hat_into, z);
 }
 
 // ---- Helpers of the extensions' level getters -----------------------------------------------
@@ -131,29 +123,20 @@ void kinematics::get_eta_t_ext_into(field_view out) {
 }
 
 field2d kinematics::get_psi_ext() {
-  field2d out(grid_dealiased_->nx, grid_dealiased_->ny);
-  get_psi_ext_into(out);
-  return out;
+  return new_array<double>(grid_dealiased_->nx, grid_dealiased_->ny, *this, &kinematics::get_psi_ext_into);
 }
 field2d kinematics::get_eta_ext() {
-  field2d out(grid_dealiased_->nx, grid_dealiased_->ny);
-  get_eta_ext_into(out);
-  return out;
+  return new_array<double>(grid_dealiased_->nx, grid_dealiased_->ny, *this, &kinematics::get_eta_ext_into);
 }
 field2d kinematics::get_psi_t_ext() {
-  field2d out(grid_dealiased_->nx, grid_dealiased_->ny);
-  get_psi_t_ext_into(out);
-  return out;
+  return new_array<double>(grid_dealiased_->nx, grid_dealiased_->ny, *this, &kinematics::get_psi_t_ext_into);
 }
 field2d kinematics::get_eta_t_ext() {
-  field2d out(grid_dealiased_->nx, grid_dealiased_->ny);
-  get_eta_t_ext_into(out);
-  return out;
+  return new_array<double>(grid_dealiased_->nx, grid_dealiased_->ny, *this, &kinematics::get_eta_t_ext_into);
 }
 spectrum2d kinematics::get_psi_hat_ext() {
-  spectrum2d out(grid_dealiased_->nxh, grid_dealiased_->ny);
-  get_psi_hat_ext_into(out);
-  return out;
+  return new_array<complex>(grid_dealiased_->nxh, grid_dealiased_->ny, *this,
+                            &kinematics::get_psi_hat_ext_into);
 }
 
 double kinematics::energy() { return model_->energy(); }

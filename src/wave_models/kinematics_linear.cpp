@@ -1,6 +1,6 @@
 #include "wave_models/kinematics_linear.hpp"
 
-#include "wave_models/array_copy.hpp"
+#include "wave_models/getters.hpp"
 
 namespace nerix {
 

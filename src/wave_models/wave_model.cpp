@@ -12,7 +12,7 @@
 #include "framework/listing.hpp"
 #include "framework/text.hpp"
 #include "numerics/wave_amplitudes.hpp"
-#include "wave_models/array_copy.hpp"
+#include "wave_models/getters.hpp"
 
 namespace nerix {
 
@@ -54,45 +54,21 @@ void wave_model::spectrum_from_field_into(const field2d& field, spectrum2d& cach
 
 // ---- New-array getters ----------------------------------------------------------------------
 
-field2d wave_model::get_eta() {
-  field2d out(nx(), ny());
-  get_eta_into(out);
-  return out;
-}
-field2d wave_model::get_psi() {
-  field2d out(nx(), ny());
-  get_psi_into(out);
-  return out;
-}
-field2d wave_model::get_eta_t() {
-  field2d out(nx(), ny());
-  get_eta_t_into(out);
-  return out;
-}
-field2d wave_model::get_psi_t() {
-  field2d out(nx(), ny());
-  get_psi_t_into(out);
-  return out;
-}
+field2d wave_model::get_eta() { return new_array<double>(nx(), ny(), *this, &wave_model::get_eta_into); }
+field2d wave_model::get_psi() { return new_array<double>(nx(), ny(), *this, &wave_model::get_psi_into); }
+field2d wave_model::get_eta_t() { return new_array<double>(nx(), ny(), *this, &wave_model::get_eta_t_into); }
+field2d wave_model::get_psi_t() { return new_array<double>(nx(), ny(), *this, &wave_model::get_psi_t_into); }
 spectrum2d wave_model::get_eta_hat() {
-  spectrum2d out(nxh(), ny());
-  get_eta_hat_into(out);
-  return out;
+  return new_array<complex>(nxh(), ny(), *this, &wave_model::get_eta_hat_into);
 }
 spectrum2d wave_model::get_psi_hat() {
-  spectrum2d out(nxh(), ny());
-  get_psi_hat_into(out);
-  return out;
+  return new_array<complex>(nxh(), ny(), *this, &wave_model::get_psi_hat_into);
 }
 spectrum2d wave_model::get_eta_t_hat() {
-  spectrum2d out(nxh(), ny());
-  get_eta_t_hat_into(out);
-  return out;
+  return new_array<complex>(nxh(), ny(), *this, &wave_model::get_eta_t_hat_into);
 }
 spectrum2d wave_model::get_psi_t_hat() {
-  spectrum2d out(nxh(), ny());
-  get_psi_t_hat_into(out);
-  return out;
+  return new_array<complex>(nxh(), ny(), *this, &wave_model::get_psi_t_hat_into);
 }
 
 // ---- Amplitudes to spectra ------------------------------------------------------------------

@@ -3,7 +3,7 @@
 #include <cassert>
 #include <cmath>
 
-#include "wave_models/array_copy.hpp"
+#include "wave_models/getters.hpp"
 
 namespace nerix {
 
