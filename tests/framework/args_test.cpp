@@ -337,24 +337,28 @@ TEST_F(ArgumentFile, SectionsAndPrecedence) {
   EXPECT_EQ(parser.entry("NAME")->text, "later");
 }
 
-TEST_F(ArgumentFile, InfoLevelAppliesFromTheFile) {
-  write("[talvo]\nARGINFO=ALL\nPREFIX=p\n");
-  std::ostringstream out;
-  argument_parser parser(out);
-  const std::vector<std::string> vector{"NERIX", "/ARGFILE='" + path_ + "'"};
-  parser.parse_arguments("NERIX", vector);
-  EXPECT_EQ(parser.message_level(), 2);
-  EXPECT_EQ(out.str(), "     /PREFIX = p\n");
-}
-
-TEST_F(ArgumentFile, CommandLineLevelIsKept) {
-  write("[NERIX]\nARGINFO=ALL\nPREFIX=p\n");
-  std::ostringstream out;
-  argument_parser parser(out);
-  const std::vector<std::string> vector{"NERIX", "/ARGINFO=ERROR /ARGFILE='" + path_ + "'"};
-  parser.parse_arguments("NERIX", vector);
-  EXPECT_EQ(parser.message_level(), 1);
-  EXPECT_EQ(out.str(), "");
+// ARGINFO in the file sets the message level, unless the command line gave one.
+TEST_F(ArgumentFile, InfoLevelFromTheFileUnlessOnTheCommandLine) {
+  struct level_case {
+    const char* file;
+    const char* command;  // before /ARGFILE
+    int level;
+    const char* messages;
+  };
+  const level_case cases[] = {
+      {"[talvo]\nARGINFO=ALL\nPREFIX=p\n", "", 2, "     /PREFIX = p\n"},
+      {"[NERIX]\nARGINFO=ALL\nPREFIX=p\n", "/ARGINFO=ERROR ", 1, ""},
+  };
+  for (const level_case& c : cases) {
+    SCOPED_TRACE(c.file);
+    write(c.file);
+    std::ostringstream out;
+    argument_parser parser(out);
+    const std::vector<std::string> vector{"NERIX", c.command + ("/ARGFILE='" + path_ + "'")};
+    parser.parse_arguments("NERIX", vector);
+    EXPECT_EQ(parser.message_level(), c.level);
+    EXPECT_EQ(out.str(), c.messages);
+  }
 }
 
 TEST_F(ArgumentFile, MissingFileAndLongLines) {

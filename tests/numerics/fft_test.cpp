@@ -10,21 +10,17 @@
 #include <string>
 #include <type_traits>
 
+#include "common/fatal_capture.hpp"
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 
 namespace nerix {
 namespace {
 
+using test::listing_of_fatal;
+
 constexpr double two_pi = 2.0 * std::numbers::pi;
 constexpr double tol = 1e-13;
-
-template <class F>
-std::string listing_of_fatal(F&& f) {
-  listing_capture capture;
-  EXPECT_THROW(f(), fatal_stop);
-  return capture.text();
-}
 
 // A scratch directory per test for the wisdom file, so tests never share or leave one behind.
 class scratch_dir {

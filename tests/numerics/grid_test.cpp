@@ -6,27 +6,16 @@
 #include <numbers>
 #include <string>
 
+#include "common/fatal_capture.hpp"
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 
 namespace nerix {
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using test::listing_of_fatal;
 
-// Runs `f`, expects the fatal path, returns what it wrote on the listing.
-template <class F>
-std::string listing_of_fatal(F&& f, bool* end_framework = nullptr) {
-  listing_capture capture;
-  try {
-    f();
-    ADD_FAILURE() << "expected a fatal stop";
-  } catch (const fatal_stop& stop) {
-    if (end_framework) *end_framework = stop.end_framework();
-    if (!stop.stop_text().empty()) return "STOP:" + stop.stop_text();
-  }
-  return capture.text();
-}
+constexpr double pi = std::numbers::pi;
 
 void expect_vector(const std::vector<double>& got, const std::vector<double>& want) {
   ASSERT_EQ(got.size(), want.size());
@@ -280,13 +269,13 @@ TEST(GridFilter, ExponentialRollOff) {
 
 TEST(GridFilter, InvalidCallsEndTheRun) {
   const grid g(8, 1, 4.0, 0.0, 1, 1, 9.81, -1.0);
-  bool end_framework = true;
-  EXPECT_EQ(listing_of_fatal([&] { g.get_kxky_filter(1); }, &end_framework),
-            "STOP:: Missing input arguments in grid::get_kxky_filter.");
-  EXPECT_FALSE(end_framework);  // the run-time's error stop
-  EXPECT_EQ(listing_of_fatal([&] { g.get_kxky_filter(2, 1.0, 2.0, std::nullopt, 3.0); }, &end_framework),
-            " : Missing input arguments in grid::get_kxky_filter.\n");
-  EXPECT_TRUE(end_framework);
+  const test::fatal_outcome no_fc = test::run_to_fatal([&] { g.get_kxky_filter(1); });
+  EXPECT_EQ(no_fc.stop_text, ": Missing input arguments in grid::get_kxky_filter.");
+  EXPECT_FALSE(no_fc.end_framework);  // the run-time's error stop
+  const test::fatal_outcome no_kp =
+      test::run_to_fatal([&] { g.get_kxky_filter(2, 1.0, 2.0, std::nullopt, 3.0); });
+  EXPECT_EQ(no_kp.listing, " : Missing input arguments in grid::get_kxky_filter.\n");
+  EXPECT_TRUE(no_kp.end_framework);
   for (int breaking : {0, 3})
     EXPECT_EQ(listing_of_fatal([&] { g.get_kxky_filter(breaking, 1.0, 1.0, 1.0, 1.0); }),
               " :Illegal value of breaking in grid::get_kxky_filter.\n");

@@ -5,18 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "common/fatal_capture.hpp"
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 
 namespace nerix {
 namespace {
 
-template <class F>
-std::string listing_of_fatal(F&& f) {
-  listing_capture capture;
-  EXPECT_THROW(f(), fatal_stop);
-  return capture.text();
-}
+using test::listing_of_fatal;
 
 const std::vector<double> x3 = {0.0, 1.0, 2.0};
 const std::vector<double> y3 = {0.0, 10.0, 40.0};

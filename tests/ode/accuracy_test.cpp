@@ -24,14 +24,7 @@ const char* name_of(problem_kind kind) { return kind == problem_kind::exponentia
 
 // Two-component problems: the fixed-step solver sees them as two fields of a 1 x 1 grid.
 std::unique_ptr<ode_solver> make_solver(const std::string& name, double setting) {
-  ode_solver_setup setup;
-  setup.neqn = 2;
-  setup.relerr = setting;
-  setup.abserr = setting;
-  setup.fixed_step.nx = 1;
-  setup.fixed_step.ny = 1;
-  setup.fixed_step.dt = setting;
-  return make_ode_solver(name, setup, "invalid solver");
+  return make_ode_solver(name, solver_setup(1, 1, setting, setting, setting), "invalid solver");
 }
 
 struct run_result {

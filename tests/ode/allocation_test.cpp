@@ -12,6 +12,7 @@
 #include "numerics/grid.hpp"
 #include "ode/ode_solver.hpp"
 #include "ode/plain_transform.hpp"
+#include "problems.hpp"
 
 namespace nerix::test {
 namespace {
@@ -42,13 +43,7 @@ TEST_P(no_allocation, while_integrating) {
   }
   fft_layer_transform transform(*fft);
   const field2d weights = g.get_kxky_filter(2, std::nullopt, 2.0, 2.0, 4.0);
-  ode_solver_setup setup;
-  setup.neqn = g.nxny2;
-  setup.relerr = 1e-8;
-  setup.abserr = 1e-8;
-  setup.fixed_step.nx = g.nx;
-  setup.fixed_step.ny = g.ny;
-  setup.fixed_step.dt = 0.05;
+  ode_solver_setup setup = solver_setup(g.nx, g.ny, 1e-8, 1e-8, 0.05);
   setup.fixed_step.breaking = 2;
   setup.fixed_step.filter_weights = weights.span();
   setup.fixed_step.transform = &transform;

@@ -11,6 +11,7 @@
 #include "ode/ode_solver_ode113.hpp"
 #include "ode/ode_solver_rkf45.hpp"
 #include "ode/ode_solver_rkf45step.hpp"
+#include "problems.hpp"
 
 namespace nerix::test {
 namespace {
@@ -19,16 +20,7 @@ constexpr const char* hosm_message = ": Invalid choice of odesolver in wave_mode
 
 struct factory_fixture : ::testing::Test {
   grid g{4, 2, 2.0, 1.0, 1, 1, 9.81, -1.0};  // nxny2 = 16
-  ode_solver_setup setup() const {
-    ode_solver_setup s;
-    s.neqn = g.nxny2;
-    s.relerr = 1e-4;
-    s.abserr = 1e-12;
-    s.fixed_step.nx = g.nx;
-    s.fixed_step.ny = g.ny;
-    s.fixed_step.dt = 0.05;
-    return s;
-  }
+  ode_solver_setup setup() const { return solver_setup(g.nx, g.ny, 1e-4, 1e-12, 0.05); }
 };
 
 struct name_case {

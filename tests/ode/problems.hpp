@@ -62,6 +62,20 @@ struct quartic : counted_problem {
   }
 };
 
+/// Setup of an integrator for two fields of an nx by ny grid (2 nx ny equations): tolerances
+/// relerr, abserr of the adaptive solvers, substep dt of the fixed-step one, whose other settings
+/// stay at their defaults.
+inline ode_solver_setup solver_setup(int nx, int ny, double relerr, double abserr, double dt) {
+  ode_solver_setup s;
+  s.neqn = 2 * nx * ny;
+  s.relerr = relerr;
+  s.abserr = abserr;
+  s.fixed_step.nx = nx;
+  s.fixed_step.ny = ny;
+  s.fixed_step.dt = dt;
+  return s;
+}
+
 /// Largest |y_i - exact_i| / max(1, |exact_i|).
 inline double relative_error(std::span<const double> y, const std::vector<double>& exact) {
   double e = 0.0;

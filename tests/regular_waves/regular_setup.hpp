@@ -2,14 +2,10 @@
 // Input record, grid and FFT layer of a regular-wave run, made as the input check makes them for
 // the solvers "Stokes" and "Fenton": one wavelength along each axis, 2*ORDER+1 ("Stokes") or
 // 2*ORDER ("Fenton") points per axis, a long-crested grid for a direction of 0 or 180 degrees.
-#include <gtest/gtest.h>
-
 #include <cmath>
-#include <string>
 
+#include "common/fatal_capture.hpp"
 #include "common/model_setup.hpp"
-#include "framework/fatal.hpp"
-#include "framework/listing.hpp"
 #include "run/input/input_parameters.hpp"
 
 namespace nerix::test {
@@ -54,18 +50,5 @@ struct regular_setup : model_setup {
   regular_setup(bool stokes, const wave_case& w) : model_setup(regular_input(stokes, w)) {}
   double k() const { return 2.0 * pi / in.NML.WAVE_LENGTH; }
 };
-
-// The listing printed while `f` runs, which must end the run through `error_stop`.
-template <class F>
-std::string listing_of_error_stop(F&& f) {
-  listing_capture capture;
-  try {
-    f();
-    ADD_FAILURE() << "the run did not stop";
-  } catch (const fatal_stop& stop) {
-    EXPECT_TRUE(stop.end_framework()) << "expected error_stop, got the run-time error stop";
-  }
-  return capture.text();
-}
 
 }  // namespace nerix::test

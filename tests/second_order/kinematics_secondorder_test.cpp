@@ -11,6 +11,7 @@
 #include "second_order/wave_model_secondorder.hpp"
 #include "second_order/wave_model_secondorderode.hpp"
 #include "second_order_reference.hpp"
+#include "second_order_run.hpp"
 #include "wave_models/wave_model_linear.hpp"
 
 namespace nerix {
@@ -19,26 +20,8 @@ namespace {
 using test::free_wave;
 using test::gravity;
 using test::model_setup;
-
-// The run's objects of a second-order solver: the model, the companion linear model and the
-// kinematics bound to both; `at` brings them to time t as the run driver does (model, then
-// companion, then the kinematics update).
-template <class Model>
-struct second_order_run {
-  listing_capture quiet;
-  Model model;
-  wave_model_linear companion;
-  kinematics_secondorder kin;
-  second_order_run(model_setup& s, const spectrum2d& a)
-      : model(s.in, s.plain, s.dealiased, *s.fft, a),
-        companion(s.in, s.plain, s.dealiased, *s.fft, a),
-        kin(model, companion) {}
-  void at(double t) {
-    if (t != model.t) model.advance(t);
-    companion.advance(t);
-    kin.update(t);
-  }
-};
+using test::second_order_run;
+using test::waves_case;
 
 double max_error(const field2d& f, const std::vector<test::harmonic>& ref, const model_setup& s, double t,
                  bool d_dt, double z) {
@@ -85,18 +68,10 @@ TEST(KinematicsSecondOrder, StokesPotentialBelowTheSurface) {
 // Pairs of waves, long- and short-crested: the potential and its time derivative at several
 // levels against the perturbation solution, for both second-order models (the integrated one at
 // its start, where it holds the same state).
-struct level_case {
-  const char* name;
-  int nx, ny;
-  double dkx, dky, h;
-  int fx, fy;
-  std::vector<free_wave> waves;
-};
-
-class KinematicsLevels : public ::testing::TestWithParam<level_case> {};
+class KinematicsLevels : public ::testing::TestWithParam<waves_case> {};
 
 TEST_P(KinematicsLevels, PotentialOfThePerturbationSolution) {
-  const level_case& c = GetParam();
+  const waves_case& c = GetParam();
   model_setup s(c.nx, c.ny, c.dkx, c.dky, c.fx, c.fy, c.h);
   const test::reference_fields ref = test::second_order_reference(c.waves, s);
   std::vector<test::harmonic> phi_ref = ref.phi1;
@@ -121,9 +96,9 @@ TEST_P(KinematicsLevels, PotentialOfThePerturbationSolution) {
 INSTANTIATE_TEST_SUITE_P(
     Waves, KinematicsLevels,
     ::testing::Values(
-        level_case{"following_deep", 32, 1, 0.1, 1.0, -1.0, 2, 1, {{3, 0, 0.2, 0.3}, {5, 0, 0.15, -1.1}}},
-        level_case{"head_on_finite", 32, 1, 0.1, 1.0, 5.0, 1, 1, {{3, 0, 0.2, 0.3}, {28, 0, 0.15, 0.7}}},
-        level_case{"crossing_finite", 16, 12, 0.12, 0.15, 6.0, 3, 3, {{3, 1, 0.2, 0.2}, {2, 10, 0.15, 0.9}}}),
+        waves_case{"following_deep", 32, 1, 0.1, 1.0, -1.0, 2, 1, {{3, 0, 0.2, 0.3}, {5, 0, 0.15, -1.1}}},
+        waves_case{"head_on_finite", 32, 1, 0.1, 1.0, 5.0, 1, 1, {{3, 0, 0.2, 0.3}, {28, 0, 0.15, 0.7}}},
+        waves_case{"crossing_finite", 16, 12, 0.12, 0.15, 6.0, 3, 3, {{3, 1, 0.2, 0.2}, {2, 10, 0.15, 0.9}}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Two deep-water waves following each other (k1 > k2): the sum harmonic has no potential, the

@@ -10,6 +10,16 @@
 
 namespace nerix::test {
 
+// Free waves on the grid of nx by ny points at wavenumber spacing dkx, dky, dealiasing factors
+// fx, fy and depth h (<= 0 infinite).
+struct waves_case {
+  const char* name;
+  int nx, ny;
+  double dkx, dky, h;
+  int fx, fy;
+  std::vector<free_wave> waves;
+};
+
 // amp * cos(kx x + ky y - omega t + phase), or sin when `sine`, with the depth factor of |k| at
 // the level asked for.
 struct harmonic {

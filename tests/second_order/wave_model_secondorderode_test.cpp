@@ -20,18 +20,11 @@ using test::gravity;
 using test::max_abs_difference;
 using test::model_setup;
 using test::two_pi;
+using test::waves_case;
 
 // ---- The right-hand side against the closed-form model ------------------------------------------
 
-struct field_case {
-  const char* name;
-  int nx, ny;
-  double dkx, dky, h;
-  int fx, fy;
-  std::vector<free_wave> waves;
-};
-
-const field_case field_cases[] = {
+const waves_case waves_cases[] = {
     {"line_deep", 32, 1, 0.1, 1.0, -1.0, 2, 1, {{3, 0, 0.2, 0.3}, {5, 0, 0.15, -1.1}}},
     {"line_finite_head_on", 32, 1, 0.1, 1.0, 6.0, 3, 1, {{3, 0, 0.2, 0.3}, {32 - 4, 0, 0.15, 0.7}}},
     {"line_plain_products",
@@ -54,10 +47,10 @@ const field_case field_cases[] = {
      {{3, 1, 0.2, 0.2}, {2, 12 - 2, 0.15, 0.9}, {16 - 1, 2, 0.1, -0.4}}},
 };
 
-class SecondOrderOdeFields : public ::testing::TestWithParam<field_case> {
+class SecondOrderOdeFields : public ::testing::TestWithParam<waves_case> {
  protected:
   void SetUp() override {
-    const field_case& c = GetParam();
+    const waves_case& c = GetParam();
     s = std::make_unique<model_setup>(c.nx, c.ny, c.dkx, c.dky, c.fx, c.fy, c.h);
   }
   std::unique_ptr<model_setup> s;
@@ -68,7 +61,7 @@ class SecondOrderOdeFields : public ::testing::TestWithParam<field_case> {
 // it is the closed-form time derivative: the second-order solution satisfies the second-order
 // surface conditions exactly, whatever the depth, direction or dealiasing.
 TEST_P(SecondOrderOdeFields, StartAndItsDerivativeAreTheSecondOrderSolution) {
-  const field_case& c = GetParam();
+  const waves_case& c = GetParam();
   const spectrum2d a = s->amplitudes(c.waves);
   wave_model_secondorder closed(s->in, s->plain, s->dealiased, *s->fft, a);
   wave_model_secondorderode ode(s->in, s->plain, s->dealiased, *s->fft, a);
@@ -93,7 +86,7 @@ TEST_P(SecondOrderOdeFields, StartAndItsDerivativeAreTheSecondOrderSolution) {
 // Integrated over a few periods the model stays on the closed-form solution, to the tolerance
 // of the integrator.
 TEST_P(SecondOrderOdeFields, IntegrationFollowsTheClosedForm) {
-  const field_case& c = GetParam();
+  const waves_case& c = GetParam();
   s->in.NML.ODESOLVER = "ode113";
   s->in.NML.RELT = 1e-9;
   s->in.NML.ABST = 1e-12;
@@ -113,7 +106,7 @@ TEST_P(SecondOrderOdeFields, IntegrationFollowsTheClosedForm) {
   EXPECT_GT(ode.nfev, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, SecondOrderOdeFields, ::testing::ValuesIn(field_cases),
+INSTANTIATE_TEST_SUITE_P(Fields, SecondOrderOdeFields, ::testing::ValuesIn(waves_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Each integrator carries the model; tighter tolerances give smaller errors.
