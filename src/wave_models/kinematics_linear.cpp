@@ -7,8 +7,8 @@ namespace nerix {
 kinematics_linear::kinematics_linear(wave_model& model)
     : kinematics(model), work_(model.plain_grid().nxh, model.plain_grid().ny) {}
 
-// At the mean level the model's own fields serve unchanged; below it each mode of the linear
-// potential, (g/omega) a sin(theta) at z = 0 with phi_t = -g eta there, decays with its depth
+// At the mean level the model's own fields serve unchanged; at another level each mode of the
+// linear potential (psi at z = 0, where its time derivative is -g eta) is continued by its depth
 // factor.
 
 void kinematics_linear::get_phi_hat_into(double z, spectrum_view out) {

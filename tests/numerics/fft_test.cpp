@@ -98,15 +98,16 @@ void expect_single_mode(const spectrum2d& s, int i0, int j0, complex want) {
     }
 }
 
+// The layer of the sizes `s` of each case.
 class FftSizes : public ::testing::TestWithParam<sizes> {
  protected:
   scratch_dir dir_;
   listing_capture quiet_;  // the wisdom Info line of each fresh scratch directory
+  const sizes s = GetParam();
+  fft_layer fft{s.nx, s.ny, s.nx_ext, s.ny_ext, dir_.wisdom()};
 };
 
 TEST_P(FftSizes, SizeVariables) {
-  const sizes s = GetParam();
-  fft_layer fft(s.nx, s.ny, s.nx_ext, s.ny_ext, dir_.wisdom());
   EXPECT_EQ(fft.fft_nxh, s.nx / 2 + 1);
   EXPECT_EQ(fft.fft_nyh, s.ny / 2 + 1);
   EXPECT_EQ(fft.fft_nxny, s.nx * s.ny);
@@ -121,8 +122,6 @@ TEST_P(FftSizes, SizeVariables) {
 // A cosine of amplitude A gives A/2 e^{i phi} at its (kx, ky) and nothing elsewhere, on both grids;
 // the backward transform of that spectrum gives the cosine back.
 TEST_P(FftSizes, CosineHasHalfItsAmplitude) {
-  const sizes s = GetParam();
-  fft_layer fft(s.nx, s.ny, s.nx_ext, s.ny_ext, dir_.wisdom());
   for (bool ext : {false, true}) {
     const int nx = ext ? s.nx_ext : s.nx, ny = ext ? s.ny_ext : s.ny;
     const int bmax = (ny - 1) / 2;
@@ -141,8 +140,6 @@ TEST_P(FftSizes, CosineHasHalfItsAmplitude) {
 
 // The Nyquist cosine A cos(pi p) has the coefficient A (not A/2), in x and in y.
 TEST_P(FftSizes, NyquistCosineHasItsFullAmplitude) {
-  const sizes s = GetParam();
-  fft_layer fft(s.nx, s.ny, s.nx_ext, s.ny_ext, dir_.wisdom());
   const double amp = 0.8;
   if (s.nx % 2 == 0) {
     const field2d f = cosine(s.nx, s.ny, s.nx / 2, 0, amp, 0.0);
@@ -163,8 +160,6 @@ TEST_P(FftSizes, NyquistCosineHasItsFullAmplitude) {
 
 // Parseval: the mean square of a field is the sum of |F|^2 over the Hermitian-completed spectrum.
 TEST_P(FftSizes, Parseval) {
-  const sizes s = GetParam();
-  fft_layer fft(s.nx, s.ny, s.nx_ext, s.ny_ext, dir_.wisdom());
   const field2d f = random_field(s.nx, s.ny, 7);
   const spectrum2d sp = fft.fft_forward(f);
   double mean_square = 0.0;
@@ -180,8 +175,6 @@ TEST_P(FftSizes, Parseval) {
 }
 
 TEST_P(FftSizes, RoundTripsAndInputsUnchanged) {
-  const sizes s = GetParam();
-  fft_layer fft(s.nx, s.ny, s.nx_ext, s.ny_ext, dir_.wisdom());
   const field2d f = random_field(s.nx, s.ny, 1);
   const field2d f_copy = f;
   const spectrum2d sp = fft.fft_forward(f);
@@ -209,8 +202,6 @@ TEST_P(FftSizes, RoundTripsAndInputsUnchanged) {
 // Arrays that do not share the SIMD alignment of the layer's buffers (a view starting one double
 // into a buffer, as the second half of an odd-sized state vector does) give the same results.
 TEST_P(FftSizes, MisalignedArraysGiveTheSameResults) {
-  const sizes s = GetParam();
-  fft_layer fft(s.nx, s.ny, s.nx_ext, s.ny_ext, dir_.wisdom());
   const field2d f = random_field(s.nx, s.ny, 3);
   aligned_vector<double> state(2 * f.size() + 1);
   for (std::size_t n = 0; n < f.size(); ++n) state[n + 1] = f[n];
@@ -235,8 +226,6 @@ TEST_P(FftSizes, MisalignedArraysGiveTheSameResults) {
 
 // Truncation undoes padding for the spectrum of every real field.
 TEST_P(FftSizes, PadThenTruncateIsTheIdentity) {
-  const sizes s = GetParam();
-  fft_layer fft(s.nx, s.ny, s.nx_ext, s.ny_ext, dir_.wisdom());
   const spectrum2d sp = fft.fft_forward(random_field(s.nx, s.ny, 5));
   const spectrum2d padded = fft.fft_pad_spectrum(sp);
   expect_spectra_near(fft.fft_truncate_spectrum(padded), sp, 1e-15);
@@ -251,8 +240,6 @@ TEST_P(FftSizes, PadThenTruncateIsTheIdentity) {
 // Padding moves every resolved wave to the same wavenumber: a plain-grid cosine becomes the same
 // cosine sampled on the finer grid (also for negative ky, whose rows move to the back).
 TEST_P(FftSizes, PlainToExtResamplesTheSameWave) {
-  const sizes s = GetParam();
-  fft_layer fft(s.nx, s.ny, s.nx_ext, s.ny_ext, dir_.wisdom());
   const int bmax = (s.ny - 1) / 2;
   for (int a = 0; 2 * a < s.nx; ++a)
     for (int b = -bmax; b <= bmax; ++b) {
@@ -272,8 +259,6 @@ TEST_P(FftSizes, PlainToExtResamplesTheSameWave) {
 }
 
 TEST_P(FftSizes, DealiasIsIdempotentAndRemovesUnresolvedModes) {
-  const sizes s = GetParam();
-  fft_layer fft(s.nx, s.ny, s.nx_ext, s.ny_ext, dir_.wisdom());
   field2d f = random_field(s.nx_ext, s.ny_ext, 6);
   fft.fft_dealias(f);
   field2d g = f;
@@ -295,8 +280,6 @@ TEST_P(FftSizes, DealiasIsIdempotentAndRemovesUnresolvedModes) {
 }
 
 TEST_P(FftSizes, AxisTransforms) {
-  const sizes s = GetParam();
-  fft_layer fft(s.nx, s.ny, s.nx_ext, s.ny_ext, dir_.wisdom());
   // Along x of a field independent of y: the same 1-D spectrum / nx in every row.
   field2d fx(s.nx, s.ny);
   for (int j = 0; j < s.ny; ++j)
