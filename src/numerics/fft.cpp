@@ -61,17 +61,13 @@ fftw_plan many_c2r(int n, int count, complex* in, int istride, int idist, double
                                 odist, FFTW_ESTIMATE);
 }
 
-// o[n] = s[n] / divisor for n < count: the forward transforms' division by the number of points.
-// For a power of two the multiplication by its reciprocal is exact and gives the same bits as the
-// division, at a fraction of its cost; other divisors are divided.
+// o[n] = s[n] / divisor for n < count: the forward transforms' division by the number of points,
+// applied as a multiplication by the reciprocal (several times cheaper than a division per value).
+// For a power of two the reciprocal is exact and so is every product; otherwise a product may
+// differ from the quotient by one rounding.
 void divide(const double* s, double* o, std::size_t count, double divisor) {
-  int exponent = 0;
-  if (std::frexp(divisor, &exponent) == 0.5) {
-    const double reciprocal = std::ldexp(1.0, 1 - exponent);
-    for (std::size_t n = 0; n < count; ++n) o[n] = s[n] * reciprocal;
-  } else {
-    for (std::size_t n = 0; n < count; ++n) o[n] = s[n] / divisor;
-  }
+  const double reciprocal = 1.0 / divisor;
+  for (std::size_t n = 0; n < count; ++n) o[n] = s[n] * reciprocal;
 }
 
 std::size_t count(int a, int b) { return static_cast<std::size_t>(a) * static_cast<std::size_t>(b); }
@@ -114,10 +110,12 @@ fft_layer::fft_layer(int nx, int ny, int nx_ext, int ny_ext, const std::string& 
       fft_ndim(ny > 1 ? 2 : 1),
       work_real_(count(fft_nx, fft_ny)),
       work_real_ext_(count(fft_nx_ext, fft_ny_ext)),
-      work_half_(count(fft_nxh, fft_ny)),
-      work_half_ext_(count(fft_nxh_ext, fft_ny_ext)),
-      work_yhalf_(count(fft_nx, fft_nyh)),
-      work_yhalf_ext_(count(fft_nx_ext, fft_nyh_ext)),
+      half_store_(std::max(count(fft_nxh, fft_ny), count(fft_nx, fft_nyh))),
+      half_store_ext_(std::max(count(fft_nxh_ext, fft_ny_ext), count(fft_nx_ext, fft_nyh_ext))),
+      work_half_(half_store_.data(), count(fft_nxh, fft_ny)),
+      work_half_ext_(half_store_ext_.data(), count(fft_nxh_ext, fft_ny_ext)),
+      work_yhalf_(half_store_.data(), count(fft_nx, fft_nyh)),
+      work_yhalf_ext_(half_store_ext_.data(), count(fft_nx_ext, fft_nyh_ext)),
       column_(static_cast<std::size_t>(fft_ny)) {
   make_plans(wisdom_file);
 }
@@ -239,6 +237,14 @@ void fft_layer::fft_forward_ext_into(const_field_view in, spectrum_view out) {
                  work_half_ext_.data(), work_half_ext_.size(), static_cast<double>(fft_nxny_ext));
 }
 
+void fft_layer::fft_forward_ext_unscaled_into(const_field_view in, spectrum_view out) {
+  assert(in.nx() == fft_nx_ext && in.ny() == fft_ny_ext && out.nx() == fft_nxh_ext && out.ny() == fft_ny_ext);
+  const complex* s =
+      forward_to_work(plan_forward_ext_.get(), in.data(), work_real_ext_.data(), work_real_ext_.size(),
+                      same_alignment(out.data(), work_half_ext_.data()) ? out.data() : work_half_ext_.data());
+  if (s != out.data()) std::copy_n(s, work_half_ext_.size(), out.data());
+}
+
 spectrum2d fft_layer::fft_forward_ext(const_field_view in) {
   spectrum2d out = make_spectrum_ext();
   fft_forward_ext_into(in, out);
@@ -262,6 +268,12 @@ void fft_layer::fft_backward_ext_destructive(spectrum_view in, field_view out) {
   assert(in.nx() == fft_nxh_ext && in.ny() == fft_ny_ext && out.nx() == fft_nx_ext && out.ny() == fft_ny_ext);
   backward_consuming(plan_backward_ext_.get(), in.data(), work_half_ext_.data(), work_half_ext_.size(),
                      out.data(), work_real_ext_.data(), work_real_ext_.size());
+}
+
+void fft_layer::fft_backward_ext_work_into(field_view out) {
+  assert(out.nx() == fft_nx_ext && out.ny() == fft_ny_ext);
+  backward_consuming(plan_backward_ext_.get(), work_half_ext_.data(), work_half_ext_.data(),
+                     work_half_ext_.size(), out.data(), work_real_ext_.data(), work_real_ext_.size());
 }
 
 // ---- Transforms along one axis --------------------------------------------------------------
@@ -439,9 +451,10 @@ void fft_layer::truncate(const complex* in, complex* out, double divisor) {
     // so the sum is twice its real part.
     complex* row = out + count(nxh, nyh - 1);
     const complex* minus = in + count(nxhe, nye - ny / 2);
+    const double reciprocal = 1.0 / divisor;
     row[0] = complex(2.0 * row[0].real(), 0.0);
     for (int i = 1; i < nxh; ++i)
-      row[i] = row[i] + complex(minus[i].real() / divisor, minus[i].imag() / divisor);
+      row[i] = row[i] + complex(minus[i].real() * reciprocal, minus[i].imag() * reciprocal);
   }
   if (column_rule) {
     // Fold kx = -nx/2 onto +nx/2: the -kx entry of row j is the conjugate of the +kx entry of
@@ -578,16 +591,16 @@ void fft_layer::hilbert(bool ext, const_field_view in, field_view out) {
   const int nx = ext ? fft_nx_ext : fft_nx;
   const int nxh = ext ? fft_nxh_ext : fft_nxh;
   assert(in.nx() == nx && in.ny() == 1 && out.nx() == nx && out.ny() == 1);
-  aligned_vector<double>& work_real = ext ? work_real_ext_ : work_real_;
-  aligned_vector<complex>& work_half = ext ? work_half_ext_ : work_half_;
+  const untouched_buffer& work_real = ext ? work_real_ext_ : work_real_;
+  const std::span<complex> work_half = ext ? work_half_ext_ : work_half_;
   const fftw_plan forward = ext ? plan_forward_ext_.get() : plan_forward_.get();
   const fftw_plan backward = ext ? plan_backward_ext_.get() : plan_backward_.get();
 
   complex* s = forward_to_work(forward, in.data(), work_real.data(), work_real.size(), work_half.data());
-  const double divisor = static_cast<double>(nx);
-  // Drop the mean; multiply every other coefficient by -i: (a, b) -> (b, -a).
+  const double reciprocal = 1.0 / static_cast<double>(nx);
+  // Drop the mean; scale, and multiply every other coefficient by -i: (a, b) -> (b, -a).
   s[0] = complex(0.0, 0.0);
-  for (int i = 1; i < nxh; ++i) s[i] = complex(s[i].imag() / divisor, -(s[i].real() / divisor));
+  for (int i = 1; i < nxh; ++i) s[i] = complex(s[i].imag() * reciprocal, -(s[i].real() * reciprocal));
   backward_consuming(backward, s, work_half.data(), work_half.size(), out.data(), work_real.data(),
                      work_real.size());
 }
@@ -619,8 +632,9 @@ void fft_1d_forward(std::span<complex> xhat, int n, std::span<const double> x) {
   const fftw_plan_handle plan =
       checked_plan(fftw_plan_dft_r2c_1d(n, in, as_fftw(xhat.data()), FFTW_ESTIMATE), "fft_1d_forward", n, 1);
   fftw_execute_dft_r2c(plan.get(), in, as_fftw(xhat.data()));
-  const double divisor = static_cast<double>(n);
-  for (int i = 0; i < n / 2 + 1; ++i) xhat[i] = complex(xhat[i].real() / divisor, xhat[i].imag() / divisor);
+  const double reciprocal = 1.0 / static_cast<double>(n);
+  for (int i = 0; i < n / 2 + 1; ++i)
+    xhat[i] = complex(xhat[i].real() * reciprocal, xhat[i].imag() * reciprocal);
 }
 
 void fft_1d_backward(std::span<double> x, int n, std::span<complex> xhat) {

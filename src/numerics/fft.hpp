@@ -6,7 +6,8 @@
 /// kx = i*dkx >= 0 along i, ky in transform order along j; negative kx are implied by conjugate
 /// symmetry. On a one-dimensional grid (ny = 1) a spectrum is a single column of nx/2+1 values.
 ///
-/// Scaling: forward transforms divide by the number of points, backward transforms do not:
+/// Scaling: forward transforms divide by the number of points (as a multiplication by its
+/// reciprocal: exact for powers of two, within one rounding otherwise), backward transforms do not:
 ///   F(i, j) = 1/(nx ny) * sum_{p,q} f(p, q) exp(-2 pi i (i p/nx + j q/ny)),
 ///   f(p, q) = sum over the Hermitian-completed spectrum of F exp(+2 pi i (i p/nx + j q/ny)).
 /// So A cos(a dkx x + b dky y + phi), 0 < a < nx/2, |b| < ny/2, has the coefficient
@@ -25,6 +26,8 @@
 /// Not reentrant: the transforms share the layer's work buffers (the program is single-threaded).
 #include <fftw3.h>
 
+#include <memory>
+#include <new>
 #include <span>
 #include <string>
 
@@ -120,11 +123,23 @@ class fft_layer {
   /// Dealiased grid: real (nx_ext, ny_ext) -> half spectrum (nxh_ext, ny_ext), / (nx_ext*ny_ext).
   void fft_forward_ext_into(const_field_view in, spectrum_view out);
   spectrum2d fft_forward_ext(const_field_view in);
+  /// As `fft_forward_ext_into` without the division, for a caller that has already multiplied
+  /// the field by 1/(nx_ext*ny_ext) in a pass of its own (the same spectrum for power-of-two
+  /// sizes, within a rounding otherwise), which saves a pass over the spectrum.
+  void fft_forward_ext_unscaled_into(const_field_view in, spectrum_view out);
   /// Dealiased grid: half spectrum -> real, unscaled; `in` is not changed.
   void fft_backward_ext_into(const_spectrum_view in, field_view out);
   field2d fft_backward_ext(const_spectrum_view in);
   /// As `fft_backward_ext_into`; `in` is used as scratch and is garbage afterwards.
   void fft_backward_ext_destructive(spectrum_view in, field_view out);
+  /// The layer's own dealiased work spectrum (nxh_ext, ny_ext), for a caller that forms a
+  /// spectrum only to transform it back at once: fill it, then call `fft_backward_ext_work_into`
+  /// before any other transform of the layer (every transform may overwrite it). Spares the
+  /// caller an array of its own.
+  spectrum_view fft_work_spectrum_ext() { return {work_half_ext_.data(), fft_nxh_ext, fft_ny_ext}; }
+  /// Backward transform of the work spectrum into `out` (nx_ext, ny_ext), unscaled; the work
+  /// spectrum is garbage afterwards.
+  void fft_backward_ext_work_into(field_view out);
 
   // ---- Transforms along one axis ---------------------------------------------------------
   /// Along x: real (nx, ny) -> (nxh, ny), kx = i*dkx along i, j still the physical y point;
@@ -218,9 +233,30 @@ class fft_layer {
   void truncate(const complex* in, complex* out, double divisor);
   void hilbert(bool ext, const_field_view in, field_view out);
 
+  // 64-byte aligned doubles left uninitialised: the real work buffers serve only arrays whose
+  // alignment differs from their own (FFTW_ESTIMATE planning does not write them), so on the usual
+  // path their memory is never touched and never made resident.
+  class untouched_buffer {
+   public:
+    explicit untouched_buffer(std::size_t n)
+        : data_(static_cast<double*>(::operator new (n * sizeof(double), std::align_val_t{64}))), size_(n) {}
+    double* data() const { return data_.get(); }
+    std::size_t size() const { return size_; }
+
+   private:
+    struct release {
+      void operator()(double* p) const noexcept { ::operator delete (p, std::align_val_t{64}); }
+    };
+    std::unique_ptr<double[], release> data_;
+    std::size_t size_;
+  };
+
   fftw_session session_;  // first member: fftw_cleanup runs after every plan is destroyed
-  aligned_vector<double> work_real_, work_real_ext_;
-  aligned_vector<complex> work_half_, work_half_ext_, work_yhalf_, work_yhalf_ext_;
+  untouched_buffer work_real_, work_real_ext_;
+  // No transform uses the half layout (nxh, ny) and the y-half layout (nx, nyh) of one grid at the
+  // same time, so both work spectra of a grid share one store, sized for the larger.
+  aligned_vector<complex> half_store_, half_store_ext_;
+  std::span<complex> work_half_, work_half_ext_, work_yhalf_, work_yhalf_ext_;
   aligned_vector<complex> column_;  // scratch of the Nyquist-column fold in `truncate`
   fftw_plan_handle plan_forward_, plan_backward_, plan_forward_ext_, plan_backward_ext_;
   fftw_plan_handle plan_forward_x_, plan_forward_y_, plan_backward_x_, plan_backward_y_;
