@@ -73,13 +73,24 @@ ode_solver_ode113::ode_solver_ode113(double relerr, double abserr, int neqn, lon
       n_(static_cast<std::size_t>(std::max(neqn, 0))),
       step_limit_(step_limit),
       ld_(vector_stride(n_)),
-      store_(ld_ * (5 + phi_columns), 0.0),
-      yy_(store_.data(), n_),
-      inv_wt_(store_.data() + ld_, n_),
-      p_(store_.data() + 2 * ld_, n_),
-      ypw_(store_.data() + 3 * ld_, n_),
-      ypout_(store_.data() + 4 * ld_, n_),
-      phi_(store_.data() + 5 * ld_) {}
+      store_(static_cast<double*>(
+          ::operator new (ld_*(5 + phi_columns) * sizeof(double), std::align_val_t{64}))),
+      yy_(store_.get(), n_),
+      inv_wt_(store_.get() + ld_, n_),
+      p_(store_.get() + 2 * ld_, n_),
+      ypw_(store_.get() + 3 * ld_, n_),
+      ypout_(store_.get() + 4 * ld_, n_),
+      phi_(store_.get() + 5 * ld_) {
+  std::fill(store_.get(), store_.get() + 5 * ld_, 0.0);
+  prepare_columns(3);  // what a first step of order 1 touches
+}
+
+void ode_solver_ode113::prepare_columns(int last) {
+  for (; prepared_columns_ < std::min(last, 14); ++prepared_columns_) {
+    double* column = phi(prepared_columns_ + 1);
+    std::fill(column, column + n_, 0.0);
+  }
+}
 
 ode_outcome ode_solver_ode113::integrate(ode_rhs& f, std::span<double> y, std::span<double> yp, double t,
                                          double tout) {
@@ -258,6 +269,7 @@ bool ode_solver_ode113::step(ode_rhs& f, double& eps) {
     if (p5eps <= 100.0 * round) {
       nornd_ = false;
       std::fill(phi(15), phi(15) + n, 0.0);
+      std::fill(phi(16), phi(16) + n, 0.0);
     }
   }
 
@@ -267,6 +279,7 @@ bool ode_solver_ode113::step(ode_rhs& f, double& eps) {
   for (;;) {
     kp1 = k + 1;
     kp2 = k + 2;
+    prepare_columns(kp2);  // a step of order k touches the columns up to k+2
     km1 = k - 1;
     km2 = k - 2;
 

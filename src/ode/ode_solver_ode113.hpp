@@ -10,9 +10,12 @@
 /// orders k-2, k-1, k (and k+1); and round-off control near the machine precision.
 ///
 /// Everything the method carries between calls lives in the object (about 21*neqn reals); no call
-/// allocates.
+/// allocates. The columns of the difference table are zero-filled only when the order first
+/// reaches them, so the memory of orders a run never uses is never touched (nor made resident).
 #include <array>
 #include <cassert>
+#include <memory>
+#include <new>
 #include <span>
 
 #include "numerics/array2d.hpp"
@@ -125,7 +128,15 @@ class ode_solver_ode113 final : public ode_solver {
   // 4 KiB (neqn = 2 x 384 x 384 is one), the columns a step sweeps together would all map to the
   // same cache sets and their loads would wait on each other's stores (4K aliasing).
   std::size_t ld_;
-  aligned_vector<double> store_;
+  struct aligned_delete {
+    void operator()(double* p) const noexcept { ::operator delete (p, std::align_val_t{64}); }
+  };
+  // Zero-filled when each part is first needed (the five vectors at construction, the columns of
+  // phi by `prepare_columns`), not on allocation.
+  std::unique_ptr<double[], aligned_delete> store_;
+  int prepared_columns_ = 0;  // leading columns of phi zero-filled so far
+  // Zero-fills the columns of phi up to `last` (at most 14) that have not been prepared yet.
+  void prepare_columns(int last);
   std::span<double> yy_;      // the integrator's solution at x_
   std::span<double> inv_wt_;  // reciprocal error weights (0 for a zero weight)
   std::span<double> p_;       // predicted solution
