@@ -74,19 +74,25 @@ struct powers_from_planes {
 };
 
 // W_m += (eta^j D)/j!  and, when `a` is given, A -= (eta^(j+1) D)/(j+1)!, in one pass over D.
+// With INIT the accumulator is started in the same pass as A = -eta W_m (W_m as it was before
+// this step: the order's first term), saving a pass of its own. A is finally multiplied by
+// `scale`: 1 while terms are still to come, the forward transform's 1/(nxd nyd) on the order's
+// last step, so that the transform itself need not scale (the same numbers for power-of-two grids).
 // The divisions are multiplications by 1/j!: the same numbers where j! is a power of two (j <= 3),
 // within one rounding otherwise, and several times cheaper than a division per point.
-template <class Powers>
-void add_orders(std::size_t n, const double* d, const Powers& powers, double* wm, double* a, double factorial,
-                double next_factorial) {
+template <bool INIT, class Powers>
+void add_orders(std::size_t n, const double* d, const double* eta, const Powers& powers, double* wm,
+                double* a, double factorial, double next_factorial, double scale) {
   const double inverse = 1.0 / factorial;
   const double next_inverse = 1.0 / next_factorial;
   if (a != nullptr) {
 #pragma GCC ivdep
     for (std::size_t p = 0; p < n; ++p) {
       const double t = d[p];
-      wm[p] += (powers.lower(p) * t) * inverse;
-      a[p] -= (powers.upper(p) * t) * next_inverse;
+      const double w = wm[p];
+      const double start = INIT ? -(eta[p] * w) : a[p];
+      wm[p] = w + (powers.lower(p) * t) * inverse;
+      a[p] = (start - (powers.upper(p) * t) * next_inverse) * scale;
     }
   } else {
 #pragma GCC ivdep
@@ -94,39 +100,112 @@ void add_orders(std::size_t n, const double* d, const Powers& powers, double* wm
   }
 }
 
-template <int J>
+template <int J, bool INIT>
 void add_orders_fixed(std::size_t n, const double* d, const double* eta, double* wm, double* a,
-                      double factorial, double next_factorial) {
-  add_orders(n, d, powers_on_the_fly<J>{eta}, wm, a, factorial, next_factorial);
+                      double factorial, double next_factorial, double scale) {
+  add_orders<INIT>(n, d, eta, powers_on_the_fly<J>{eta}, wm, a, factorial, next_factorial, scale);
 }
 
 // The step j >= 1 of an order: the powers on the fly for j < max_fixed_power, else from `planes`
-// (eta^i at i-1).
-void add_orders(std::size_t n, const double* d, int j, const double* eta, const std::vector<field2d>& planes,
-                double* wm, double* a, double factorial, double next_factorial) {
+// (eta^i at i-1). `init` (j = 1 only) starts the accumulator, see above.
+template <bool INIT>
+void add_orders_step(std::size_t n, const double* d, int j, const double* eta,
+                     const std::vector<field2d>& planes, double* wm, double* a, double factorial,
+                     double next_factorial, double scale) {
   switch (j) {
     case 1:
-      return add_orders_fixed<1>(n, d, eta, wm, a, factorial, next_factorial);
+      return add_orders_fixed<1, INIT>(n, d, eta, wm, a, factorial, next_factorial, scale);
     case 2:
-      return add_orders_fixed<2>(n, d, eta, wm, a, factorial, next_factorial);
+      return add_orders_fixed<2, INIT>(n, d, eta, wm, a, factorial, next_factorial, scale);
     case 3:
-      return add_orders_fixed<3>(n, d, eta, wm, a, factorial, next_factorial);
+      return add_orders_fixed<3, INIT>(n, d, eta, wm, a, factorial, next_factorial, scale);
     case 4:
-      return add_orders_fixed<4>(n, d, eta, wm, a, factorial, next_factorial);
+      return add_orders_fixed<4, INIT>(n, d, eta, wm, a, factorial, next_factorial, scale);
     case 5:
-      return add_orders_fixed<5>(n, d, eta, wm, a, factorial, next_factorial);
+      return add_orders_fixed<5, INIT>(n, d, eta, wm, a, factorial, next_factorial, scale);
     case 6:
-      return add_orders_fixed<6>(n, d, eta, wm, a, factorial, next_factorial);
+      return add_orders_fixed<6, INIT>(n, d, eta, wm, a, factorial, next_factorial, scale);
     case 7:
-      return add_orders_fixed<7>(n, d, eta, wm, a, factorial, next_factorial);
+      return add_orders_fixed<7, INIT>(n, d, eta, wm, a, factorial, next_factorial, scale);
     default: {
       const std::size_t i = static_cast<std::size_t>(j - 1);
       const powers_from_planes powers{planes[i].data(), a != nullptr ? planes[i + 1].data() : nullptr};
-      return add_orders(n, d, powers, wm, a, factorial, next_factorial);
+      return add_orders<INIT>(n, d, eta, powers, wm, a, factorial, next_factorial, scale);
     }
   }
 }
-static_assert(max_fixed_power == 8, "add_orders lists the steps below max_fixed_power");
+static_assert(max_fixed_power == 8, "add_orders_step lists the steps below max_fixed_power");
+
+void add_orders(std::size_t n, const double* d, int j, const double* eta, const std::vector<field2d>& planes,
+                double* wm, double* a, double factorial, double next_factorial, double scale) {
+  if (j == 1 && a != nullptr)
+    add_orders_step<true>(n, d, j, eta, planes, wm, a, factorial, next_factorial, scale);
+  else
+    add_orders_step<false>(n, d, j, eta, planes, wm, a, factorial, next_factorial, scale);
+}
+
+// s = D^N a for every mode of a half spectrum: D^N = |k|^N, times tanh(|k| H) for odd N (`t`;
+// nullptr at infinite depth, where the factor is exactly 1). |k|^N is formed as |k| |k|^(N-1), the
+// real factor before it meets the complex value.
+template <int N>
+void times_derivative_fixed(const complex* a, const double* k, const double* t, std::size_t count,
+                            complex* s) {
+  const double* ad = reinterpret_cast<const double*>(a);
+  double* sd = reinterpret_cast<double*>(s);
+  auto factor = [&](std::size_t p) {
+    double kp = k[p];
+    for (int i = 1; i < N; ++i) kp = k[p] * kp;
+    return kp;
+  };
+  if (N % 2 == 1 && t != nullptr) {
+#pragma GCC ivdep
+    for (std::size_t p = 0; p < count; ++p) {
+      const double d = t[p] * factor(p);
+      sd[2 * p] = ad[2 * p] * d;
+      sd[2 * p + 1] = ad[2 * p + 1] * d;
+    }
+  } else {
+#pragma GCC ivdep
+    for (std::size_t p = 0; p < count; ++p) {
+      const double d = factor(p);
+      sd[2 * p] = ad[2 * p] * d;
+      sd[2 * p + 1] = ad[2 * p + 1] * d;
+    }
+  }
+}
+
+void times_derivative(int n, const complex* a, const double* k, const double* t, std::size_t count,
+                      complex* s) {
+  switch (n) {
+    case 1:
+      return times_derivative_fixed<1>(a, k, t, count, s);
+    case 2:
+      return times_derivative_fixed<2>(a, k, t, count, s);
+    case 3:
+      return times_derivative_fixed<3>(a, k, t, count, s);
+    case 4:
+      return times_derivative_fixed<4>(a, k, t, count, s);
+    case 5:
+      return times_derivative_fixed<5>(a, k, t, count, s);
+    case 6:
+      return times_derivative_fixed<6>(a, k, t, count, s);
+    case 7:
+      return times_derivative_fixed<7>(a, k, t, count, s);
+    case 8:
+      return times_derivative_fixed<8>(a, k, t, count, s);
+    default: {
+      const double* ad = reinterpret_cast<const double*>(a);
+      double* sd = reinterpret_cast<double*>(s);
+      for (std::size_t p = 0; p < count; ++p) {
+        double kp = k[p];
+        for (int i = 1; i < n; ++i) kp = k[p] * kp;
+        const double d = n % 2 == 1 && t != nullptr ? t[p] * kp : kp;
+        sd[2 * p] = ad[2 * p] * d;
+        sd[2 * p + 1] = ad[2 * p + 1] * d;
+      }
+    }
+  }
+}
 
 // The inputs of the point-wise nonlinear terms: the planes W_1..W_M and the gradients (the y
 // ones only in two dimensions); r the ramp factor and w1 the plane added to N_eta when the
@@ -259,27 +338,16 @@ struct wave_model_hosm::ramp_tail {
 void wave_model_hosm::reserve_orders(int m) {
   if (m <= orders_) return;
   const grid& gd = dealiased_grid();
-  // D^n on the half layout: |k|^n, times tanh(kH) for odd n (the real factor formed first). The
-  // powers of |k| are built by repeated multiplication, |k|^n = |k| |k|^(n-1).
-  derivative_.resize(static_cast<std::size_t>(m));
-  field2d k_power = gd.k;
-  for (int n = 1; n <= m; ++n) {
-    if (n > 1)
-      for (std::size_t p = 0; p < nhd_; ++p) k_power[p] = gd.k[p] * k_power[p];
-    field2d& d = derivative_[static_cast<std::size_t>(n - 1)];
-    d.resize(gd.nxh, gd.ny);
-    for (std::size_t p = 0; p < nhd_; ++p) d[p] = n % 2 == 1 ? gd.tanhkh[p] * k_power[p] : k_power[p];
+  // Spectra of phi_2..phi_m: the work planes hold those of the model's order, orders asked for
+  // beyond it get arrays of their own.
+  while (phi_orders_.size() < static_cast<std::size_t>(m - 1)) {
+    extra_orders_.emplace_back(gd.nxh, gd.ny);
+    phi_orders_.emplace_back(extra_orders_.back());
   }
   // eta^j, kept only for the steps beyond the powers formed on the fly.
   eta_power_.resize(static_cast<std::size_t>(m - 1));
   for (std::size_t j = max_fixed_power; j <= eta_power_.size(); ++j)
     if (eta_power_[j - 1].empty()) eta_power_[j - 1].resize(gd.nx, gd.ny);
-  phi_orders_.resize(static_cast<std::size_t>(m - 1));
-  for (auto& s : phi_orders_)
-    if (s.empty()) s.resize(gd.nxh, gd.ny);
-  if (spectrum_work_.empty()) spectrum_work_.resize(gd.nxh, gd.ny);
-  if (derivative_field_.empty()) derivative_field_.resize(gd.nx, gd.ny);
-  if (next_order_.empty()) next_order_.resize(gd.nx, gd.ny);
   orders_ = m;
 }
 
@@ -293,6 +361,12 @@ void wave_model_hosm::vertical_velocity(const_field_view eta, const_spectrum_vie
   fft_layer& f = fft();
   const std::size_t n = nd_;
   const std::size_t nh = nhd_;
+  // D^n is formed per mode from |k| (and tanh(kH) at finite depth) instead of being stored.
+  const double* k = gd.k.data();
+  const double* tanhkh = gd.h > 0.0 ? gd.tanhkh.data() : nullptr;
+  // The forward transforms of the potential orders take their 1/(nxd nyd) from the pass that
+  // completes the accumulator.
+  const double scale = 1.0 / static_cast<double>(f.fft_nxny_ext);
 
   // eta^j for the steps beyond the powers formed on the fly (orders above max_fixed_power).
   for (int j = max_fixed_power; j < m; ++j) {
@@ -303,7 +377,7 @@ void wave_model_hosm::vertical_velocity(const_field_view eta, const_spectrum_vie
 
   double* a = next_order_.data();
   const double* d = derivative_field_.data();
-  double* s = reinterpret_cast<double*>(spectrum_work_.data());
+  const spectrum_view s = f.fft_work_spectrum_ext();
   for (int order = 1; order <= m; ++order) {
     double* wm = plane(w, order - 1);
     const bool next = order < m;  // build phi_(order+1) on the way
@@ -311,28 +385,24 @@ void wave_model_hosm::vertical_velocity(const_field_view eta, const_spectrum_vie
     for (int j = 0; j < order; ++j) {
       // D^(j+1) phi_(order-j) at z = 0, in physical space.
       const int q = order - j;
-      const double* pq = reinterpret_cast<const double*>(
-          q == 1 ? psi_hat.data() : phi_orders_[static_cast<std::size_t>(q - 2)].data());
-      const double* dn = derivative_[static_cast<std::size_t>(j)].data();
-      for (std::size_t p = 0; p < nh; ++p) {
-        s[2 * p] = pq[2 * p] * dn[p];
-        s[2 * p + 1] = pq[2 * p + 1] * dn[p];
-      }
+      const complex* pq = q == 1 ? psi_hat.data() : phi_orders_[static_cast<std::size_t>(q - 2)].data();
+      times_derivative(j + 1, pq, k, tanhkh, nh, s.data());
       const double next_factorial = factorial * (j + 1);
       if (j == 0) {
         // The first term of the order is the derivative itself: transform straight into W_m.
-        f.fft_backward_ext_destructive(spectrum_work_, field_view(wm, gd.nx, gd.ny));
-        if (next) {
+        f.fft_backward_ext_work_into(field_view(wm, gd.nx, gd.ny));
+        if (next && order == 1) {
           const double* e1 = eta.data();
-          for (std::size_t p = 0; p < n; ++p) a[p] = -(e1[p] * wm[p]);
+          for (std::size_t p = 0; p < n; ++p) a[p] = -(e1[p] * wm[p]) * scale;
         }
       } else {
-        f.fft_backward_ext_destructive(spectrum_work_, derivative_field_);
-        add_orders(n, d, j, eta.data(), eta_power_, wm, next ? a : nullptr, factorial, next_factorial);
+        f.fft_backward_ext_work_into(derivative_field_);
+        add_orders(n, d, j, eta.data(), eta_power_, wm, next ? a : nullptr, factorial, next_factorial,
+                   j == order - 1 ? scale : 1.0);
       }
       factorial = next_factorial;
     }
-    if (next) f.fft_forward_ext_into(next_order_, phi_orders_[static_cast<std::size_t>(order - 1)]);
+    if (next) f.fft_forward_ext_unscaled_into(next_order_, phi_orders_[static_cast<std::size_t>(order - 1)]);
   }
 }
 
@@ -357,16 +427,16 @@ void wave_model_hosm::gradients(int ndim, const_spectrum_view eta_hat, const_spe
                                 field_view eta_x, field_view psi_x) {
   const grid& gd = dealiased_grid();
   fft_layer& f = fft();
-  complex* s = spectrum_work_.data();
+  complex* s = f.fft_work_spectrum_ext().data();
   times_ik(eta_hat.data(), gd.kx.data(), nhd_, s);
-  f.fft_backward_ext_destructive(spectrum_work_, eta_x);
+  f.fft_backward_ext_work_into(eta_x);
   times_ik(psi_hat.data(), gd.kx.data(), nhd_, s);
-  f.fft_backward_ext_destructive(spectrum_work_, psi_x);
+  f.fft_backward_ext_work_into(psi_x);
   if (ndim == 2) {
     times_ik(eta_hat.data(), gd.ky.data(), nhd_, s);
-    f.fft_backward_ext_destructive(spectrum_work_, eta_y_);
+    f.fft_backward_ext_work_into(eta_y_);
     times_ik(psi_hat.data(), gd.ky.data(), nhd_, s);
-    f.fft_backward_ext_destructive(spectrum_work_, psi_y_);
+    f.fft_backward_ext_work_into(psi_y_);
   }
 }
 
@@ -419,13 +489,15 @@ void wave_model_hosm::nonlinear_terms(int ndim, const_field_view eta, const_spec
     return;
   }
 
-  // Higher orders: the same formulas tile by tile, each step a simple loop over the tile.
+  // Higher orders: the same formulas tile by tile, each step a simple loop over the tile. The
+  // terms are formed in tiles of their own and stored at the end, so that they may overwrite the
+  // x gradients.
   double sum[tile];    // sum of W_1..W_(M-2)
   double grad2[tile];  // |grad eta|^2
+  double ne[tile];
+  double np[tile];
   for (std::size_t b = 0; b < nd_; b += tile) {
     const std::size_t len = std::min(tile, nd_ - b);
-    double* ne = ne_all + b;
-    double* np = np_all + b;
     auto w_at = [&](int m) -> const double* { return plane(w, m - 1) + b; };
     const double* ex = ex_all + b;
     const double* px = px_all + b;
@@ -480,6 +552,8 @@ void wave_model_hosm::nonlinear_terms(int ndim, const_field_view eta, const_spec
       const double* w1 = tail->w1 + b;
       for (std::size_t i = 0; i < len; ++i) ne[i] = ne[i] + w1[i];
     }
+    std::copy_n(ne, len, ne_all + b);
+    std::copy_n(np, len, np_all + b);
   }
 }
 
@@ -510,8 +584,9 @@ void wave_model_hosm::rhs(double time, const_field_view eta, const_field_view ps
   f.fft_forward_pad_into(psi, psi_hat_d_);
 
   const bool breaking_in_rhs = breaking_ != nullptr && breaking_kind_ >= 4 && breaking_kind_ <= 6;
-  const bool direct = !breaking_in_rhs && !influxing_;
+  const bool direct = direct_;
   const ramp_tail tail{ta_ != 0.0, ramp(time), w_.data()};
+  // Without breaking and influx the nonlinear terms overwrite the x gradients (n_eta_, n_psi_).
   nonlinear_terms(gp.ndim, eta_d_, eta_hat_d_, psi_hat_d_, w_, n_eta_, n_psi_, eta_x_, psi_x_,
                   direct ? &tail : nullptr);
 
@@ -530,11 +605,11 @@ void wave_model_hosm::rhs(double time, const_field_view eta, const_field_view ps
       // in two dimensions), -|k|^2 in spectral space.
       breaking_->breaking_from_crests(time, eta_d_, eta_hat_d_, eta_x_, psi_x_);
       const double* k = gd.k.data();
-      complex* s = spectrum_work_.data();
+      complex* s = f.fft_work_spectrum_ext().data();
       for (std::size_t p = 0; p < nhd_; ++p) s[p] = eta_hat_d_[p] * (-(k[p] * k[p]));
-      f.fft_backward_ext_destructive(spectrum_work_, l_eta_);
+      f.fft_backward_ext_work_into(l_eta_);
       for (std::size_t p = 0; p < nhd_; ++p) s[p] = psi_hat_d_[p] * (-(k[p] * k[p]));
-      f.fft_backward_ext_destructive(spectrum_work_, l_psi_);
+      f.fft_backward_ext_work_into(l_psi_);
       const double* term = breaking_->rhs_term().data();
       for (std::size_t p = 0; p < nd_; ++p) {
         n_eta_[p] = n_eta_[p] + 2.0 * term[p] * l_eta_[p];

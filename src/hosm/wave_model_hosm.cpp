@@ -19,6 +19,8 @@ void copy_field(view2d<const T> from, view2d<T> to) {
 }
 
 std::size_t points(const grid& g) { return static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny); }
+// Doubles rounded up to whole 64-byte lines, so that consecutive work planes stay aligned.
+std::size_t whole_lines(std::size_t doubles) { return (doubles + 7) / 8 * 8; }
 std::size_t half_points(const grid& g) {
   return static_cast<std::size_t>(g.nxh) * static_cast<std::size_t>(g.ny);
 }
@@ -63,32 +65,37 @@ wave_model_hosm::wave_model_hosm(const input_parameters& input, const grid& plai
       ta_(input.NML.TA),
       na_(input.NML.NA),
       plain_transform_(fft),
-      eta_(plain.nx, plain.ny),
-      psi_(plain.nx, plain.ny),
-      eta_t_(plain.nx, plain.ny),
-      psi_t_(plain.nx, plain.ny),
-      eta_hat_(plain.nxh, plain.ny),
-      psi_hat_(plain.nxh, plain.ny),
-      eta_t_hat_(plain.nxh, plain.ny),
-      psi_t_hat_(plain.nxh, plain.ny),
       y_(2 * points(plain)),
       yp_(2 * points(plain)),
+      eta_(y_.data(), plain.nx, plain.ny),
+      psi_(y_.data() + points(plain), plain.nx, plain.ny),
+      eta_t_(yp_.data(), plain.nx, plain.ny),
+      psi_t_(yp_.data() + points(plain), plain.nx, plain.ny),
       nd_(points(dealiased)),
       nhd_(half_points(dealiased)),
-      eta_hat_d_(dealiased.nxh, dealiased.ny),
-      psi_hat_d_(dealiased.nxh, dealiased.ny),
-      eta_d_(dealiased.nx, dealiased.ny),
-      w_(static_cast<std::size_t>(order_) * points(dealiased)),
-      n_eta_(dealiased.nx, dealiased.ny),
-      n_psi_(dealiased.nx, dealiased.ny),
-      eta_x_(dealiased.nx, dealiased.ny),
-      psi_x_(dealiased.nx, dealiased.ny) {
+      plane_stride_(whole_lines(std::max(2 * nhd_, nd_))),
+      plane_count_(5 + std::max(order_ - 1, plain.ndim == 2 ? 2 : 0)),
+      planes_(static_cast<std::size_t>(plane_count_) * plane_stride_),
+      w_(static_cast<std::size_t>(order_) * points(dealiased)) {
   assert(eta0.nx() == plain.nx && eta0.ny() == plain.ny && psi0.nx() == plain.nx && psi0.ny() == plain.ny);
   const namelist_record& nml = input.NML;
+  const int nxd = dealiased.nx, nyd = dealiased.ny;
+  auto spectrum_plane = [&](int index) {
+    return spectrum_view(reinterpret_cast<complex*>(work_plane(index)), dealiased.nxh, nyd);
+  };
+  auto field_plane = [&](int index) { return field_view(work_plane(index), nxd, nyd); };
+  psi_hat_d_ = spectrum_plane(0);
+  eta_hat_d_ = spectrum_plane(1);
+  eta_d_ = field_plane(2);
+  derivative_field_ = field_plane(3);
+  next_order_ = field_plane(4);
+  eta_x_ = field_plane(3);
+  psi_x_ = field_plane(4);
   if (plain.ndim == 2) {
-    eta_y_.resize(dealiased.nx, dealiased.ny);
-    psi_y_.resize(dealiased.nx, dealiased.ny);
+    eta_y_ = field_plane(5);
+    psi_y_ = field_plane(6);
   }
+  for (int q = 2; q <= order_; ++q) phi_orders_.push_back(spectrum_plane(5 + q - 2));
   reserve_orders(order_);
 
   // Components, in the order in which they depend on each other: the influx takes the depth
@@ -110,18 +117,31 @@ wave_model_hosm::wave_model_hosm(const input_parameters& input, const grid& plai
       break;
   }
   if (breaking_kind_ != 0) breaking_ = make_hosm_breaking(input, dealiased, &fft);
-  if (breaking_kind_ == 4) eta_t_full_d_.resize(dealiased.nx, dealiased.ny);
+  // Without breaking in the right-hand side and without influx nothing reads the gradients after
+  // the nonlinear terms, which then take their place.
+  const bool breaking_in_rhs = breaking_ != nullptr && breaking_kind_ >= 4 && breaking_kind_ <= 6;
+  direct_ = !breaking_in_rhs && !influxing_;
+  if (direct_) {
+    n_eta_ = eta_x_;
+    n_psi_ = psi_x_;
+  } else {
+    n_eta_own_.resize(nxd, nyd);
+    n_psi_own_.resize(nxd, nyd);
+    n_eta_ = n_eta_own_;
+    n_psi_ = n_psi_own_;
+  }
+  if (breaking_kind_ == 4) eta_t_full_d_.resize(nxd, nyd);
   if (breaking_kind_ == 5 || breaking_kind_ == 6) {
-    l_eta_.resize(dealiased.nx, dealiased.ny);
-    l_psi_.resize(dealiased.nx, dealiased.ny);
+    l_eta_.resize(nxd, nyd);
+    l_psi_.resize(nxd, nyd);
   }
   if (influxing_) plain_work_.resize(plain.nx, plain.ny);
 
   // Integrating backward in time is integrating the negated equations forward.
   negate_rhs_ = nml.TMAX < 0.0;
   t = 0.0;
-  copy_field(eta0, field_view(eta_));
-  copy_field(psi0, field_view(psi_));
+  copy_field(eta0, eta_);
+  copy_field(psi0, psi_);
   // The initial derivatives; a direct call, so it is not counted in nfev.
   rhs(0.0, eta_, psi_, eta_t_, psi_t_);
   valid_ = wave_model_cache_flags{};
@@ -152,19 +172,10 @@ wave_model_hosm::wave_model_hosm(const input_parameters& input, const grid& plai
 wave_model_hosm::~wave_model_hosm() = default;
 
 void wave_model_hosm::advance(double t_out) {
-  const std::size_t n = points(plain_grid());
-  std::copy(eta_.begin(), eta_.end(), y_.begin());
-  std::copy(psi_.begin(), psi_.end(), y_.begin() + static_cast<std::ptrdiff_t>(n));
-  std::copy(eta_t_.begin(), eta_t_.end(), yp_.begin());
-  std::copy(psi_t_.begin(), psi_t_.end(), yp_.begin() + static_cast<std::ptrdiff_t>(n));
-
+  // The state and its derivative already are the integrator's vectors.
   rhs_adapter f(*this);
   const ode_outcome outcome = solver_->integrate(f, y_, yp_, t, t_out);
 
-  std::copy_n(y_.begin(), n, eta_.begin());
-  std::copy_n(y_.begin() + static_cast<std::ptrdiff_t>(n), n, psi_.begin());
-  std::copy_n(yp_.begin(), n, eta_t_.begin());
-  std::copy_n(yp_.begin() + static_cast<std::ptrdiff_t>(n), n, psi_t_.begin());
   // After "tolerances too small" the state belongs to the point where the integrator stopped;
   // keeping that time lets the driver advance again to the same output time.
   t = outcome.status == ode_status::tolerances_too_small ? outcome.t : t_out;
@@ -180,36 +191,32 @@ void wave_model_hosm::get_psi_into(field_view out) { copy_field(const_field_view
 void wave_model_hosm::get_eta_t_into(field_view out) { copy_field(const_field_view(eta_t_), out); }
 void wave_model_hosm::get_psi_t_into(field_view out) { copy_field(const_field_view(psi_t_), out); }
 
-void wave_model_hosm::get_eta_hat_into(spectrum_view out) {
-  if (!valid_.eta_hat_valid) {
-    fft().fft_forward_into(eta_, eta_hat_);
-    valid_.eta_hat_valid = true;
+// The spectra are kept from the first request after an advance to the next advance; a run asks
+// for some of them only, so each cache is sized when first asked for.
+void wave_model_hosm::cached_spectrum(const_field_view field, spectrum2d& cache, bool& valid,
+                                      spectrum_view out) {
+  if (!valid) {
+    if (cache.empty()) cache.resize(plain_grid().nxh, plain_grid().ny);
+    fft().fft_forward_into(field, cache);
+    valid = true;
   }
-  copy_field(const_spectrum_view(eta_hat_), out);
+  copy_field(const_spectrum_view(cache), out);
+}
+
+void wave_model_hosm::get_eta_hat_into(spectrum_view out) {
+  cached_spectrum(eta_, eta_hat_, valid_.eta_hat_valid, out);
 }
 
 void wave_model_hosm::get_psi_hat_into(spectrum_view out) {
-  if (!valid_.psi_hat_valid) {
-    fft().fft_forward_into(psi_, psi_hat_);
-    valid_.psi_hat_valid = true;
-  }
-  copy_field(const_spectrum_view(psi_hat_), out);
+  cached_spectrum(psi_, psi_hat_, valid_.psi_hat_valid, out);
 }
 
 void wave_model_hosm::get_eta_t_hat_into(spectrum_view out) {
-  if (!valid_.eta_t_hat_valid) {
-    fft().fft_forward_into(eta_t_, eta_t_hat_);
-    valid_.eta_t_hat_valid = true;
-  }
-  copy_field(const_spectrum_view(eta_t_hat_), out);
+  cached_spectrum(eta_t_, eta_t_hat_, valid_.eta_t_hat_valid, out);
 }
 
 void wave_model_hosm::get_psi_t_hat_into(spectrum_view out) {
-  if (!valid_.psi_t_hat_valid) {
-    fft().fft_forward_into(psi_t_, psi_t_hat_);
-    valid_.psi_t_hat_valid = true;
-  }
-  copy_field(const_spectrum_view(psi_t_hat_), out);
+  cached_spectrum(psi_t_, psi_t_hat_, valid_.psi_t_hat_valid, out);
 }
 
 }  // namespace nerix

@@ -33,7 +33,9 @@ namespace nerix {
 ///
 /// Every work array of the right-hand side is owned by the model and sized at construction, so an
 /// evaluation allocates nothing. Not reentrant: the right-hand side, `vertical_velocity` and the
-/// nonlinear terms share that scratch (the program is single-threaded).
+/// nonlinear terms share that scratch (the program is single-threaded). The scratch of the
+/// dealiased grid is a handful of planes that the steps of an evaluation pass on to each other
+/// (see the members), and the kinematics borrows them between evaluations.
 ///
 /// The model keeps references to the input record, both grids and the FFT layer; they must
 /// outlive it.
@@ -94,6 +96,7 @@ class wave_model_hosm final : public wave_model {
   /// `eta` (nxd, nyd) and the spectra eta_hat, psi_hat (nxd/2+1, nyd) in; `w` (M planes, see
   /// `vertical_velocity`, taken for the selected depth treatment), n_eta, n_psi, eta_x, psi_x out.
   /// For M = 1 only W_1 is formed, N_eta = N_psi = 0 and eta_x, psi_x are not written.
+  /// n_eta and n_psi may be the very arrays eta_x and psi_x (the terms then replace the slopes).
   void nonlinear_terms_1d(const_field_view eta, const_spectrum_view eta_hat, const_spectrum_view psi_hat,
                           std::span<double> w, field_view n_eta, field_view n_psi, field_view eta_x,
                           field_view psi_x);
@@ -109,6 +112,22 @@ class wave_model_hosm final : public wave_model {
   bool negate_rhs() const { return negate_rhs_; }
   /// The model's energy at construction (from eta, psi and the initial eta_t).
   double initial_energy() const { return initial_energy_; }
+
+  // ---- Work memory lent between evaluations ---------------------------------------------------
+  // The dealiased work arrays hold nothing from one evaluation to the next, so the HOSM
+  // kinematics borrows them at output times instead of keeping as many arrays of its own.
+  /// Number of dealiased work planes (at least M + 4).
+  int work_plane_count() const { return plane_count_; }
+  /// Work plane `index` (0-based): `work_plane_stride()` doubles, 64-byte aligned, enough for a
+  /// half spectrum (nxd/2+1, nyd) or a field (nxd, nyd) of the dealiased grid. Every evaluation
+  /// of the right-hand side overwrites the planes; `vertical_velocity` overwrites planes from
+  /// `first_velocity_scratch_plane` on and never touches the ones below.
+  double* work_plane(int index) { return planes_.data() + static_cast<std::size_t>(index) * plane_stride_; }
+  std::size_t work_plane_stride() const { return plane_stride_; }
+  static constexpr int first_velocity_scratch_plane = 3;
+  /// The M planes of W (nxd*nyd values apart), overwritten by every evaluation.
+  std::span<double> velocity_planes() { return {w_.data(), w_.size()}; }
+
   /// The integrator.
   const ode_solver& solver() const { return *solver_; }
 
@@ -131,6 +150,8 @@ class wave_model_hosm final : public wave_model {
   // Grows the scratch of the vertical velocity to m orders (outside the time stepping only).
   void reserve_orders(int m);
   double ramp(double t) const;
+  // Answers a spectrum getter from its cache, transforming `field` first when the cache is stale.
+  void cached_spectrum(const_field_view field, spectrum2d& cache, bool& valid, spectrum_view out);
   // Plane m (0-based) of a W array of the dealiased grid.
   double* plane(std::span<double> w, int m) const { return w.data() + static_cast<std::size_t>(m) * nd_; }
 
@@ -141,6 +162,7 @@ class wave_model_hosm final : public wave_model {
   double g_;
   double ta_, na_;
   bool negate_rhs_ = false;
+  bool direct_ = true;  // no breaking in the right-hand side and no influx
   depth_treatment depth_kind_ = depth_treatment::constant;
   double initial_energy_ = 0.0;
 
@@ -152,32 +174,42 @@ class wave_model_hosm final : public wave_model {
   field2d breaking_filter_;              // weights of BREAKING 1, 2 for the fixed-step integrator
   std::unique_ptr<ode_solver> solver_;
 
-  // ---- State on the plain grid ----
-  field2d eta_, psi_, eta_t_, psi_t_;
-  spectrum2d eta_hat_, psi_hat_, eta_t_hat_, psi_t_hat_;  // caches, see the spectrum flags
-  aligned_vector<double> y_, yp_;                         // state and derivative vectors
+  // ---- State on the plain grid: eta and psi are the two halves of the state vector y_, eta_t and
+  // psi_t those of the derivative vector yp_ (the integrator works on them in place) ----
+  aligned_vector<double> y_, yp_;
+  field_view eta_, psi_, eta_t_, psi_t_;
+  spectrum2d eta_hat_, psi_hat_, eta_t_hat_, psi_t_hat_;  // caches, sized on first request
 
   // ---- Scratch of the right-hand side (dealiased grid unless noted) ----
-  std::size_t nd_;                         // points of the dealiased grid
-  std::size_t nhd_;                        // values of a dealiased half spectrum
-  spectrum2d eta_hat_d_;                   // padded spectrum of eta
-  spectrum2d psi_hat_d_;                   // padded spectrum of psi
-  field2d eta_d_;                          // eta on the dealiased grid
-  aligned_vector<double> w_;               // M planes of the vertical velocity
-  field2d n_eta_, n_psi_;                  // nonlinear terms
-  field2d eta_x_, psi_x_, eta_y_, psi_y_;  // gradients (y only on a 2-D grid)
-  field2d l_eta_, l_psi_;                  // second derivatives of the crest treatment (BREAKING 5, 6)
-  field2d eta_t_full_d_;                   // N_eta + W_1 for the peak treatment (BREAKING 4)
-  field2d plain_work_;                     // W_1 on the plain grid (influx)
+  // The work planes hold, in turn: the padded spectra of psi and eta and eta itself (planes 0-2,
+  // the inputs of the vertical velocity); the vertical velocity's derivative field, next-order
+  // accumulator and potential-order spectra (planes 3 on); then the gradients, which are written
+  // once the vertical velocity is done with its scratch; and without breaking and influx the
+  // nonlinear terms in place of the x gradients.
+  std::size_t nd_;                 // points of the dealiased grid
+  std::size_t nhd_;                // values of a dealiased half spectrum
+  std::size_t plane_stride_;       // doubles from one work plane to the next
+  int plane_count_;                // work planes
+  aligned_vector<double> planes_;  // the work planes
+  aligned_vector<double> w_;       // M planes of the vertical velocity
+  spectrum_view psi_hat_d_;        // padded spectrum of psi (plane 0)
+  spectrum_view eta_hat_d_;        // padded spectrum of eta (plane 1)
+  field_view eta_d_;               // eta on the dealiased grid (plane 2)
+  field_view eta_x_, psi_x_;       // x gradients (planes 3, 4)
+  field_view eta_y_, psi_y_;       // y gradients (planes 5, 6; two-dimensional grids only)
+  field_view n_eta_, n_psi_;       // nonlinear terms: the x-gradient planes, or n_own_ below
+  field2d n_eta_own_, n_psi_own_;  // nonlinear terms kept apart (breaking, influx)
+  field2d l_eta_, l_psi_;          // second derivatives of the crest treatment (BREAKING 5, 6)
+  field2d eta_t_full_d_;           // N_eta + W_1 for the peak treatment (BREAKING 4)
+  field2d plain_work_;             // W_1 on the plain grid (influx)
 
   // ---- Scratch of the vertical velocity (dealiased grid), for up to `orders_` orders ----
   int orders_ = 0;
-  std::vector<field2d> derivative_;     // D^n factor per mode, n = 1..orders_
-  std::vector<field2d> eta_power_;      // eta^j at j-1, kept only for j >= 8
-  std::vector<spectrum2d> phi_orders_;  // spectra of phi_2..phi_orders_ at z = 0
-  spectrum2d spectrum_work_;            // derivative spectrum, consumed by a backward transform
-  field2d derivative_field_;            // one derivative in physical space
-  field2d next_order_;                  // accumulator of the next potential order
+  field_view derivative_field_;            // one derivative in physical space (plane 3)
+  field_view next_order_;                  // accumulator of the next potential order (plane 4)
+  std::vector<spectrum_view> phi_orders_;  // spectra of phi_2..phi_orders_ (planes 5 on, then own)
+  std::vector<spectrum2d> extra_orders_;   // potential orders beyond the model's M
+  std::vector<field2d> eta_power_;         // eta^j at j-1, kept only for j >= 8
 };
 
 }  // namespace nerix
