@@ -25,6 +25,8 @@ class scratch_dir {
 
   /// Full name of `name` inside the directory.
   std::string file(const std::string& name) const { return (path_ / name).string(); }
+  /// The directory itself.
+  const std::filesystem::path& path() const { return path_; }
 
  private:
   std::filesystem::path path_;

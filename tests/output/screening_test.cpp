@@ -11,12 +11,12 @@
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
-#include "scratch_dir.hpp"
+#include "framework/scratch_dir.hpp"
 
 namespace nerix {
 namespace {
 
-using test::scratch_dir;
+using testing::scratch_dir;
 
 std::string read_text(const std::string& path) {
   std::ifstream in(path);

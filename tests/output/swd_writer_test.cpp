@@ -10,14 +10,14 @@
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
-#include "scratch_dir.hpp"
+#include "framework/scratch_dir.hpp"
 #include "swd_reader.hpp"
 
 namespace nerix {
 namespace {
 
 using test::read_swd;
-using test::scratch_dir;
+using testing::scratch_dir;
 
 // The date every file of these tests carries.
 struct fixed_clock {

@@ -8,14 +8,14 @@
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
-#include "scratch_dir.hpp"
+#include "framework/scratch_dir.hpp"
 #include "swd_reader.hpp"
 
 namespace nerix {
 namespace {
 
 using test::read_swd;
-using test::scratch_dir;
+using testing::scratch_dir;
 
 // A sea state that hands out fixed spectra and records what was asked of it.
 class fixed_source : public spatial_output_source {

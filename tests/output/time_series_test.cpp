@@ -12,13 +12,13 @@
 #include "framework/listing.hpp"
 #include "numerics/fft.hpp"
 #include "output/time_save.hpp"
-#include "scratch_dir.hpp"
+#include "framework/scratch_dir.hpp"
 #include "wave_models/wave_model_linear.hpp"
 
 namespace nerix {
 namespace {
 
-using test::scratch_dir;
+using testing::scratch_dir;
 
 constexpr double gravity = 9.81;
 

@@ -1,48 +1,15 @@
 // The components' calls from the HOSM right-hand side run at every evaluation of the integrator:
-// they must not allocate. The global allocation functions of this test program count their calls.
+// they must not allocate.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <optional>
 
+#include "common/allocation_counter.hpp"
 #include "physics/breaking.hpp"
 #include "physics/depth.hpp"
 #include "physics/influx.hpp"
 #include "physics_setup.hpp"
-
-namespace {
-std::atomic<long> allocation_count{0};
-
-void* counted_allocation(std::size_t size, std::size_t alignment) {
-  ++allocation_count;
-  if (size == 0) size = 1;
-  void* p = alignment <= alignof(std::max_align_t)
-                ? std::malloc(size)
-                : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_allocation(size, alignof(std::max_align_t)); }
-void* operator new[](std::size_t size) { return counted_allocation(size, alignof(std::max_align_t)); }
-void* operator new(std::size_t size, std::align_val_t a) {
-  return counted_allocation(size, static_cast<std::size_t>(a));
-}
-void* operator new[](std::size_t size, std::align_val_t a) {
-  return counted_allocation(size, static_cast<std::size_t>(a));
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace nerix {
 namespace {
@@ -50,16 +17,8 @@ namespace {
 using test::physics_setup;
 using test::pi;
 
-// Allocations made by `f`.
-template <class F>
-long allocations(F f) {
-  const long before = allocation_count.load();
-  f();
-  return allocation_count.load() - before;
-}
-
 TEST(PhysicsAllocation, CallsFromTheRightHandSideAllocateNothing) {
-  ASSERT_GT(allocations([] { const field2d counted(4, 4); }), 0);  // the counting works
+  ASSERT_GT(test::allocations_of([] { const field2d counted(4, 4); }), 0);  // the counting works
 
   physics_setup s(64, 2.0 * pi, 3, 0.8);
   s.in.NML.M = 4;
@@ -77,8 +36,8 @@ TEST(PhysicsAllocation, CallsFromTheRightHandSideAllocateNothing) {
   std::vector<double> w(4 * eta.size());
 
   breaking b(s.in, g, *s.fft);
-  EXPECT_EQ(allocations([&] { b.breaking_from_peaks(eta, eta_hat, eta_x, psi_x, eta_x); }), 0);
-  EXPECT_EQ(allocations([&] {
+  EXPECT_EQ(test::allocations_of([&] { b.breaking_from_peaks(eta, eta_hat, eta_x, psi_x, eta_x); }), 0);
+  EXPECT_EQ(test::allocations_of([&] {
               for (int call = 1; call <= 3; ++call)
                 b.breaking_from_crests(0.1 * call, eta, eta_hat, eta_x, psi_x);
             }),
@@ -89,8 +48,8 @@ TEST(PhysicsAllocation, CallsFromTheRightHandSideAllocateNothing) {
 
   depth d(s.in, s.plain, g, *s.fft);
   d.setup(2.0);
-  EXPECT_EQ(allocations([&] { d.vertical_velocity_vardepth1(w, eta, psi_hat, 4); }), 0);
-  EXPECT_EQ(allocations([&] { d.vertical_velocity_vardepth2(w, eta, psi_hat, 4); }), 0);
+  EXPECT_EQ(test::allocations_of([&] { d.vertical_velocity_vardepth1(w, eta, psi_hat, 4); }), 0);
+  EXPECT_EQ(test::allocations_of([&] { d.vertical_velocity_vardepth2(w, eta, psi_hat, 4); }), 0);
 
   s.in.NML.INFLUX_FILE = s.write("influx.dat", "0 0\n1 0.5\n2 0\n3 -0.5\n4 0\n5 0.5\n6 0\n7 -0.5\n8 0\n");
   s.in.NML.TMAX = 8.0;
@@ -101,7 +60,7 @@ TEST(PhysicsAllocation, CallsFromTheRightHandSideAllocateNothing) {
     f.emplace(s.in, s.plain, std::nullopt);
   }
   double sum = 0.0;
-  EXPECT_EQ(allocations([&] {
+  EXPECT_EQ(test::allocations_of([&] {
               for (int call = 0; call < 10; ++call) sum += f->value_at(0.37 * call);
             }),
             0);
