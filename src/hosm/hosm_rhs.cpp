@@ -40,6 +40,43 @@ void times_ik(const complex* a, const double* k, std::size_t count, complex* s) 
   }
 }
 
+// As `times_ik` with one wavenumber for every mode (a row of ky).
+void times_ik(const complex* a, double k, std::size_t count, complex* s) {
+  const double* ad = reinterpret_cast<const double*>(a);
+  double* sd = reinterpret_cast<double*>(s);
+#pragma GCC ivdep
+  for (std::size_t p = 0; p < count; ++p) {
+    const double re = ad[2 * p];
+    const double im = ad[2 * p + 1];
+    sd[2 * p] = -(k * im);
+    sd[2 * p + 1] = k * re;
+  }
+}
+
+// Writes a whole dealiased half spectrum `s` (nxh values a row, ny rows) of which only the modes
+// in the band can be nonzero: row(j, offset, cols, s_row) forms the first `cols` modes of row j
+// (element offset j*nxh), the rest is zeroed. The spectra of the right-hand side come padded from
+// the plain grid, and three quarters of their modes are zero on a two-dimensional grid: neither
+// they nor the factors that go with them are read.
+template <class Band, class Row>
+void over_band(const Band& band, int nxh, int ny, complex* s, Row&& row) {
+  const complex zero(0.0, 0.0);
+  const std::size_t stride = static_cast<std::size_t>(nxh);
+  int done = 0;
+  for (const auto& rows : band.rows) {
+    std::fill(s + static_cast<std::size_t>(done) * stride, s + static_cast<std::size_t>(rows[0]) * stride,
+              zero);
+    for (int j = rows[0]; j < rows[1]; ++j) {
+      const std::size_t offset = static_cast<std::size_t>(j) * stride;
+      complex* s_row = s + offset;
+      row(j, offset, static_cast<std::size_t>(band.cols), s_row);
+      std::fill(s_row + band.cols, s_row + stride, zero);
+    }
+    done = std::max(done, rows[1]);
+  }
+  std::fill(s + static_cast<std::size_t>(done) * stride, s + static_cast<std::size_t>(ny) * stride, zero);
+}
+
 // x^N with exactly the products of `ipow` (repeated squaring), written out at compile time so
 // that a loop over points vectorises: with 2^t the highest power of two in N,
 // x^N = x^(N - 2^t) x^(2^t), x^(2^t) = x^(2^(t-1)) x^(2^(t-1)), and x^1 = x (= 1.0 x).
@@ -173,6 +210,22 @@ void times_derivative_fixed(const complex* a, const double* k, const double* t, 
     }
   }
 }
+
+// s = d a for every mode, d a stored factor D^N.
+void times_factor(const complex* a, const double* d, std::size_t count, complex* s) {
+  const double* ad = reinterpret_cast<const double*>(a);
+  double* sd = reinterpret_cast<double*>(s);
+#pragma GCC ivdep
+  for (std::size_t p = 0; p < count; ++p) {
+    sd[2 * p] = ad[2 * p] * d[p];
+    sd[2 * p + 1] = ad[2 * p + 1] * d[p];
+  }
+}
+
+// Up to this size the factors D^1..D^M are stored (small grids, whose arrays stay in cache and
+// where reading a factor is cheaper than forming it); larger grids form them per mode, which
+// streams no more memory than reading them would and keeps M arrays out of memory.
+constexpr std::size_t max_stored_factor_bytes = 256 * 1024;
 
 void times_derivative(int n, const complex* a, const double* k, const double* t, std::size_t count,
                       complex* s) {
@@ -344,6 +397,22 @@ void wave_model_hosm::reserve_orders(int m) {
     extra_orders_.emplace_back(gd.nxh, gd.ny);
     phi_orders_.emplace_back(extra_orders_.back());
   }
+  // D^n on the half layout for small grids: |k|^n, times tanh(kH) for odd n (the real factor
+  // formed first), the powers of |k| built by repeated multiplication, |k|^n = |k| |k|^(n-1), as
+  // `times_derivative` forms them.
+  if (static_cast<std::size_t>(m) * nhd_ * sizeof(double) <= max_stored_factor_bytes) {
+    derivative_.resize(static_cast<std::size_t>(m));
+    field2d k_power = gd.k;
+    for (int n = 1; n <= m; ++n) {
+      if (n > 1)
+        for (std::size_t p = 0; p < nhd_; ++p) k_power[p] = gd.k[p] * k_power[p];
+      field2d& d = derivative_[static_cast<std::size_t>(n - 1)];
+      d.resize(gd.nxh, gd.ny);
+      for (std::size_t p = 0; p < nhd_; ++p) d[p] = n % 2 == 1 ? gd.tanhkh[p] * k_power[p] : k_power[p];
+    }
+  } else {
+    derivative_.clear();
+  }
   // eta^j, kept only for the steps beyond the powers formed on the fly.
   eta_power_.resize(static_cast<std::size_t>(m - 1));
   for (std::size_t j = max_fixed_power; j <= eta_power_.size(); ++j)
@@ -353,6 +422,11 @@ void wave_model_hosm::reserve_orders(int m) {
 
 void wave_model_hosm::vertical_velocity(const_field_view eta, const_spectrum_view psi_hat, int m,
                                         std::span<double> w) {
+  vertical_velocity_in_band(eta, psi_hat, m, w, full_band_);
+}
+
+void wave_model_hosm::vertical_velocity_in_band(const_field_view eta, const_spectrum_view psi_hat, int m,
+                                                std::span<double> w, const spectral_band& band) {
   if (m < 1) return;
   const grid& gd = dealiased_grid();
   assert(eta.nx() == gd.nx && eta.ny() == gd.ny && psi_hat.nx() == gd.nxh && psi_hat.ny() == gd.ny);
@@ -361,7 +435,7 @@ void wave_model_hosm::vertical_velocity(const_field_view eta, const_spectrum_vie
   fft_layer& f = fft();
   const std::size_t n = nd_;
   const std::size_t nh = nhd_;
-  // D^n is formed per mode from |k| (and tanh(kH) at finite depth) instead of being stored.
+  // D^n: stored for small grids, else formed per mode from |k| (and tanh(kH) at finite depth).
   const double* k = gd.k.data();
   const double* tanhkh = gd.h > 0.0 ? gd.tanhkh.data() : nullptr;
   // The forward transforms of the potential orders take their 1/(nxd nyd) from the pass that
@@ -385,8 +459,23 @@ void wave_model_hosm::vertical_velocity(const_field_view eta, const_spectrum_vie
     for (int j = 0; j < order; ++j) {
       // D^(j+1) phi_(order-j) at z = 0, in physical space.
       const int q = order - j;
-      const complex* pq = q == 1 ? psi_hat.data() : phi_orders_[static_cast<std::size_t>(q - 2)].data();
-      times_derivative(j + 1, pq, k, tanhkh, nh, s.data());
+      const double* stored = derivative_.empty() ? nullptr : derivative_[static_cast<std::size_t>(j)].data();
+      auto multiply = [&](const complex* source, std::size_t offset, std::size_t count, complex* out) {
+        if (stored != nullptr)
+          times_factor(source + offset, stored + offset, count, out);
+        else
+          times_derivative(j + 1, source + offset, k + offset, tanhkh != nullptr ? tanhkh + offset : nullptr,
+                           count, out);
+      };
+      if (q == 1) {
+        // psi's modes lie in the band (the potential orders fill the whole spectrum).
+        over_band(band, gd.nxh, gd.ny, s.data(),
+                  [&](int, std::size_t offset, std::size_t cols, complex* row) {
+                    multiply(psi_hat.data(), offset, cols, row);
+                  });
+      } else {
+        multiply(phi_orders_[static_cast<std::size_t>(q - 2)].data(), 0, nh, s.data());
+      }
       const double next_factorial = factorial * (j + 1);
       if (j == 0) {
         // The first term of the order is the derivative itself: transform straight into W_m.
@@ -407,7 +496,7 @@ void wave_model_hosm::vertical_velocity(const_field_view eta, const_spectrum_vie
 }
 
 void wave_model_hosm::selected_vertical_velocity(const_field_view eta, const_spectrum_view psi_hat, int m,
-                                                 std::span<double> w) {
+                                                 std::span<double> w, const spectral_band& band) {
   switch (depth_kind_) {
     case depth_treatment::vardepth1:
       depth_->vertical_velocity_vardepth1(w.first(static_cast<std::size_t>(m) * nd_), eta, psi_hat, m);
@@ -416,7 +505,7 @@ void wave_model_hosm::selected_vertical_velocity(const_field_view eta, const_spe
       depth_->vertical_velocity_vardepth2(w.first(static_cast<std::size_t>(m) * nd_), eta, psi_hat, m);
       break;
     case depth_treatment::constant:
-      vertical_velocity(eta, psi_hat, m, w);
+      vertical_velocity_in_band(eta, psi_hat, m, w, band);
       break;
   }
 }
@@ -424,53 +513,65 @@ void wave_model_hosm::selected_vertical_velocity(const_field_view eta, const_spe
 // ---- Nonlinear terms --------------------------------------------------------------------------
 
 void wave_model_hosm::gradients(int ndim, const_spectrum_view eta_hat, const_spectrum_view psi_hat,
-                                field_view eta_x, field_view psi_x) {
+                                field_view eta_x, field_view psi_x, const spectral_band& band) {
   const grid& gd = dealiased_grid();
   fft_layer& f = fft();
   complex* s = f.fft_work_spectrum_ext().data();
-  times_ik(eta_hat.data(), gd.kx.data(), nhd_, s);
-  f.fft_backward_ext_work_into(eta_x);
-  times_ik(psi_hat.data(), gd.kx.data(), nhd_, s);
-  f.fft_backward_ext_work_into(psi_x);
+  // kx depends on the column only and ky on the row only: the grid's vectors give the same numbers
+  // as its (nxh, ny) arrays without streaming them.
+  const double* kx = gd.kx_vector.data();
+  const double* ky = gd.ky_vector.data();
+  auto d_dx = [&](const_spectrum_view a, field_view out) {
+    over_band(band, gd.nxh, gd.ny, s, [&](int, std::size_t offset, std::size_t cols, complex* row) {
+      times_ik(a.data() + offset, kx, cols, row);
+    });
+    f.fft_backward_ext_work_into(out);
+  };
+  auto d_dy = [&](const_spectrum_view a, field_view out) {
+    over_band(band, gd.nxh, gd.ny, s, [&](int j, std::size_t offset, std::size_t cols, complex* row) {
+      times_ik(a.data() + offset, ky[j], cols, row);
+    });
+    f.fft_backward_ext_work_into(out);
+  };
+  d_dx(eta_hat, eta_x);
+  d_dx(psi_hat, psi_x);
   if (ndim == 2) {
-    times_ik(eta_hat.data(), gd.ky.data(), nhd_, s);
-    f.fft_backward_ext_work_into(eta_y_);
-    times_ik(psi_hat.data(), gd.ky.data(), nhd_, s);
-    f.fft_backward_ext_work_into(psi_y_);
+    d_dy(eta_hat, eta_y_);
+    d_dy(psi_hat, psi_y_);
   }
 }
 
 void wave_model_hosm::nonlinear_terms_1d(const_field_view eta, const_spectrum_view eta_hat,
                                          const_spectrum_view psi_hat, std::span<double> w, field_view n_eta,
                                          field_view n_psi, field_view eta_x, field_view psi_x) {
-  nonlinear_terms(1, eta, eta_hat, psi_hat, w, n_eta, n_psi, eta_x, psi_x, nullptr);
+  nonlinear_terms(1, eta, eta_hat, psi_hat, w, n_eta, n_psi, eta_x, psi_x, nullptr, full_band_);
 }
 
 void wave_model_hosm::nonlinear_terms_2d(const_field_view eta, const_spectrum_view eta_hat,
                                          const_spectrum_view psi_hat, std::span<double> w, field_view n_eta,
                                          field_view n_psi, field_view eta_x, field_view psi_x) {
-  nonlinear_terms(2, eta, eta_hat, psi_hat, w, n_eta, n_psi, eta_x, psi_x, nullptr);
+  nonlinear_terms(2, eta, eta_hat, psi_hat, w, n_eta, n_psi, eta_x, psi_x, nullptr, full_band_);
 }
 
 void wave_model_hosm::nonlinear_terms(int ndim, const_field_view eta, const_spectrum_view eta_hat,
                                       const_spectrum_view psi_hat, std::span<double> w, field_view n_eta,
                                       field_view n_psi, field_view eta_x, field_view psi_x,
-                                      const ramp_tail* tail) {
+                                      const ramp_tail* tail, const spectral_band& band) {
   const int order = order_;
   assert(w.size() >= static_cast<std::size_t>(order) * nd_);
   assert(n_eta.size() == nd_ && n_psi.size() == nd_);
   assert(ndim == 1 || eta_y_.size() == nd_);  // the y gradients exist on a two-dimensional grid only
   // A two-dimensional sea always takes the constant-depth expansion.
   if (ndim == 1)
-    selected_vertical_velocity(eta, psi_hat, order, w);
+    selected_vertical_velocity(eta, psi_hat, order, w, band);
   else
-    vertical_velocity(eta, psi_hat, order, w);
+    vertical_velocity_in_band(eta, psi_hat, order, w, band);
 
   double* ne_all = n_eta.data();
   double* np_all = n_psi.data();
   if (order >= 2) {
     assert(eta_x.size() == nd_ && psi_x.size() == nd_);
-    gradients(ndim, eta_hat, psi_hat, eta_x, psi_x);
+    gradients(ndim, eta_hat, psi_hat, eta_x, psi_x, band);
   }
   const double* ex_all = eta_x.data();
   const double* px_all = psi_x.data();
@@ -588,11 +689,11 @@ void wave_model_hosm::rhs(double time, const_field_view eta, const_field_view ps
   const ramp_tail tail{ta_ != 0.0, ramp(time), w_.data()};
   // Without breaking and influx the nonlinear terms overwrite the x gradients (n_eta_, n_psi_).
   nonlinear_terms(gp.ndim, eta_d_, eta_hat_d_, psi_hat_d_, w_, n_eta_, n_psi_, eta_x_, psi_x_,
-                  direct ? &tail : nullptr);
+                  direct ? &tail : nullptr, padded_band_);
 
   if (breaking_in_rhs) {
     // The treatments need the slopes also at order 1, where the nonlinear terms skip them.
-    if (order_ < 2) gradients(gp.ndim, eta_hat_d_, psi_hat_d_, eta_x_, psi_x_);
+    if (order_ < 2) gradients(gp.ndim, eta_hat_d_, psi_hat_d_, eta_x_, psi_x_, padded_band_);
     const double* w1 = w_.data();
     if (breaking_kind_ == 4) {
       // The peak treatment sees the full elevation derivative, before any ramp.

@@ -19,8 +19,11 @@ void copy_field(view2d<const T> from, view2d<T> to) {
 }
 
 std::size_t points(const grid& g) { return static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny); }
-// Doubles rounded up to whole 64-byte lines, so that consecutive work planes stay aligned.
-std::size_t whole_lines(std::size_t doubles) { return (doubles + 7) / 8 * 8; }
+// Doubles rounded up to whole 4 KiB pages: the work planes then all start at the same offset within
+// a page, so that a loop storing to one plane at index p and loading another at index p never
+// sees a store to a nearby lower address of the same page offset (which the processor would take
+// for a dependence, 4K aliasing); planes a few cache lines apart stalled such loops badly.
+std::size_t whole_pages(std::size_t doubles) { return (doubles + 511) / 512 * 512; }
 std::size_t half_points(const grid& g) {
   return static_cast<std::size_t>(g.nxh) * static_cast<std::size_t>(g.ny);
 }
@@ -73,7 +76,7 @@ wave_model_hosm::wave_model_hosm(const input_parameters& input, const grid& plai
       psi_t_(yp_.data() + points(plain), plain.nx, plain.ny),
       nd_(points(dealiased)),
       nhd_(half_points(dealiased)),
-      plane_stride_(whole_lines(std::max(2 * nhd_, nd_))),
+      plane_stride_(whole_pages(std::max(2 * nhd_, nd_))),
       plane_count_(5 + std::max(order_ - 1, plain.ndim == 2 ? 2 : 0)),
       planes_(static_cast<std::size_t>(plane_count_) * plane_stride_),
       w_(static_cast<std::size_t>(order_) * points(dealiased)) {
@@ -96,6 +99,16 @@ wave_model_hosm::wave_model_hosm(const input_parameters& input, const grid& plai
     psi_y_ = field_plane(6);
   }
   for (int q = 2; q <= order_; ++q) phi_orders_.push_back(spectrum_plane(5 + q - 2));
+  // A plain spectrum padded to the dealiased grid (see `fft_layer::fft_pad_spectrum_into`) holds
+  // its modes in the first nxh columns of the rows of ky >= 0 and of ky < 0, the latter from the
+  // mirrored Nyquist row on when the plain ny is even and the grids differ in y; the rest is zero.
+  full_band_ = {dealiased.nxh, {{0, nyd}, {nyd, nyd}}};
+  if (plain.ndim == 1) {
+    padded_band_ = {plain.nxh, {{0, 1}, {1, 1}}};
+  } else {
+    const bool row_rule = plain.ny_even && plain.ny != nyd;
+    padded_band_ = {plain.nxh, {{0, plain.nyh}, {nyd - plain.ny + plain.nyh - (row_rule ? 1 : 0), nyd}}};
+  }
   reserve_orders(order_);
 
   // Components, in the order in which they depend on each other: the influx takes the depth

@@ -136,17 +136,29 @@ class wave_model_hosm final : public wave_model {
   struct ramp_tail;
   class rhs_adapter;
 
+  // Rows [rows[r][0], rows[r][1]) (r = 0, 1) and leading columns `cols` of a dealiased half
+  // spectrum outside which a spectrum is known to be zero.
+  struct spectral_band {
+    int cols;
+    int rows[2][2];
+  };
+  // The band of a padded plain spectrum (the right-hand side's own spectra), or of any spectrum.
+  const spectral_band& band_of(bool padded) const { return padded ? padded_band_ : full_band_; }
+  // `vertical_velocity` for a `psi_hat` known to be zero outside `band`.
+  void vertical_velocity_in_band(const_field_view eta, const_spectrum_view psi_hat, int m,
+                                 std::span<double> w, const spectral_band& band);
   // The vertical velocity of the depth treatment chosen at construction (W of the 1-D terms).
   void selected_vertical_velocity(const_field_view eta, const_spectrum_view psi_hat, int m,
-                                  std::span<double> w);
+                                  std::span<double> w, const spectral_band& band);
   // Shared body of the nonlinear terms; `tail`, when given, also applies the ramp and adds W_1 to
-  // N_eta in the same pass (the right-hand side without breaking and influx).
+  // N_eta in the same pass (the right-hand side without breaking and influx). eta_hat and psi_hat
+  // are zero outside `band`, whose modes alone are read.
   void nonlinear_terms(int ndim, const_field_view eta, const_spectrum_view eta_hat,
                        const_spectrum_view psi_hat, std::span<double> w, field_view n_eta, field_view n_psi,
-                       field_view eta_x, field_view psi_x, const ramp_tail* tail);
+                       field_view eta_x, field_view psi_x, const ramp_tail* tail, const spectral_band& band);
   // x (and y) derivatives of eta and psi on the dealiased grid.
   void gradients(int ndim, const_spectrum_view eta_hat, const_spectrum_view psi_hat, field_view eta_x,
-                 field_view psi_x);
+                 field_view psi_x, const spectral_band& band);
   // Grows the scratch of the vertical velocity to m orders (outside the time stepping only).
   void reserve_orders(int m);
   double ramp(double t) const;
@@ -163,6 +175,7 @@ class wave_model_hosm final : public wave_model {
   double ta_, na_;
   bool negate_rhs_ = false;
   bool direct_ = true;  // no breaking in the right-hand side and no influx
+  spectral_band padded_band_{}, full_band_{};
   depth_treatment depth_kind_ = depth_treatment::constant;
   double initial_energy_ = 0.0;
 
@@ -210,6 +223,7 @@ class wave_model_hosm final : public wave_model {
   std::vector<spectrum_view> phi_orders_;  // spectra of phi_2..phi_orders_ (planes 5 on, then own)
   std::vector<spectrum2d> extra_orders_;   // potential orders beyond the model's M
   std::vector<field2d> eta_power_;         // eta^j at j-1, kept only for j >= 8
+  std::vector<field2d> derivative_;        // D^n factor per mode, n = 1..orders_ (small grids only)
 };
 
 }  // namespace nerix
