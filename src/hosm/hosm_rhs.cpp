@@ -24,6 +24,13 @@ namespace {
 // Points per tile of the tiled point-wise passes (orders above `max_fixed_order`).
 constexpr std::size_t tile = 512;
 
+// The point loops that do many operations per value (the nonlinear terms, the fused steps of the
+// vertical velocity) are compute-bound on grids small enough to stay in cache. They are built
+// twice, for the baseline instruction set and for AVX2 (chosen at load time where the processor
+// has it): four values per instruction instead of two, the same operations in the same order (no
+// fused multiply-add), so the same numbers.
+#define NERIX_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
+
 // Orders whose nonlinear terms run as one fused pass per point with the order loops unrolled.
 constexpr int max_fixed_order = 8;
 
@@ -211,15 +218,13 @@ void times_derivative_fixed(const complex* a, const double* k, const double* t, 
   }
 }
 
-// s = d a for every mode, d a stored factor D^N.
-void times_factor(const complex* a, const double* d, std::size_t count, complex* s) {
+// s = d a for every mode, with a stored factor D^N given twice per mode (dd[2p] = dd[2p+1] = d[p]),
+// so that real and imaginary parts form one plain product loop.
+void times_factor(const complex* a, const double* dd, std::size_t count, complex* s) {
   const double* ad = reinterpret_cast<const double*>(a);
   double* sd = reinterpret_cast<double*>(s);
 #pragma GCC ivdep
-  for (std::size_t p = 0; p < count; ++p) {
-    sd[2 * p] = ad[2 * p] * d[p];
-    sd[2 * p + 1] = ad[2 * p + 1] * d[p];
-  }
+  for (std::size_t i = 0; i < 2 * count; ++i) sd[i] = ad[i] * dd[i];
 }
 
 // Up to this size the factors D^1..D^M are stored (small grids, whose arrays stay in cache and
@@ -282,11 +287,73 @@ inline void for_orders(F&& f) {
   }
 }
 
+// All steps j = 1..J of an order in one pass, given the J derivative fields d[j-1]: at each point
+// the same operations in the same order as `add_orders` step after step (W_m updated j by j, the
+// accumulator started from the order's first term and scaled at the end), with the powers of eta
+// formed once for all steps. The factors 1/j! are the numbers the steps form at run time
+// (1/j! of the running product j!), here compile-time constants, so that 1/1! costs nothing.
+constexpr double inverse_factorial(int j) {
+  double factorial = 1.0;
+  for (int i = 1; i <= j; ++i) factorial *= i;
+  return 1.0 / factorial;
+}
+constexpr int max_fused_steps = max_fixed_power - 1;
+template <int J, bool NEXT>
+NERIX_WIDE_LOOP void add_orders_fused(std::size_t n, const std::array<const double*, max_fused_steps>& d,
+                                      const double* eta, double* wm, double* a, double scale) {
+#pragma GCC ivdep
+  for (std::size_t p = 0; p < n; ++p) {
+    const double e = eta[p];
+    double w = wm[p];
+    double acc = 0.0;
+    if constexpr (NEXT) acc = -(e * w);
+    for_orders<1, J>([&](auto step) {
+      constexpr int j = decltype(step)::value;
+      const double t = d[j - 1][p];
+      constexpr double inverse = inverse_factorial(j);
+      constexpr double next_inverse = inverse_factorial(j + 1);
+      w = w + (fixed_power<j>(e) * t) * inverse;
+      if constexpr (NEXT) acc = acc - (fixed_power<j + 1>(e) * t) * next_inverse;
+    });
+    wm[p] = w;
+    if constexpr (NEXT) a[p] = acc * scale;
+  }
+}
+
+using fused_pass = void (*)(std::size_t, const std::array<const double*, max_fused_steps>&, const double*,
+                            double*, double*, double);
+
+template <int J>
+fused_pass fused_pass_of(bool next) {
+  return next ? add_orders_fused<J, true> : add_orders_fused<J, false>;
+}
+
+// The fused pass of J steps (1 <= J <= max_fused_steps).
+fused_pass fused_pass_for(int steps, bool next) {
+  switch (steps) {
+    case 1:
+      return fused_pass_of<1>(next);
+    case 2:
+      return fused_pass_of<2>(next);
+    case 3:
+      return fused_pass_of<3>(next);
+    case 4:
+      return fused_pass_of<4>(next);
+    case 5:
+      return fused_pass_of<5>(next);
+    case 6:
+      return fused_pass_of<6>(next);
+    default:
+      return fused_pass_of<7>(next);
+  }
+}
+static_assert(max_fused_steps == 7, "fused_pass_for lists the step counts up to max_fused_steps");
+
 // The nonlinear terms of a fixed order, one pass over the points: at each point the same
 // operations in the same order as the term-by-term formulas (see `wave_model_hosm`). With TAIL
 // the ramp factor r scales both terms (r = 1 leaves them as they are) and W_1 is added to N_eta.
 template <int M, int NDIM, bool TAIL>
-void nonlinear_points(const nonlinear_inputs& in, std::size_t n, double* ne, double* np) {
+NERIX_WIDE_LOOP void nonlinear_points(const nonlinear_inputs& in, std::size_t n, double* ne, double* np) {
   std::array<const double*, M> w;
   for (int m = 0; m < M; ++m) w[static_cast<std::size_t>(m)] = in.w[m];
   const double* ex = in.ex;
@@ -297,6 +364,9 @@ void nonlinear_points(const nonlinear_inputs& in, std::size_t n, double* ne, dou
 #pragma GCC ivdep
   for (std::size_t i = 0; i < n; ++i) {
     auto wi = [&](int m) { return w[static_cast<std::size_t>(m - 1)][i]; };
+    // (W_a/2) W_b, written with the lower order first: halving is exact, so (a, b) and (b, a) give
+    // the same number and each product is formed once.
+    auto half_product = [&](int a, int b) { return a <= b ? (wi(a) * 0.5) * wi(b) : (wi(b) * 0.5) * wi(a); };
     double e = 0.0;
     double q = 0.0;
     if constexpr (M >= 2) {
@@ -311,7 +381,7 @@ void nonlinear_points(const nonlinear_inputs& in, std::size_t n, double* ne, dou
       }
       // Dynamic condition: 1/2 W^2 up to order M, ordered pairs (a, b), a + b <= M.
       for_orders<1, M - 1>([&](auto a) {
-        for_orders<1, M - decltype(a)::value>([&](auto b) { q = (wi(a) * 0.5) * wi(b) + q; });
+        for_orders<1, M - decltype(a)::value>([&](auto b) { q = half_product(a, b) + q; });
       });
     }
     if constexpr (M >= 3) {
@@ -388,6 +458,13 @@ struct wave_model_hosm::ramp_tail {
 
 // ---- Vertical velocity ------------------------------------------------------------------------
 
+void wave_model_hosm::backward_in_band(const spectral_band& band, field_view out) {
+  if (&band == &padded_band_)
+    fft().fft_backward_ext_work_padded_into(out);
+  else
+    fft().fft_backward_ext_work_into(out);
+}
+
 void wave_model_hosm::reserve_orders(int m) {
   if (m <= orders_) return;
   const grid& gd = dealiased_grid();
@@ -400,15 +477,16 @@ void wave_model_hosm::reserve_orders(int m) {
   // D^n on the half layout for small grids: |k|^n, times tanh(kH) for odd n (the real factor
   // formed first), the powers of |k| built by repeated multiplication, |k|^n = |k| |k|^(n-1), as
   // `times_derivative` forms them.
-  if (static_cast<std::size_t>(m) * nhd_ * sizeof(double) <= max_stored_factor_bytes) {
+  if (2 * static_cast<std::size_t>(m) * nhd_ * sizeof(double) <= max_stored_factor_bytes) {
     derivative_.resize(static_cast<std::size_t>(m));
     field2d k_power = gd.k;
     for (int n = 1; n <= m; ++n) {
       if (n > 1)
         for (std::size_t p = 0; p < nhd_; ++p) k_power[p] = gd.k[p] * k_power[p];
-      field2d& d = derivative_[static_cast<std::size_t>(n - 1)];
-      d.resize(gd.nxh, gd.ny);
-      for (std::size_t p = 0; p < nhd_; ++p) d[p] = n % 2 == 1 ? gd.tanhkh[p] * k_power[p] : k_power[p];
+      page_buffer<double>& d = derivative_[static_cast<std::size_t>(n - 1)];
+      d = page_buffer<double>(2 * nhd_);
+      for (std::size_t p = 0; p < nhd_; ++p)
+        d[2 * p] = d[2 * p + 1] = n % 2 == 1 ? gd.tanhkh[p] * k_power[p] : k_power[p];
     }
   } else {
     derivative_.clear();
@@ -452,44 +530,83 @@ void wave_model_hosm::vertical_velocity_in_band(const_field_view eta, const_spec
   double* a = next_order_.data();
   const double* d = derivative_field_.data();
   const spectrum_view s = f.fft_work_spectrum_ext();
+  auto phi_plane = [&](int q) {
+    return reinterpret_cast<double*>(phi_orders_[static_cast<std::size_t>(q - 2)].data());
+  };
+
+  // D^(j+1) phi_q into the work spectrum (q = 1: psi, whose modes lie in the band; the potential
+  // orders fill the whole spectrum), then to physical space in `out`.
+  auto derivative = [&](int j, int q, field_view out) {
+    const double* stored = derivative_.empty() ? nullptr : derivative_[static_cast<std::size_t>(j)].data();
+    auto multiply = [&](const complex* source, std::size_t offset, std::size_t count, complex* product) {
+      if (stored != nullptr)
+        times_factor(source + offset, stored + 2 * offset, count, product);
+      else
+        times_derivative(j + 1, source + offset, k + offset, tanhkh != nullptr ? tanhkh + offset : nullptr,
+                         count, product);
+    };
+    if (q == 1) {
+      over_band(band, gd.nxh, gd.ny, s.data(), [&](int, std::size_t offset, std::size_t cols, complex* row) {
+        multiply(psi_hat.data(), offset, cols, row);
+      });
+      backward_in_band(band, out);
+    } else {
+      multiply(phi_orders_[static_cast<std::size_t>(q - 2)].data(), 0, nh, s.data());
+      f.fft_backward_ext_work_into(out);
+    }
+  };
+
   for (int order = 1; order <= m; ++order) {
     double* wm = plane(w, order - 1);
     const bool next = order < m;  // build phi_(order+1) on the way
-    double factorial = 1.0;       // j!, in double precision: exact as far as it matters, never overflows
-    for (int j = 0; j < order; ++j) {
-      // D^(j+1) phi_(order-j) at z = 0, in physical space.
-      const int q = order - j;
-      const double* stored = derivative_.empty() ? nullptr : derivative_[static_cast<std::size_t>(j)].data();
-      auto multiply = [&](const complex* source, std::size_t offset, std::size_t count, complex* out) {
-        if (stored != nullptr)
-          times_factor(source + offset, stored + offset, count, out);
-        else
-          times_derivative(j + 1, source + offset, k + offset, tanhkh != nullptr ? tanhkh + offset : nullptr,
-                           count, out);
-      };
-      if (q == 1) {
-        // psi's modes lie in the band (the potential orders fill the whole spectrum).
-        over_band(band, gd.nxh, gd.ny, s.data(),
-                  [&](int, std::size_t offset, std::size_t cols, complex* row) {
-                    multiply(psi_hat.data(), offset, cols, row);
-                  });
-      } else {
-        multiply(phi_orders_[static_cast<std::size_t>(q - 2)].data(), 0, nh, s.data());
+    const int steps = order - 1;  // the terms j = 1..order-1 after the first
+
+    // The first term of the order is D phi_order itself: transform straight into W_m.
+    derivative(0, order, field_view(wm, gd.nx, gd.ny));
+    if (steps == 0) {
+      if (next) {
+        const double* e1 = eta.data();
+        for (std::size_t p = 0; p < n; ++p) a[p] = -(e1[p] * wm[p]) * scale;
       }
-      const double next_factorial = factorial * (j + 1);
-      if (j == 0) {
-        // The first term of the order is the derivative itself: transform straight into W_m.
-        f.fft_backward_ext_work_into(field_view(wm, gd.nx, gd.ny));
-        if (next && order == 1) {
-          const double* e1 = eta.data();
-          for (std::size_t p = 0; p < n; ++p) a[p] = -(e1[p] * wm[p]) * scale;
+    } else {
+      // The derivative fields of all steps at once when enough idle planes can hold them: in the
+      // last order each D^(j+1) phi_(order-j) takes the plane of the potential order it came from
+      // (no longer needed) and the last one the derivative field; otherwise the derivative field,
+      // the W planes of the orders still to come and the planes of the potential orders not yet
+      // formed. One pass then does every step.
+      std::array<double*, max_fused_steps> fields{};
+      int held = 0;
+      if (steps <= max_fused_steps) {
+        if (!next) {
+          for (int j = 1; j < steps; ++j) fields[static_cast<std::size_t>(held++)] = phi_plane(order - j);
+          fields[static_cast<std::size_t>(held++)] = derivative_field_.data();
+        } else {
+          fields[static_cast<std::size_t>(held++)] = derivative_field_.data();
+          for (int o = order + 1; o <= m && held < steps; ++o)
+            fields[static_cast<std::size_t>(held++)] = plane(w, o - 1);
+          for (int q = order + 1; q <= m && held < steps; ++q)
+            fields[static_cast<std::size_t>(held++)] = phi_plane(q);
         }
-      } else {
-        f.fft_backward_ext_work_into(derivative_field_);
-        add_orders(n, d, j, eta.data(), eta_power_, wm, next ? a : nullptr, factorial, next_factorial,
-                   j == order - 1 ? scale : 1.0);
       }
-      factorial = next_factorial;
+      if (held == steps) {
+        std::array<const double*, max_fused_steps> d_fields{};
+        for (int j = 1; j <= steps; ++j) {
+          double* field = fields[static_cast<std::size_t>(j - 1)];
+          derivative(j, order - j, field_view(field, gd.nx, gd.ny));
+          d_fields[static_cast<std::size_t>(j - 1)] = field;
+        }
+        fused_pass_for(steps, next)(n, d_fields, eta.data(), wm, next ? a : nullptr, scale);
+      } else {
+        // Step by step through the one derivative field.
+        double factorial = 1.0;  // j!, in double precision: exact as far as it matters, never overflows
+        for (int j = 1; j <= steps; ++j) {
+          derivative(j, order - j, derivative_field_);
+          const double next_factorial = factorial * (j + 1);
+          add_orders(n, d, j, eta.data(), eta_power_, wm, next ? a : nullptr, factorial, next_factorial,
+                     j == steps ? scale : 1.0);
+          factorial = next_factorial;
+        }
+      }
     }
     if (next) f.fft_forward_ext_unscaled_into(next_order_, phi_orders_[static_cast<std::size_t>(order - 1)]);
   }
@@ -525,13 +642,13 @@ void wave_model_hosm::gradients(int ndim, const_spectrum_view eta_hat, const_spe
     over_band(band, gd.nxh, gd.ny, s, [&](int, std::size_t offset, std::size_t cols, complex* row) {
       times_ik(a.data() + offset, kx, cols, row);
     });
-    f.fft_backward_ext_work_into(out);
+    backward_in_band(band, out);
   };
   auto d_dy = [&](const_spectrum_view a, field_view out) {
     over_band(band, gd.nxh, gd.ny, s, [&](int j, std::size_t offset, std::size_t cols, complex* row) {
       times_ik(a.data() + offset, ky[j], cols, row);
     });
-    f.fft_backward_ext_work_into(out);
+    backward_in_band(band, out);
   };
   d_dx(eta_hat, eta_x);
   d_dx(psi_hat, psi_x);
@@ -681,14 +798,18 @@ void wave_model_hosm::rhs(double time, const_field_view eta, const_field_view ps
 
   // The state on the dealiased grid: both spectra padded, eta also in physical space.
   f.fft_forward_pad_into(eta, eta_hat_d_);
-  f.fft_backward_ext_into(eta_hat_d_, eta_d_);
+  over_band(padded_band_, gd.nxh, gd.ny, f.fft_work_spectrum_ext().data(),
+            [&](int, std::size_t offset, std::size_t cols, complex* row) {
+              std::copy_n(eta_hat_d_.data() + offset, cols, row);
+            });
+  backward_in_band(padded_band_, eta_d_);
   f.fft_forward_pad_into(psi, psi_hat_d_);
 
   const bool breaking_in_rhs = breaking_ != nullptr && breaking_kind_ >= 4 && breaking_kind_ <= 6;
   const bool direct = direct_;
   const ramp_tail tail{ta_ != 0.0, ramp(time), w_.data()};
   // Without breaking and influx the nonlinear terms overwrite the x gradients (n_eta_, n_psi_).
-  nonlinear_terms(gp.ndim, eta_d_, eta_hat_d_, psi_hat_d_, w_, n_eta_, n_psi_, eta_x_, psi_x_,
+  nonlinear_terms(gp.ndim, eta_d_, eta_hat_d_, psi_hat_d_, w_.span(), n_eta_, n_psi_, eta_x_, psi_x_,
                   direct ? &tail : nullptr, padded_band_);
 
   if (breaking_in_rhs) {

@@ -126,7 +126,7 @@ class wave_model_hosm final : public wave_model {
   std::size_t work_plane_stride() const { return plane_stride_; }
   static constexpr int first_velocity_scratch_plane = 3;
   /// The M planes of W (nxd*nyd values apart), overwritten by every evaluation.
-  std::span<double> velocity_planes() { return {w_.data(), w_.size()}; }
+  std::span<double> velocity_planes() { return w_.span(); }
 
   /// The integrator.
   const ode_solver& solver() const { return *solver_; }
@@ -144,6 +144,8 @@ class wave_model_hosm final : public wave_model {
   };
   // The band of a padded plain spectrum (the right-hand side's own spectra), or of any spectrum.
   const spectral_band& band_of(bool padded) const { return padded ? padded_band_ : full_band_; }
+  // Backward transform of the FFT layer's work spectrum, zero outside `band`, into `out`.
+  void backward_in_band(const spectral_band& band, field_view out);
   // `vertical_velocity` for a `psi_hat` known to be zero outside `band`.
   void vertical_velocity_in_band(const_field_view eta, const_spectrum_view psi_hat, int m,
                                  std::span<double> w, const spectral_band& band);
@@ -203,8 +205,8 @@ class wave_model_hosm final : public wave_model {
   std::size_t nhd_;                // values of a dealiased half spectrum
   std::size_t plane_stride_;       // doubles from one work plane to the next
   int plane_count_;                // work planes
-  aligned_vector<double> planes_;  // the work planes
-  aligned_vector<double> w_;       // M planes of the vertical velocity
+  page_buffer<double> planes_;     // the work planes (page-aligned, see `page_buffer`)
+  page_buffer<double> w_;          // M planes of the vertical velocity
   spectrum_view psi_hat_d_;        // padded spectrum of psi (plane 0)
   spectrum_view eta_hat_d_;        // padded spectrum of eta (plane 1)
   field_view eta_d_;               // eta on the dealiased grid (plane 2)
@@ -218,12 +220,12 @@ class wave_model_hosm final : public wave_model {
 
   // ---- Scratch of the vertical velocity (dealiased grid), for up to `orders_` orders ----
   int orders_ = 0;
-  field_view derivative_field_;            // one derivative in physical space (plane 3)
-  field_view next_order_;                  // accumulator of the next potential order (plane 4)
-  std::vector<spectrum_view> phi_orders_;  // spectra of phi_2..phi_orders_ (planes 5 on, then own)
-  std::vector<spectrum2d> extra_orders_;   // potential orders beyond the model's M
-  std::vector<field2d> eta_power_;         // eta^j at j-1, kept only for j >= 8
-  std::vector<field2d> derivative_;        // D^n factor per mode, n = 1..orders_ (small grids only)
+  field_view derivative_field_;                  // one derivative in physical space (plane 3)
+  field_view next_order_;                        // accumulator of the next potential order (plane 4)
+  std::vector<spectrum_view> phi_orders_;        // spectra of phi_2..phi_orders_ (planes 5 on, then own)
+  std::vector<spectrum2d> extra_orders_;         // potential orders beyond the model's M
+  std::vector<field2d> eta_power_;               // eta^j at j-1, kept only for j >= 8
+  std::vector<page_buffer<double>> derivative_;  // D^n per mode, twice, n = 1..orders_ (small grids)
 };
 
 }  // namespace nerix

@@ -108,8 +108,8 @@ fft_layer::fft_layer(int nx, int ny, int nx_ext, int ny_ext, const std::string& 
       fft_nx_even(nx % 2 == 0),
       fft_ny_even(ny % 2 == 0),
       fft_ndim(ny > 1 ? 2 : 1),
-      work_real_(count(fft_nx, fft_ny)),
-      work_real_ext_(count(fft_nx_ext, fft_ny_ext)),
+      work_real_(count(fft_nx, fft_ny), false),
+      work_real_ext_(count(fft_nx_ext, fft_ny_ext), false),
       half_store_(std::max(count(fft_nxh, fft_ny), count(fft_nx, fft_nyh))),
       half_store_ext_(std::max(count(fft_nxh_ext, fft_ny_ext), count(fft_nx_ext, fft_nyh_ext))),
       work_half_(half_store_.data(), count(fft_nxh, fft_ny)),
@@ -153,6 +153,18 @@ void fft_layer::make_plans(const std::string& wisdom_file) {
       checked_plan(many_c2r(nxe, nye, ce, 1, nxhe, re, 1, nxe), "fft_plan_backward_x_ext", nxe, nye);
   plan_backward_y_ext_ =
       checked_plan(many_c2r(nye, nxe, cye, nxe, 1, re, nxe, 1), "fft_plan_backward_y_ext", nxe, nye);
+
+  if (fft_ndim == 2 && nxh < nxhe) {
+    int n_y = nye;
+    plan_forward_y_ext_band_ =
+        checked_plan(fftw_plan_many_dft(1, &n_y, nxh, as_fftw(ce), nullptr, nxhe, 1, as_fftw(ce), nullptr,
+                                        nxhe, 1, FFTW_FORWARD, FFTW_ESTIMATE),
+                     "fft_plan_forward_y_ext_band", nxe, nye);
+    plan_backward_y_ext_band_ =
+        checked_plan(fftw_plan_many_dft(1, &n_y, nxh, as_fftw(ce), nullptr, nxhe, 1, as_fftw(ce), nullptr,
+                                        nxhe, 1, FFTW_BACKWARD, FFTW_ESTIMATE),
+                     "fft_plan_backward_y_ext_band", nxe, nye);
+  }
 
   fftw_export_wisdom_to_filename(wisdom_file.c_str());
 }
@@ -273,6 +285,20 @@ void fft_layer::fft_backward_ext_destructive(spectrum_view in, field_view out) {
 void fft_layer::fft_backward_ext_work_into(field_view out) {
   assert(out.nx() == fft_nx_ext && out.ny() == fft_ny_ext);
   backward_consuming(plan_backward_ext_.get(), work_half_ext_.data(), work_half_ext_.data(),
+                     work_half_ext_.size(), out.data(), work_real_ext_.data(), work_real_ext_.size());
+}
+
+void fft_layer::fft_backward_ext_work_padded_into(field_view out) {
+  assert(out.nx() == fft_nx_ext && out.ny() == fft_ny_ext);
+  if (!plan_backward_y_ext_band_) {
+    fft_backward_ext_work_into(out);
+    return;
+  }
+  // A two-dimensional complex-to-real transform is the transforms along y of every column
+  // followed by the complex-to-real transforms along x of every row; a zero column stays zero.
+  fftw_complex* w = as_fftw(work_half_ext_.data());
+  fftw_execute_dft(plan_backward_y_ext_band_.get(), w, w);
+  backward_consuming(plan_backward_x_ext_.get(), work_half_ext_.data(), work_half_ext_.data(),
                      work_half_ext_.size(), out.data(), work_real_ext_.data(), work_real_ext_.size());
 }
 
@@ -541,8 +567,18 @@ field2d fft_layer::fft_truncate_backward(const_spectrum_view in) {
 
 void fft_layer::fft_ext_to_plain_into(const_field_view in, field_view out) {
   assert(in.nx() == fft_nx_ext && in.ny() == fft_ny_ext && out.nx() == fft_nx && out.ny() == fft_ny);
-  const complex* s = forward_to_work(plan_forward_ext_.get(), in.data(), work_real_ext_.data(),
-                                     work_real_ext_.size(), work_half_ext_.data());
+  const complex* s;
+  if (plan_forward_y_ext_band_) {
+    // The two-dimensional transform as the transforms along x of every row, then along y of the
+    // columns the truncation keeps only.
+    s = forward_to_work(plan_forward_x_ext_.get(), in.data(), work_real_ext_.data(), work_real_ext_.size(),
+                        work_half_ext_.data());
+    fftw_complex* w = as_fftw(work_half_ext_.data());
+    fftw_execute_dft(plan_forward_y_ext_band_.get(), w, w);
+  } else {
+    s = forward_to_work(plan_forward_ext_.get(), in.data(), work_real_ext_.data(), work_real_ext_.size(),
+                        work_half_ext_.data());
+  }
   truncate(s, work_half_.data(), static_cast<double>(fft_nxny_ext));
   backward_consuming(plan_backward_.get(), work_half_.data(), work_half_.data(), work_half_.size(),
                      out.data(), work_real_.data(), work_real_.size());
@@ -591,7 +627,7 @@ void fft_layer::hilbert(bool ext, const_field_view in, field_view out) {
   const int nx = ext ? fft_nx_ext : fft_nx;
   const int nxh = ext ? fft_nxh_ext : fft_nxh;
   assert(in.nx() == nx && in.ny() == 1 && out.nx() == nx && out.ny() == 1);
-  const untouched_buffer& work_real = ext ? work_real_ext_ : work_real_;
+  const page_buffer<double>& work_real = ext ? work_real_ext_ : work_real_;
   const std::span<complex> work_half = ext ? work_half_ext_ : work_half_;
   const fftw_plan forward = ext ? plan_forward_ext_.get() : plan_forward_.get();
   const fftw_plan backward = ext ? plan_backward_ext_.get() : plan_backward_.get();

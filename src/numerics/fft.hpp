@@ -26,6 +26,8 @@
 /// Not reentrant: the transforms share the layer's work buffers (the program is single-threaded).
 #include <fftw3.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <new>
 #include <span>
@@ -62,6 +64,34 @@ class fftw_plan_handle {
 
  private:
   fftw_plan plan_ = nullptr;
+};
+
+/// Array of `n` values of T (double or complex) aligned to a 4 KiB page, for the large work arrays
+/// that loops and transforms stream together. Arrays that all start at the same offset within a
+/// page never make a load wait on a store to another array that only shares its page offset
+/// (4K aliasing), which arrays a few cache lines apart do badly. Zero-filled, or left untouched
+/// when `zeroed` is false (memory that is never written then never becomes resident).
+template <class T>
+class page_buffer {
+ public:
+  page_buffer() = default;
+  explicit page_buffer(std::size_t n, bool zeroed = true)
+      : data_(n == 0 ? nullptr : static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{page}))),
+        size_(n) {
+    if (zeroed) std::fill(data_.get(), data_.get() + n, T{});
+  }
+  T* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+  std::span<T> span() const { return {data_.get(), size_}; }
+  T& operator[](std::size_t i) const { return data_[i]; }
+
+ private:
+  static constexpr std::size_t page = 4096;
+  struct release {
+    void operator()(T* p) const noexcept { ::operator delete (p, std::align_val_t{page}); }
+  };
+  std::unique_ptr<T[], release> data_;
+  std::size_t size_ = 0;
 };
 
 /// Name of the FFTW wisdom file, in the working directory.
@@ -140,6 +170,12 @@ class fft_layer {
   /// Backward transform of the work spectrum into `out` (nx_ext, ny_ext), unscaled; the work
   /// spectrum is garbage afterwards.
   void fft_backward_ext_work_into(field_view out);
+  /// As `fft_backward_ext_work_into` for a work spectrum whose columns from the plain grid's nxh
+  /// on are zero (a padded plain spectrum, or any product of one with a factor per mode): on a
+  /// two-dimensional grid the transforms along y then run over the plain grid's columns only, the
+  /// others staying zero, before the transforms along x (the same field within rounding, at about
+  /// three quarters of the cost when the grids differ by half in x).
+  void fft_backward_ext_work_padded_into(field_view out);
 
   // ---- Transforms along one axis ---------------------------------------------------------
   /// Along x: real (nx, ny) -> (nxh, ny), kx = i*dkx along i, j still the physical y point;
@@ -190,7 +226,8 @@ class fft_layer {
   /// Dealiased half spectrum -> plain real field (truncate, then backward on the plain grid).
   void fft_truncate_backward_into(const_spectrum_view in, field_view out);
   field2d fft_truncate_backward(const_spectrum_view in);
-  /// Dealiased real field -> plain real field with the plain grid's Fourier content.
+  /// Dealiased real field -> plain real field with the plain grid's Fourier content. On a
+  /// two-dimensional grid only the columns the plain grid keeps are transformed along y.
   void fft_ext_to_plain_into(const_field_view in, field_view out);
   field2d fft_ext_to_plain(const_field_view in);
   /// Plain real field -> the same Fourier content sampled on the dealiased grid.
@@ -233,34 +270,22 @@ class fft_layer {
   void truncate(const complex* in, complex* out, double divisor);
   void hilbert(bool ext, const_field_view in, field_view out);
 
-  // 64-byte aligned doubles left uninitialised: the real work buffers serve only arrays whose
-  // alignment differs from their own (FFTW_ESTIMATE planning does not write them), so on the usual
-  // path their memory is never touched and never made resident.
-  class untouched_buffer {
-   public:
-    explicit untouched_buffer(std::size_t n)
-        : data_(static_cast<double*>(::operator new (n * sizeof(double), std::align_val_t{64}))), size_(n) {}
-    double* data() const { return data_.get(); }
-    std::size_t size() const { return size_; }
-
-   private:
-    struct release {
-      void operator()(double* p) const noexcept { ::operator delete (p, std::align_val_t{64}); }
-    };
-    std::unique_ptr<double[], release> data_;
-    std::size_t size_;
-  };
-
+  // The real work buffers serve only arrays whose alignment differs from their own (FFTW_ESTIMATE
+  // planning does not write them), so they are left untouched: on the usual path their memory is
+  // never touched and never made resident.
   fftw_session session_;  // first member: fftw_cleanup runs after every plan is destroyed
-  untouched_buffer work_real_, work_real_ext_;
+  page_buffer<double> work_real_, work_real_ext_;
   // No transform uses the half layout (nxh, ny) and the y-half layout (nx, nyh) of one grid at the
   // same time, so both work spectra of a grid share one store, sized for the larger.
-  aligned_vector<complex> half_store_, half_store_ext_;
+  page_buffer<complex> half_store_, half_store_ext_;
   std::span<complex> work_half_, work_half_ext_, work_yhalf_, work_yhalf_ext_;
   aligned_vector<complex> column_;  // scratch of the Nyquist-column fold in `truncate`
   fftw_plan_handle plan_forward_, plan_backward_, plan_forward_ext_, plan_backward_ext_;
   fftw_plan_handle plan_forward_x_, plan_forward_y_, plan_backward_x_, plan_backward_y_;
   fftw_plan_handle plan_forward_x_ext_, plan_forward_y_ext_, plan_backward_x_ext_, plan_backward_y_ext_;
+  // Transforms along y of the first fft_nxh columns of a dealiased half spectrum, in place on the
+  // work spectrum (two-dimensional grids whose dealiased grid is wider than the plain one only).
+  fftw_plan_handle plan_forward_y_ext_band_, plan_backward_y_ext_band_;
 };
 
 // ---- One-off transforms of any length (no layer needed; each call plans afresh) --------------
