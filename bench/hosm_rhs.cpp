@@ -8,7 +8,10 @@
 //   scaling; only the executions are timed, every complex-to-real one on a restored spectrum;
 // - the same number of transforms through the run's FFT layer (forward transforms with their
 //   division by the number of points, destructive backward transforms), timed the same way.
-// Cases: M = 3 and 5 with FX = FY = M; long-crested 1024 points, short-crested 256 x 256.
+// Cases: M = 3 and 5 with FX = FY = M; long-crested 1024 points, short-crested 256 x 256. The
+// growth with the grid (N log N expected) is measured at M = 3 on 1024, 4096 and 16384 points
+// (long-crested) and 128^2, 256^2 and 512^2 points (short-crested); the counter "per_NlogN" is the
+// time of one evaluation over N log2 N, N the points of the dealiased grid, in nanoseconds.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -34,14 +37,15 @@ std::string wisdom_path() {
   return (std::filesystem::temp_directory_path() / "nerix_bench_hosm_wisdom.dat").string();
 }
 
-// Argument 0: the order M; argument 1: the dimension (1: 1024 points, 2: 256 x 256).
+// Argument 0: the order M; argument 1: the dimension; argument 2: the points along x (and y on a
+// two-dimensional grid).
 struct rhs_case {
   int m, ndim, nx, ny;
   explicit rhs_case(const benchmark::State& state)
       : m(static_cast<int>(state.range(0))),
         ndim(static_cast<int>(state.range(1))),
-        nx(ndim == 1 ? 1024 : 256),
-        ny(ndim == 1 ? 1 : 256) {}
+        nx(static_cast<int>(state.range(2))),
+        ny(ndim == 1 ? 1 : nx) {}
   int backward_ext() const { return m * (m + 1) / 2 + 2 + 2 * ndim; }
   int forward_ext() const { return m - 1 + 2; }
 };
@@ -106,6 +110,9 @@ void BM_hosm_rhs(benchmark::State& state) {
     t += 1e-3;
   }
   state.counters["transforms"] = c.backward_ext() + c.forward_ext() + 4;
+  const double n = static_cast<double>(f.dealiased.nx) * static_cast<double>(f.dealiased.ny);
+  state.counters["per_NlogN"] = benchmark::Counter(
+      n * std::log2(n) / 1e9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Bare FFTW plans of one grid on their own arrays, with a pristine spectrum to restore the input
@@ -235,12 +242,23 @@ void BM_layer_transforms(benchmark::State& state) {
   state.counters["transforms"] = c.backward_ext() + c.forward_ext() + 4;
 }
 
-#define NERIX_HOSM_CASES \
-  ->Args({3, 1})->Args({5, 1})->Args({3, 2})->Args({5, 2})->Unit(benchmark::kMicrosecond)
-BENCHMARK(BM_hosm_rhs) NERIX_HOSM_CASES;
+#define NERIX_HOSM_CASES   \
+  ->Args({3, 1, 1024})     \
+      ->Args({5, 1, 1024}) \
+      ->Args({3, 2, 256})  \
+      ->Args({5, 2, 256})  \
+      ->Unit(benchmark::kMicrosecond)
+#define NERIX_HOSM_SIZES    \
+  ->Args({3, 1, 4096})      \
+      ->Args({3, 1, 16384}) \
+      ->Args({3, 2, 128})   \
+      ->Args({3, 2, 512})   \
+      ->Unit(benchmark::kMicrosecond)
+BENCHMARK(BM_hosm_rhs) NERIX_HOSM_CASES NERIX_HOSM_SIZES;
 BENCHMARK(BM_bare_fftw_transforms) NERIX_HOSM_CASES->UseManualTime();
 BENCHMARK(BM_layer_transforms) NERIX_HOSM_CASES->UseManualTime();
 BENCHMARK(BM_hosm_rhs_over_transforms) NERIX_HOSM_CASES->UseManualTime();
+BENCHMARK(BM_hosm_rhs_over_transforms) NERIX_HOSM_SIZES->UseManualTime();
 
 }  // namespace
 }  // namespace nerix
