@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "hosm/wave_model_hosm.hpp"
 #include "hosm_setup.hpp"
@@ -150,6 +151,63 @@ TEST(KinematicsHosmAccurate, SpectraFollowTheFieldsAndUpdatesRenewThem) {
   fresh.update(model.t);
   EXPECT_EQ(max_abs_difference(fresh.get_phi(z), phi1), 0.0);
   EXPECT_EQ(max_abs_difference(fresh.get_phi_t(z), kin.get_phi_t(z)), 0.0);
+}
+
+// In one stage the expansion runs in the model's work planes; it must be the expansion of the
+// kinematics base, number for number, at infinite and finite depth, at and below the mean level,
+// and stay so when the model's right-hand side has overwritten those planes in between.
+TEST(KinematicsHosmAccurate, SingleStageInTheModelsPlanesIsTheBaseExpansion) {
+  struct level_case {
+    int nx, ny, m;
+    double h, z;
+  };
+  for (const level_case c : {level_case{16, 6, 3, -1.0, -0.2}, level_case{12, 1, 4, 0.8, -0.3},
+                             level_case{10, 4, 2, 0.7, 0.0}, level_case{8, 1, 1, -1.0, -0.1}}) {
+    SCOPED_TRACE(testing::Message() << c.nx << " x " << c.ny << ", M = " << c.m << ", h = " << c.h
+                                    << ", z = " << c.z);
+    run_options o;
+    o.nx = c.nx;
+    o.ny = c.ny;
+    o.m = c.m;
+    o.h = c.h;
+    hosm_setup s(o);
+    s.in.NML.N_STEP_H2 = 1;
+    field2d eta = s.field(), psi = s.field();
+    s.add_wave(eta, psi, 2.0, c.ny > 1 ? 1.0 : 0.0, 0.04, 0.3);
+    s.add_wave(eta, psi, 3.0, 0.0, 0.02, 1.1);
+    wave_model_hosm model(s.in, s.plain, s.dealiased, *s.fft, eta, psi);
+    kinematics_hosm_accurate kin(model);
+    kin.update(0.0);
+
+    // phi from the base's expansion of the same surface fields.
+    const field2d eta_ext = kin.get_eta_ext();
+    const field2d phi = kin.surface_to_level(kin.get_psi_ext(), eta_ext, c.z, c.m, 1);
+    // phi_t: the surface value psi_t - W eta_t (W to order M-1), dealiased, then the same expansion.
+    field2d surface = kin.get_psi_t_ext();
+    if (c.m > 1) {
+      const std::size_t n = surface.size();
+      std::vector<double> w((c.m - 1) * n);
+      model.vertical_velocity(eta_ext, kin.get_psi_hat_ext(), c.m - 1, w);
+      const field2d eta_t = kin.get_eta_t_ext();
+      for (std::size_t p = 0; p < n; ++p) {
+        double wp = 0.0;
+        for (int k = 0; k < c.m - 1; ++k) wp += w[static_cast<std::size_t>(k) * n + p];
+        surface[p] = surface[p] - wp * eta_t[p];
+      }
+      s.fft->fft_dealias(surface);
+    }
+    const field2d phi_t = kin.surface_to_level(surface, eta_ext, c.z, c.m, 1);
+
+    EXPECT_EQ(max_abs_difference(kin.get_phi(c.z), phi), 0.0);
+    field2d eta_t = s.field(), psi_t = s.field();
+    model.rhs(0.0, eta, psi, eta_t, psi_t);  // overwrites the planes
+    EXPECT_EQ(max_abs_difference(kin.get_phi_t(c.z), phi_t), 0.0);
+    // And the planes the kinematics used leave nothing behind in the model either.
+    field2d eta_t2 = s.field(), psi_t2 = s.field();
+    model.rhs(0.0, eta, psi, eta_t2, psi_t2);
+    EXPECT_EQ(max_abs_difference(eta_t2, eta_t), 0.0);
+    EXPECT_EQ(max_abs_difference(psi_t2, psi_t), 0.0);
+  }
 }
 
 }  // namespace

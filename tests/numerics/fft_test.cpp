@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -322,6 +323,38 @@ TEST_P(FftSizes, AxisTransforms) {
   const field2d fe = random_field(s.nx_ext, s.ny_ext, 9);
   expect_fields_near(fft.fft_backward_x_ext(fft.fft_forward_x_ext(fe)), fe, tol);
   expect_fields_near(fft.fft_backward_y_ext(fft.fft_forward_y_ext(fe)), fe, tol);
+}
+
+// The transforms along y of the plain columns only, then along x, are the two-dimensional
+// transform of a padded spectrum (and of any spectrum zero in the other columns): the same field.
+TEST_P(FftSizes, PaddedSpectrumBackThroughThePlainColumns) {
+  const spectrum2d padded = fft.fft_forward_pad(random_field(s.nx, s.ny, 7));
+  const field2d want = fft.fft_backward_ext(padded);
+  const spectrum_view work = fft.fft_work_spectrum_ext();
+  std::copy(padded.begin(), padded.end(), work.data());
+  field2d got = fft.make_field_ext();
+  fft.fft_backward_ext_work_padded_into(got);
+  expect_fields_near(got, want, tol);
+  // Through the work spectrum without the shortcut as well.
+  std::copy(padded.begin(), padded.end(), work.data());
+  fft.fft_backward_ext_work_into(got);
+  expect_fields_near(got, want, tol);
+}
+
+// Dealiased field to plain field: the plain modes of its spectrum, whatever way the layer takes.
+TEST_P(FftSizes, ExtToPlainKeepsThePlainModes) {
+  const field2d fe = random_field(s.nx_ext, s.ny_ext, 8);
+  expect_fields_near(fft.fft_ext_to_plain(fe), fft.fft_backward(fft.fft_forward_truncate(fe)), tol);
+}
+
+// The unscaled forward transform is the scaled one times the number of points.
+TEST_P(FftSizes, UnscaledForwardIsTheScaledOneTimesThePoints) {
+  const field2d fe = random_field(s.nx_ext, s.ny_ext, 9);
+  spectrum2d unscaled = fft.make_spectrum_ext();
+  fft.fft_forward_ext_unscaled_into(fe, unscaled);
+  spectrum2d scaled = fft.fft_forward_ext(fe);
+  for (complex& c : scaled) c *= static_cast<double>(fft.fft_nxny_ext);
+  expect_spectra_near(unscaled, scaled, tol);
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, FftSizes, ::testing::ValuesIn(all_sizes), [](const auto& p) {
