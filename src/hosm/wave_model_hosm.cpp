@@ -204,32 +204,20 @@ void wave_model_hosm::get_psi_into(field_view out) { copy_field(const_field_view
 void wave_model_hosm::get_eta_t_into(field_view out) { copy_field(const_field_view(eta_t_), out); }
 void wave_model_hosm::get_psi_t_into(field_view out) { copy_field(const_field_view(psi_t_), out); }
 
-// The spectra are kept from the first request after an advance to the next advance; a run asks
-// for some of them only, so each cache is sized when first asked for.
-void wave_model_hosm::cached_spectrum(const_field_view field, spectrum2d& cache, bool& valid,
-                                      spectrum_view out) {
-  if (!valid) {
-    if (cache.empty()) cache.resize(plain_grid().nxh, plain_grid().ny);
-    fft().fft_forward_into(field, cache);
-    valid = true;
-  }
-  copy_field(const_spectrum_view(cache), out);
-}
-
 void wave_model_hosm::get_eta_hat_into(spectrum_view out) {
-  cached_spectrum(eta_, eta_hat_, valid_.eta_hat_valid, out);
+  spectrum_from_field_into(eta_, eta_hat_, valid_.eta_hat_valid, out);
 }
 
 void wave_model_hosm::get_psi_hat_into(spectrum_view out) {
-  cached_spectrum(psi_, psi_hat_, valid_.psi_hat_valid, out);
+  spectrum_from_field_into(psi_, psi_hat_, valid_.psi_hat_valid, out);
 }
 
 void wave_model_hosm::get_eta_t_hat_into(spectrum_view out) {
-  cached_spectrum(eta_t_, eta_t_hat_, valid_.eta_t_hat_valid, out);
+  spectrum_from_field_into(eta_t_, eta_t_hat_, valid_.eta_t_hat_valid, out);
 }
 
 void wave_model_hosm::get_psi_t_hat_into(spectrum_view out) {
-  cached_spectrum(psi_t_, psi_t_hat_, valid_.psi_t_hat_valid, out);
+  spectrum_from_field_into(psi_t_, psi_t_hat_, valid_.psi_t_hat_valid, out);
 }
 
 }  // namespace nerix

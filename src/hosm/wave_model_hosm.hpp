@@ -164,8 +164,6 @@ class wave_model_hosm final : public wave_model {
   // Grows the scratch of the vertical velocity to m orders (outside the time stepping only).
   void reserve_orders(int m);
   double ramp(double t) const;
-  // Answers a spectrum getter from its cache, transforming `field` first when the cache is stale.
-  void cached_spectrum(const_field_view field, spectrum2d& cache, bool& valid, spectrum_view out);
   // Plane m (0-based) of a W array of the dealiased grid.
   double* plane(std::span<double> w, int m) const { return w.data() + static_cast<std::size_t>(m) * nd_; }
 

@@ -43,9 +43,11 @@ void wave_model::field_from_spectrum_into(const spectrum2d& spectrum, field2d& c
   copy_into(cache, out);
 }
 
-void wave_model::spectrum_from_field_into(const field2d& field, spectrum2d& cache, bool& valid,
+void wave_model::spectrum_from_field_into(const_field_view field, spectrum2d& cache, bool& valid,
                                           spectrum_view out) {
   if (!valid) {
+    // A run asks for some spectra only: a cache is sized when first asked for.
+    if (cache.empty()) cache.resize(nxh(), ny());
     fft_->fft_forward_into(field, cache);
     valid = true;
   }

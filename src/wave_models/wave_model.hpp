@@ -170,8 +170,8 @@ class wave_model {
   void field_from_spectrum_into(const spectrum2d& spectrum, field2d& cache, bool& valid, field_view out);
   /// The getter of a half spectrum cached beside its field: unless `valid`, fills `cache`
   /// (nx/2+1, ny) with the forward transform of `field` (nx, ny) and sets `valid`; then copies
-  /// `cache` into `out`. No allocation.
-  void spectrum_from_field_into(const field2d& field, spectrum2d& cache, bool& valid, spectrum_view out);
+  /// `cache` into `out`. An empty cache is sized at its first use; no allocation after that.
+  void spectrum_from_field_into(const_field_view field, spectrum2d& cache, bool& valid, spectrum_view out);
 
   wave_model_cache_flags valid_;
 
