@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "common/fatal_capture.hpp"
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "numerics/array2d.hpp"
@@ -63,14 +64,6 @@ struct ic_setup {
     return std::make_unique<fft_layer>(g, g, scratch_wisdom());
   }
 };
-
-// The listing printed while `f` runs, which must end the run through the fatal path.
-template <class F>
-std::string listing_of_fatal(F&& f) {
-  listing_capture capture;
-  EXPECT_THROW(f(), fatal_stop);
-  return capture.text();
-}
 
 // Largest |a - b| over two arrays of the same shape.
 template <class A, class B>
