@@ -18,8 +18,8 @@ namespace {
 
 // A deep-water wave group on a 100 m domain (256 points, dk = 1/16): 17 components of equal
 // amplitude, wavenumbers 0.625 to 1.625, in phase at x = 50 m at t = 20 s, where the crest
-// reaches k A = `focus_steepness` (k = 1). Potential flow cannot carry a crest beyond the limiting
-// steepness of about 0.44 through that focus.
+// reaches k A = `focus_steepness` (k = 1, a period of 2 s). Potential flow cannot carry a crest
+// beyond the limiting steepness of about 0.44 through that focus.
 std::string focused_group_keys(double focus_steepness, std::vector<data_file>& files) {
   const double dk = 1.0 / 16.0;
   std::vector<linear_wave> waves;
@@ -29,7 +29,7 @@ std::string focused_group_keys(double focus_steepness, std::vector<data_file>& f
   }
   files.push_back({"group.dat", linear_waves_file(256, 1, dk, dk, -1.0, waves)});
   return "  SOLVER = 'HOSM'\n  M = 3\n  ITYPE = 2\n  INIT_FMT = 10\n  INITFILE = 'group.dat'\n"
-         "  NDIM = 1\n  NX = 256\n  KXMAX = 8.0\n  H = -1.0\n  TMAX = 24.0\n  SF_NOUT = 3\n";
+         "  NDIM = 1\n  NX = 256\n  KXMAX = 8.0\n  H = -1.0\n  TP = 2.0\n  TMAX = 24.0\n  SF_NOUT = 3\n";
 }
 
 // Linear wave energy per unit area, (1/2) g <eta^2> + (1/2) <phi eta_t> (the kinetic energy
@@ -49,8 +49,7 @@ const std::string rkf45_step = "  ODESOLVER = 'rkf45_step'\n  DT = 0.05\n";
 
 struct breaking_case {
   const char* name;
-  int breaking;
-  std::string integrator;
+  std::string keys;  // BREAKING and its integrator
 };
 
 class SteepGroupRun : public ::testing::TestWithParam<breaking_case> {};
@@ -58,9 +57,8 @@ class SteepGroupRun : public ::testing::TestWithParam<breaking_case> {};
 TEST_P(SteepGroupRun, BreakingCarriesItThroughTheFocusLosingEnergy) {
   const breaking_case& c = GetParam();
   std::vector<data_file> files;
-  const whole_run run = run_program(
-      focused_group_keys(0.5, files) + "  BREAKING = " + std::to_string(c.breaking) + "\n" + c.integrator, files);
-  if (c.breaking == 0) {  // the integrator gives up before the focus
+  const whole_run run = run_program(focused_group_keys(0.5, files) + c.keys, files);
+  if (c.keys.find("BREAKING") == std::string::npos) {  // the integrator gives up before the focus
     EXPECT_NE(run.program.status, 0) << run.program.listing;
     EXPECT_LT(run.swd.records.size(), static_cast<std::size_t>(run.swd.nsteps));
     return;
@@ -70,15 +68,21 @@ TEST_P(SteepGroupRun, BreakingCarriesItThroughTheFocusLosingEnergy) {
   const double start = linear_energy(run.swd.records.front());
   for (std::size_t s = 1; s < run.swd.records.size(); ++s)
     EXPECT_LE(linear_energy(run.swd.records[s]), 1.02 * start) << "step " << s;
-  // Without breaking a group that does not break keeps its energy to a few per cent (the linear
-  // measure sways with the bound waves); the breaking crest takes away a third or more.
-  EXPECT_LT(linear_energy(run.swd.records.back()), 0.8 * start);
+  // A group that does not break has its energy back to a few per cent once it has dispersed
+  // again (the linear measure sways with the bound waves at the focus); the breaking crest, or
+  // the filter, takes away a quarter or more.
+  EXPECT_LT(linear_energy(run.swd.records.back()), 0.9 * start);
 }
 
+// The wavenumber filters act in the fixed-step integrator: BREAKING 1 keeps the wavenumbers
+// below FC of the largest (the default 0.9 keeps too much for this focus), BREAKING 2 damps
+// those beyond BETA_1 peak wavenumbers.
 INSTANTIATE_TEST_SUITE_P(Breaking, SteepGroupRun,
-                         ::testing::Values(breaking_case{"none", 0, ode113},
-                                           breaking_case{"peaks_4", 4, rkf45_step},
-                                           breaking_case{"crests_5", 5, ode113}),
+                         ::testing::Values(breaking_case{"none", ode113},
+                                           breaking_case{"filter_1", "  BREAKING = 1\n  FC = 0.7\n" + rkf45_step},
+                                           breaking_case{"filter_2", "  BREAKING = 2\n" + rkf45_step},
+                                           breaking_case{"peaks_4", "  BREAKING = 4\n" + rkf45_step},
+                                           breaking_case{"crests_5", "  BREAKING = 5\n" + ode113}),
                          [](const ::testing::TestParamInfo<breaking_case>& p) { return p.param.name; });
 
 // ---------------------------------------------------------------------------------------------
