@@ -46,17 +46,15 @@ TEST_P(HosmReference, LastStepMatchesTheStoredOne) {
       const float im = stored.f32();
       v = {re, im};
     }
-    double worst = 0.0;
-    for (std::size_t i = 0; i < reference.size(); ++i)
-      worst = std::max(worst, std::abs(value(last[a], i) - value(reference, i)));
-    EXPECT_LE(worst, tolerance * largest(reference)) << "array " << a;
+    EXPECT_LE(largest_difference(reference, last[a]), tolerance * largest(reference)) << "array " << a;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, HosmReference,
                          ::testing::Values("1d_m3_ode113", "1d_m3_rkf45", "1d_m3_rkf45_step", "1d_m5_ode113",
                                            "1d_m5_rkf45", "1d_m5_rkf45_step", "2d_m3_ode113", "2d_m3_rkf45",
-                                           "2d_m3_rkf45_step", "2d_m5_ode113", "2d_m5_rkf45", "2d_m5_rkf45_step"),
+                                           "2d_m3_rkf45_step", "2d_m5_ode113", "2d_m5_rkf45",
+                                           "2d_m5_rkf45_step"),
                          [](const ::testing::TestParamInfo<const char*>& p) { return std::string(p.param); });
 
 }  // namespace

@@ -79,7 +79,8 @@ TEST_P(SteepGroupRun, BreakingCarriesItThroughTheFocusLosingEnergy) {
 // those beyond BETA_1 peak wavenumbers.
 INSTANTIATE_TEST_SUITE_P(Breaking, SteepGroupRun,
                          ::testing::Values(breaking_case{"none", ode113},
-                                           breaking_case{"filter_1", "  BREAKING = 1\n  FC = 0.7\n" + rkf45_step},
+                                           breaking_case{"filter_1",
+                                                         "  BREAKING = 1\n  FC = 0.7\n" + rkf45_step},
                                            breaking_case{"filter_2", "  BREAKING = 2\n" + rkf45_step},
                                            breaking_case{"peaks_4", "  BREAKING = 4\n" + rkf45_step},
                                            breaking_case{"crests_5", "  BREAKING = 5\n" + ode113}),
@@ -115,26 +116,17 @@ TEST_P(OptionWithNothingToDo, ChangesNothing) {
   const whole_run without = run_program(sea + c.without, files);
   expect_complete(with);
   expect_complete(without);
-  ASSERT_EQ(with.swd.records.size(), without.swd.records.size());
-  for (std::size_t s = 0; s < with.swd.records.size(); ++s) {
-    for (std::size_t a = 0; a < 4; ++a) {
-      const swd_array& x = without.swd.records[s][a];
-      const swd_array& y = with.swd.records[s][a];
-      double worst = 0.0;
-      for (std::size_t i = 0; i < x.size(); ++i) worst = std::max(worst, std::abs(value(x, i) - value(y, i)));
-      EXPECT_LE(worst, 1e-6 * largest(x)) << "step " << s << " array " << a;
-    }
-  }
+  expect_same_steps(without.swd, with.swd, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, OptionWithNothingToDo,
-    ::testing::Values(unchanged_case{"peak_breaking_on_a_gentle_group", gentle_group,
-                                     "  BREAKING = 4\n" + rkf45_step, rkf45_step},
-                      unchanged_case{"crest_breaking_on_a_gentle_group", gentle_group, "  BREAKING = 5\n" + ode113,
-                                     ode113},
-                      unchanged_case{"variable_depth_over_a_flat_table", sea_over_flat_table, "  VARDEPTH = 1\n", ""}),
-    [](const ::testing::TestParamInfo<unchanged_case>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Options, OptionWithNothingToDo,
+                         ::testing::Values(unchanged_case{"peak_breaking_on_a_gentle_group", gentle_group,
+                                                          "  BREAKING = 4\n" + rkf45_step, rkf45_step},
+                                           unchanged_case{"crest_breaking_on_a_gentle_group", gentle_group,
+                                                          "  BREAKING = 5\n" + ode113, ode113},
+                                           unchanged_case{"variable_depth_over_a_flat_table",
+                                                          sea_over_flat_table, "  VARDEPTH = 1\n", ""}),
+                         [](const ::testing::TestParamInfo<unchanged_case>& p) { return p.param.name; });
 
 // ---------------------------------------------------------------------------------------------
 // The wave maker.
@@ -203,7 +195,8 @@ TEST_P(WaveMakerRun, MakesTheWaveOfLinearTheory) {
   std::vector<data_file> files = {{"influx.dat", testing::data_table(0.0, 90.0, 0.05, [](double t) {
                                      return maker_amplitude * std::sin(maker_omega * t);
                                    })}};
-  if (c.bottom != nullptr) files.push_back({"bathymetry.dat", testing::data_table(0.0, 110.0, 0.5, c.bottom)});
+  if (c.bottom != nullptr)
+    files.push_back({"bathymetry.dat", testing::data_table(0.0, 110.0, 0.5, c.bottom)});
   const int steps = static_cast<int>(c.end / 5.0) + 1;  // a step every 5 s
   const whole_run run = run_program(
       "  SOLVER = 'HOSM'\n  M = 3\n  ITYPE = 6\n  NDIM = 1\n  NX = 256\n  KXMAX = 8.0\n  TMAX = " +
@@ -221,7 +214,8 @@ TEST_P(WaveMakerRun, MakesTheWaveOfLinearTheory) {
   for (const zone& z : c.zones) {
     SCOPED_TRACE("zone " + std::to_string(z.from) + " to " + std::to_string(z.to));
     const double k = wavenumber_of(maker_omega, z.depth);
-    const double a = maker_amplitude * std::sqrt(group_speed(k_source, c.source_depth) / group_speed(k, z.depth));
+    const double a =
+        maker_amplitude * std::sqrt(group_speed(k_source, c.source_depth) / group_speed(k, z.depth));
     // Mean amplitude, and the wavenumber as the least-squares slope of the unwrapped phase.
     double sum_a = 0.0, sx = 0.0, sp = 0.0, sxx = 0.0, sxp = 0.0, phase = 0.0;
     int count = 0;
@@ -249,7 +243,9 @@ TEST_P(WaveMakerRun, MakesTheWaveOfLinearTheory) {
 
     // The front of the wave train moves at the group speed.
     if (c.follow_front) {
-      const auto at = [&](std::size_t s) { return front(local_wave_at(f, f.records[s], 256), c.source, z.sense, a); };
+      const auto at = [&](std::size_t s) {
+        return front(local_wave_at(f, f.records[s], 256), c.source, z.sense, a);
+      };
       const double speed = z.sense * (at(4) - at(2)) / 10.0;
       EXPECT_NEAR(speed, group_speed(k, z.depth), 0.02 * group_speed(k, z.depth));
     }
@@ -260,25 +256,24 @@ TEST_P(WaveMakerRun, MakesTheWaveOfLinearTheory) {
 // 12.5 m. Deep water: the wave maker in the middle sends the 6.2 m wave both ways. Shoaling:
 // from 1 m of water (kh = 1.2) up a 1:24 slope to 0.15 m (kh = 0.40), where linear theory raises
 // the wave by sqrt(cg1/cg2) = 1.29.
-INSTANTIATE_TEST_SUITE_P(
-    Influx, WaveMakerRun,
-    ::testing::Values(influx_case{"deep_water",
-                                  "  H = -1.0\n",
-                                  nullptr,
-                                  50.27,
-                                  -1.0,
-                                  {{62.0, 82.0, -1.0, 1}, {18.5, 38.5, -1.0, -1}},
-                                  50.0,
-                                  true},
-                      influx_case{"up_a_slope",
-                                  "  H = 1.0\n  VARDEPTH = 2\n  INFLUX_POS = 25.0\n",
-                                  shoal,
-                                  25.0,
-                                  1.0,
-                                  {{30.0, 40.0, 1.0, 1}, {65.0, 85.0, 0.15, 1}},
-                                  75.0,
-                                  false}),
-    [](const ::testing::TestParamInfo<influx_case>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Influx, WaveMakerRun,
+                         ::testing::Values(influx_case{"deep_water",
+                                                       "  H = -1.0\n",
+                                                       nullptr,
+                                                       50.27,
+                                                       -1.0,
+                                                       {{62.0, 82.0, -1.0, 1}, {18.5, 38.5, -1.0, -1}},
+                                                       50.0,
+                                                       true},
+                                           influx_case{"up_a_slope",
+                                                       "  H = 1.0\n  VARDEPTH = 2\n  INFLUX_POS = 25.0\n",
+                                                       shoal,
+                                                       25.0,
+                                                       1.0,
+                                                       {{30.0, 40.0, 1.0, 1}, {65.0, 85.0, 0.15, 1}},
+                                                       75.0,
+                                                       false}),
+                         [](const ::testing::TestParamInfo<influx_case>& p) { return p.param.name; });
 
 }  // namespace
 }  // namespace nerix::test

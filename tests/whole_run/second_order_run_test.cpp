@@ -129,17 +129,7 @@ TEST_P(BoundWavesRun, CarryTheBoundWavesOfSecondOrderTheory) {
 
   // The integrated second-order model starts from the closed form's state and follows it, in
   // every array of every step.
-  const swd_file_contents& closed = runs[0].swd;
-  const swd_file_contents& integrated = runs[1].swd;
-  for (std::size_t s = 0; s < closed.records.size(); ++s) {
-    for (std::size_t a = 0; a < 4; ++a) {
-      const swd_array& x = closed.records[s][a];
-      const swd_array& y = integrated.records[s][a];
-      double worst = 0.0;
-      for (std::size_t i = 0; i < x.size(); ++i) worst = std::max(worst, std::abs(value(x, i) - value(y, i)));
-      EXPECT_LE(worst, tolerance * largest(x)) << "step " << s << " array " << a;
-    }
-  }
+  expect_same_steps(runs[0].swd, runs[1].swd, tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,9 +137,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         bound_case{"one_wave_deep_1d", 16, 1, 1.0, -1.0, {{2, 0, 0.025, 0.4}}, "  ODESOLVER = 'ode113'\n"},
         bound_case{"one_wave_finite_1d", 16, 1, 1.0, 0.5, {{2, 0, 0.02, -0.7}}, "  ODESOLVER = 'rkf45'\n"},
-        bound_case{"one_oblique_wave_deep_2d", 8, 8, 1.0, -1.0, {{1, -1, 0.04, 1.0}},
+        bound_case{"one_oblique_wave_deep_2d",
+                   8,
+                   8,
+                   1.0,
+                   -1.0,
+                   {{1, -1, 0.04, 1.0}},
                    "  ODESOLVER = 'rkf45_step'\n  DT = 0.005\n"},
-        bound_case{"one_oblique_wave_finite_2d", 8, 8, 1.0, 0.6, {{1, 1, 0.04, 0.2}}, "  ODESOLVER = 'ode113'\n"},
+        bound_case{
+            "one_oblique_wave_finite_2d", 8, 8, 1.0, 0.6, {{1, 1, 0.04, 0.2}}, "  ODESOLVER = 'ode113'\n"},
         bound_case{"two_waves_deep_1d",
                    16,
                    1,

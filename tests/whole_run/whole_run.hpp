@@ -87,6 +87,27 @@ inline double largest(const swd_array& a) {
   return m;
 }
 
+/// The largest modulus of the difference of two SWD arrays of one length.
+inline double largest_difference(const swd_array& x, const swd_array& y) {
+  double m = 0.0;
+  for (std::size_t i = 0; i < x.size(); ++i) m = std::max(m, std::abs(value(x, i) - value(y, i)));
+  return m;
+}
+
+/// Every array of every step of `actual` equals that of `expected` to `tolerance` times the
+/// largest value of the expected array.
+inline void expect_same_steps(const swd_file_contents& expected, const swd_file_contents& actual,
+                              double tolerance) {
+  ASSERT_EQ(actual.records.size(), expected.records.size());
+  for (std::size_t s = 0; s < expected.records.size(); ++s) {
+    for (std::size_t a = 0; a < expected.records[s].size(); ++a) {
+      const swd_array& x = expected.records[s][a];
+      EXPECT_LE(largest_difference(x, actual.records[s][a]), tolerance * largest(x))
+          << "step " << s << " array " << a;
+    }
+  }
+}
+
 inline bool all_finite(const swd_file_contents& f) {
   for (const auto& step : f.records)
     for (const auto& array : step)
