@@ -31,8 +31,7 @@ TEST_P(HosmReference, LastStepMatchesTheStoredOne) {
   run.program = testing::run_nerix(dir, "'" + (data / (name + ".inp")).string() + "'");
   ASSERT_TRUE(std::filesystem::exists(dir.file("reference.swd"))) << run.program.listing;
   run.swd = read_swd(dir.file("reference.swd"));
-  expect_complete(run);
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(expect_complete(run));
 
   // The stored step: four arrays of complex values, little-endian 4-byte reals.
   const std::vector<unsigned char> bytes = read_bytes((data / (name + ".ref")).string());

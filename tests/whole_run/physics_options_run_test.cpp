@@ -63,7 +63,7 @@ TEST_P(SteepGroupRun, BreakingCarriesItThroughTheFocusLosingEnergy) {
     EXPECT_LT(run.swd.records.size(), static_cast<std::size_t>(run.swd.nsteps));
     return;
   }
-  expect_complete(run);
+  ASSERT_NO_FATAL_FAILURE(expect_complete(run));
   ASSERT_TRUE(all_finite(run.swd));
   const double start = linear_energy(run.swd.records.front());
   for (std::size_t s = 1; s < run.swd.records.size(); ++s)
@@ -114,8 +114,8 @@ TEST_P(OptionWithNothingToDo, ChangesNothing) {
   const std::string sea = c.sea(files);
   const whole_run with = run_program(sea + c.with, files);
   const whole_run without = run_program(sea + c.without, files);
-  expect_complete(with);
-  expect_complete(without);
+  ASSERT_NO_FATAL_FAILURE(expect_complete(with));
+  ASSERT_NO_FATAL_FAILURE(expect_complete(without));
   expect_same_steps(without.swd, with.swd, 1e-6);
 }
 
@@ -203,7 +203,7 @@ TEST_P(WaveMakerRun, MakesTheWaveOfLinearTheory) {
           std::to_string(c.end) + "\n  SF_NOUT = " + std::to_string(steps) +
           "\n  INFLUXING = 1\n  NLADJUST_LENGTH = 2.0\n  RELT = 1.0e-4\n  ABST = 1.0e-10\n" + c.keys,
       files);
-  expect_complete(run);
+  ASSERT_NO_FATAL_FAILURE(expect_complete(run));
   const swd_file_contents& f = run.swd;
   ASSERT_FLOAT_EQ(f.dt, 5.0f);
 

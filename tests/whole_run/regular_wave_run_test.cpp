@@ -77,7 +77,7 @@ class RegularWaveRun : public ::testing::TestWithParam<regular_case> {};
 TEST_P(RegularWaveRun, TravelsUnchangedAtThePhaseSpeedOfStokesTheory) {
   const regular_case& c = GetParam();
   const whole_run run = run_program(regular_keys(c, c.solver, c.order));
-  expect_complete(run);
+  ASSERT_NO_FATAL_FAILURE(expect_complete(run));
   const swd_file_contents& f = run.swd;
   const double k = 2.0 * pi / c.length;
   const double theta = c.direction * pi / 180.0;
@@ -132,7 +132,7 @@ TEST_P(RegularWaveRun, TravelsUnchangedAtThePhaseSpeedOfStokesTheory) {
   // The stream function converges to 1e-8 of the depth, which deep water takes as 100/k.
   if (std::string(c.solver) == "Fenton") {
     const whole_run stokes = run_program(regular_keys(c, "Stokes", 5));
-    expect_complete(stokes);
+    ASSERT_NO_FATAL_FAILURE(expect_complete(stokes));
     const double tolerance = 1e-5 * first + 1e-8 * (c.depth > 0.0 ? c.depth : 100.0 / k);
     for (int n = 1; n <= c.order; ++n) {
       const int jy = long_crested(f) ? 0 : n;

@@ -104,8 +104,7 @@ TEST_P(BoundWavesRun, CarryTheBoundWavesOfSecondOrderTheory) {
     SCOPED_TRACE(solver.name);
     runs.push_back(run_program(case_keys(c) + solver.keys + c.ode_solver_keys, files));
     const swd_file_contents& f = runs.back().swd;
-    expect_complete(runs.back());
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(expect_complete(runs.back()));
 
     for (std::size_t s = 0; s < f.records.size(); ++s) {
       SCOPED_TRACE("step " + std::to_string(s));
