@@ -1,41 +1,25 @@
 // Whole runs of the built program with each physics option of HOSM on a tiny long-crested sea:
 // every one reaches its end and writes its SWD file.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <numbers>
 #include <string>
 
+#include "common/program_run.hpp"
 #include "framework/scratch_dir.hpp"
 
 namespace nerix {
 namespace {
 
-using testing::read_file;
+using testing::data_table;
 using testing::scratch_dir;
 using testing::write_file;
 
 // A steep JONSWAP sea (kp Hs/2 about 0.15) on 32 points, M = 3, 30 s.
 const std::string jonswap_sea =
     "  ITYPE = 1\n  HS = 6.0\n  TP = 9.0\n  GAMMAJ = 3.3\n  KXMAX = -8.0\n  RAND_SEED = 3\n";
-
-// A table of lines "a b" for a = first, first + step, ... up to last.
-template <class F>
-std::string table(double first, double last, double step, F f) {
-  std::string text = "# generated for the test\n";
-  char line[80];
-  const int n = static_cast<int>(std::lround((last - first) / step));
-  for (int i = 0; i <= n; ++i) {
-    const double a = first + i * step;
-    std::snprintf(line, sizeof line, "%.17g %.17g\n", a, f(a));
-    text += line;
-  }
-  return text;
-}
 
 struct physics_run {
   const char* name;
@@ -65,16 +49,14 @@ TEST(PhysicsRuns, EachPhysicsOptionRunsToItsEnd) {
                    r.keys + "/\n");
     if (r.bathymetry)
       write_file(dir.file("bathymetry.dat"),
-                 table(0.0, 400.0, 10.0, [](double x) { return 20.0 + 5.0 * std::sin(x / 40.0); }));
+                 data_table(0.0, 400.0, 10.0, [](double x) { return 20.0 + 5.0 * std::sin(x / 40.0); }));
     if (r.influx)  // the input check extends TMAX by one output interval, to 30 s
-      write_file(dir.file("influx.dat"), table(0.0, 40.0, 0.1, [](double t) {
+      write_file(dir.file("influx.dat"), data_table(0.0, 40.0, 0.1, [](double t) {
                    return 0.5 * std::sin(2.0 * std::numbers::pi * t / 9.0);
                  }));
-    const std::string command = "cd '" + dir.file(".") + "' && '" + NERIX_EXE + "' sea.inp >out.txt 2>&1";
-    const int rc = std::system(command.c_str());
-    const std::string listing = read_file(dir.file("NERIX.LIS"));
-    ASSERT_TRUE(WIFEXITED(rc));
-    EXPECT_EQ(WEXITSTATUS(rc), 0) << listing;
+    const testing::program_run run = testing::run_nerix(dir, "sea.inp");
+    const std::string& listing = run.listing;
+    EXPECT_EQ(run.status, 0) << listing;
     EXPECT_NE(listing.find(" function evaluations"), std::string::npos) << listing;
     EXPECT_EQ(listing.find("Error"), std::string::npos) << listing;
     EXPECT_EQ(listing.find("Warning: No"), std::string::npos) << listing;
