@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "hosm/hosm_components.hpp"
+#include "input/input_parameters.hpp"
 #include "numerics/array2d.hpp"
 #include "numerics/fft.hpp"
 #include "numerics/grid.hpp"
 #include "ode/ode_solver.hpp"
 #include "ode/plain_transform.hpp"
-#include "run/input/input_parameters.hpp"
 #include "wave_models/wave_model.hpp"
 
 namespace nerix {
