@@ -6,17 +6,11 @@
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
-#include "framework/text.hpp"
+#include "wave_models/getters.hpp"
 
 namespace nerix {
 
 namespace {
-
-template <class T>
-void copy_field(view2d<const T> from, view2d<T> to) {
-  assert(from.nx() == to.nx() && from.ny() == to.ny());
-  std::copy_n(from.data(), from.size(), to.data());
-}
 
 std::size_t points(const grid& g) { return static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny); }
 // Doubles rounded up to whole 4 KiB pages: the work planes then all start at the same offset within
@@ -39,41 +33,15 @@ int checked_order(const input_parameters& input) {
 
 }  // namespace
 
-/// The right-hand side handed to the integrator: views on the two halves of its vectors, the
-/// model's `rhs`, and the evaluation count. The model's own state is never touched.
-class wave_model_hosm::rhs_adapter final : public ode_rhs {
- public:
-  explicit rhs_adapter(wave_model_hosm& model) : model_(model) {}
-  void rhs(double t, std::span<const double> y, std::span<double> yp) override {
-    const int nx = model_.nx();
-    const int ny = model_.ny();
-    const std::size_t n = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
-    assert(y.size() == 2 * n && yp.size() == 2 * n);
-    model_.rhs(t, const_field_view(y.data(), nx, ny), const_field_view(y.data() + n, nx, ny),
-               field_view(yp.data(), nx, ny), field_view(yp.data() + n, nx, ny));
-    ++model_.nfev;
-  }
-
- private:
-  wave_model_hosm& model_;
-};
-
 wave_model_hosm::wave_model_hosm(const input_parameters& input, const grid& plain, const grid& dealiased,
                                  fft_layer& fft, const_field_view eta0, const_field_view psi0)
-    : wave_model(input, plain, dealiased, fft),
+    : wave_model_integrated(input, plain, dealiased, fft),
       order_(checked_order(input)),
       breaking_kind_(input.NML.BREAKING),
       influxing_(input.NML.INFLUXING != 0),
       g_(input.NML.G),
       ta_(input.NML.TA),
       na_(input.NML.NA),
-      plain_transform_(fft),
-      y_(2 * points(plain)),
-      yp_(2 * points(plain)),
-      eta_(y_.data(), plain.nx, plain.ny),
-      psi_(y_.data() + points(plain), plain.nx, plain.ny),
-      eta_t_(yp_.data(), plain.nx, plain.ny),
-      psi_t_(yp_.data() + points(plain), plain.nx, plain.ny),
       nd_(points(dealiased)),
       nhd_(half_points(dealiased)),
       plane_stride_(whole_pages(std::max(2 * nhd_, nd_))),
@@ -153,71 +121,15 @@ wave_model_hosm::wave_model_hosm(const input_parameters& input, const grid& plai
   // Integrating backward in time is integrating the negated equations forward.
   negate_rhs_ = nml.TMAX < 0.0;
   t = 0.0;
-  copy_field(eta0, eta_);
-  copy_field(psi0, psi_);
+  copy_into(eta0, eta_);
+  copy_into(psi0, psi_);
   // The initial derivatives; a direct call, so it is not counted in nfev.
   rhs(0.0, eta_, psi_, eta_t_, psi_t_);
-  valid_ = wave_model_cache_flags{};
-  valid_.eta_valid = valid_.psi_valid = valid_.eta_t_valid = valid_.psi_t_valid = true;
-  initial_energy_ = energy();
-
-  ode_solver_setup setup;
-  setup.neqn = plain.nxny2;
-  setup.relerr = nml.RELT;
-  setup.abserr = nml.ABST;
-  setup.fixed_step.nx = plain.nx;
-  setup.fixed_step.ny = plain.ny;
-  setup.fixed_step.dt = nml.DT;
-  setup.fixed_step.g = nml.G;
-  setup.fixed_step.energy0 = initial_energy_;
-  setup.fixed_step.energy_pumping = nml.ENERGY_PUMPING;
-  setup.fixed_step.breaking = breaking_kind_;
-  if (same_text(nml.ODESOLVER, "rkf45_step") && (breaking_kind_ == 1 || breaking_kind_ == 2)) {
-    breaking_filter_ = plain.get_kxky_filter(breaking_kind_, nml.FC, nml.KPJ, nml.BETA_1, nml.BETA_2);
-    setup.fixed_step.filter_weights = breaking_filter_.span();
-    setup.fixed_step.transform = &plain_transform_;
-  }
-  solver_ =
-      make_ode_solver(nml.ODESOLVER, setup, ": Invalid choice of odesolver in wave_model_hosm::constructor.");
+  state_changed();
+  make_integrator(": Invalid choice of odesolver in wave_model_hosm::constructor.");
   // iflag stays 0 until the first advance.
 }
 
 wave_model_hosm::~wave_model_hosm() = default;
-
-void wave_model_hosm::advance(double t_out) {
-  // The state and its derivative already are the integrator's vectors.
-  rhs_adapter f(*this);
-  const ode_outcome outcome = solver_->integrate(f, y_, yp_, t, t_out);
-
-  // After "tolerances too small" the state belongs to the point where the integrator stopped;
-  // keeping that time lets the driver advance again to the same output time.
-  t = outcome.status == ode_status::tolerances_too_small ? outcome.t : t_out;
-  iflag = solver_->iflag();
-  relt = solver_->relerr();
-  abst = solver_->abserr();
-  valid_ = wave_model_cache_flags{};
-  valid_.eta_valid = valid_.psi_valid = valid_.eta_t_valid = valid_.psi_t_valid = true;
-}
-
-void wave_model_hosm::get_eta_into(field_view out) { copy_field(const_field_view(eta_), out); }
-void wave_model_hosm::get_psi_into(field_view out) { copy_field(const_field_view(psi_), out); }
-void wave_model_hosm::get_eta_t_into(field_view out) { copy_field(const_field_view(eta_t_), out); }
-void wave_model_hosm::get_psi_t_into(field_view out) { copy_field(const_field_view(psi_t_), out); }
-
-void wave_model_hosm::get_eta_hat_into(spectrum_view out) {
-  spectrum_from_field_into(eta_, eta_hat_, valid_.eta_hat_valid, out);
-}
-
-void wave_model_hosm::get_psi_hat_into(spectrum_view out) {
-  spectrum_from_field_into(psi_, psi_hat_, valid_.psi_hat_valid, out);
-}
-
-void wave_model_hosm::get_eta_t_hat_into(spectrum_view out) {
-  spectrum_from_field_into(eta_t_, eta_t_hat_, valid_.eta_t_hat_valid, out);
-}
-
-void wave_model_hosm::get_psi_t_hat_into(spectrum_view out) {
-  spectrum_from_field_into(psi_t_, psi_t_hat_, valid_.psi_t_hat_valid, out);
-}
 
 }  // namespace nerix

@@ -18,18 +18,15 @@
 #include "numerics/array2d.hpp"
 #include "numerics/fft.hpp"
 #include "numerics/grid.hpp"
-#include "ode/ode_solver.hpp"
-#include "ode/plain_transform.hpp"
-#include "wave_models/wave_model.hpp"
+#include "wave_models/wave_model_integrated.hpp"
 
 namespace nerix {
 
 /// The HOSM wave model.
 ///
 /// State: eta and psi on the plain grid (nx, ny) at time `t`, with their time derivatives from
-/// the right-hand side; the integrator chosen by `ODESOLVER` carries them from one output time to
-/// the next as one vector of 2 nx ny reals (eta first, psi second, x fastest). The spectra of the
-/// four fields are computed on request and cached until the next advance.
+/// the right-hand side, carried in time by the integrator chosen by `ODESOLVER` (see
+/// `wave_model_integrated`).
 ///
 /// Every work array of the right-hand side is owned by the model and sized at construction, so an
 /// evaluation allocates nothing. Not reentrant: the right-hand side, `vertical_velocity` and the
@@ -39,7 +36,7 @@ namespace nerix {
 ///
 /// The model keeps references to the input record, both grids and the FFT layer; they must
 /// outlive it.
-class wave_model_hosm final : public wave_model {
+class wave_model_hosm final : public wave_model_integrated {
  public:
   /// Builds the model at t = 0 from the initial elevation and potential (plain grid, copied):
   /// the components selected by `VARDEPTH`, `INFLUXING` and `BREAKING`, the sign of the
@@ -50,23 +47,6 @@ class wave_model_hosm final : public wave_model {
   wave_model_hosm(const input_parameters& input, const grid& plain, const grid& dealiased, fft_layer& fft,
                   const_field_view eta0, const_field_view psi0);
   ~wave_model_hosm() override;
-
-  /// Integrates from `t` to t_out. `iflag`, `relt` and `abst` take the integrator's status and
-  /// tolerances; the state takes what it returned. `t` becomes t_out, except on status 3
-  /// (tolerances too small), where it is the time the integrator reached, so that advancing again
-  /// to the same output time continues from there with the enlarged tolerances.
-  void advance(double t_out) override;
-
-  void get_eta_into(field_view out) override;
-  void get_psi_into(field_view out) override;
-  void get_eta_t_into(field_view out) override;
-  void get_psi_t_into(field_view out) override;
-  /// The spectrum getters transform their field on the first request after an advance and answer
-  /// later requests from a cache.
-  void get_eta_hat_into(spectrum_view out) override;
-  void get_psi_hat_into(spectrum_view out) override;
-  void get_eta_t_hat_into(spectrum_view out) override;
-  void get_psi_t_hat_into(spectrum_view out) override;
 
   /// Order-by-order vertical velocity at the surface for constant depth (tanh(k H), or 1 at
   /// infinite depth), on the dealiased grid. With phi_1 = psi at z = 0 and D^n the n-th vertical
@@ -87,7 +67,7 @@ class wave_model_hosm final : public wave_model {
   /// R the ramp (1 - exp(-(t/TA)^NA) for TA > 0, -TA for TA < 0, 1 for TA = 0). With influx the
   /// terms are weighted by the influx zones, damped and forced instead (no ramp). Both results are
   /// negated when the model runs backward (`TMAX` < 0). Does not count as an evaluation (`nfev`).
-  void rhs(double t, const_field_view eta, const_field_view psi, field_view eta_t, field_view psi_t);
+  void rhs(double t, const_field_view eta, const_field_view psi, field_view eta_t, field_view psi_t) override;
 
   /// Nonlinear parts of the surface conditions on the dealiased grid, truncated at order M,
   /// long-crested form (x derivatives only):
@@ -110,8 +90,6 @@ class wave_model_hosm final : public wave_model {
   int order() const { return order_; }
   /// True when the right-hand side is negated (`TMAX` < 0 at construction).
   bool negate_rhs() const { return negate_rhs_; }
-  /// The model's energy at construction (from eta, psi and the initial eta_t).
-  double initial_energy() const { return initial_energy_; }
 
   // ---- Work memory lent between evaluations ---------------------------------------------------
   // The dealiased work arrays hold nothing from one evaluation to the next, so the HOSM
@@ -128,13 +106,9 @@ class wave_model_hosm final : public wave_model {
   /// The M planes of W (nxd*nyd values apart), overwritten by every evaluation.
   std::span<double> velocity_planes() { return w_.span(); }
 
-  /// The integrator.
-  const ode_solver& solver() const { return *solver_; }
-
  private:
   enum class depth_treatment { constant, vardepth1, vardepth2 };
   struct ramp_tail;
-  class rhs_adapter;
 
   // Rows [rows[r][0], rows[r][1]) (r = 0, 1) and leading columns `cols` of a dealiased half
   // spectrum outside which a spectrum is known to be zero.
@@ -177,21 +151,11 @@ class wave_model_hosm final : public wave_model {
   bool direct_ = true;  // no breaking in the right-hand side and no influx
   spectral_band padded_band_{}, full_band_{};
   depth_treatment depth_kind_ = depth_treatment::constant;
-  double initial_energy_ = 0.0;
 
-  // ---- Components (empty when not selected) and the integrator ----
+  // ---- Components (empty when not selected) ----
   std::unique_ptr<hosm_influx> influx_;
   std::unique_ptr<hosm_depth> depth_;
   std::unique_ptr<hosm_breaking> breaking_;
-  fft_layer_transform plain_transform_;  // plain-grid transforms of the fixed-step filter
-  field2d breaking_filter_;              // weights of BREAKING 1, 2 for the fixed-step integrator
-  std::unique_ptr<ode_solver> solver_;
-
-  // ---- State on the plain grid: eta and psi are the two halves of the state vector y_, eta_t and
-  // psi_t those of the derivative vector yp_ (the integrator works on them in place) ----
-  aligned_vector<double> y_, yp_;
-  field_view eta_, psi_, eta_t_, psi_t_;
-  spectrum2d eta_hat_, psi_hat_, eta_t_hat_, psi_t_hat_;  // caches, sized on first request
 
   // ---- Scratch of the right-hand side (dealiased grid unless noted) ----
   // The work planes hold, in turn: the padded spectra of psi and eta and eta itself (planes 0-2,
