@@ -4,8 +4,6 @@
 #include <cassert>
 #include <numbers>
 
-#include "framework/fatal.hpp"
-#include "framework/listing.hpp"
 #include "wave_models/getters.hpp"
 
 namespace nerix {
@@ -22,21 +20,12 @@ std::size_t half_points(const grid& g) {
   return static_cast<std::size_t>(g.nxh) * static_cast<std::size_t>(g.ny);
 }
 
-// The order the model is built for; a value below 1 cannot describe any surface condition.
-int checked_order(const input_parameters& input) {
-  if (input.NML.M < 1) {
-    print_line("Error: the nonlinear order M must be at least 1 in wave_model_hosm::constructor.");
-    error_stop();
-  }
-  return input.NML.M;
-}
-
 }  // namespace
 
 wave_model_hosm::wave_model_hosm(const input_parameters& input, const grid& plain, const grid& dealiased,
                                  fft_layer& fft, const_field_view eta0, const_field_view psi0)
     : wave_model_integrated(input, plain, dealiased, fft),
-      order_(checked_order(input)),
+      order_(input.NML.M),
       breaking_kind_(input.NML.BREAKING),
       influxing_(input.NML.INFLUXING != 0),
       g_(input.NML.G),
@@ -49,24 +38,22 @@ wave_model_hosm::wave_model_hosm(const input_parameters& input, const grid& plai
       planes_(static_cast<std::size_t>(plane_count_) * plane_stride_),
       w_(static_cast<std::size_t>(order_) * points(dealiased)) {
   assert(eta0.nx() == plain.nx && eta0.ny() == plain.ny && psi0.nx() == plain.nx && psi0.ny() == plain.ny);
+  assert(order_ >= 1);  // the input check admits no lower order
   const namelist_record& nml = input.NML;
   const int nxd = dealiased.nx, nyd = dealiased.ny;
-  auto spectrum_plane = [&](int index) {
-    return spectrum_view(reinterpret_cast<complex*>(work_plane(index)), dealiased.nxh, nyd);
-  };
-  auto field_plane = [&](int index) { return field_view(work_plane(index), nxd, nyd); };
-  psi_hat_d_ = spectrum_plane(0);
-  eta_hat_d_ = spectrum_plane(1);
-  eta_d_ = field_plane(2);
-  derivative_field_ = field_plane(3);
-  next_order_ = field_plane(4);
-  eta_x_ = field_plane(3);
-  psi_x_ = field_plane(4);
+  const work_memory work = lend_work_memory();
+  psi_hat_d_ = work.spectrum(0);
+  eta_hat_d_ = work.spectrum(1);
+  eta_d_ = work.field(2);
+  derivative_field_ = work.field(3);
+  next_order_ = work.field(4);
+  eta_x_ = work.field(3);
+  psi_x_ = work.field(4);
   if (plain.ndim == 2) {
-    eta_y_ = field_plane(5);
-    psi_y_ = field_plane(6);
+    eta_y_ = work.field(5);
+    psi_y_ = work.field(6);
   }
-  for (int q = 2; q <= order_; ++q) phi_orders_.push_back(spectrum_plane(5 + q - 2));
+  for (int q = 2; q <= order_; ++q) phi_orders_.push_back(work.spectrum(5 + q - 2));
   // A plain spectrum padded to the dealiased grid (see `fft_layer::fft_pad_spectrum_into`) holds
   // its modes in the first nxh columns of the rows of ky >= 0 and of ky < 0, the latter from the
   // mirrored Nyquist row on when the plain ny is even and the grids differ in y; the rest is zero.
@@ -131,5 +118,21 @@ wave_model_hosm::wave_model_hosm(const input_parameters& input, const grid& plai
 }
 
 wave_model_hosm::~wave_model_hosm() = default;
+
+double* wave_model_hosm::work_memory::plane(int i) const {
+  assert(i >= 0 && i < count_);
+  return first_ + static_cast<std::size_t>(i) * stride_;
+}
+
+wave_model_hosm::work_memory wave_model_hosm::lend_work_memory() {
+  work_memory work;
+  work.first_ = planes_.data();
+  work.stride_ = plane_stride_;
+  work.count_ = plane_count_;
+  work.nxd_ = dealiased_grid().nx;
+  work.nyd_ = dealiased_grid().ny;
+  work.velocity_ = w_.span();
+  return work;
+}
 
 }  // namespace nerix

@@ -91,20 +91,34 @@ class wave_model_hosm final : public wave_model_integrated {
   /// True when the right-hand side is negated (`TMAX` < 0 at construction).
   bool negate_rhs() const { return negate_rhs_; }
 
-  // ---- Work memory lent between evaluations ---------------------------------------------------
-  // The dealiased work arrays hold nothing from one evaluation to the next, so the HOSM
-  // kinematics borrows them at output times instead of keeping as many arrays of its own.
-  /// Number of dealiased work planes (at least M + 4).
-  int work_plane_count() const { return plane_count_; }
-  /// Work plane `index` (0-based): `work_plane_stride()` doubles, 64-byte aligned, enough for a
-  /// half spectrum (nxd/2+1, nyd) or a field (nxd, nyd) of the dealiased grid. Every evaluation
-  /// of the right-hand side overwrites the planes; `vertical_velocity` overwrites planes from
-  /// `first_velocity_scratch_plane` on and never touches the ones below.
-  double* work_plane(int index) { return planes_.data() + static_cast<std::size_t>(index) * plane_stride_; }
-  std::size_t work_plane_stride() const { return plane_stride_; }
-  static constexpr int first_velocity_scratch_plane = 3;
-  /// The M planes of W (nxd*nyd values apart), overwritten by every evaluation.
-  std::span<double> velocity_planes() { return w_.span(); }
+  /// The model's dealiased work memory, as lent to its kinematics. It holds nothing from one
+  /// evaluation of the right-hand side to the next, so the kinematics works in it at output times
+  /// (between advances) instead of keeping as many arrays of its own. Every evaluation overwrites
+  /// all of it; `vertical_velocity` overwrites the velocity planes and the work planes from
+  /// `first_scratch_plane` on, never the planes below.
+  class work_memory {
+   public:
+    static constexpr int first_scratch_plane = 3;
+    /// Number of work planes (at least M + 4).
+    int plane_count() const { return count_; }
+    /// Work plane `i` (0-based, 64-byte aligned) as a field (nxd, nyd) of the dealiased grid.
+    field_view field(int i) const { return {plane(i), nxd_, nyd_}; }
+    /// The same plane as a half spectrum (nxd/2+1, nyd) of the dealiased grid.
+    spectrum_view spectrum(int i) const { return {reinterpret_cast<complex*>(plane(i)), nxd_ / 2 + 1, nyd_}; }
+    /// The M planes of the vertical velocity W, nxd*nyd values apart.
+    std::span<double> velocity() const { return velocity_; }
+
+   private:
+    friend class wave_model_hosm;
+    double* plane(int i) const;
+    double* first_ = nullptr;
+    std::size_t stride_ = 0;  // doubles from one plane to the next
+    int count_ = 0;
+    int nxd_ = 0, nyd_ = 0;
+    std::span<double> velocity_;
+  };
+  /// Lends the work memory (see `work_memory`); it lives as long as the model.
+  work_memory lend_work_memory();
 
  private:
   enum class depth_treatment { constant, vardepth1, vardepth2 };
