@@ -63,8 +63,28 @@ class ode_solver_rkf45 final : public ode_solver {
   static constexpr int failure_limit = 50;
 
  private:
+  // What the attempts at one step came to.
+  struct step_attempts {
+    int flag = 0;       // 0 accepted (the trial solution in s_), 5 or 6 the driver's flag
+    double esttol = 0;  // error estimate over tolerance of the last attempt
+    int failures = 0;   // attempts that failed the error test
+  };
+
   void write_fatal_and_stop(bool after_step_failure) const;
   void store_status(int flag);
+  // Continuation checks of a call with |flag| != 1: false for an invalid call; a misuse of the
+  // protocol stops the process. `flag` and `m` (|flag|) become the ones the call continues with.
+  bool resume(int& flag, int& m, double t, double tout);
+  // Records an accepted entry: its flag and tolerances, no step failure yet.
+  void accept_entry(int flag);
+  // First step size of an integration, from the derivative and the tolerances.
+  void first_step_size(std::span<const double> y, std::span<const double> yp, double t, double dt, int flag);
+  // Steps from (t, y) to tout (or one step in one-step mode); returns the driver's flag.
+  int step_to(ode_rhs& f, std::span<double> y, std::span<double> yp, double& t, double tout, bool one_step);
+  // Fehlberg steps from (t, y) with the carried step size until one passes the error test,
+  // shrinking the step after each failure.
+  step_attempts attempt_step(ode_rhs& f, std::span<const double> y, std::span<const double> yp, double t,
+                             double scale, double ae, double hmin);
 
   fehlberg_stages stages_;
   aligned_vector<double> s_;  // trial solution
