@@ -39,8 +39,27 @@ wave_model_hosm::wave_model_hosm(const input_parameters& input, const grid& plai
       w_(static_cast<std::size_t>(order_) * points(dealiased)) {
   assert(eta0.nx() == plain.nx && eta0.ny() == plain.ny && psi0.nx() == plain.nx && psi0.ny() == plain.ny);
   assert(order_ >= 1);  // the input check admits no lower order
-  const namelist_record& nml = input.NML;
-  const int nxd = dealiased.nx, nyd = dealiased.ny;
+  assign_work_planes();
+  reserve_orders(order_);
+  make_components(input, fft);
+  size_term_scratch();
+
+  // Integrating backward in time is integrating the negated equations forward.
+  negate_rhs_ = input.NML.TMAX < 0.0;
+  t = 0.0;
+  copy_into(eta0, eta_);
+  copy_into(psi0, psi_);
+  // The initial derivatives; a direct call, so it is not counted in nfev.
+  rhs(0.0, eta_, psi_, eta_t_, psi_t_);
+  state_changed();
+  make_integrator(": Invalid choice of odesolver in wave_model_hosm::constructor.");
+  // iflag stays 0 until the first advance.
+}
+
+void wave_model_hosm::assign_work_planes() {
+  const grid& plain = plain_grid();
+  const grid& dealiased = dealiased_grid();
+  const int nyd = dealiased.ny;
   const work_memory work = lend_work_memory();
   psi_hat_d_ = work.spectrum(0);
   eta_hat_d_ = work.spectrum(1);
@@ -64,10 +83,14 @@ wave_model_hosm::wave_model_hosm(const input_parameters& input, const grid& plai
     const bool row_rule = plain.ny_even && plain.ny != nyd;
     padded_band_ = {plain.nxh, {{0, plain.nyh}, {nyd - plain.ny + plain.nyh - (row_rule ? 1 : 0), nyd}}};
   }
-  reserve_orders(order_);
+}
 
-  // Components, in the order in which they depend on each other: the influx takes the depth
-  // component's bathymetry, and the second depth method is tuned to the influx's peak frequency.
+void wave_model_hosm::make_components(const input_parameters& input, fft_layer& fft) {
+  // In the order in which they depend on each other: the influx takes the depth component's
+  // bathymetry, and the second depth method is tuned to the influx's peak frequency.
+  const namelist_record& nml = input.NML;
+  const grid& plain = plain_grid();
+  const grid& dealiased = dealiased_grid();
   switch (nml.VARDEPTH) {
     case 1:
     case 2:
@@ -85,6 +108,10 @@ wave_model_hosm::wave_model_hosm(const input_parameters& input, const grid& plai
       break;
   }
   if (breaking_kind_ != 0) breaking_ = make_hosm_breaking(input, dealiased, &fft);
+}
+
+void wave_model_hosm::size_term_scratch() {
+  const int nxd = dealiased_grid().nx, nyd = dealiased_grid().ny;
   // Without breaking in the right-hand side and without influx nothing reads the gradients after
   // the nonlinear terms, which then take their place.
   const bool breaking_in_rhs = breaking_ != nullptr && breaking_kind_ >= 4 && breaking_kind_ <= 6;
@@ -103,18 +130,7 @@ wave_model_hosm::wave_model_hosm(const input_parameters& input, const grid& plai
     l_eta_.resize(nxd, nyd);
     l_psi_.resize(nxd, nyd);
   }
-  if (influxing_) plain_work_.resize(plain.nx, plain.ny);
-
-  // Integrating backward in time is integrating the negated equations forward.
-  negate_rhs_ = nml.TMAX < 0.0;
-  t = 0.0;
-  copy_into(eta0, eta_);
-  copy_into(psi0, psi_);
-  // The initial derivatives; a direct call, so it is not counted in nfev.
-  rhs(0.0, eta_, psi_, eta_t_, psi_t_);
-  state_changed();
-  make_integrator(": Invalid choice of odesolver in wave_model_hosm::constructor.");
-  // iflag stays 0 until the first advance.
+  if (influxing_) plain_work_.resize(plain_grid().nx, plain_grid().ny);
 }
 
 wave_model_hosm::~wave_model_hosm() = default;

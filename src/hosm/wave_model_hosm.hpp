@@ -149,6 +149,12 @@ class wave_model_hosm final : public wave_model_integrated {
   // x (and y) derivatives of eta and psi on the dealiased grid.
   void gradients(int ndim, const_spectrum_view eta_hat, const_spectrum_view psi_hat, field_view eta_x,
                  field_view psi_x, const spectral_band& band);
+  // Steps of the construction: the views of the work planes and the spectral bands; the
+  // components selected by VARDEPTH, INFLUXING and BREAKING; the scratch of the nonlinear terms
+  // that the selected components need.
+  void assign_work_planes();
+  void make_components(const input_parameters& input, fft_layer& fft);
+  void size_term_scratch();
   // Grows the scratch of the vertical velocity to m orders (outside the time stepping only).
   void reserve_orders(int m);
   double ramp(double t) const;
