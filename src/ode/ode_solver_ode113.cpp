@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "ode/with_sign.hpp"
+
 namespace nerix {
 
 namespace {
@@ -20,9 +22,6 @@ constexpr std::array<double, 13> two = {2.0,   4.0,   8.0,    16.0,   32.0,   64
                                         256.0, 512.0, 1024.0, 2048.0, 4096.0, 8192.0};
 double gstr_of(int i) { return gstr[static_cast<std::size_t>(i - 1)]; }
 double two_of(int i) { return two[static_cast<std::size_t>(i - 1)]; }
-
-// Fortran's SIGN(a, b): |a| with the sign of b, positive for b = 0.
-double with_sign(double a, double b) { return b < 0.0 ? -std::abs(a) : std::abs(a); }
 
 // The vector work of a step touches up to 16 columns of the difference table per component. It is
 // done in blocks of components so that the columns of a block stay in cache while every column

@@ -169,7 +169,7 @@ class ode_solver_ode113 final : public ode_solver {
   int ns_ = 0;           // steps taken with the current step size
   int k_ = 0;            // order of the next step
   int kold_ = 0;         // order of the last accepted step
-  int isnold_ = 0;       // 1 after a call that ended with 2 to 5 (kept as in DE, read by nobody)
+  int isnold_ = 0;       // 1 after a call that ended with 2 to 5 (saved state that no decision reads)
   long steps_last_call_ = 0;
 
   // The 21 vectors of neqn values live in one block, ld_ values apart. ld_ is chosen so that the

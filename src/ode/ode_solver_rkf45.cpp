@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "framework/fatal.hpp"
+#include "ode/with_sign.hpp"
 
 namespace nerix {
 
@@ -15,9 +16,6 @@ namespace {
 
 constexpr double u = 2.220446049250313e-16;  // 2^-52, the spacing of doubles at 1
 constexpr double u26 = 26.0 * u;             // relative size of the smallest step
-
-// Fortran's SIGN(a, b): |a| with the sign of b, positive for b = 0.
-double with_sign(double a, double b) { return b < 0.0 ? -std::abs(a) : std::abs(a); }
 
 // The step size factors are continuous at the two thresholds:
 // 59049 = (0.9/0.1)^5 and 1.889568e-4 = (0.9/5)^5.

@@ -40,8 +40,8 @@ class ode_solver_rkf45 final : public ode_solver {
   ///   8  invalid arguments (nothing changed).
   /// On a continuation yp must hold f(t, y); on every return with 2, -2, 5 or 6 it does.
   /// Continuing (2) after a 6 without enlarging a tolerance, or passing 5 (with abserr = 0), 6, 7
-  /// or 8 back, is a misuse: the lines of the RKF45 code are written on standard output and the
-  /// process stops (`runtime_error_stop` without a stop text).
+  /// or 8 back, is a misuse: the fatal lines ("RKF45 - Fatal error!" and the reason) go to
+  /// standard output and the process stops (`runtime_error_stop` without a stop text).
   /// The tolerances are the object's (`relerr()`, `abserr()`, `set_tolerances`); the object's
   /// status becomes the returned flag.
   void drive(ode_rhs& f, std::span<double> y, std::span<double> yp, double& t, double tout, int& flag);
@@ -89,7 +89,8 @@ class ode_solver_rkf45 final : public ode_solver {
   fehlberg_stages stages_;
   aligned_vector<double> s_;  // trial solution
 
-  // Driver state kept from one call to the next (values before the first start as in RKF45).
+  // Driver state kept from one call to the next (the values before the first start match none of
+  // the special cases of a continuation).
   double relerr_save_ = -1.0;     // relerr as passed at the last accepted entry
   double abserr_save_ = -1.0;     // abserr as passed at the last accepted entry
   double step_size_ = -1.0;       // signed step size h

@@ -16,8 +16,9 @@
 namespace nerix {
 namespace {
 
-// Largest departure of a step from the first one that still counts as a constant step: 1e-5 in
-// single precision.
+// Largest departure of a step from the first one that still counts as a constant step:
+// 9.999999747378752e-06, the float nearest 1e-5. A series whose steps scatter by more is
+// resampled, which changes the forcing signal, so the bound is kept to the bit.
 constexpr double step_tolerance = 9.999999747378752e-06;
 // Above this kh the group velocity takes its deep-water form (cosh^2 would overflow).
 constexpr double deep_kh = 20.0;
