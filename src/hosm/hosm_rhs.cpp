@@ -530,8 +530,8 @@ void wave_model_hosm::vertical_velocity_in_band(const_field_view eta, const_spec
   }
 }
 
-void wave_model_hosm::vertical_derivative(int j, int q, const_spectrum_view psi_hat, const spectral_band& band,
-                                          field_view out) {
+void wave_model_hosm::vertical_derivative(int j, int q, const_spectrum_view psi_hat,
+                                          const spectral_band& band, field_view out) {
   // D^n: stored for small grids, else formed per mode from |k| (and tanh(kH) at finite depth).
   const grid& gd = dealiased_grid();
   fft_layer& f = fft();
@@ -543,8 +543,8 @@ void wave_model_hosm::vertical_derivative(int j, int q, const_spectrum_view psi_
     if (stored != nullptr)
       times_factor(source + offset, stored + 2 * offset, count, product);
     else
-      times_derivative(j + 1, source + offset, k + offset, tanhkh != nullptr ? tanhkh + offset : nullptr, count,
-                       product);
+      times_derivative(j + 1, source + offset, k + offset, tanhkh != nullptr ? tanhkh + offset : nullptr,
+                       count, product);
   };
   if (q == 1) {
     over_band(band, gd.nxh, gd.ny, s.data(), [&](int, std::size_t offset, std::size_t cols, complex* row) {
@@ -573,8 +573,10 @@ int wave_model_hosm::idle_planes_for_steps(int order, int m, std::span<double> w
     fields[static_cast<std::size_t>(held++)] = derivative_field_.data();
   } else {
     fields[static_cast<std::size_t>(held++)] = derivative_field_.data();
-    for (int o = order + 1; o <= m && held < steps; ++o) fields[static_cast<std::size_t>(held++)] = plane(w, o - 1);
-    for (int q = order + 1; q <= m && held < steps; ++q) fields[static_cast<std::size_t>(held++)] = phi_plane(q);
+    for (int o = order + 1; o <= m && held < steps; ++o)
+      fields[static_cast<std::size_t>(held++)] = plane(w, o - 1);
+    for (int q = order + 1; q <= m && held < steps; ++q)
+      fields[static_cast<std::size_t>(held++)] = phi_plane(q);
   }
   return held;
 }

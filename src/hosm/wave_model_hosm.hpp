@@ -139,11 +139,12 @@ class wave_model_hosm final : public wave_model_integrated {
                                  std::span<double> w, const spectral_band& band);
   // Order `order` of the vertical velocity into its plane of w, and the accumulator of the next
   // potential order on the way (see `vertical_velocity`).
-  void velocity_order(int order, int m, const_field_view eta, const_spectrum_view psi_hat, std::span<double> w,
-                      const spectral_band& band, double scale);
+  void velocity_order(int order, int m, const_field_view eta, const_spectrum_view psi_hat,
+                      std::span<double> w, const spectral_band& band, double scale);
   // D^(j+1) phi_q to physical space in `out` (q = 1: psi_hat, zero outside `band`; higher q the
   // potential orders formed so far), through the FFT layer's work spectrum.
-  void vertical_derivative(int j, int q, const_spectrum_view psi_hat, const spectral_band& band, field_view out);
+  void vertical_derivative(int j, int q, const_spectrum_view psi_hat, const spectral_band& band,
+                           field_view out);
   // Idle planes for the derivative fields of the steps of order `order` (one per step, into
   // `fields`); returns how many were found.
   int idle_planes_for_steps(int order, int m, std::span<double> w, std::span<double*> fields);

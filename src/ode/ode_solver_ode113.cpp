@@ -496,7 +496,7 @@ ode_solver_ode113::order_change ode_solver_ode113::order_from_estimates(const er
   // What phase 1 and the estimates at orders k-2..k decide; the rest needs the estimate at k+1.
   const int km1 = k_ - 1, kp1 = k_ + 1;
   if (e.knew == km1 || k_ == 12) phase1_ = false;
-  return phase1_       ? order_change::raise
+  return phase1_         ? order_change::raise
          : e.knew == km1 ? order_change::lower
          : kp1 > ns_     ? order_change::keep
                          : order_change::decide;
