@@ -25,10 +25,10 @@
 
 #include "framework/listing.hpp"
 #include "hosm/wave_model_hosm.hpp"
+#include "input/input_parameters.hpp"
 #include "numerics/array2d.hpp"
 #include "numerics/fft.hpp"
 #include "numerics/grid.hpp"
-#include "run/input/input_parameters.hpp"
 
 namespace nerix {
 namespace {

@@ -10,9 +10,9 @@
 #include <random>
 
 #include "framework/listing.hpp"
+#include "input/input_parameters.hpp"
 #include "numerics/fft.hpp"
 #include "numerics/grid.hpp"
-#include "run/input/input_parameters.hpp"
 #include "second_order/wave_model_secondorderode.hpp"
 
 namespace {

@@ -6,5 +6,6 @@
 #include "run/main_program.hpp"
 
 int main(int argc, char** argv) {
-  return nerix::win_main(argc, argv, [](const std::vector<std::string>& args) { nerix::main_program(args); });
+  return nerix::run_process(argc, argv,
+                            [](const std::vector<std::string>& args) { nerix::main_program(args); });
 }

@@ -73,7 +73,8 @@ int framework_init(argument_parser& args, platform_handle instance, std::string_
 
   const platform_handle window = main_window(instance, program_name, batch);
   if (window == 0) return 0;
-  // The handles are kept as 32-bit integer arguments, as the interactive tools read them.
+  // The window and instance handles are stored as the integer arguments HWND and HINST (an
+  // integer argument holds 32 bits), where the rest of the framework looks them up.
   args.set_argument_int("HWND", static_cast<int>(window));
   args.set_argument_int("HINST", static_cast<int>(instance));
   if (batch != 0) return 0;
@@ -90,7 +91,7 @@ void exit_program(int status) {
   current_platform().exit_process(status);
 }
 
-int win_main(int argc, const char* const* argv, const main_program_fn& main_program) {
+int run_process(int argc, const char* const* argv, const main_program_fn& main_program) {
   int status = 0;
   {
     const std::string name(framework_program_name);

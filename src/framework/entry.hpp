@@ -22,14 +22,15 @@ inline constexpr std::string_view framework_program_name = "NERIX";
 /// as invoked, element 1 the input file name when given).
 using main_program_fn = std::function<void(const std::vector<std::string>& args)>;
 
-/// The process entry. Builds the option string "/NOHEADER /NAME=NERIX" followed directly by the
-/// command line (the arguments after the program, joined by blanks), starts the framework in
-/// batch mode, runs `main_program`, and ends through `exit_program`. A `fatal_stop` from the
-/// main program is caught here (the only place): the framework's end of run
-/// (`run_services::run_program_end`) runs when the stop asks for it, a stop text goes to
-/// standard error, and the exit status is the stop's (1). Otherwise the status is 0.
+/// Runs the process from its command line to its exit status. Builds the option string
+/// "/NOHEADER /NAME=NERIX" followed directly by the command line (the arguments after the
+/// program, joined by blanks), starts the framework in batch mode, runs `main_program`, and ends
+/// through `exit_program`. A `fatal_stop` from the main program is caught here (the only place):
+/// the framework's end of run (`run_services::run_program_end`) runs when the stop asks for it, a
+/// stop text goes to standard error, and the exit status is the stop's (1). Otherwise the status
+/// is 0.
 /// Returns the exit status (only when the platform's process exit returns, as the test fake's).
-int win_main(int argc, const char* const* argv, const main_program_fn& main_program);
+int run_process(int argc, const char* const* argv, const main_program_fn& main_program);
 
 /// The command-line text: the arguments after the program's own name, each preceded by a blank
 /// except the first; empty when there are none.

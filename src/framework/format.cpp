@@ -16,7 +16,8 @@ std::string right_justify(const std::string& s, int w) {
 }
 
 // Formats the exponent of an E or ES field: "E+dd" when it fits in two digits (or e digits when
-// e > 0), "+ddd" for three digits with the default width, as Fortran does.
+// e > 0), "+ddd" for three digits with the default width: the letter gives way to the third
+// digit, so the field keeps its width.
 bool exponent_text(int exponent, int e, std::string& out) {
   const int mag = std::abs(exponent);
   const char sign = exponent < 0 ? '-' : '+';
@@ -65,7 +66,8 @@ std::string fmt_f(double value, int w, int d) {
   const int n = std::snprintf(buf, sizeof buf, "%.*f", d, value);
   if (n < 0 || n >= static_cast<int>(sizeof buf)) return stars(w);
   std::string s(buf);
-  // A negative value that rounds to zero keeps its sign, as Fortran prints it.
+  // A negative value that rounds to zero keeps its sign ("-0.00"): the listing then still shows
+  // on which side of zero a small quantity lies.
   if (static_cast<int>(s.size()) > w) {
     // Drop the optional zero before the decimal point.
     const auto pos = s.find("0.");

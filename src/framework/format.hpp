@@ -1,12 +1,13 @@
 #pragma once
-/// Fortran-style formatting of message records.
+/// Formatting of message records: the program's fixed-width fields and its free numeric format.
 ///
 /// Every line the program prints on its listing is one of two kinds:
 /// - a free-form line: one blank, then the items back to back (texts as they are, numbers in
 ///   free numeric format, see `free_form`), built by `free_line`;
-/// - a fixed-layout line: begins in column 1 and prints its values with edit descriptors
-///   (`fmt_i`, `fmt_f`, `fmt_e`, `fmt_es`, `fmt_a`, `fmt_l`), which overflow into asterisks as
-///   Fortran's do.
+/// - a fixed-layout line: begins in column 1 and prints its values in fields of fixed width
+///   (`fmt_i`, `fmt_f`, `fmt_e`, `fmt_es`, `fmt_a`, `fmt_l`, named after the edit descriptors
+///   Iw, Fw.d, Ew.d, ESw.d, Aw, Lw). A value that does not fit fills its whole field with
+///   asterisks, so a column never shifts and an overflow is seen at once.
 #include <concepts>
 #include <cstdint>
 #include <string>
@@ -22,8 +23,8 @@ std::string fmt_i(long long value, int w, int m = -1);
 /// The zero before the decimal point is dropped only when the field needs the column.
 std::string fmt_f(double value, int w, int d);
 
-/// Ew.d (exponent digits e, 0 = Fortran's default): 0.ddd mantissa, e.g. E9.2 of 1e-3 is
-/// " 0.10E-02"; w asterisks on overflow.
+/// Ew.d (exponent digits e; 0 = two digits, or three without the letter E when two do not
+/// suffice): 0.ddd mantissa, e.g. E9.2 of 1e-3 is " 0.10E-02"; w asterisks on overflow.
 std::string fmt_e(double value, int w, int d, int e = 0);
 
 /// ESw.d (exponent digits e, 0 = default): scientific form d.ddd, e.g. ES24.16.

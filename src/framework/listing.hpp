@@ -1,7 +1,7 @@
 #pragma once
 /// The print unit: the listing file on which every message of the program is written.
 ///
-/// Fortran's print unit 6 lives for the whole process: it is opened by `program_start` on the
+/// The print unit lives for the whole process: it is opened by `program_start` on the
 /// listing file and closed by `program_end`, across every run of the seed loop. It is therefore
 /// process-wide state and the one place outside a run object where output goes. Until the
 /// listing file is open (and after it is closed) records go to standard output.

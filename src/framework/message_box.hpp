@@ -8,8 +8,9 @@
 ///
 /// The version registry lets a component register a routine that reports six identity texts;
 /// the framework asks it for the title of its interactive text windows. Batch runs never build
-/// text windows and nothing in this program registers a routine, but the lookup is kept so the
-/// start-up code reads as designed.
+/// text windows and nothing in this program registers a routine; a lookup in the empty registry
+/// answers "nothing registered" and never fails, so a component may identify itself through it
+/// without the start-up depending on that.
 #include <functional>
 #include <optional>
 #include <string>

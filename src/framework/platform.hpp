@@ -1,8 +1,8 @@
 #pragma once
 /// The portable platform layer: the few operating-system services the framework needs.
 ///
-/// The framework was designed around a windowing system (a minimised main window, message
-/// boxes, beeps) plus a handful of file and clock calls. This program always runs unattended,
+/// The framework's services are a windowing side (a minimised main window, message boxes,
+/// beeps) and a handful of file and clock calls. This program always runs unattended,
 /// so the POSIX implementation shows nothing and never blocks: window operations only hand out
 /// opaque handles, and a message box is one line on standard error. A fake implementation
 /// records every call for the tests and lets them set the clock or make file operations fail.

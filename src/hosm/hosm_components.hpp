@@ -10,10 +10,10 @@
 #include <optional>
 #include <span>
 
+#include "input/input_parameters.hpp"
 #include "numerics/fft.hpp"
 #include "numerics/grid.hpp"
 #include "physics/hosm_components.hpp"
-#include "run/input/input_parameters.hpp"
 
 namespace nerix {
 

@@ -511,16 +511,11 @@ void wave_model_hosm::vertical_velocity(const_field_view eta, const_spectrum_vie
 void wave_model_hosm::vertical_velocity_in_band(const_field_view eta, const_spectrum_view psi_hat, int m,
                                                 std::span<double> w, const spectral_band& band) {
   if (m < 1) return;
-  const grid& gd = dealiased_grid();
+  [[maybe_unused]] const grid& gd = dealiased_grid();
   assert(eta.nx() == gd.nx && eta.ny() == gd.ny && psi_hat.nx() == gd.nxh && psi_hat.ny() == gd.ny);
   assert(w.size() >= static_cast<std::size_t>(m) * nd_);
   reserve_orders(m);
   fft_layer& f = fft();
-  const std::size_t n = nd_;
-  const std::size_t nh = nhd_;
-  // D^n: stored for small grids, else formed per mode from |k| (and tanh(kH) at finite depth).
-  const double* k = gd.k.data();
-  const double* tanhkh = gd.h > 0.0 ? gd.tanhkh.data() : nullptr;
   // The forward transforms of the potential orders take their 1/(nxd nyd) from the pass that
   // completes the accumulator.
   const double scale = 1.0 / static_cast<double>(f.fft_nxny_ext);
@@ -529,91 +524,110 @@ void wave_model_hosm::vertical_velocity_in_band(const_field_view eta, const_spec
   for (int j = max_fixed_power; j < m; ++j) {
     double* out = eta_power_[static_cast<std::size_t>(j - 1)].data();
     const double* e = eta.data();
-    for (std::size_t p = 0; p < n; ++p) out[p] = ipow(e[p], j);
+    for (std::size_t p = 0; p < nd_; ++p) out[p] = ipow(e[p], j);
   }
 
-  double* a = next_order_.data();
-  const double* d = derivative_field_.data();
+  for (int order = 1; order <= m; ++order) {
+    velocity_order(order, m, eta, psi_hat, w, band, scale);
+    // phi_(order+1), accumulated on the way, to its spectrum.
+    if (order < m)
+      f.fft_forward_ext_unscaled_into(next_order_, phi_orders_[static_cast<std::size_t>(order - 1)]);
+  }
+}
+
+void wave_model_hosm::vertical_derivative(int j, int q, const_spectrum_view psi_hat,
+                                          const spectral_band& band, field_view out) {
+  // D^n: stored for small grids, else formed per mode from |k| (and tanh(kH) at finite depth).
+  const grid& gd = dealiased_grid();
+  fft_layer& f = fft();
   const spectrum_view s = f.fft_work_spectrum_ext();
+  const double* k = gd.k.data();
+  const double* tanhkh = gd.h > 0.0 ? gd.tanhkh.data() : nullptr;
+  const double* stored = derivative_.empty() ? nullptr : derivative_[static_cast<std::size_t>(j)].data();
+  auto multiply = [&](const complex* source, std::size_t offset, std::size_t count, complex* product) {
+    if (stored != nullptr)
+      times_factor(source + offset, stored + 2 * offset, count, product);
+    else
+      times_derivative(j + 1, source + offset, k + offset, tanhkh != nullptr ? tanhkh + offset : nullptr,
+                       count, product);
+  };
+  if (q == 1) {
+    over_band(band, gd.nxh, gd.ny, s.data(), [&](int, std::size_t offset, std::size_t cols, complex* row) {
+      multiply(psi_hat.data(), offset, cols, row);
+    });
+    backward_in_band(band, out);
+  } else {
+    multiply(phi_orders_[static_cast<std::size_t>(q - 2)].data(), 0, nhd_, s.data());
+    f.fft_backward_ext_work_into(out);
+  }
+}
+
+int wave_model_hosm::idle_planes_for_steps(int order, int m, std::span<double> w, std::span<double*> fields) {
+  // In the last order each D^(j+1) phi_(order-j) takes the plane of the potential order it came
+  // from (no longer needed) and the last one the derivative field; otherwise the derivative
+  // field, the W planes of the orders still to come and the planes of the potential orders not
+  // yet formed.
+  const int steps = order - 1;
+  if (steps > static_cast<int>(fields.size())) return 0;
   auto phi_plane = [&](int q) {
     return reinterpret_cast<double*>(phi_orders_[static_cast<std::size_t>(q - 2)].data());
   };
+  int held = 0;
+  if (order == m) {
+    for (int j = 1; j < steps; ++j) fields[static_cast<std::size_t>(held++)] = phi_plane(order - j);
+    fields[static_cast<std::size_t>(held++)] = derivative_field_.data();
+  } else {
+    fields[static_cast<std::size_t>(held++)] = derivative_field_.data();
+    for (int o = order + 1; o <= m && held < steps; ++o)
+      fields[static_cast<std::size_t>(held++)] = plane(w, o - 1);
+    for (int q = order + 1; q <= m && held < steps; ++q)
+      fields[static_cast<std::size_t>(held++)] = phi_plane(q);
+  }
+  return held;
+}
 
-  // D^(j+1) phi_q into the work spectrum (q = 1: psi, whose modes lie in the band; the potential
-  // orders fill the whole spectrum), then to physical space in `out`.
-  auto derivative = [&](int j, int q, field_view out) {
-    const double* stored = derivative_.empty() ? nullptr : derivative_[static_cast<std::size_t>(j)].data();
-    auto multiply = [&](const complex* source, std::size_t offset, std::size_t count, complex* product) {
-      if (stored != nullptr)
-        times_factor(source + offset, stored + 2 * offset, count, product);
-      else
-        times_derivative(j + 1, source + offset, k + offset, tanhkh != nullptr ? tanhkh + offset : nullptr,
-                         count, product);
-    };
-    if (q == 1) {
-      over_band(band, gd.nxh, gd.ny, s.data(), [&](int, std::size_t offset, std::size_t cols, complex* row) {
-        multiply(psi_hat.data(), offset, cols, row);
-      });
-      backward_in_band(band, out);
-    } else {
-      multiply(phi_orders_[static_cast<std::size_t>(q - 2)].data(), 0, nh, s.data());
-      f.fft_backward_ext_work_into(out);
+void wave_model_hosm::velocity_order(int order, int m, const_field_view eta, const_spectrum_view psi_hat,
+                                     std::span<double> w, const spectral_band& band, double scale) {
+  // W_order = sum_j eta^j/j! D^(j+1) phi_(order-j), and on the way (when order < m) the
+  // accumulator of phi_(order+1) in next_order_, already times `scale`.
+  const grid& gd = dealiased_grid();
+  const std::size_t n = nd_;
+  double* a = next_order_.data();
+  double* wm = plane(w, order - 1);
+  const bool next = order < m;  // build phi_(order+1) on the way
+  const int steps = order - 1;  // the terms j = 1..order-1 after the first
+
+  // The first term of the order is D phi_order itself: transform straight into W_m.
+  vertical_derivative(0, order, psi_hat, band, field_view(wm, gd.nx, gd.ny));
+  if (steps == 0) {
+    if (next) {
+      const double* e1 = eta.data();
+      for (std::size_t p = 0; p < n; ++p) a[p] = -(e1[p] * wm[p]) * scale;
     }
-  };
-
-  for (int order = 1; order <= m; ++order) {
-    double* wm = plane(w, order - 1);
-    const bool next = order < m;  // build phi_(order+1) on the way
-    const int steps = order - 1;  // the terms j = 1..order-1 after the first
-
-    // The first term of the order is D phi_order itself: transform straight into W_m.
-    derivative(0, order, field_view(wm, gd.nx, gd.ny));
-    if (steps == 0) {
-      if (next) {
-        const double* e1 = eta.data();
-        for (std::size_t p = 0; p < n; ++p) a[p] = -(e1[p] * wm[p]) * scale;
-      }
-    } else {
-      // The derivative fields of all steps at once when enough idle planes can hold them: in the
-      // last order each D^(j+1) phi_(order-j) takes the plane of the potential order it came from
-      // (no longer needed) and the last one the derivative field; otherwise the derivative field,
-      // the W planes of the orders still to come and the planes of the potential orders not yet
-      // formed. One pass then does every step.
-      std::array<double*, max_fused_steps> fields{};
-      int held = 0;
-      if (steps <= max_fused_steps) {
-        if (!next) {
-          for (int j = 1; j < steps; ++j) fields[static_cast<std::size_t>(held++)] = phi_plane(order - j);
-          fields[static_cast<std::size_t>(held++)] = derivative_field_.data();
-        } else {
-          fields[static_cast<std::size_t>(held++)] = derivative_field_.data();
-          for (int o = order + 1; o <= m && held < steps; ++o)
-            fields[static_cast<std::size_t>(held++)] = plane(w, o - 1);
-          for (int q = order + 1; q <= m && held < steps; ++q)
-            fields[static_cast<std::size_t>(held++)] = phi_plane(q);
-        }
-      }
-      if (held == steps) {
-        std::array<const double*, max_fused_steps> d_fields{};
-        for (int j = 1; j <= steps; ++j) {
-          double* field = fields[static_cast<std::size_t>(j - 1)];
-          derivative(j, order - j, field_view(field, gd.nx, gd.ny));
-          d_fields[static_cast<std::size_t>(j - 1)] = field;
-        }
-        fused_pass_for(steps, next)(n, d_fields, eta.data(), wm, next ? a : nullptr, scale);
-      } else {
-        // Step by step through the one derivative field.
-        double factorial = 1.0;  // j!, in double precision: exact as far as it matters, never overflows
-        for (int j = 1; j <= steps; ++j) {
-          derivative(j, order - j, derivative_field_);
-          const double next_factorial = factorial * (j + 1);
-          add_orders(n, d, j, eta.data(), eta_power_, wm, next ? a : nullptr, factorial, next_factorial,
-                     j == steps ? scale : 1.0);
-          factorial = next_factorial;
-        }
-      }
+    return;
+  }
+  // The derivative fields of all steps at once when enough idle planes can hold them: one pass
+  // then does every step.
+  std::array<double*, max_fused_steps> fields{};
+  if (idle_planes_for_steps(order, m, w, fields) == steps) {
+    std::array<const double*, max_fused_steps> d_fields{};
+    for (int j = 1; j <= steps; ++j) {
+      double* field = fields[static_cast<std::size_t>(j - 1)];
+      vertical_derivative(j, order - j, psi_hat, band, field_view(field, gd.nx, gd.ny));
+      d_fields[static_cast<std::size_t>(j - 1)] = field;
     }
-    if (next) f.fft_forward_ext_unscaled_into(next_order_, phi_orders_[static_cast<std::size_t>(order - 1)]);
+    fused_pass_for(steps, next)(n, d_fields, eta.data(), wm, next ? a : nullptr, scale);
+    return;
+  }
+  // Step by step through the one derivative field.
+  const double* d = derivative_field_.data();
+  double factorial = 1.0;  // j!, in double precision: exact as far as it matters, never overflows
+  for (int j = 1; j <= steps; ++j) {
+    vertical_derivative(j, order - j, psi_hat, band, derivative_field_);
+    const double next_factorial = factorial * (j + 1);
+    add_orders(n, d, j, eta.data(), eta_power_, wm, next ? a : nullptr, factorial, next_factorial,
+               j == steps ? scale : 1.0);
+    factorial = next_factorial;
   }
 }
 

@@ -4,69 +4,36 @@
 #include <cassert>
 #include <cmath>
 
-#include "hosm/wave_model_hosm.hpp"
+#include "wave_models/getters.hpp"
 
 namespace nerix {
 
 namespace {
-template <class T>
-void copy_into(const array2d<T>& from, view2d<T> to) {
-  assert(to.nx() == from.nx() && to.ny() == from.ny());
-  std::copy(from.begin(), from.end(), to.data());
-}
 
 // Work planes the object uses: the surface fields and the result (0-2), the powers of |k| with the
 // depth factor in the second half (3), and the spectra of the plane orders P_1..P_(M-1) (from 4).
 constexpr int powers_plane = 3;
 constexpr int first_order_plane = 4;
-int planes_needed(int m) { return first_order_plane + std::max(m, 1) - 1; }
+constexpr int planes_needed(int m) { return first_order_plane + m - 1; }
 }  // namespace
 
-kinematics_hosm_accurate::kinematics_hosm_accurate(wave_model& model)
+kinematics_hosm_accurate::kinematics_hosm_accurate(wave_model_hosm& model)
     : kinematics(model),
       n_step_h2_(model.input().NML.N_STEP_H2),
-      m_(model.input().NML.M),
-      hosm_(dynamic_cast<wave_model_hosm*>(&model)),
+      m_(model.order()),
+      work_(model.lend_work_memory()),
       plain_work_(model.plain_grid().nx, model.plain_grid().ny) {
-  const grid& gd = model.dealiased_grid();
-  const std::size_t points = static_cast<std::size_t>(gd.nx) * static_cast<std::size_t>(gd.ny);
-  const std::size_t modes = static_cast<std::size_t>(gd.nxh) * static_cast<std::size_t>(gd.ny);
-  if (hosm_ != nullptr) {
-    // The model's planes outnumber what is needed here, and its M planes of W are the
-    // M - 1 orders of W that phi_t needs, or the M - 1 plane orders and the derivative field.
-    assert(hosm_->work_plane_count() >= planes_needed(m_) && hosm_->order() == std::max(m_, 1));
-  } else {
-    stride_ = (std::max(2 * modes, points) + 7) / 8 * 8;
-    own_planes_.resize(static_cast<std::size_t>(planes_needed(m_)) * stride_);
-    own_w_.resize(static_cast<std::size_t>(std::max(m_, 1)) * points);
-  }
+  // The model's planes outnumber what is needed here, and its M planes of W are the M - 1 orders
+  // of W that phi_t needs, or the M - 1 plane orders and the derivative field.
+  assert(work_.plane_count() >= planes_needed(m_));
   // No level is cached before the first update (a level of 0 would answer with empty caches).
   levels_.z_phi = levels_.z_phi_hat = levels_.z_phi_t = levels_.z_phi_t_hat = kinematics_level_unset;
 }
 
-double* kinematics_hosm_accurate::plane(int i) const {
-  assert(i >= 0 && i < planes_needed(m_));
-  if (hosm_ != nullptr) return hosm_->work_plane(i);
-  return const_cast<double*>(own_planes_.data()) + static_cast<std::size_t>(i) * stride_;
-}
-
-field_view kinematics_hosm_accurate::field_plane(int i) const {
-  return {plane(i), dealiased_grid().nx, dealiased_grid().ny};
-}
-
-spectrum_view kinematics_hosm_accurate::spectrum_plane(int i) const {
-  return {reinterpret_cast<complex*>(plane(i)), dealiased_grid().nxh, dealiased_grid().ny};
-}
-
-std::span<double> kinematics_hosm_accurate::velocity_planes() const {
-  if (hosm_ != nullptr) return hosm_->velocity_planes();
-  return {const_cast<double*>(own_w_.data()), own_w_.size()};
-}
-
 void kinematics_hosm_accurate::to_level(int field_plane_index, int eta_plane, int result_plane, double z,
                                         field_view out) {
-  const field_view field = field_plane(field_plane_index);
-  const field_view h = field_plane(eta_plane);
+  const field_view field = work_.field(field_plane_index);
+  const field_view h = work_.field(eta_plane);
   if (n_step_h2_ > 1) {
     surface_to_level(field, h, z, m_, n_step_h2_, out);
     return;
@@ -82,7 +49,7 @@ void kinematics_hosm_accurate::to_level(int field_plane_index, int eta_plane, in
   const std::size_t n_points = field.size();
   const std::size_t n_modes = static_cast<std::size_t>(gd.nxh) * static_cast<std::size_t>(gd.ny);
   const double* k = gd.k.data();
-  double* k_power = plane(powers_plane);
+  double* k_power = work_.field(powers_plane).data();
   const double* depth_factor = gd.tanhkh.data();
   if (z != 0.0) {  // a NaN level takes this branch as well
     for (std::size_t n = 0; n < n_points; ++n) h[n] = h[n] - z;
@@ -94,9 +61,9 @@ void kinematics_hosm_accurate::to_level(int field_plane_index, int eta_plane, in
     }
   }
 
-  const int orders = std::max(m_, 1);
+  const int orders = m_;
   // P_1 is the field itself; P_2..P_M and the derivative field take the planes of W.
-  const std::span<double> w = velocity_planes();
+  const std::span<double> w = work_.velocity();
   auto order_field = [&](int x) {
     return x == 0 ? field.data() : w.data() + static_cast<std::size_t>(x - 1) * n_points;
   };
@@ -105,7 +72,7 @@ void kinematics_hosm_accurate::to_level(int field_plane_index, int eta_plane, in
   for (int x = 1; x < orders; ++x) {
     // P_1..P_X are complete now: the newest one is transformed once and kept.
     f.fft_forward_ext_into(const_field_view(order_field(x - 1), gd.nx, gd.ny),
-                           spectrum_plane(first_order_plane + x - 1));
+                           work_.spectrum(first_order_plane + x - 1));
     double* next = order_field(x);
     std::fill(next, next + n_points, 0.0);
     std::copy_n(k, n_modes, k_power);
@@ -115,7 +82,7 @@ void kinematics_hosm_accurate::to_level(int field_plane_index, int eta_plane, in
         for (std::size_t n = 0; n < n_modes; ++n) k_power[n] *= k[n];
         factorial *= static_cast<double>(a);
       }
-      const complex* source = spectrum_plane(first_order_plane + x - a).data();  // spectrum of P_(X+1-a)
+      const complex* source = work_.spectrum(first_order_plane + x - a).data();  // spectrum of P_(X+1-a)
       if (a % 2 == 1) {
         for (std::size_t n = 0; n < n_modes; ++n) spectrum[n] = source[n] * k_power[n] * depth_factor[n];
       } else {
@@ -126,7 +93,7 @@ void kinematics_hosm_accurate::to_level(int field_plane_index, int eta_plane, in
     }
   }
 
-  const field_view result = field_plane(result_plane);
+  const field_view result = work_.field(result_plane);
   std::fill(result.data(), result.data() + n_points, 0.0);
   for (int x = 0; x < orders; ++x) {
     const double* order_x = order_field(x);
@@ -138,8 +105,8 @@ void kinematics_hosm_accurate::to_level(int field_plane_index, int eta_plane, in
 
 void kinematics_hosm_accurate::get_phi_into(double z, field_view out) {
   if (!(z == levels_.z_phi)) {
-    get_psi_ext_into(field_plane(0));
-    get_eta_ext_into(field_plane(1));
+    get_psi_ext_into(work_.field(0));
+    get_eta_ext_into(work_.field(1));
     to_level(0, 1, 2, z, phi_);
     levels_.z_phi = z;
   }
@@ -158,17 +125,17 @@ void kinematics_hosm_accurate::get_phi_hat_into(double z, spectrum_view out) {
 void kinematics_hosm_accurate::get_phi_t_into(double z, field_view out) {
   if (!(z == levels_.z_phi_t)) {
     // phi_t at the surface, F = psi_t - W eta_t (chain rule along the moving surface), in plane 2.
-    const field_view surface = field_plane(2);
-    get_eta_ext_into(field_plane(1));
+    const field_view surface = work_.field(2);
+    get_eta_ext_into(work_.field(1));
     if (m_ == 1) {
       get_psi_t_ext_into(surface);
     } else {
       // The inputs of the vertical velocity lie in planes 0 and 1, below the model's scratch;
       // psi_t and eta_t are fetched once it is done.
-      get_psi_hat_ext_into(spectrum_plane(0));
-      const std::span<double> w = velocity_planes();
-      model().vertical_velocity(field_plane(1), spectrum_plane(0), m_ - 1, w);
-      const field_view eta_t = field_plane(powers_plane);
+      get_psi_hat_ext_into(work_.spectrum(0));
+      const std::span<double> w = work_.velocity();
+      model().vertical_velocity(work_.field(1), work_.spectrum(0), m_ - 1, w);
+      const field_view eta_t = work_.field(powers_plane);
       get_psi_t_ext_into(surface);
       get_eta_t_ext_into(eta_t);
       // W to order M-1, summed from 0 with the orders increasing, then F point by point.

@@ -5,13 +5,11 @@
 
 #include <span>
 
+#include "hosm/wave_model_hosm.hpp"
 #include "numerics/array2d.hpp"
 #include "wave_models/kinematics.hpp"
-#include "wave_models/wave_model.hpp"
 
 namespace nerix {
-
-class wave_model_hosm;
 
 /// The kinematics that goes with SOLVER "HOSM".
 ///
@@ -23,18 +21,18 @@ class wave_model_hosm;
 /// is psi_t itself. The spectra are the forward transforms of the fields.
 ///
 /// Each of the four getters caches one level (exact comparison of z; a NaN always recomputes);
-/// `kinematics::update` invalidates them. The bound model must provide `vertical_velocity` (a
-/// HOSM model) when M >= 2.
+/// `kinematics::update` invalidates them.
 ///
-/// Memory: bound to a `wave_model_hosm`, the object works in the model's dealiased work planes,
-/// which hold nothing between the model's evaluations (the getters run between advances), and a
-/// single-stage expansion (`N_STEP_H2` <= 1, the two-dimensional case) runs here on those planes
-/// with the same operations as `surface_to_level`; staged expansions go through
-/// `surface_to_level` and its own work arrays. Bound to another model it keeps planes of its own.
+/// Memory: the object works in the dealiased work memory that the model lends it
+/// (`wave_model_hosm::work_memory`), which holds nothing between the model's evaluations (the
+/// getters run between advances). A single-stage expansion (`N_STEP_H2` <= 1, the
+/// two-dimensional case) runs here on those planes with the same operations as
+/// `surface_to_level`; staged expansions go through `surface_to_level` and its own work arrays.
 class kinematics_hosm_accurate final : public kinematics {
  public:
-  /// Binds to `model`; copies `M` and `N_STEP_H2` from the model's input record.
-  explicit kinematics_hosm_accurate(wave_model& model);
+  /// Binds to `model`, whose order M the expansions take; copies `N_STEP_H2` from the model's
+  /// input record.
+  explicit kinematics_hosm_accurate(wave_model_hosm& model);
 
   void get_phi_into(double z, field_view out) override;
   void get_phi_hat_into(double z, spectrum_view out) override;
@@ -47,12 +45,6 @@ class kinematics_hosm_accurate final : public kinematics {
   int order() const { return m_; }
 
  private:
-  // Dealiased work plane i (0 .. M+3), able to hold a half spectrum or a field.
-  double* plane(int i) const;
-  field_view field_plane(int i) const;
-  spectrum_view spectrum_plane(int i) const;
-  // The planes of W: max(M, 1) fields of the dealiased grid, nxd*nyd values apart.
-  std::span<double> velocity_planes() const;
   // The potential `field` (a plane) given on the surface eta (plane `eta_plane`, overwritten by
   // the height above the level) carried to level z and brought to the plain grid in `out`;
   // `result_plane` takes the dealiased result on the way.
@@ -60,10 +52,10 @@ class kinematics_hosm_accurate final : public kinematics {
 
   int n_step_h2_;
   int m_;
-  wave_model_hosm* hosm_ = nullptr;            // the bound model when it is a HOSM model (lends its planes)
-  std::size_t stride_ = 0;                     // doubles from one own plane to the next
-  aligned_vector<double> own_planes_, own_w_;  // planes of its own, when not bound to a HOSM model
-  field2d plain_work_;                         // a level field on its way to its spectrum
+  // The model's work memory: planes 0 .. M+2, each a half spectrum or a field of the dealiased
+  // grid, and the M planes of W.
+  wave_model_hosm::work_memory work_;
+  field2d plain_work_;  // a level field on its way to its spectrum
 };
 
 }  // namespace nerix

@@ -4,19 +4,11 @@
 #include <cassert>
 #include <numbers>
 
-#include "framework/fatal.hpp"
-#include "framework/listing.hpp"
-#include "framework/text.hpp"
+#include "wave_models/getters.hpp"
 
 namespace nerix {
 
 namespace {
-
-template <class T>
-void copy_field(view2d<const T> from, view2d<T> to) {
-  assert(from.nx() == to.nx() && from.ny() == to.ny());
-  std::copy_n(from.data(), from.size(), to.data());
-}
 
 std::size_t points(const grid& g) { return static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny); }
 // Doubles rounded up to whole 4 KiB pages: the work planes then all start at the same offset within
@@ -28,52 +20,17 @@ std::size_t half_points(const grid& g) {
   return static_cast<std::size_t>(g.nxh) * static_cast<std::size_t>(g.ny);
 }
 
-// The order the model is built for; a value below 1 cannot describe any surface condition.
-int checked_order(const input_parameters& input) {
-  if (input.NML.M < 1) {
-    print_line("Error: the nonlinear order M must be at least 1 in wave_model_hosm::constructor.");
-    error_stop();
-  }
-  return input.NML.M;
-}
-
 }  // namespace
-
-/// The right-hand side handed to the integrator: views on the two halves of its vectors, the
-/// model's `rhs`, and the evaluation count. The model's own state is never touched.
-class wave_model_hosm::rhs_adapter final : public ode_rhs {
- public:
-  explicit rhs_adapter(wave_model_hosm& model) : model_(model) {}
-  void rhs(double t, std::span<const double> y, std::span<double> yp) override {
-    const int nx = model_.nx();
-    const int ny = model_.ny();
-    const std::size_t n = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
-    assert(y.size() == 2 * n && yp.size() == 2 * n);
-    model_.rhs(t, const_field_view(y.data(), nx, ny), const_field_view(y.data() + n, nx, ny),
-               field_view(yp.data(), nx, ny), field_view(yp.data() + n, nx, ny));
-    ++model_.nfev;
-  }
-
- private:
-  wave_model_hosm& model_;
-};
 
 wave_model_hosm::wave_model_hosm(const input_parameters& input, const grid& plain, const grid& dealiased,
                                  fft_layer& fft, const_field_view eta0, const_field_view psi0)
-    : wave_model(input, plain, dealiased, fft),
-      order_(checked_order(input)),
+    : wave_model_integrated(input, plain, dealiased, fft),
+      order_(input.NML.M),
       breaking_kind_(input.NML.BREAKING),
       influxing_(input.NML.INFLUXING != 0),
       g_(input.NML.G),
       ta_(input.NML.TA),
       na_(input.NML.NA),
-      plain_transform_(fft),
-      y_(2 * points(plain)),
-      yp_(2 * points(plain)),
-      eta_(y_.data(), plain.nx, plain.ny),
-      psi_(y_.data() + points(plain), plain.nx, plain.ny),
-      eta_t_(yp_.data(), plain.nx, plain.ny),
-      psi_t_(yp_.data() + points(plain), plain.nx, plain.ny),
       nd_(points(dealiased)),
       nhd_(half_points(dealiased)),
       plane_stride_(whole_pages(std::max(2 * nhd_, nd_))),
@@ -81,24 +38,41 @@ wave_model_hosm::wave_model_hosm(const input_parameters& input, const grid& plai
       planes_(static_cast<std::size_t>(plane_count_) * plane_stride_),
       w_(static_cast<std::size_t>(order_) * points(dealiased)) {
   assert(eta0.nx() == plain.nx && eta0.ny() == plain.ny && psi0.nx() == plain.nx && psi0.ny() == plain.ny);
-  const namelist_record& nml = input.NML;
-  const int nxd = dealiased.nx, nyd = dealiased.ny;
-  auto spectrum_plane = [&](int index) {
-    return spectrum_view(reinterpret_cast<complex*>(work_plane(index)), dealiased.nxh, nyd);
-  };
-  auto field_plane = [&](int index) { return field_view(work_plane(index), nxd, nyd); };
-  psi_hat_d_ = spectrum_plane(0);
-  eta_hat_d_ = spectrum_plane(1);
-  eta_d_ = field_plane(2);
-  derivative_field_ = field_plane(3);
-  next_order_ = field_plane(4);
-  eta_x_ = field_plane(3);
-  psi_x_ = field_plane(4);
+  assert(order_ >= 1);  // the input check admits no lower order
+  assign_work_planes();
+  reserve_orders(order_);
+  make_components(input, fft);
+  size_term_scratch();
+
+  // Integrating backward in time is integrating the negated equations forward.
+  negate_rhs_ = input.NML.TMAX < 0.0;
+  t = 0.0;
+  copy_into(eta0, eta_);
+  copy_into(psi0, psi_);
+  // The initial derivatives; a direct call, so it is not counted in nfev.
+  rhs(0.0, eta_, psi_, eta_t_, psi_t_);
+  state_changed();
+  make_integrator(": Invalid choice of odesolver in wave_model_hosm::constructor.");
+  // iflag stays 0 until the first advance.
+}
+
+void wave_model_hosm::assign_work_planes() {
+  const grid& plain = plain_grid();
+  const grid& dealiased = dealiased_grid();
+  const int nyd = dealiased.ny;
+  const work_memory work = lend_work_memory();
+  psi_hat_d_ = work.spectrum(0);
+  eta_hat_d_ = work.spectrum(1);
+  eta_d_ = work.field(2);
+  derivative_field_ = work.field(3);
+  next_order_ = work.field(4);
+  eta_x_ = work.field(3);
+  psi_x_ = work.field(4);
   if (plain.ndim == 2) {
-    eta_y_ = field_plane(5);
-    psi_y_ = field_plane(6);
+    eta_y_ = work.field(5);
+    psi_y_ = work.field(6);
   }
-  for (int q = 2; q <= order_; ++q) phi_orders_.push_back(spectrum_plane(5 + q - 2));
+  for (int q = 2; q <= order_; ++q) phi_orders_.push_back(work.spectrum(5 + q - 2));
   // A plain spectrum padded to the dealiased grid (see `fft_layer::fft_pad_spectrum_into`) holds
   // its modes in the first nxh columns of the rows of ky >= 0 and of ky < 0, the latter from the
   // mirrored Nyquist row on when the plain ny is even and the grids differ in y; the rest is zero.
@@ -109,10 +83,14 @@ wave_model_hosm::wave_model_hosm(const input_parameters& input, const grid& plai
     const bool row_rule = plain.ny_even && plain.ny != nyd;
     padded_band_ = {plain.nxh, {{0, plain.nyh}, {nyd - plain.ny + plain.nyh - (row_rule ? 1 : 0), nyd}}};
   }
-  reserve_orders(order_);
+}
 
-  // Components, in the order in which they depend on each other: the influx takes the depth
-  // component's bathymetry, and the second depth method is tuned to the influx's peak frequency.
+void wave_model_hosm::make_components(const input_parameters& input, fft_layer& fft) {
+  // In the order in which they depend on each other: the influx takes the depth component's
+  // bathymetry, and the second depth method is tuned to the influx's peak frequency.
+  const namelist_record& nml = input.NML;
+  const grid& plain = plain_grid();
+  const grid& dealiased = dealiased_grid();
   switch (nml.VARDEPTH) {
     case 1:
     case 2:
@@ -130,6 +108,10 @@ wave_model_hosm::wave_model_hosm(const input_parameters& input, const grid& plai
       break;
   }
   if (breaking_kind_ != 0) breaking_ = make_hosm_breaking(input, dealiased, &fft);
+}
+
+void wave_model_hosm::size_term_scratch() {
+  const int nxd = dealiased_grid().nx, nyd = dealiased_grid().ny;
   // Without breaking in the right-hand side and without influx nothing reads the gradients after
   // the nonlinear terms, which then take their place.
   const bool breaking_in_rhs = breaking_ != nullptr && breaking_kind_ >= 4 && breaking_kind_ <= 6;
@@ -148,76 +130,25 @@ wave_model_hosm::wave_model_hosm(const input_parameters& input, const grid& plai
     l_eta_.resize(nxd, nyd);
     l_psi_.resize(nxd, nyd);
   }
-  if (influxing_) plain_work_.resize(plain.nx, plain.ny);
-
-  // Integrating backward in time is integrating the negated equations forward.
-  negate_rhs_ = nml.TMAX < 0.0;
-  t = 0.0;
-  copy_field(eta0, eta_);
-  copy_field(psi0, psi_);
-  // The initial derivatives; a direct call, so it is not counted in nfev.
-  rhs(0.0, eta_, psi_, eta_t_, psi_t_);
-  valid_ = wave_model_cache_flags{};
-  valid_.eta_valid = valid_.psi_valid = valid_.eta_t_valid = valid_.psi_t_valid = true;
-  initial_energy_ = energy();
-
-  ode_solver_setup setup;
-  setup.neqn = plain.nxny2;
-  setup.relerr = nml.RELT;
-  setup.abserr = nml.ABST;
-  setup.fixed_step.nx = plain.nx;
-  setup.fixed_step.ny = plain.ny;
-  setup.fixed_step.dt = nml.DT;
-  setup.fixed_step.g = nml.G;
-  setup.fixed_step.energy0 = initial_energy_;
-  setup.fixed_step.energy_pumping = nml.ENERGY_PUMPING;
-  setup.fixed_step.breaking = breaking_kind_;
-  if (same_text(nml.ODESOLVER, "rkf45_step") && (breaking_kind_ == 1 || breaking_kind_ == 2)) {
-    breaking_filter_ = plain.get_kxky_filter(breaking_kind_, nml.FC, nml.KPJ, nml.BETA_1, nml.BETA_2);
-    setup.fixed_step.filter_weights = breaking_filter_.span();
-    setup.fixed_step.transform = &plain_transform_;
-  }
-  solver_ =
-      make_ode_solver(nml.ODESOLVER, setup, ": Invalid choice of odesolver in wave_model_hosm::constructor.");
-  // iflag stays 0 until the first advance.
+  if (influxing_) plain_work_.resize(plain_grid().nx, plain_grid().ny);
 }
 
 wave_model_hosm::~wave_model_hosm() = default;
 
-void wave_model_hosm::advance(double t_out) {
-  // The state and its derivative already are the integrator's vectors.
-  rhs_adapter f(*this);
-  const ode_outcome outcome = solver_->integrate(f, y_, yp_, t, t_out);
-
-  // After "tolerances too small" the state belongs to the point where the integrator stopped;
-  // keeping that time lets the driver advance again to the same output time.
-  t = outcome.status == ode_status::tolerances_too_small ? outcome.t : t_out;
-  iflag = solver_->iflag();
-  relt = solver_->relerr();
-  abst = solver_->abserr();
-  valid_ = wave_model_cache_flags{};
-  valid_.eta_valid = valid_.psi_valid = valid_.eta_t_valid = valid_.psi_t_valid = true;
+double* wave_model_hosm::work_memory::plane(int i) const {
+  assert(i >= 0 && i < count_);
+  return first_ + static_cast<std::size_t>(i) * stride_;
 }
 
-void wave_model_hosm::get_eta_into(field_view out) { copy_field(const_field_view(eta_), out); }
-void wave_model_hosm::get_psi_into(field_view out) { copy_field(const_field_view(psi_), out); }
-void wave_model_hosm::get_eta_t_into(field_view out) { copy_field(const_field_view(eta_t_), out); }
-void wave_model_hosm::get_psi_t_into(field_view out) { copy_field(const_field_view(psi_t_), out); }
-
-void wave_model_hosm::get_eta_hat_into(spectrum_view out) {
-  spectrum_from_field_into(eta_, eta_hat_, valid_.eta_hat_valid, out);
-}
-
-void wave_model_hosm::get_psi_hat_into(spectrum_view out) {
-  spectrum_from_field_into(psi_, psi_hat_, valid_.psi_hat_valid, out);
-}
-
-void wave_model_hosm::get_eta_t_hat_into(spectrum_view out) {
-  spectrum_from_field_into(eta_t_, eta_t_hat_, valid_.eta_t_hat_valid, out);
-}
-
-void wave_model_hosm::get_psi_t_hat_into(spectrum_view out) {
-  spectrum_from_field_into(psi_t_, psi_t_hat_, valid_.psi_t_hat_valid, out);
+wave_model_hosm::work_memory wave_model_hosm::lend_work_memory() {
+  work_memory work;
+  work.first_ = planes_.data();
+  work.stride_ = plane_stride_;
+  work.count_ = plane_count_;
+  work.nxd_ = dealiased_grid().nx;
+  work.nyd_ = dealiased_grid().ny;
+  work.velocity_ = w_.span();
+  return work;
 }
 
 }  // namespace nerix

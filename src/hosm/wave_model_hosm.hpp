@@ -14,22 +14,19 @@
 #include <vector>
 
 #include "hosm/hosm_components.hpp"
+#include "input/input_parameters.hpp"
 #include "numerics/array2d.hpp"
 #include "numerics/fft.hpp"
 #include "numerics/grid.hpp"
-#include "ode/ode_solver.hpp"
-#include "ode/plain_transform.hpp"
-#include "run/input/input_parameters.hpp"
-#include "wave_models/wave_model.hpp"
+#include "wave_models/wave_model_integrated.hpp"
 
 namespace nerix {
 
 /// The HOSM wave model.
 ///
 /// State: eta and psi on the plain grid (nx, ny) at time `t`, with their time derivatives from
-/// the right-hand side; the integrator chosen by `ODESOLVER` carries them from one output time to
-/// the next as one vector of 2 nx ny reals (eta first, psi second, x fastest). The spectra of the
-/// four fields are computed on request and cached until the next advance.
+/// the right-hand side, carried in time by the integrator chosen by `ODESOLVER` (see
+/// `wave_model_integrated`).
 ///
 /// Every work array of the right-hand side is owned by the model and sized at construction, so an
 /// evaluation allocates nothing. Not reentrant: the right-hand side, `vertical_velocity` and the
@@ -39,7 +36,7 @@ namespace nerix {
 ///
 /// The model keeps references to the input record, both grids and the FFT layer; they must
 /// outlive it.
-class wave_model_hosm final : public wave_model {
+class wave_model_hosm final : public wave_model_integrated {
  public:
   /// Builds the model at t = 0 from the initial elevation and potential (plain grid, copied):
   /// the components selected by `VARDEPTH`, `INFLUXING` and `BREAKING`, the sign of the
@@ -50,23 +47,6 @@ class wave_model_hosm final : public wave_model {
   wave_model_hosm(const input_parameters& input, const grid& plain, const grid& dealiased, fft_layer& fft,
                   const_field_view eta0, const_field_view psi0);
   ~wave_model_hosm() override;
-
-  /// Integrates from `t` to t_out. `iflag`, `relt` and `abst` take the integrator's status and
-  /// tolerances; the state takes what it returned. `t` becomes t_out, except on status 3
-  /// (tolerances too small), where it is the time the integrator reached, so that advancing again
-  /// to the same output time continues from there with the enlarged tolerances.
-  void advance(double t_out) override;
-
-  void get_eta_into(field_view out) override;
-  void get_psi_into(field_view out) override;
-  void get_eta_t_into(field_view out) override;
-  void get_psi_t_into(field_view out) override;
-  /// The spectrum getters transform their field on the first request after an advance and answer
-  /// later requests from a cache.
-  void get_eta_hat_into(spectrum_view out) override;
-  void get_psi_hat_into(spectrum_view out) override;
-  void get_eta_t_hat_into(spectrum_view out) override;
-  void get_psi_t_hat_into(spectrum_view out) override;
 
   /// Order-by-order vertical velocity at the surface for constant depth (tanh(k H), or 1 at
   /// infinite depth), on the dealiased grid. With phi_1 = psi at z = 0 and D^n the n-th vertical
@@ -87,7 +67,7 @@ class wave_model_hosm final : public wave_model {
   /// R the ramp (1 - exp(-(t/TA)^NA) for TA > 0, -TA for TA < 0, 1 for TA = 0). With influx the
   /// terms are weighted by the influx zones, damped and forced instead (no ramp). Both results are
   /// negated when the model runs backward (`TMAX` < 0). Does not count as an evaluation (`nfev`).
-  void rhs(double t, const_field_view eta, const_field_view psi, field_view eta_t, field_view psi_t);
+  void rhs(double t, const_field_view eta, const_field_view psi, field_view eta_t, field_view psi_t) override;
 
   /// Nonlinear parts of the surface conditions on the dealiased grid, truncated at order M,
   /// long-crested form (x derivatives only):
@@ -110,31 +90,39 @@ class wave_model_hosm final : public wave_model {
   int order() const { return order_; }
   /// True when the right-hand side is negated (`TMAX` < 0 at construction).
   bool negate_rhs() const { return negate_rhs_; }
-  /// The model's energy at construction (from eta, psi and the initial eta_t).
-  double initial_energy() const { return initial_energy_; }
 
-  // ---- Work memory lent between evaluations ---------------------------------------------------
-  // The dealiased work arrays hold nothing from one evaluation to the next, so the HOSM
-  // kinematics borrows them at output times instead of keeping as many arrays of its own.
-  /// Number of dealiased work planes (at least M + 4).
-  int work_plane_count() const { return plane_count_; }
-  /// Work plane `index` (0-based): `work_plane_stride()` doubles, 64-byte aligned, enough for a
-  /// half spectrum (nxd/2+1, nyd) or a field (nxd, nyd) of the dealiased grid. Every evaluation
-  /// of the right-hand side overwrites the planes; `vertical_velocity` overwrites planes from
-  /// `first_velocity_scratch_plane` on and never touches the ones below.
-  double* work_plane(int index) { return planes_.data() + static_cast<std::size_t>(index) * plane_stride_; }
-  std::size_t work_plane_stride() const { return plane_stride_; }
-  static constexpr int first_velocity_scratch_plane = 3;
-  /// The M planes of W (nxd*nyd values apart), overwritten by every evaluation.
-  std::span<double> velocity_planes() { return w_.span(); }
+  /// The model's dealiased work memory, as lent to its kinematics. It holds nothing from one
+  /// evaluation of the right-hand side to the next, so the kinematics works in it at output times
+  /// (between advances) instead of keeping as many arrays of its own. Every evaluation overwrites
+  /// all of it; `vertical_velocity` overwrites the velocity planes and the work planes from
+  /// `first_scratch_plane` on, never the planes below.
+  class work_memory {
+   public:
+    static constexpr int first_scratch_plane = 3;
+    /// Number of work planes (at least M + 4).
+    int plane_count() const { return count_; }
+    /// Work plane `i` (0-based, 64-byte aligned) as a field (nxd, nyd) of the dealiased grid.
+    field_view field(int i) const { return {plane(i), nxd_, nyd_}; }
+    /// The same plane as a half spectrum (nxd/2+1, nyd) of the dealiased grid.
+    spectrum_view spectrum(int i) const { return {reinterpret_cast<complex*>(plane(i)), nxd_ / 2 + 1, nyd_}; }
+    /// The M planes of the vertical velocity W, nxd*nyd values apart.
+    std::span<double> velocity() const { return velocity_; }
 
-  /// The integrator.
-  const ode_solver& solver() const { return *solver_; }
+   private:
+    friend class wave_model_hosm;
+    double* plane(int i) const;
+    double* first_ = nullptr;
+    std::size_t stride_ = 0;  // doubles from one plane to the next
+    int count_ = 0;
+    int nxd_ = 0, nyd_ = 0;
+    std::span<double> velocity_;
+  };
+  /// Lends the work memory (see `work_memory`); it lives as long as the model.
+  work_memory lend_work_memory();
 
  private:
   enum class depth_treatment { constant, vardepth1, vardepth2 };
   struct ramp_tail;
-  class rhs_adapter;
 
   // Rows [rows[r][0], rows[r][1]) (r = 0, 1) and leading columns `cols` of a dealiased half
   // spectrum outside which a spectrum is known to be zero.
@@ -149,6 +137,17 @@ class wave_model_hosm final : public wave_model {
   // `vertical_velocity` for a `psi_hat` known to be zero outside `band`.
   void vertical_velocity_in_band(const_field_view eta, const_spectrum_view psi_hat, int m,
                                  std::span<double> w, const spectral_band& band);
+  // Order `order` of the vertical velocity into its plane of w, and the accumulator of the next
+  // potential order on the way (see `vertical_velocity`).
+  void velocity_order(int order, int m, const_field_view eta, const_spectrum_view psi_hat,
+                      std::span<double> w, const spectral_band& band, double scale);
+  // D^(j+1) phi_q to physical space in `out` (q = 1: psi_hat, zero outside `band`; higher q the
+  // potential orders formed so far), through the FFT layer's work spectrum.
+  void vertical_derivative(int j, int q, const_spectrum_view psi_hat, const spectral_band& band,
+                           field_view out);
+  // Idle planes for the derivative fields of the steps of order `order` (one per step, into
+  // `fields`); returns how many were found.
+  int idle_planes_for_steps(int order, int m, std::span<double> w, std::span<double*> fields);
   // The vertical velocity of the depth treatment chosen at construction (W of the 1-D terms).
   void selected_vertical_velocity(const_field_view eta, const_spectrum_view psi_hat, int m,
                                   std::span<double> w, const spectral_band& band);
@@ -161,6 +160,12 @@ class wave_model_hosm final : public wave_model {
   // x (and y) derivatives of eta and psi on the dealiased grid.
   void gradients(int ndim, const_spectrum_view eta_hat, const_spectrum_view psi_hat, field_view eta_x,
                  field_view psi_x, const spectral_band& band);
+  // Steps of the construction: the views of the work planes and the spectral bands; the
+  // components selected by VARDEPTH, INFLUXING and BREAKING; the scratch of the nonlinear terms
+  // that the selected components need.
+  void assign_work_planes();
+  void make_components(const input_parameters& input, fft_layer& fft);
+  void size_term_scratch();
   // Grows the scratch of the vertical velocity to m orders (outside the time stepping only).
   void reserve_orders(int m);
   double ramp(double t) const;
@@ -177,21 +182,11 @@ class wave_model_hosm final : public wave_model {
   bool direct_ = true;  // no breaking in the right-hand side and no influx
   spectral_band padded_band_{}, full_band_{};
   depth_treatment depth_kind_ = depth_treatment::constant;
-  double initial_energy_ = 0.0;
 
-  // ---- Components (empty when not selected) and the integrator ----
+  // ---- Components (empty when not selected) ----
   std::unique_ptr<hosm_influx> influx_;
   std::unique_ptr<hosm_depth> depth_;
   std::unique_ptr<hosm_breaking> breaking_;
-  fft_layer_transform plain_transform_;  // plain-grid transforms of the fixed-step filter
-  field2d breaking_filter_;              // weights of BREAKING 1, 2 for the fixed-step integrator
-  std::unique_ptr<ode_solver> solver_;
-
-  // ---- State on the plain grid: eta and psi are the two halves of the state vector y_, eta_t and
-  // psi_t those of the derivative vector yp_ (the integrator works on them in place) ----
-  aligned_vector<double> y_, yp_;
-  field_view eta_, psi_, eta_t_, psi_t_;
-  spectrum2d eta_hat_, psi_hat_, eta_t_hat_, psi_t_hat_;  // caches, sized on first request
 
   // ---- Scratch of the right-hand side (dealiased grid unless noted) ----
   // The work planes hold, in turn: the padded spectra of psi and eta and eta itself (planes 0-2,

@@ -26,11 +26,11 @@
 #include <memory>
 #include <string_view>
 
+#include "input/input_parameters.hpp"
 #include "numerics/array2d.hpp"
 #include "numerics/fft.hpp"
 #include "numerics/grid.hpp"
 #include "numerics/random.hpp"
-#include "run/input/input_parameters.hpp"
 
 namespace nerix {
 

@@ -14,7 +14,9 @@
 namespace nerix {
 namespace {
 
-// 1e-5 as held in single precision: how far a file position or wavenumber may lie from its node.
+// How far a file position or wavenumber may lie from its node: 9.999999747378752e-6, the float
+// nearest 1e-5. Values written with a few digits fall on their nodes, and which records are
+// accepted depends on the exact bound.
 constexpr double node_tolerance = 9.999999747378752e-6;
 // Longest first item kept while looking for comment lines.
 constexpr std::size_t comment_item_length = 1000;

@@ -20,7 +20,7 @@
 ///
 /// ([...] only on a two-dimensional grid.) Half-layout wavenumbers have kx >= 0 and ky in
 /// transform order; on a one-dimensional grid the y (ky) column must be 0. Positions and
-/// wavenumbers must lie on a node of the plain grid within 1e-5 (single precision); grid points
+/// wavenumbers must lie on a node of the plain grid within 9.999999747378752e-6; grid points
 /// or modes that no record names are 0. When only the elevation is given (1, 11, 31), the waves
 /// are taken to travel towards kx >= 0 (`initial_condition::field_to_amplitudes`).
 #include <string>

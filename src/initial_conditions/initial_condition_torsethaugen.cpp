@@ -14,8 +14,9 @@ namespace {
 constexpr double two_pi = 6.283185307179586;
 // (2 pi)^4/16.
 constexpr double two_pi_4_16 = 97.40909103400242;
-// 6.6 as held in single precision, the factor of the swell-dominated simplified wind period.
-constexpr double tf_factor_single = 6.599999904632568;
+// Factor of the wind-sea period of the simplified swell-dominated spectrum, Tw = 6.6 Hw^(1/3):
+// 6.599999904632568, the float nearest 6.6, whose value the spectrum depends on.
+constexpr double wind_period_factor = 6.599999904632568;
 
 bool finite_peak(const spectral_peak& p) {
   return std::isfinite(p.kp) && std::isfinite(p.hs) && std::isfinite(p.alpha) && std::isfinite(p.gamma) &&
@@ -74,7 +75,7 @@ initial_condition_torsethaugen::initial_condition_torsethaugen(const input_param
     wind_.gamma = 1.0;
     if (simplified) {
       wind_.p = 4.0;
-      tw = std::cbrt(wind_.hs) * tf_factor_single;
+      tw = std::cbrt(wind_.hs) * wind_period_factor;
     } else {
       const double e3 = std::exp(hs / -3.0);
       const double m = 4.0 * (1.0 - 0.7 * e3);

@@ -15,7 +15,8 @@ namespace {
 
 constexpr double two_pi = 6.283185307179586;
 constexpr double pi = 3.141592653589793;
-// 1e-12 as held in single precision: the tolerance of omega_to_k.
+// Tolerance of omega_to_k on k: 9.999999960041972e-13, the float nearest 1e-12. The Newton
+// iteration stops at the first correction below it, so the wavenumbers of the sea depend on it.
 constexpr double k_tolerance = 9.999999960041972e-13;
 constexpr int max_newton_steps = 100;
 

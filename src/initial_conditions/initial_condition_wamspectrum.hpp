@@ -9,7 +9,7 @@ namespace nerix {
 
 /// Wavenumber k >= 0 [rad/m] of angular frequency `omega` [rad/s]: omega^2 = g k tanh(k h), or
 /// the deep-water omega^2/g when h <= 0 or omega^2/g is within 1e-12 of 0. Newton's method from
-/// k = omega^2/g to an absolute tolerance of 1e-12 (single-precision value) on k, at most 100
+/// k = omega^2/g to an absolute tolerance of 9.999999960041972e-13 on k, at most 100
 /// steps; when all 100 are used it prints "Suspicious convergence in omega_to_k. Error at
 /// completion: " with the residual in omega and returns its last iterate.
 double omega_to_k(double omega, double g, double h);

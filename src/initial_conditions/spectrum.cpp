@@ -39,7 +39,8 @@ double gamma_for_ratio(double x) {
   return std::exp(5.75 - 1.15 * x);
 }
 
-// Single-precision 1e-6, the tolerance of the Tz -> Tp fixed point.
+// Tolerance of the Tz -> Tp fixed point: 9.999999974752427e-7, the float nearest 1e-6. The
+// iteration stops at the first change below it, so the peak period depends on this value.
 constexpr double tp_tolerance = 9.999999974752427e-7;
 
 }  // namespace

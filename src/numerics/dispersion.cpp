@@ -19,7 +19,9 @@ namespace {
 // neighbouring doubles above the absolute tolerance) and the last iterate is returned.
 constexpr int newton_max_steps = 100;
 
-// Relative tolerance of wavenumber_from_omega: 1e-6 held in single precision.
+// Relative tolerance of wavenumber_from_omega: 9.999999974752427e-7, the float nearest 1e-6. The
+// Newton iteration stops at the first relative change below it, so the wavenumbers returned (and
+// every result built on them) depend on this exact value.
 constexpr double omega_rel_tolerance = 9.999999974752427e-7;
 // Absolute tolerance of wavenumber_from_period: 100 machine epsilons.
 constexpr double period_abs_tolerance = 2.220446049250313e-14;

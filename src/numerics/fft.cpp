@@ -231,12 +231,6 @@ void fft_layer::fft_backward_into(const_spectrum_view in, field_view out) {
                      out.data(), work_real_.data(), work_real_.size());
 }
 
-field2d fft_layer::fft_backward(const_spectrum_view in) {
-  field2d out = make_field();
-  fft_backward_into(in, out);
-  return out;
-}
-
 void fft_layer::fft_backward_destructive(spectrum_view in, field_view out) {
   assert(in.nx() == fft_nxh && in.ny() == fft_ny && out.nx() == fft_nx && out.ny() == fft_ny);
   backward_consuming(plan_backward_.get(), in.data(), work_half_.data(), work_half_.size(), out.data(),
@@ -257,23 +251,11 @@ void fft_layer::fft_forward_ext_unscaled_into(const_field_view in, spectrum_view
   if (s != out.data()) std::copy_n(s, work_half_ext_.size(), out.data());
 }
 
-spectrum2d fft_layer::fft_forward_ext(const_field_view in) {
-  spectrum2d out = make_spectrum_ext();
-  fft_forward_ext_into(in, out);
-  return out;
-}
-
 void fft_layer::fft_backward_ext_into(const_spectrum_view in, field_view out) {
   assert(in.nx() == fft_nxh_ext && in.ny() == fft_ny_ext && out.nx() == fft_nx_ext && out.ny() == fft_ny_ext);
   std::copy_n(in.data(), work_half_ext_.size(), work_half_ext_.data());
   backward_consuming(plan_backward_ext_.get(), work_half_ext_.data(), work_half_ext_.data(),
                      work_half_ext_.size(), out.data(), work_real_ext_.data(), work_real_ext_.size());
-}
-
-field2d fft_layer::fft_backward_ext(const_spectrum_view in) {
-  field2d out = make_field_ext();
-  fft_backward_ext_into(in, out);
-  return out;
 }
 
 void fft_layer::fft_backward_ext_destructive(spectrum_view in, field_view out) {
@@ -310,22 +292,10 @@ void fft_layer::fft_forward_x_into(const_field_view in, spectrum_view out) {
                  work_half_.data(), work_half_.size(), static_cast<double>(fft_nx));
 }
 
-spectrum2d fft_layer::fft_forward_x(const_field_view in) {
-  spectrum2d out(fft_nxh, fft_ny);
-  fft_forward_x_into(in, out);
-  return out;
-}
-
 void fft_layer::fft_forward_y_into(const_field_view in, spectrum_view out) {
   assert(in.nx() == fft_nx && in.ny() == fft_ny && out.nx() == fft_nx && out.ny() == fft_nyh);
   forward_scaled(plan_forward_y_.get(), in.data(), work_real_.data(), work_real_.size(), out.data(),
                  work_yhalf_.data(), work_yhalf_.size(), static_cast<double>(fft_ny));
-}
-
-spectrum2d fft_layer::fft_forward_y(const_field_view in) {
-  spectrum2d out(fft_nx, fft_nyh);
-  fft_forward_y_into(in, out);
-  return out;
 }
 
 void fft_layer::fft_backward_x_into(const_spectrum_view in, field_view out) {
@@ -335,23 +305,11 @@ void fft_layer::fft_backward_x_into(const_spectrum_view in, field_view out) {
                      out.data(), work_real_.data(), work_real_.size());
 }
 
-field2d fft_layer::fft_backward_x(const_spectrum_view in) {
-  field2d out = make_field();
-  fft_backward_x_into(in, out);
-  return out;
-}
-
 void fft_layer::fft_backward_y_into(const_spectrum_view in, field_view out) {
   assert(in.nx() == fft_nx && in.ny() == fft_nyh && out.nx() == fft_nx && out.ny() == fft_ny);
   std::copy_n(in.data(), work_yhalf_.size(), work_yhalf_.data());
   backward_consuming(plan_backward_y_.get(), work_yhalf_.data(), work_yhalf_.data(), work_yhalf_.size(),
                      out.data(), work_real_.data(), work_real_.size());
-}
-
-field2d fft_layer::fft_backward_y(const_spectrum_view in) {
-  field2d out = make_field();
-  fft_backward_y_into(in, out);
-  return out;
 }
 
 void fft_layer::fft_forward_x_ext_into(const_field_view in, spectrum_view out) {
@@ -360,22 +318,10 @@ void fft_layer::fft_forward_x_ext_into(const_field_view in, spectrum_view out) {
                  out.data(), work_half_ext_.data(), work_half_ext_.size(), static_cast<double>(fft_nx_ext));
 }
 
-spectrum2d fft_layer::fft_forward_x_ext(const_field_view in) {
-  spectrum2d out(fft_nxh_ext, fft_ny_ext);
-  fft_forward_x_ext_into(in, out);
-  return out;
-}
-
 void fft_layer::fft_forward_y_ext_into(const_field_view in, spectrum_view out) {
   assert(in.nx() == fft_nx_ext && in.ny() == fft_ny_ext && out.nx() == fft_nx_ext && out.ny() == fft_nyh_ext);
   forward_scaled(plan_forward_y_ext_.get(), in.data(), work_real_ext_.data(), work_real_ext_.size(),
                  out.data(), work_yhalf_ext_.data(), work_yhalf_ext_.size(), static_cast<double>(fft_ny_ext));
-}
-
-spectrum2d fft_layer::fft_forward_y_ext(const_field_view in) {
-  spectrum2d out(fft_nx_ext, fft_nyh_ext);
-  fft_forward_y_ext_into(in, out);
-  return out;
 }
 
 void fft_layer::fft_backward_x_ext_into(const_spectrum_view in, field_view out) {
@@ -385,23 +331,11 @@ void fft_layer::fft_backward_x_ext_into(const_spectrum_view in, field_view out) 
                      work_half_ext_.size(), out.data(), work_real_ext_.data(), work_real_ext_.size());
 }
 
-field2d fft_layer::fft_backward_x_ext(const_spectrum_view in) {
-  field2d out = make_field_ext();
-  fft_backward_x_ext_into(in, out);
-  return out;
-}
-
 void fft_layer::fft_backward_y_ext_into(const_spectrum_view in, field_view out) {
   assert(in.nx() == fft_nx_ext && in.ny() == fft_nyh_ext && out.nx() == fft_nx_ext && out.ny() == fft_ny_ext);
   std::copy_n(in.data(), work_yhalf_ext_.size(), work_yhalf_ext_.data());
   backward_consuming(plan_backward_y_ext_.get(), work_yhalf_ext_.data(), work_yhalf_ext_.data(),
                      work_yhalf_ext_.size(), out.data(), work_real_ext_.data(), work_real_ext_.size());
-}
-
-field2d fft_layer::fft_backward_y_ext(const_spectrum_view in) {
-  field2d out = make_field_ext();
-  fft_backward_y_ext_into(in, out);
-  return out;
 }
 
 // ---- Padding and truncation -----------------------------------------------------------------
@@ -496,21 +430,9 @@ void fft_layer::fft_pad_spectrum_into(const_spectrum_view in, spectrum_view out)
   pad(in.data(), out.data(), 1.0);
 }
 
-spectrum2d fft_layer::fft_pad_spectrum(const_spectrum_view in) {
-  spectrum2d out = make_spectrum_ext();
-  fft_pad_spectrum_into(in, out);
-  return out;
-}
-
 void fft_layer::fft_truncate_spectrum_into(const_spectrum_view in, spectrum_view out) {
   assert(in.nx() == fft_nxh_ext && in.ny() == fft_ny_ext && out.nx() == fft_nxh && out.ny() == fft_ny);
   truncate(in.data(), out.data(), 1.0);
-}
-
-spectrum2d fft_layer::fft_truncate_spectrum(const_spectrum_view in) {
-  spectrum2d out = make_spectrum();
-  fft_truncate_spectrum_into(in, out);
-  return out;
 }
 
 void fft_layer::fft_forward_pad_into(const_field_view in, spectrum_view out) {
@@ -520,23 +442,11 @@ void fft_layer::fft_forward_pad_into(const_field_view in, spectrum_view out) {
   pad(s, out.data(), static_cast<double>(fft_nxny));
 }
 
-spectrum2d fft_layer::fft_forward_pad(const_field_view in) {
-  spectrum2d out = make_spectrum_ext();
-  fft_forward_pad_into(in, out);
-  return out;
-}
-
 void fft_layer::fft_backward_pad_into(const_spectrum_view in, field_view out) {
   assert(in.nx() == fft_nxh && in.ny() == fft_ny && out.nx() == fft_nx_ext && out.ny() == fft_ny_ext);
   pad(in.data(), work_half_ext_.data(), 1.0);
   backward_consuming(plan_backward_ext_.get(), work_half_ext_.data(), work_half_ext_.data(),
                      work_half_ext_.size(), out.data(), work_real_ext_.data(), work_real_ext_.size());
-}
-
-field2d fft_layer::fft_backward_pad(const_spectrum_view in) {
-  field2d out = make_field_ext();
-  fft_backward_pad_into(in, out);
-  return out;
 }
 
 void fft_layer::fft_forward_truncate_into(const_field_view in, spectrum_view out) {
@@ -546,23 +456,11 @@ void fft_layer::fft_forward_truncate_into(const_field_view in, spectrum_view out
   truncate(s, out.data(), static_cast<double>(fft_nxny_ext));
 }
 
-spectrum2d fft_layer::fft_forward_truncate(const_field_view in) {
-  spectrum2d out = make_spectrum();
-  fft_forward_truncate_into(in, out);
-  return out;
-}
-
 void fft_layer::fft_truncate_backward_into(const_spectrum_view in, field_view out) {
   assert(in.nx() == fft_nxh_ext && in.ny() == fft_ny_ext && out.nx() == fft_nx && out.ny() == fft_ny);
   truncate(in.data(), work_half_.data(), 1.0);
   backward_consuming(plan_backward_.get(), work_half_.data(), work_half_.data(), work_half_.size(),
                      out.data(), work_real_.data(), work_real_.size());
-}
-
-field2d fft_layer::fft_truncate_backward(const_spectrum_view in) {
-  field2d out = make_field();
-  fft_truncate_backward_into(in, out);
-  return out;
 }
 
 void fft_layer::fft_ext_to_plain_into(const_field_view in, field_view out) {
@@ -584,12 +482,6 @@ void fft_layer::fft_ext_to_plain_into(const_field_view in, field_view out) {
                      out.data(), work_real_.data(), work_real_.size());
 }
 
-field2d fft_layer::fft_ext_to_plain(const_field_view in) {
-  field2d out = make_field();
-  fft_ext_to_plain_into(in, out);
-  return out;
-}
-
 void fft_layer::fft_plain_to_ext_into(const_field_view in, field_view out) {
   assert(in.nx() == fft_nx && in.ny() == fft_ny && out.nx() == fft_nx_ext && out.ny() == fft_ny_ext);
   const complex* s = forward_to_work(plan_forward_.get(), in.data(), work_real_.data(), work_real_.size(),
@@ -597,12 +489,6 @@ void fft_layer::fft_plain_to_ext_into(const_field_view in, field_view out) {
   pad(s, work_half_ext_.data(), static_cast<double>(fft_nxny));
   backward_consuming(plan_backward_ext_.get(), work_half_ext_.data(), work_half_ext_.data(),
                      work_half_ext_.size(), out.data(), work_real_ext_.data(), work_real_ext_.size());
-}
-
-field2d fft_layer::fft_plain_to_ext(const_field_view in) {
-  field2d out = make_field_ext();
-  fft_plain_to_ext_into(in, out);
-  return out;
 }
 
 void fft_layer::fft_dealias(field_view field) {
@@ -643,19 +529,7 @@ void fft_layer::hilbert(bool ext, const_field_view in, field_view out) {
 
 void fft_layer::fft_hilbert_into(const_field_view in, field_view out) { hilbert(false, in, out); }
 
-field2d fft_layer::fft_hilbert(const_field_view in) {
-  field2d out = make_field();
-  hilbert(false, in, out);
-  return out;
-}
-
 void fft_layer::fft_hilbert_ext_into(const_field_view in, field_view out) { hilbert(true, in, out); }
-
-field2d fft_layer::fft_hilbert_ext(const_field_view in) {
-  field2d out = make_field_ext();
-  hilbert(true, in, out);
-  return out;
-}
 
 // ---- One-off transforms ---------------------------------------------------------------------
 

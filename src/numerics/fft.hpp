@@ -16,9 +16,10 @@
 /// divides by the number of points, the same wave has the same coefficient on the plain and on the
 /// dealiased grid, so spectra move between the grids by copying (padding and truncation).
 ///
-/// Naming: `name(in)` returns a new array (allocates; for set-up code); `name_into(in, out)`
-/// writes the caller's array and allocates nothing (for the time-stepping hot path). Inputs are
-/// never changed except by the `_destructive` transforms, which use their input as scratch.
+/// Naming: `name_into(in, out)` writes the caller's array and allocates nothing, so the
+/// time-stepping path owns every array it transforms; `fft_forward(in)` alone also returns a new
+/// spectrum, for the set-up of the initial conditions. Inputs are never changed except by the
+/// `_destructive` transforms, which use their input as scratch.
 /// Arrays should come from `array2d` (64-byte aligned): then FFTW runs directly on them; other
 /// alignments (for example a view on the second half of an odd-sized state vector) are copied
 /// through the layer's own buffers, with the same results.
@@ -146,20 +147,17 @@ class fft_layer {
   /// Plain grid: half spectrum (nxh, ny) -> real (nx, ny), unscaled. `in` is not changed (it is
   /// copied once into a work buffer, since FFTW's complex-to-real transform destroys its input).
   void fft_backward_into(const_spectrum_view in, field_view out);
-  field2d fft_backward(const_spectrum_view in);
   /// As `fft_backward_into` without the copy: `in` is used as scratch and is garbage afterwards.
   void fft_backward_destructive(spectrum_view in, field_view out);
 
   /// Dealiased grid: real (nx_ext, ny_ext) -> half spectrum (nxh_ext, ny_ext), / (nx_ext*ny_ext).
   void fft_forward_ext_into(const_field_view in, spectrum_view out);
-  spectrum2d fft_forward_ext(const_field_view in);
   /// As `fft_forward_ext_into` without the division, for a caller that has already multiplied
   /// the field by 1/(nx_ext*ny_ext) in a pass of its own (the same spectrum for power-of-two
   /// sizes, within a rounding otherwise), which saves a pass over the spectrum.
   void fft_forward_ext_unscaled_into(const_field_view in, spectrum_view out);
   /// Dealiased grid: half spectrum -> real, unscaled; `in` is not changed.
   void fft_backward_ext_into(const_spectrum_view in, field_view out);
-  field2d fft_backward_ext(const_spectrum_view in);
   /// As `fft_backward_ext_into`; `in` is used as scratch and is garbage afterwards.
   void fft_backward_ext_destructive(spectrum_view in, field_view out);
   /// The layer's own dealiased work spectrum (nxh_ext, ny_ext), for a caller that forms a
@@ -181,25 +179,17 @@ class fft_layer {
   /// Along x: real (nx, ny) -> (nxh, ny), kx = i*dkx along i, j still the physical y point;
   /// divided by nx.
   void fft_forward_x_into(const_field_view in, spectrum_view out);
-  spectrum2d fft_forward_x(const_field_view in);
   /// Along y: real (nx, ny) -> y-half layout (nx, nyh), i the physical x point, ky = j*dky;
   /// divided by ny.
   void fft_forward_y_into(const_field_view in, spectrum_view out);
-  spectrum2d fft_forward_y(const_field_view in);
-  /// Inverse of `fft_forward_x`, unscaled; `in` is not changed.
+  /// Inverse of `fft_forward_x_into`, unscaled; `in` is not changed.
   void fft_backward_x_into(const_spectrum_view in, field_view out);
-  field2d fft_backward_x(const_spectrum_view in);
-  /// Inverse of `fft_forward_y`, unscaled; `in` is not changed.
+  /// Inverse of `fft_forward_y_into`, unscaled; `in` is not changed.
   void fft_backward_y_into(const_spectrum_view in, field_view out);
-  field2d fft_backward_y(const_spectrum_view in);
   void fft_forward_x_ext_into(const_field_view in, spectrum_view out);  ///< dealiased, / nx_ext
-  spectrum2d fft_forward_x_ext(const_field_view in);
   void fft_forward_y_ext_into(const_field_view in, spectrum_view out);  ///< dealiased, / ny_ext
-  spectrum2d fft_forward_y_ext(const_field_view in);
   void fft_backward_x_ext_into(const_spectrum_view in, field_view out);
-  field2d fft_backward_x_ext(const_spectrum_view in);
   void fft_backward_y_ext_into(const_spectrum_view in, field_view out);
-  field2d fft_backward_y_ext(const_spectrum_view in);
 
   // ---- Padding and truncation between the plain and the dealiased grid ---------------------
   /// Plain half spectrum (nxh, ny) -> dealiased half spectrum (nxh_ext, ny_ext): zero, then each
@@ -208,31 +198,23 @@ class fft_layer {
   /// plain ny is even and the grids differ in y, the Nyquist row is halved and mirrored to -ny/2.
   /// No rescaling: the backward transform on the dealiased grid gives the same field, finer.
   void fft_pad_spectrum_into(const_spectrum_view in, spectrum_view out);
-  spectrum2d fft_pad_spectrum(const_spectrum_view in);
   /// Dealiased half spectrum -> plain half spectrum: the plain modes kept, the +-Nyquist pairs
   /// folded back (sum of both halves; real part doubled where the partner is the conjugate).
-  /// Undoes `fft_pad_spectrum` for every spectrum of a real field.
+  /// Undoes `fft_pad_spectrum_into` for every spectrum of a real field.
   void fft_truncate_spectrum_into(const_spectrum_view in, spectrum_view out);
-  spectrum2d fft_truncate_spectrum(const_spectrum_view in);
   /// Plain real field -> dealiased half spectrum (forward / nxny, then pad).
   void fft_forward_pad_into(const_field_view in, spectrum_view out);
-  spectrum2d fft_forward_pad(const_field_view in);
   /// Plain half spectrum -> dealiased real field (pad, then backward on the dealiased grid).
   void fft_backward_pad_into(const_spectrum_view in, field_view out);
-  field2d fft_backward_pad(const_spectrum_view in);
   /// Dealiased real field -> plain half spectrum (forward / nxny_ext, then truncate).
   void fft_forward_truncate_into(const_field_view in, spectrum_view out);
-  spectrum2d fft_forward_truncate(const_field_view in);
   /// Dealiased half spectrum -> plain real field (truncate, then backward on the plain grid).
   void fft_truncate_backward_into(const_spectrum_view in, field_view out);
-  field2d fft_truncate_backward(const_spectrum_view in);
   /// Dealiased real field -> plain real field with the plain grid's Fourier content. On a
   /// two-dimensional grid only the columns the plain grid keeps are transformed along y.
   void fft_ext_to_plain_into(const_field_view in, field_view out);
-  field2d fft_ext_to_plain(const_field_view in);
   /// Plain real field -> the same Fourier content sampled on the dealiased grid.
   void fft_plain_to_ext_into(const_field_view in, field_view out);
-  field2d fft_plain_to_ext(const_field_view in);
   /// In place on a dealiased real field: removes every mode the plain grid cannot hold
   /// (forward, truncate, pad, backward). Idempotent; at the plain grid's Nyquist wavenumbers the
   /// +- pair is replaced by its mean.
@@ -242,10 +224,8 @@ class fft_layer {
   /// Removes the mean and turns every component below the Nyquist wavenumber by a quarter period:
   /// A cos(kx x + phi) -> A sin(kx x + phi). A two-dimensional grid ends the run with a message.
   void fft_hilbert_into(const_field_view in, field_view out);
-  field2d fft_hilbert(const_field_view in);
-  /// As `fft_hilbert` on the dealiased grid.
+  /// As `fft_hilbert_into` on the dealiased grid.
   void fft_hilbert_ext_into(const_field_view in, field_view out);
-  field2d fft_hilbert_ext(const_field_view in);
 
  private:
   struct fftw_session {

@@ -14,8 +14,9 @@ namespace nerix {
 /// The classical Fehlberg 4(5) tableau: E. Fehlberg, "Low-order classical Runge-Kutta formulas
 /// with stepsize control and their application to some heat transfer problems", NASA Technical
 /// Report R-315 (1969), the RK4(5) formulas of Table III. Each row is kept over one common
-/// integer denominator, as in Watts and Shampine's RKF45 code, so every coefficient is an exact
-/// integer:
+/// integer denominator, so every coefficient is an exact integer: a stage is the integer-weighted
+/// sum of the derivatives times h over the row's denominator, and the results depend on that
+/// order of operations:
 ///
 ///      0    |
 ///     1/4   |  1/4

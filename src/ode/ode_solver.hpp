@@ -117,9 +117,22 @@ struct ode_solver_setup {
   rkf45_step_setup fixed_step;  ///< for "rkf45_step"
 };
 
-/// Makes the integrator named by `name` ("ode113", "rkf45" or "rkf45_step"; trailing blanks are
+/// The members of the family.
+enum class ode_solver_kind {
+  ode113,     ///< "ode113": variable-order, variable-step Adams PECE
+  rkf45,      ///< "rkf45": adaptive Runge-Kutta-Fehlberg 4(5)
+  rkf45_step  ///< "rkf45_step": fixed-step Runge-Kutta-Fehlberg with filter and energy pumping
+};
+
+/// The integrator named by `name` ("ode113", "rkf45" or "rkf45_step"; trailing blanks are
 /// ignored, case is significant). Any other name prints `invalid_choice_message` on the listing
-/// and ends the run through `error_stop`.
+/// and ends the run through `error_stop`. A model resolves its `ODESOLVER` once, with this.
+ode_solver_kind ode_solver_named(std::string_view name, std::string_view invalid_choice_message);
+
+/// Makes an integrator of the given kind.
+std::unique_ptr<ode_solver> make_ode_solver(ode_solver_kind kind, const ode_solver_setup& setup);
+
+/// `make_ode_solver` of the kind `ode_solver_named(name, invalid_choice_message)`.
 std::unique_ptr<ode_solver> make_ode_solver(std::string_view name, const ode_solver_setup& setup,
                                             std::string_view invalid_choice_message);
 

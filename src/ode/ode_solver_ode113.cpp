@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "ode/with_sign.hpp"
+
 namespace nerix {
 
 namespace {
@@ -20,9 +22,6 @@ constexpr std::array<double, 13> two = {2.0,   4.0,   8.0,    16.0,   32.0,   64
                                         256.0, 512.0, 1024.0, 2048.0, 4096.0, 8192.0};
 double gstr_of(int i) { return gstr[static_cast<std::size_t>(i - 1)]; }
 double two_of(int i) { return two[static_cast<std::size_t>(i - 1)]; }
-
-// Fortran's SIGN(a, b): |a| with the sign of b, positive for b = 0.
-double with_sign(double a, double b) { return b < 0.0 ? -std::abs(a) : std::abs(a); }
 
 // The vector work of a step touches up to 16 columns of the difference table per component. It is
 // done in blocks of components so that the columns of a block stay in cache while every column
@@ -153,28 +152,17 @@ void ode_solver_ode113::drive(ode_rhs& f, std::span<double> y, std::span<double>
     }
     if (nostep >= step_limit_) {
       iflag = stiff ? 5 : 4;
-      std::copy(yy_.begin(), yy_.end(), y.begin());
-      t = x_;
-      told_ = x_;
-      isnold_ = 1;
+      stop_at_solution(y, t);
       break;
     }
-    // Do not step more than ten intervals beyond tout; weights of the mixed error test. A weight
-    // of 0 (pure relative test on a component that is exactly zero) leaves that component out of
-    // the norms instead of dividing by zero.
+    // Do not step more than ten intervals beyond tout.
     h_ = with_sign(std::min(std::abs(h_), std::abs(tend - x_)), h_);
-    for (std::size_t l = 0; l < n_; ++l) {
-      const double wt = releps * std::abs(yy_[l]) + abseps;
-      inv_wt_[l] = wt == 0.0 ? 0.0 : 1.0 / wt;
-    }
+    set_error_weights(releps, abseps);
     if (step(f, eps)) {
       iflag = 3;
       relerr_ = eps * releps;
       abserr_ = eps * abseps;
-      std::copy(yy_.begin(), yy_.end(), y.begin());
-      t = x_;
-      told_ = x_;
-      isnold_ = 1;
+      stop_at_solution(y, t);
       break;
     }
     ++nostep;
@@ -185,6 +173,22 @@ void ode_solver_ode113::drive(ode_rhs& f, std::span<double> y, std::span<double>
 
   std::copy(ypout_.begin(), ypout_.end(), yp.begin());
   status_ = static_cast<ode_status>(iflag);
+}
+
+void ode_solver_ode113::set_error_weights(double releps, double abseps) {
+  // Weights of the mixed error test. A weight of 0 (pure relative test on a component that is
+  // exactly zero) leaves that component out of the norms instead of dividing by zero.
+  for (std::size_t l = 0; l < n_; ++l) {
+    const double wt = releps * std::abs(yy_[l]) + abseps;
+    inv_wt_[l] = wt == 0.0 ? 0.0 : 1.0 / wt;
+  }
+}
+
+void ode_solver_ode113::stop_at_solution(std::span<double> y, double& t) {
+  std::copy(yy_.begin(), yy_.end(), y.begin());
+  t = x_;
+  told_ = x_;
+  isnold_ = 1;
 }
 
 void ode_solver_ode113::interpolate(double tout, std::span<double> y, std::span<double> ypout) const {
@@ -223,303 +227,344 @@ void ode_solver_ode113::interpolate(double tout, std::span<double> y, std::span<
 }
 
 bool ode_solver_ode113::step(ode_rhs& f, double& eps) {
-  double& x = x_;
-  double& h = h_;
-  int& k = k_;
-  int& kold = kold_;
-  int& ns = ns_;
-  double* y = yy_.data();
-  double* p = p_.data();
-  double* yp = ypw_.data();
-  const double* iw = inv_wt_.data();
-  const std::size_t n = n_;
-  const std::span<const double> y_span{y, n}, p_span{p, n};
-  const std::span<double> yp_span{yp, n};
-
-  // Entry: is the step or the tolerance too small for the machine precision?
-  if (std::abs(h) < fouru * std::abs(x)) {
-    h = with_sign(fouru * std::abs(x), h);
-    return true;
-  }
+  double round = 0.0;
+  if (beyond_precision(eps, round)) return true;
   const double p5eps = 0.5 * eps;
-  const double round = twou * weighted_norm(y);
-  if (p5eps < round) {
-    eps = 2.0 * round * (1.0 + fouru);
-    return true;
-  }
   g_(1) = 1.0;
   g_(2) = 0.5;
   sig_(1) = 1.0;
+  if (start_) first_step(f, eps, p5eps, round);
 
-  // First step of an integration: order 1, a step size from the size of the derivative.
-  if (start_) {
-    f.rhs(x, y_span, yp_span);
-    std::copy(yp, yp + n, phi(1));
-    std::fill(phi(2), phi(2) + n, 0.0);
-    const double sum = weighted_norm(yp);
-    double absh = std::abs(h);
-    if (eps < 16.0 * sum * h * h) absh = 0.25 * std::sqrt(eps / sum);
-    h = with_sign(std::max(absh, fouru * std::abs(x)), h);
-    hold_ = 0.0;
-    k = 1;
-    kold = 0;
-    start_ = false;
-    phase1_ = true;
-    nornd_ = true;
-    if (p5eps <= 100.0 * round) {
-      nornd_ = false;
-      std::fill(phi(15), phi(15) + n, 0.0);
-      std::fill(phi(16), phi(16) + n, 0.0);
-    }
-  }
-
+  error_estimates e;
   int ifail = 0;
-  int kp1, kp2, km1, km2, knew;
-  double absh, erk, erkm1 = 0.0, erkm2 = 0.0;
   for (;;) {
-    kp1 = k + 1;
-    kp2 = k + 2;
-    prepare_columns(kp2);  // a step of order k touches the columns up to k+2
-    km1 = k - 1;
-    km2 = k - 2;
-
-    // Coefficients for the current step size and history: recomputed while fewer than k+1 steps
-    // have been taken with this step size.
-    if (std::abs(h - hold_) > u) ns = 0;
-    if (ns <= kold) ++ns;
-    const int nsp1 = ns + 1;
-    if (k >= ns) {
-      beta_(ns) = 1.0;
-      alpha_(ns) = 1.0 / ns;
-      double temp1 = h * ns;
-      sig_(nsp1) = 1.0;
-      for (int i = nsp1; i <= k; ++i) {
-        const double temp2 = psi_(i - 1);
-        psi_(i - 1) = temp1;
-        beta_(i) = beta_(i - 1) * psi_(i - 1) / temp2;
-        temp1 = temp2 + h;
-        alpha_(i) = h / temp1;
-        sig_(i + 1) = i * alpha_(i) * sig_(i);
-      }
-      psi_(k) = temp1;
-      if (ns <= 1) {
-        for (int iq = 1; iq <= k; ++iq) {
-          v_(iq) = 1.0 / (iq * (iq + 1));
-          w_(iq) = v_(iq);
-        }
-      } else {
-        if (k > kold) {
-          v_(k) = 1.0 / (k * kp1);
-          for (int j = 1; j <= ns - 2; ++j) {
-            const int i = k - j;
-            v_(i) -= alpha_(j + 1) * v_(i + 1);
-          }
-        }
-        const double temp5 = alpha_(ns);
-        for (int iq = 1; iq <= kp1 - ns; ++iq) {
-          v_(iq) -= temp5 * v_(iq + 1);
-          w_(iq) = v_(iq);
-        }
-        g_(nsp1) = w_(1);
-      }
-      for (int i = ns + 2; i <= kp1; ++i) {
-        const double temp6 = alpha_(i - 1);
-        for (int iq = 1; iq <= kp2 - i; ++iq) w_(iq) -= temp6 * w_(iq + 1);
-        g_(i) = w_(1);
-      }
-    }
-
-    // Predict: change the differences to the predicted ones and sum the predictor.
-    {
-      double* ph15 = phi(15);
-      double* ph16 = phi(16);
-      for_blocks(n, [&](std::size_t l0, std::size_t l1) {
-        for (int i = nsp1; i <= k; ++i) {
-          const double b = beta_(i);
-          double* ph = phi(i);
-          for (std::size_t l = l0; l < l1; ++l) ph[l] *= b;
-        }
-        {
-          double* a = phi(kp2);
-          double* b = phi(kp1);
-          for (std::size_t l = l0; l < l1; ++l) {
-            a[l] = b[l];
-            b[l] = 0.0;
-            p[l] = 0.0;
-          }
-        }
-        for (int j = 1; j <= k; ++j) {
-          const int i = kp1 - j;
-          const double gi = g_(i);
-          double* a = phi(i);
-          const double* b = phi(i + 1);
-          for (std::size_t l = l0; l < l1; ++l) {
-            p[l] += gi * a[l];
-            a[l] += b[l];
-          }
-        }
-        if (nornd_) {
-          for (std::size_t l = l0; l < l1; ++l) p[l] = y[l] + h * p[l];
-        } else {
-          // Compensated sum: phi(16) keeps the rounding error of y + h*p.
-          for (std::size_t l = l0; l < l1; ++l) {
-            const double tau = h * p[l] - ph15[l];
-            p[l] = y[l] + tau;
-            ph16[l] = (p[l] - y[l]) - tau;
-          }
-        }
-      });
-    }
-    const double xold = x;
-    x += h;
-    absh = std::abs(h);
-    f.rhs(x, p_span, yp_span);
-
-    // Local error estimates at orders k-2, k-1 and k.
-    {
-      double s2 = 0.0, s1 = 0.0, s0 = 0.0;
-      const double* ph1 = phi(1);
-      const double* phk = phi(k);
-      if (km2 > 0) {
-        const double* phkm1 = phi(km1);
-        const auto sums = sums_of_squares<3>(0, n, [&](std::size_t l) {
-          const double d = yp[l] - ph1[l];
-          return std::array{(phkm1[l] + d) * iw[l], (phk[l] + d) * iw[l], d * iw[l]};
-        });
-        s2 = sums[0];
-        s1 = sums[1];
-        s0 = sums[2];
-      } else if (km2 == 0) {
-        const auto sums = sums_of_squares<2>(0, n, [&](std::size_t l) {
-          const double d = yp[l] - ph1[l];
-          return std::array{(phk[l] + d) * iw[l], d * iw[l]};
-        });
-        s1 = sums[0];
-        s0 = sums[1];
-      } else {
-        s0 = sums_of_squares<1>(0, n, [&](std::size_t l) { return std::array{(yp[l] - ph1[l]) * iw[l]}; })[0];
-      }
-      if (km2 > 0) erkm2 = absh * sig_(km1) * gstr_of(km2) * std::sqrt(s2);
-      if (km2 >= 0) erkm1 = absh * sig_(k) * gstr_of(km1) * std::sqrt(s1);
-      const double temp5 = absh * std::sqrt(s0);
-      const double err = temp5 * (g_(k) - g_(kp1));
-      erk = temp5 * sig_(kp1) * gstr_of(k);
-      knew = k;
-      if (km2 > 0 && std::max(erkm1, erkm2) <= erk) knew = km1;
-      if (km2 == 0 && erkm1 <= 0.5 * erk) knew = km1;
-      if (err <= eps) break;  // accepted
-    }
-
-    // Rejected: restore x, the differences and psi; halve the step (from the fourth failure in a
-    // row possibly more) and fall back to order 1 from the third.
-    phase1_ = false;
-    x = xold;
-    for_blocks(n, [&](std::size_t l0, std::size_t l1) {
-      for (int i = 1; i <= k; ++i) {
-        const double rb = 1.0 / beta_(i);
-        double* a = phi(i);
-        const double* b = phi(i + 1);
-        for (std::size_t l = l0; l < l1; ++l) a[l] = rb * (a[l] - b[l]);
-      }
-    });
-    for (int i = 2; i <= k; ++i) psi_(i - 1) = psi_(i) - h;
+    prepare_columns(k_ + 2);  // a step of order k touches the columns up to k+2
+    step_coefficients();
+    const double xold = x_;
+    predict();
+    evaluate_prediction(f);
+    estimate_errors(e);
+    if (e.err <= eps) break;  // accepted
     ++ifail;
-    double factor = 0.5;
-    if (ifail > 3 && p5eps < 0.25 * erk) factor = std::sqrt(p5eps / erk);
-    if (ifail >= 3) knew = 1;
-    h *= factor;
-    k = knew;
-    // A step below 4u|x| cannot be told apart from 0; one that underflows cannot either (at x = 0,
-    // where the first bound is 0, only this keeps a right-hand side that never passes the error
-    // test from looping for ever).
-    if (std::abs(h) < fouru * std::abs(x) || std::abs(h) < std::numeric_limits<double>::min()) {
-      h = with_sign(fouru * std::abs(x), h);
-      eps += eps;
-      return true;
-    }
+    if (reject(e, xold, ifail, p5eps, eps)) return true;
   }
 
-  // Accepted: correct, evaluate, update the differences.
-  kold = k;
-  hold_ = h;
-  {
-    const double temp1 = h * g_(kp1);
-    const double* ph1 = phi(1);
-    if (nornd_) {
-      for (std::size_t l = 0; l < n; ++l) y[l] = p[l] + temp1 * (yp[l] - ph1[l]);
-    } else {
-      double* ph15 = phi(15);
-      const double* ph16 = phi(16);
-      for (std::size_t l = 0; l < n; ++l) {
-        const double rho = temp1 * (yp[l] - ph1[l]) - ph16[l];
-        y[l] = p[l] + rho;
-        ph15[l] = (y[l] - p[l]) - rho;
+  correct(f);
+  const order_change change = order_from_estimates(e);
+  const double erkp1_sum = update_differences(change == order_change::decide);
+  choose_next_order(e, change, erkp1_sum);
+  choose_next_step(e, p5eps);
+  return false;
+}
+
+bool ode_solver_ode113::beyond_precision(double& eps, double& round) {
+  if (std::abs(h_) < fouru * std::abs(x_)) {
+    h_ = with_sign(fouru * std::abs(x_), h_);
+    return true;
+  }
+  round = twou * weighted_norm(yy_.data());
+  if (0.5 * eps < round) {
+    eps = 2.0 * round * (1.0 + fouru);
+    return true;
+  }
+  return false;
+}
+
+void ode_solver_ode113::first_step(ode_rhs& f, double eps, double p5eps, double round) {
+  // Order 1, with a step size from the size of the derivative.
+  const std::size_t n = n_;
+  double* yp = ypw_.data();
+  f.rhs(x_, yy_, ypw_);
+  std::copy(yp, yp + n, phi(1));
+  std::fill(phi(2), phi(2) + n, 0.0);
+  const double sum = weighted_norm(yp);
+  double absh = std::abs(h_);
+  if (eps < 16.0 * sum * h_ * h_) absh = 0.25 * std::sqrt(eps / sum);
+  h_ = with_sign(std::max(absh, fouru * std::abs(x_)), h_);
+  hold_ = 0.0;
+  k_ = 1;
+  kold_ = 0;
+  start_ = false;
+  phase1_ = true;
+  nornd_ = true;
+  if (p5eps <= 100.0 * round) {
+    nornd_ = false;
+    std::fill(phi(15), phi(15) + n, 0.0);
+    std::fill(phi(16), phi(16) + n, 0.0);
+  }
+}
+
+void ode_solver_ode113::step_coefficients() {
+  // Recomputed while fewer than k+1 steps have been taken with this step size.
+  const double h = h_;
+  const int k = k_;
+  const int kp1 = k + 1, kp2 = k + 2;
+  int& ns = ns_;
+  if (std::abs(h - hold_) > u) ns = 0;
+  if (ns <= kold_) ++ns;
+  const int nsp1 = ns + 1;
+  if (k < ns) return;
+  beta_(ns) = 1.0;
+  alpha_(ns) = 1.0 / ns;
+  double temp1 = h * ns;
+  sig_(nsp1) = 1.0;
+  for (int i = nsp1; i <= k; ++i) {
+    const double temp2 = psi_(i - 1);
+    psi_(i - 1) = temp1;
+    beta_(i) = beta_(i - 1) * psi_(i - 1) / temp2;
+    temp1 = temp2 + h;
+    alpha_(i) = h / temp1;
+    sig_(i + 1) = i * alpha_(i) * sig_(i);
+  }
+  psi_(k) = temp1;
+  if (ns <= 1) {
+    for (int iq = 1; iq <= k; ++iq) {
+      v_(iq) = 1.0 / (iq * (iq + 1));
+      w_(iq) = v_(iq);
+    }
+  } else {
+    if (k > kold_) {
+      v_(k) = 1.0 / (k * kp1);
+      for (int j = 1; j <= ns - 2; ++j) {
+        const int i = k - j;
+        v_(i) -= alpha_(j + 1) * v_(i + 1);
       }
     }
+    const double temp5 = alpha_(ns);
+    for (int iq = 1; iq <= kp1 - ns; ++iq) {
+      v_(iq) -= temp5 * v_(iq + 1);
+      w_(iq) = v_(iq);
+    }
+    g_(nsp1) = w_(1);
   }
-  f.rhs(x, y_span, yp_span);
+  for (int i = ns + 2; i <= kp1; ++i) {
+    const double temp6 = alpha_(i - 1);
+    for (int iq = 1; iq <= kp2 - i; ++iq) w_(iq) -= temp6 * w_(iq + 1);
+    g_(i) = w_(1);
+  }
+}
 
-  // What the order decision needs: erkp1 only when neither phase 1 nor the estimates decide it.
-  if (knew == km1 || k == 12) phase1_ = false;
-  enum class order_change { raise, lower, keep, decide };
-  order_change change = phase1_       ? order_change::raise
-                        : knew == km1 ? order_change::lower
-                        : kp1 > ns    ? order_change::keep
-                                      : order_change::decide;
-  double erkp1_sum = 0.0;
-  {
-    double* phkp1 = phi(kp1);
-    double* phkp2 = phi(kp2);
-    const double* ph1 = phi(1);
-    const bool need_erkp1 = change == order_change::decide;
-    for_blocks(n, [&](std::size_t l0, std::size_t l1) {
+void ode_solver_ode113::predict() {
+  // Changes the differences to the predicted ones and sums the predictor into p_.
+  const int k = k_;
+  const int kp1 = k + 1, kp2 = k + 2, nsp1 = ns_ + 1;
+  const double h = h_;
+  const double* y = yy_.data();
+  double* p = p_.data();
+  double* ph15 = phi(15);
+  double* ph16 = phi(16);
+  for_blocks(n_, [&](std::size_t l0, std::size_t l1) {
+    for (int i = nsp1; i <= k; ++i) {
+      const double b = beta_(i);
+      double* ph = phi(i);
+      for (std::size_t l = l0; l < l1; ++l) ph[l] *= b;
+    }
+    {
+      double* a = phi(kp2);
+      double* b = phi(kp1);
       for (std::size_t l = l0; l < l1; ++l) {
-        phkp1[l] = yp[l] - ph1[l];
-        phkp2[l] = phkp1[l] - phkp2[l];
+        a[l] = b[l];
+        b[l] = 0.0;
+        p[l] = 0.0;
       }
-      for (int i = 1; i <= k; ++i) {
-        double* a = phi(i);
-        for (std::size_t l = l0; l < l1; ++l) a[l] += phkp1[l];
+    }
+    for (int j = 1; j <= k; ++j) {
+      const int i = kp1 - j;
+      const double gi = g_(i);
+      double* a = phi(i);
+      const double* b = phi(i + 1);
+      for (std::size_t l = l0; l < l1; ++l) {
+        p[l] += gi * a[l];
+        a[l] += b[l];
       }
-      if (need_erkp1)
-        erkp1_sum +=
-            sums_of_squares<1>(l0, l1, [&](std::size_t l) { return std::array{phkp2[l] * iw[l]}; })[0];
-    });
-  }
+    }
+    if (nornd_) {
+      for (std::size_t l = l0; l < l1; ++l) p[l] = y[l] + h * p[l];
+    } else {
+      // Compensated sum: phi(16) keeps the rounding error of y + h*p.
+      for (std::size_t l = l0; l < l1; ++l) {
+        const double tau = h * p[l] - ph15[l];
+        p[l] = y[l] + tau;
+        ph16[l] = (p[l] - y[l]) - tau;
+      }
+    }
+  });
+}
 
-  // Order for the next step.
+void ode_solver_ode113::evaluate_prediction(ode_rhs& f) {
+  x_ += h_;
+  f.rhs(x_, p_, ypw_);
+}
+
+void ode_solver_ode113::estimate_errors(error_estimates& e) const {
+  // Local errors at orders k-2, k-1 and k from the new derivative, and the order they favour.
+  const int k = k_;
+  const int kp1 = k + 1, km1 = k - 1, km2 = k - 2;
+  const std::size_t n = n_;
+  const double* yp = ypw_.data();
+  const double* iw = inv_wt_.data();
+  e.absh = std::abs(h_);
+  double s2 = 0.0, s1 = 0.0, s0 = 0.0;
+  const double* ph1 = phi(1);
+  const double* phk = phi(k);
+  if (km2 > 0) {
+    const double* phkm1 = phi(km1);
+    const auto sums = sums_of_squares<3>(0, n, [&](std::size_t l) {
+      const double d = yp[l] - ph1[l];
+      return std::array{(phkm1[l] + d) * iw[l], (phk[l] + d) * iw[l], d * iw[l]};
+    });
+    s2 = sums[0];
+    s1 = sums[1];
+    s0 = sums[2];
+  } else if (km2 == 0) {
+    const auto sums = sums_of_squares<2>(0, n, [&](std::size_t l) {
+      const double d = yp[l] - ph1[l];
+      return std::array{(phk[l] + d) * iw[l], d * iw[l]};
+    });
+    s1 = sums[0];
+    s0 = sums[1];
+  } else {
+    s0 = sums_of_squares<1>(0, n, [&](std::size_t l) { return std::array{(yp[l] - ph1[l]) * iw[l]}; })[0];
+  }
+  if (km2 > 0) e.erkm2 = e.absh * sig_(km1) * gstr_of(km2) * std::sqrt(s2);
+  if (km2 >= 0) e.erkm1 = e.absh * sig_(k) * gstr_of(km1) * std::sqrt(s1);
+  const double temp5 = e.absh * std::sqrt(s0);
+  e.err = temp5 * (g_(k) - g_(kp1));
+  e.erk = temp5 * sig_(kp1) * gstr_of(k);
+  e.knew = k;
+  if (km2 > 0 && std::max(e.erkm1, e.erkm2) <= e.erk) e.knew = km1;
+  if (km2 == 0 && e.erkm1 <= 0.5 * e.erk) e.knew = km1;
+}
+
+bool ode_solver_ode113::reject(error_estimates& e, double xold, int ifail, double p5eps, double& eps) {
+  // Restore x, the differences and psi; halve the step (from the fourth failure in a row possibly
+  // more) and fall back to order 1 from the third.
+  const int k = k_;
+  const double h = h_;
+  phase1_ = false;
+  x_ = xold;
+  for_blocks(n_, [&](std::size_t l0, std::size_t l1) {
+    for (int i = 1; i <= k; ++i) {
+      const double rb = 1.0 / beta_(i);
+      double* a = phi(i);
+      const double* b = phi(i + 1);
+      for (std::size_t l = l0; l < l1; ++l) a[l] = rb * (a[l] - b[l]);
+    }
+  });
+  for (int i = 2; i <= k; ++i) psi_(i - 1) = psi_(i) - h;
+  double factor = 0.5;
+  if (ifail > 3 && p5eps < 0.25 * e.erk) factor = std::sqrt(p5eps / e.erk);
+  if (ifail >= 3) e.knew = 1;
+  h_ *= factor;
+  k_ = e.knew;
+  // A step below 4u|x| cannot be told apart from 0; one that underflows cannot either (at x = 0,
+  // where the first bound is 0, only this keeps a right-hand side that never passes the error
+  // test from looping for ever).
+  if (std::abs(h_) < fouru * std::abs(x_) || std::abs(h_) < std::numeric_limits<double>::min()) {
+    h_ = with_sign(fouru * std::abs(x_), h_);
+    eps += eps;
+    return true;
+  }
+  return false;
+}
+
+void ode_solver_ode113::correct(ode_rhs& f) {
+  // The accepted step: correct the prediction with the new derivative, then evaluate there.
+  kold_ = k_;
+  hold_ = h_;
+  const std::size_t n = n_;
+  double* y = yy_.data();
+  const double* p = p_.data();
+  const double* yp = ypw_.data();
+  const double temp1 = h_ * g_(k_ + 1);
+  const double* ph1 = phi(1);
+  if (nornd_) {
+    for (std::size_t l = 0; l < n; ++l) y[l] = p[l] + temp1 * (yp[l] - ph1[l]);
+  } else {
+    double* ph15 = phi(15);
+    const double* ph16 = phi(16);
+    for (std::size_t l = 0; l < n; ++l) {
+      const double rho = temp1 * (yp[l] - ph1[l]) - ph16[l];
+      y[l] = p[l] + rho;
+      ph15[l] = (y[l] - p[l]) - rho;
+    }
+  }
+  f.rhs(x_, yy_, ypw_);
+}
+
+ode_solver_ode113::order_change ode_solver_ode113::order_from_estimates(const error_estimates& e) {
+  // What phase 1 and the estimates at orders k-2..k decide; the rest needs the estimate at k+1.
+  const int km1 = k_ - 1, kp1 = k_ + 1;
+  if (e.knew == km1 || k_ == 12) phase1_ = false;
+  return phase1_         ? order_change::raise
+         : e.knew == km1 ? order_change::lower
+         : kp1 > ns_     ? order_change::keep
+                         : order_change::decide;
+}
+
+double ode_solver_ode113::update_differences(bool need_erkp1) {
+  // The differences of the accepted step; returns the weighted sum of squares behind the error
+  // estimate at order k+1 when asked for (else 0).
+  const int k = k_;
+  double* phkp1 = phi(k + 1);
+  double* phkp2 = phi(k + 2);
+  const double* ph1 = phi(1);
+  const double* yp = ypw_.data();
+  const double* iw = inv_wt_.data();
+  double erkp1_sum = 0.0;
+  for_blocks(n_, [&](std::size_t l0, std::size_t l1) {
+    for (std::size_t l = l0; l < l1; ++l) {
+      phkp1[l] = yp[l] - ph1[l];
+      phkp2[l] = phkp1[l] - phkp2[l];
+    }
+    for (int i = 1; i <= k; ++i) {
+      double* a = phi(i);
+      for (std::size_t l = l0; l < l1; ++l) a[l] += phkp1[l];
+    }
+    if (need_erkp1)
+      erkp1_sum += sums_of_squares<1>(l0, l1, [&](std::size_t l) { return std::array{phkp2[l] * iw[l]}; })[0];
+  });
+  return erkp1_sum;
+}
+
+void ode_solver_ode113::choose_next_order(error_estimates& e, order_change change, double erkp1_sum) {
+  const int k = k_;
+  const int kp1 = k + 1, km1 = k - 1;
   double erkp1 = 0.0;
   if (change == order_change::decide) {
-    erkp1 = absh * gstr_of(kp1) * std::sqrt(erkp1_sum);
+    erkp1 = e.absh * gstr_of(kp1) * std::sqrt(erkp1_sum);
     if (k > 1) {
-      if (erkm1 <= std::min(erk, erkp1))
+      if (e.erkm1 <= std::min(e.erk, erkp1))
         change = order_change::lower;
-      else if (erkp1 >= erk || k == 12)
+      else if (erkp1 >= e.erk || k == 12)
         change = order_change::keep;
       else
         change = order_change::raise;
     } else {
-      change = erkp1 >= 0.5 * erk ? order_change::keep : order_change::raise;
+      change = erkp1 >= 0.5 * e.erk ? order_change::keep : order_change::raise;
     }
   }
   if (change == order_change::raise) {
-    k = kp1;
-    erk = erkp1;
+    k_ = kp1;
+    e.erk = erkp1;
   } else if (change == order_change::lower) {
-    k = km1;
-    erk = erkm1;
+    k_ = km1;
+    e.erk = e.erkm1;
   }
+}
 
-  // Step size for the next step: double in phase 1 or when the error is far below the
-  // tolerance, keep when below it, else shrink by a factor between 0.5 and 0.9.
-  if (phase1_ || p5eps >= erk * two_of(k + 1)) {
+void ode_solver_ode113::choose_next_step(const error_estimates& e, double p5eps) {
+  // Double in phase 1 or when the error is far below the tolerance, keep when below it, else
+  // shrink by a factor between 0.5 and 0.9.
+  double& h = h_;
+  const int k = k_;
+  if (phase1_ || p5eps >= e.erk * two_of(k + 1)) {
     h = h + h;
-  } else if (p5eps < erk) {
-    const double r = std::pow(p5eps / erk, 1.0 / (k + 1));
-    const double hnew = absh * std::max(0.5, std::min(0.9, r));
-    h = with_sign(std::max(hnew, fouru * std::abs(x)), h);
+  } else if (p5eps < e.erk) {
+    const double r = std::pow(p5eps / e.erk, 1.0 / (k + 1));
+    const double hnew = e.absh * std::max(0.5, std::min(0.9, r));
+    h = with_sign(std::max(hnew, fouru * std::abs(x_)), h);
   }
-  return false;
 }
 
 }  // namespace nerix

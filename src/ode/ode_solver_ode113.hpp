@@ -98,8 +98,57 @@ class ode_solver_ode113 final : public ode_solver {
   /// Takes one accepted step from (x_, yy_), retrying with smaller steps (and lower order) as
   /// needed, and returns false; returns true instead ("crash") when the step size or the tolerance
   /// is too small for the machine precision, with x_, yy_ and the difference table as they were
-  /// and eps possibly enlarged.
+  /// and eps possibly enlarged. In turn: predict, evaluate, estimate the error, accept or reject
+  /// (and retry); on acceptance correct and evaluate, update the differences, choose the next
+  /// order and step size.
   bool step(ode_rhs& f, double& eps);
+
+  // Reciprocal weights of the mixed error test from the integrator's solution.
+  void set_error_weights(double releps, double abseps);
+  // Ends a call short of tout: y and t the integrator's solution and its time.
+  void stop_at_solution(std::span<double> y, double& t);
+
+  // Error estimates of a step attempt (Shampine and Gordon's erk, erkm1, erkm2) and the order
+  // they favour.
+  struct error_estimates {
+    double err = 0.0;    // estimated local error of the step at order k
+    double erk = 0.0;    // error estimate at order k (then of the order chosen for the next step)
+    double erkm1 = 0.0;  // at order k-1 (k >= 2)
+    double erkm2 = 0.0;  // at order k-2 (k >= 3)
+    double absh = 0.0;   // |h| of the attempt
+    int knew = 0;        // order favoured by the estimates (k or k-1; 1 after repeated failures)
+  };
+  // How the order of the next step changes.
+  enum class order_change { raise, lower, keep, decide };
+
+  // True ("crash") when the step size or the tolerance is below what the machine precision
+  // resolves at x_: then h_ or eps is enlarged. Otherwise `round` is the round-off level of yy_.
+  bool beyond_precision(double& eps, double& round);
+  // First step of an integration: order 1, a step size from the size of the derivative, and
+  // round-off control when the tolerance is near the round-off level.
+  void first_step(ode_rhs& f, double eps, double p5eps, double round);
+  // Coefficients alpha, beta, sigma, psi, v, w and g for the current step size and history.
+  void step_coefficients();
+  // The predicted differences and the predicted solution p_.
+  void predict();
+  // x_ advanced by h_ and the derivative at the prediction in ypw_.
+  void evaluate_prediction(ode_rhs& f);
+  // Local error estimates at orders k-2, k-1 and k of the attempt.
+  void estimate_errors(error_estimates& e) const;
+  // Undoes a failed attempt and shrinks the step (and the order); true ("crash") when the step
+  // can no longer be told apart from 0, with eps doubled.
+  bool reject(error_estimates& e, double xold, int ifail, double p5eps, double& eps);
+  // Corrects the accepted step into yy_ and evaluates the derivative there.
+  void correct(ode_rhs& f);
+  // The order change phase 1 and the estimates decide already.
+  order_change order_from_estimates(const error_estimates& e);
+  // Updates the differences with the accepted derivative; returns the sum of squares behind the
+  // estimate at order k+1 when `need_erkp1`.
+  double update_differences(bool need_erkp1);
+  // Order of the next step.
+  void choose_next_order(error_estimates& e, order_change change, double erkp1_sum);
+  // Step size of the next step.
+  void choose_next_step(const error_estimates& e, double p5eps);
   /// Weighted norm sqrt(sum over l of (z_l / wt_l)^2), with the reciprocal weights.
   double weighted_norm(const double* z) const;
 
@@ -120,7 +169,7 @@ class ode_solver_ode113 final : public ode_solver {
   int ns_ = 0;           // steps taken with the current step size
   int k_ = 0;            // order of the next step
   int kold_ = 0;         // order of the last accepted step
-  int isnold_ = 0;       // 1 after a call that ended with 2 to 5 (kept as in DE, read by nobody)
+  int isnold_ = 0;       // 1 after a call that ended with 2 to 5 (saved state that no decision reads)
   long steps_last_call_ = 0;
 
   // The 21 vectors of neqn values live in one block, ld_ values apart. ld_ is chosen so that the

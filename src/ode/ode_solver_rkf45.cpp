@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "framework/fatal.hpp"
+#include "ode/with_sign.hpp"
 
 namespace nerix {
 
@@ -15,9 +16,6 @@ namespace {
 
 constexpr double u = 2.220446049250313e-16;  // 2^-52, the spacing of doubles at 1
 constexpr double u26 = 26.0 * u;             // relative size of the smallest step
-
-// Fortran's SIGN(a, b): |a| with the sign of b, positive for b = 0.
-double with_sign(double a, double b) { return b < 0.0 ? -std::abs(a) : std::abs(a); }
 
 // The step size factors are continuous at the two thresholds:
 // 59049 = (0.9/0.1)^5 and 1.889568e-4 = (0.9/5)^5.
@@ -68,34 +66,10 @@ void ode_solver_rkf45::drive(ode_rhs& f, std::span<double> y, std::span<double> 
   // Input check: nothing at all is changed on an invalid call.
   if (neqn_ < 1 || relerr_ < 0.0 || abserr_ < 0.0 || flag == 0 || flag > 8 || flag < -2) return done(8);
   assert(y.size() == static_cast<std::size_t>(neqn_) && yp.size() == y.size());
-  const std::size_t n = y.size();
 
-  // Continuation checks; a resumed call takes the flag it was meant to continue with.
   int m = std::abs(flag);
-  if (m != 1) {
-    if (std::abs(t - tout) < u && kflag_ != 3) return done(8);
-    if (m == 2) {
-      if (kflag_ == 3) {
-        flag = flag_save_;
-        m = std::abs(flag);
-      } else if (step_initialised_ == 0) {
-        flag = flag_save_;
-      } else if (kflag_ == 6 && relerr_ <= relerr_save_ && abserr_ <= abserr_save_) {
-        write_fatal_and_stop(true);
-      }
-    } else if (flag == 3 || flag == 4 || (flag == 5 && abserr_ > 0.0)) {
-      flag = flag_save_;
-      if (kflag_ == 3) m = std::abs(flag);
-    } else {
-      write_fatal_and_stop(false);
-    }
-  }
-
-  // Accepted entry.
-  flag_save_ = flag;
-  kflag_ = 0;
-  relerr_save_ = relerr_;
-  abserr_save_ = abserr_;
+  if (m != 1 && !resume(flag, m, t, tout)) return done(8);
+  accept_entry(flag);
 
   // Asking for more relative accuracy than the arithmetic can give: raise the tolerance and let
   // the caller decide.
@@ -105,7 +79,7 @@ void ode_solver_rkf45::drive(ode_rhs& f, std::span<double> y, std::span<double> 
     return done(3);
   }
 
-  double dt = tout - t;
+  const double dt = tout - t;
   double& h = step_size_;
 
   if (m == 1) {
@@ -114,25 +88,7 @@ void ode_solver_rkf45::drive(ode_rhs& f, std::span<double> y, std::span<double> 
     f.rhs(t, y, yp);
     if (std::abs(tout - t) < u) return done(2);
   }
-
-  // First step size: the largest h with |y'| h^5 within the tolerance of every component.
-  if (step_initialised_ == 0) {
-    step_initialised_ = 1;
-    h = std::abs(dt);
-    double toln = 0.0;
-    for (std::size_t k = 0; k < n; ++k) {
-      const double tol = relerr_ * std::abs(y[k]) + abserr_;
-      if (tol > 0.0) {
-        toln = tol;
-        const double ypk = std::abs(yp[k]);
-        if (ypk * (h * h * h * h * h) > tol) h = std::pow(tol / ypk, 0.2);
-      }
-    }
-    if (toln <= 0.0) h = 0.0;
-    h = std::max(h, u26 * std::max(std::abs(t), std::abs(dt)));
-    flag_save_ = flag < 0 ? -2 : 2;
-  }
-
+  if (step_initialised_ == 0) first_step_size(y, yp, t, dt, flag);
   h = with_sign(h, dt);
 
   // Output points much closer together than the natural step waste effort.
@@ -145,21 +101,105 @@ void ode_solver_rkf45::drive(ode_rhs& f, std::span<double> y, std::span<double> 
   // Too close to tout to step: extrapolate.
   if (std::abs(dt) <= u26 * std::abs(t)) {
     t = tout;
-    for (std::size_t k = 0; k < n; ++k) y[k] += dt * yp[k];
+    for (std::size_t k = 0; k < y.size(); ++k) y[k] += dt * yp[k];
     f.rhs(t, y, yp);
     return done(2);
   }
 
+  done(step_to(f, y, yp, t, tout, flag <= 0));
+}
+
+bool ode_solver_rkf45::resume(int& flag, int& m, double t, double tout) {
+  // A continuation at tout itself is invalid, except to resume after a tolerance raise; a
+  // resumed call takes the flag it was meant to continue with.
+  if (std::abs(t - tout) < u && kflag_ != 3) return false;
+  if (m == 2) {
+    if (kflag_ == 3) {
+      flag = flag_save_;
+      m = std::abs(flag);
+    } else if (step_initialised_ == 0) {
+      flag = flag_save_;
+    } else if (kflag_ == 6 && relerr_ <= relerr_save_ && abserr_ <= abserr_save_) {
+      write_fatal_and_stop(true);
+    }
+  } else if (flag == 3 || flag == 4 || (flag == 5 && abserr_ > 0.0)) {
+    flag = flag_save_;
+    if (kflag_ == 3) m = std::abs(flag);
+  } else {
+    write_fatal_and_stop(false);
+  }
+  return true;
+}
+
+void ode_solver_rkf45::accept_entry(int flag) {
+  flag_save_ = flag;
+  kflag_ = 0;
+  relerr_save_ = relerr_;
+  abserr_save_ = abserr_;
+}
+
+void ode_solver_rkf45::first_step_size(std::span<const double> y, std::span<const double> yp, double t,
+                                       double dt, int flag) {
+  // The largest h with |y'| h^5 within the tolerance of every component.
+  double& h = step_size_;
+  step_initialised_ = 1;
+  h = std::abs(dt);
+  double toln = 0.0;
+  for (std::size_t k = 0; k < y.size(); ++k) {
+    const double tol = relerr_ * std::abs(y[k]) + abserr_;
+    if (tol > 0.0) {
+      toln = tol;
+      const double ypk = std::abs(yp[k]);
+      if (ypk * (h * h * h * h * h) > tol) h = std::pow(tol / ypk, 0.2);
+    }
+  }
+  if (toln <= 0.0) h = 0.0;
+  h = std::max(h, u26 * std::max(std::abs(t), std::abs(dt)));
+  flag_save_ = flag < 0 ? -2 : 2;
+}
+
+ode_solver_rkf45::step_attempts ode_solver_rkf45::attempt_step(ode_rhs& f, std::span<const double> y,
+                                                               std::span<const double> yp, double t,
+                                                               double scale, double ae, double hmin) {
+  double& h = step_size_;
+  step_attempts result;
+  for (;;) {
+    const fehlberg_stages::error_ratio err = stages_.step_with_error(f, t, h, y, yp, s_, ae);
+    if (err.scale_vanishes) {  // pure relative test on a vanishing component
+      result.flag = 5;
+      return result;
+    }
+    const double eeoet = err.largest;
+    const bool nonfinite = err.nonfinite;
+    result.esttol = std::abs(h) * eeoet * scale / fehlberg45::error_denominator;
+    if (!nonfinite && std::isfinite(result.esttol) && result.esttol <= 1.0) return result;
+
+    // Failed attempt (a non-finite estimate counts as one): shrink, at most by a factor 10.
+    ++result.failures;
+    const double fac =
+        (!nonfinite && result.esttol < shrink_limit_esttol) ? 0.9 / std::pow(result.esttol, 0.2) : 0.1;
+    h *= fac;
+    if (std::abs(h) < hmin || std::abs(h) < std::numeric_limits<double>::min() ||
+        result.failures >= failure_limit) {
+      kflag_ = 6;
+      result.flag = 6;
+      return result;
+    }
+  }
+}
+
+int ode_solver_rkf45::step_to(ode_rhs& f, std::span<double> y, std::span<double> yp, double& t, double tout,
+                              bool one_step) {
+  double& h = step_size_;
   bool output = false;
   // Scaled tolerances avoid a premature underflow of the error test.
   const double scale = 2.0 / relerr_;
   const double ae = scale * abserr_;
 
   for (;;) {
-    bool hfailed = false;
     const double hmin = u26 * std::abs(t);
     // Look two steps ahead so that the last steps before tout share the remaining distance.
-    dt = tout - t;
+    const double dt = tout - t;
     if (std::abs(dt) < 2.0 * std::abs(h)) {
       if (std::abs(dt) <= std::abs(h)) {
         output = true;
@@ -169,28 +209,12 @@ void ode_solver_rkf45::drive(ode_rhs& f, std::span<double> y, std::span<double> 
       }
     }
 
-    int failures = 0;
-    double esttol;
-    for (;;) {
-      const fehlberg_stages::error_ratio err = stages_.step_with_error(f, t, h, y, yp, s_, ae);
-      if (err.scale_vanishes) return done(5);  // pure relative test on a vanishing component
-      const double eeoet = err.largest;
-      const bool nonfinite = err.nonfinite;
-      esttol = std::abs(h) * eeoet * scale / fehlberg45::error_denominator;
-      if (!nonfinite && std::isfinite(esttol) && esttol <= 1.0) break;
-
-      // Failed attempt (a non-finite estimate counts as one): shrink, at most by a factor 10.
-      hfailed = true;
-      output = false;
-      ++failures;
-      const double fac = (!nonfinite && esttol < shrink_limit_esttol) ? 0.9 / std::pow(esttol, 0.2) : 0.1;
-      h *= fac;
-      if (std::abs(h) < hmin || std::abs(h) < std::numeric_limits<double>::min() ||
-          failures >= failure_limit) {
-        kflag_ = 6;
-        return done(6);
-      }
-    }
+    const step_attempts attempts = attempt_step(f, y, yp, t, scale, ae, hmin);
+    if (attempts.flag != 0) return attempts.flag;
+    const double esttol = attempts.esttol;
+    const bool hfailed = attempts.failures > 0;
+    // After a failed attempt the step has shrunk: it no longer reaches tout.
+    if (hfailed) output = false;
 
     // Accepted step.
     t += h;
@@ -202,9 +226,9 @@ void ode_solver_rkf45::drive(ode_rhs& f, std::span<double> y, std::span<double> 
 
     if (output) {
       t = tout;
-      return done(2);
+      return 2;
     }
-    if (flag <= 0) return done(-2);
+    if (one_step) return -2;
   }
 }
 

@@ -40,8 +40,8 @@ class ode_solver_rkf45 final : public ode_solver {
   ///   8  invalid arguments (nothing changed).
   /// On a continuation yp must hold f(t, y); on every return with 2, -2, 5 or 6 it does.
   /// Continuing (2) after a 6 without enlarging a tolerance, or passing 5 (with abserr = 0), 6, 7
-  /// or 8 back, is a misuse: the lines of the RKF45 code are written on standard output and the
-  /// process stops (`runtime_error_stop` without a stop text).
+  /// or 8 back, is a misuse: the fatal lines ("RKF45 - Fatal error!" and the reason) go to
+  /// standard output and the process stops (`runtime_error_stop` without a stop text).
   /// The tolerances are the object's (`relerr()`, `abserr()`, `set_tolerances`); the object's
   /// status becomes the returned flag.
   void drive(ode_rhs& f, std::span<double> y, std::span<double> yp, double& t, double tout, int& flag);
@@ -63,13 +63,34 @@ class ode_solver_rkf45 final : public ode_solver {
   static constexpr int failure_limit = 50;
 
  private:
+  // What the attempts at one step came to.
+  struct step_attempts {
+    int flag = 0;       // 0 accepted (the trial solution in s_), 5 or 6 the driver's flag
+    double esttol = 0;  // error estimate over tolerance of the last attempt
+    int failures = 0;   // attempts that failed the error test
+  };
+
   void write_fatal_and_stop(bool after_step_failure) const;
   void store_status(int flag);
+  // Continuation checks of a call with |flag| != 1: false for an invalid call; a misuse of the
+  // protocol stops the process. `flag` and `m` (|flag|) become the ones the call continues with.
+  bool resume(int& flag, int& m, double t, double tout);
+  // Records an accepted entry: its flag and tolerances, no step failure yet.
+  void accept_entry(int flag);
+  // First step size of an integration, from the derivative and the tolerances.
+  void first_step_size(std::span<const double> y, std::span<const double> yp, double t, double dt, int flag);
+  // Steps from (t, y) to tout (or one step in one-step mode); returns the driver's flag.
+  int step_to(ode_rhs& f, std::span<double> y, std::span<double> yp, double& t, double tout, bool one_step);
+  // Fehlberg steps from (t, y) with the carried step size until one passes the error test,
+  // shrinking the step after each failure.
+  step_attempts attempt_step(ode_rhs& f, std::span<const double> y, std::span<const double> yp, double t,
+                             double scale, double ae, double hmin);
 
   fehlberg_stages stages_;
   aligned_vector<double> s_;  // trial solution
 
-  // Driver state kept from one call to the next (values before the first start as in RKF45).
+  // Driver state kept from one call to the next (the values before the first start match none of
+  // the special cases of a continuation).
   double relerr_save_ = -1.0;     // relerr as passed at the last accepted entry
   double abserr_save_ = -1.0;     // abserr as passed at the last accepted entry
   double step_size_ = -1.0;       // signed step size h

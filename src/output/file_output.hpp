@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "input/input_parameters.hpp"
 #include "numerics/array2d.hpp"
 #include "numerics/grid.hpp"
-#include "run/input/input_parameters.hpp"
 
 namespace nerix {
 

@@ -7,7 +7,7 @@
 #include "framework/fatal.hpp"
 #include "framework/format.hpp"
 #include "framework/listing.hpp"
-#include "run/input/input_parameters.hpp"
+#include "input/input_parameters.hpp"
 
 namespace nerix {
 namespace {
@@ -24,7 +24,8 @@ std::vector<double> equal_times(std::int64_t n, double tmax) {
 }
 
 // An entry of the location lists counts as set when it differs from the marker by more than
-// the single-precision value of 1e-8.
+// 9.99999993922529e-9, the float nearest 1e-8, so that a marker that went through a rounding
+// still reads as unset; which entries become time-series points depends on this bound.
 constexpr double unset_tolerance = 9.99999993922529e-9;
 
 bool is_unset(double value) { return std::abs(value - unset_location) <= unset_tolerance; }

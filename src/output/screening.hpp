@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "input/input_parameters.hpp"
 #include "numerics/array2d.hpp"
 #include "numerics/grid.hpp"
-#include "run/input/input_parameters.hpp"
 
 namespace nerix {
 

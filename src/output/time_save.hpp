@@ -22,12 +22,12 @@
 #include <string_view>
 #include <vector>
 
+#include "input/input_parameters.hpp"
 #include "numerics/array2d.hpp"
 #include "numerics/grid.hpp"
 #include "output/file_output.hpp"
 #include "output/output_schedule.hpp"
 #include "output/swd_writer.hpp"
-#include "run/input/input_parameters.hpp"
 
 namespace nerix {
 

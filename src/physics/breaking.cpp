@@ -14,9 +14,11 @@ namespace {
 constexpr double peak_threshold = 0.001;
 // Damping factor of the peak treatment.
 constexpr double peak_damping = 1.44;
-// Fits of the breaking duration and height; these two constants are single-precision values.
-constexpr double duration_offset = 1.399999976158142;  // 1.4 in single precision
-constexpr double height_offset = 0.30000001192092896;  // 0.3 in single precision
+// Offsets of the fitted breaking duration and height: 1.399999976158142 and 0.30000001192092896,
+// the floats nearest 1.4 and 0.3. The eddy viscosity of every breaking crest is formed from them,
+// so the breaking term, and the sea after it, depend on these exact values.
+constexpr double duration_offset = 1.399999976158142;
+constexpr double height_offset = 0.30000001192092896;
 
 constexpr int none = -1;
 

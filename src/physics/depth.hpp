@@ -27,11 +27,11 @@
 #include <span>
 #include <vector>
 
+#include "input/input_parameters.hpp"
 #include "numerics/array2d.hpp"
 #include "numerics/fft.hpp"
 #include "numerics/grid.hpp"
 #include "physics/hosm_components.hpp"
-#include "run/input/input_parameters.hpp"
 
 namespace nerix {
 

@@ -16,8 +16,9 @@
 namespace nerix {
 namespace {
 
-// Largest departure of a step from the first one that still counts as a constant step: 1e-5 in
-// single precision.
+// Largest departure of a step from the first one that still counts as a constant step:
+// 9.999999747378752e-06, the float nearest 1e-5. A series whose steps scatter by more is
+// resampled, which changes the forcing signal, so the bound is kept to the bit.
 constexpr double step_tolerance = 9.999999747378752e-06;
 // Above this kh the group velocity takes its deep-water form (cosh^2 would overflow).
 constexpr double deep_kh = 20.0;
@@ -75,25 +76,29 @@ influx::influx(const input_parameters& input, const grid& plain,
     : g_(input.NML.G), nladjust_(plain.nx, plain.ny, 1.0), damping_(plain.nx, plain.ny) {
   const namelist_record& nml = input.NML;
   const double lx = plain.lx;
-  const double dx = plain.dx;
-  const int nx = plain.nx;
-  const std::vector<double>& x = plain.x_vector;
   xpos_ = nml.INFLUX_POS > 0.0 ? nml.INFLUX_POS : 0.5 * lx;
   damping_length_ = nml.DAMPING_LENGTH > 0.0 ? nml.DAMPING_LENGTH : 0.125 * lx;
   nladjust_length_ = nml.NLADJUST_LENGTH > 0.0 ? nml.NLADJUST_LENGTH : 0.125 * lx;
 
-  // ---- The series ----
-  const std::string_view file = rtrim(nml.INFLUX_FILE);
+  read_series(rtrim(nml.INFLUX_FILE), nml.TMAX);
+  make_steps_equal();
+  remove_mean_and_taper();
+  snap_to_grid(plain.x_vector);
+  h_ = local_depth ? (*local_depth)[static_cast<std::size_t>(ix_)] : nml.H;
+  make_weights(plain);
+  make_source(plain.dx);
+}
+
+void influx::read_series(std::string_view file, double tmax) {
   two_column_table table = read_two_column_table(file);
   time_ = std::move(table.first);
   eta_ = std::move(table.second);
-  const int nt = static_cast<int>(time_.size());
-  if (nt < 2) {
+  if (time_.size() < 2) {
     print_line("Error: The influxing file ", file, " must hold at least two samples.");
     error_stop();
   }
-  if (nml.TMAX > time_.back()) {
-    print_line("tmax = ", nml.TMAX);
+  if (tmax > time_.back()) {
+    print_line("tmax = ", tmax);
     print_line("maximum time in", file, " is", time_.back());
     print_line("Simulation time 'tmax' must be equal or smaller than the maximum time in influxing file.");
     error_stop();
@@ -109,7 +114,12 @@ influx::influx(const input_parameters& input, const grid& plain,
                " must be 0 or earlier (the run starts at t = 0).");
     error_stop();
   }
+}
 
+void influx::make_steps_equal() {
+  // The forcing signal is built by a discrete transform, which needs equal steps: a series whose
+  // step varies is resampled onto nt equal steps between its first and last time.
+  const int nt = static_cast<int>(time_.size());
   dt_ = time_[1] - time_[0];
   for (std::size_t i = 1; i + 1 < time_.size(); ++i) {
     if (std::abs(time_[i + 1] - dt_ - time_[i]) > step_tolerance) {
@@ -126,7 +136,10 @@ influx::influx(const input_parameters& input, const grid& plain,
       break;
     }
   }
+}
 
+void influx::remove_mean_and_taper() {
+  const int nt = static_cast<int>(time_.size());
   const double mean = std::accumulate(eta_.begin(), eta_.end(), 0.0) / nt;
   for (double& e : eta_) e -= mean;
 
@@ -145,8 +158,9 @@ influx::influx(const input_parameters& input, const grid& plain,
   for (std::size_t i = 0; i < eta_.size(); ++i) eta_[i] *= ramp[i];
   fft_1d_forward(spectrum_, nt, eta_);
   omegap_ = omega_[peak_index(spectrum_)];
+}
 
-  // ---- Positions on the grid ----
+void influx::snap_to_grid(const std::vector<double>& x) {
   ix_ = nearest_index(x, xpos_);
   xpos_ = x[static_cast<std::size_t>(ix_)];
   const int id = nearest_index(x, damping_length_);
@@ -158,11 +172,12 @@ influx::influx(const input_parameters& input, const grid& plain,
   print_line("Influx position is adjusted to x = ", " ", xpos_, "based on original grid.");
   print_line("Damping length is adjusted to ", " ", damping_length_, "based on original grid.");
   print_line("Nonlinear adjustment length is adjusted to ", " ", nladjust_length_, "based on original grid.");
+}
 
-  h_ = local_depth ? (*local_depth)[static_cast<std::size_t>(ix_)] : nml.H;
-
-  // ---- Weights on the grid ----
+void influx::make_weights(const grid& plain) {
   // Nonlinear adjustment: 0 at the influx point, rising as a tanh over the zone on each side.
+  const int nx = plain.nx;
+  const std::vector<double>& x = plain.x_vector;
   const int m = n_nladjust_;
   if (ix_ - m < 0 || ix_ + m > nx - 1) {
     print_line("Error: The nonlinear adjustment zone around the influx point reaches beyond the domain;");
@@ -179,14 +194,19 @@ influx::influx(const input_parameters& input, const grid& plain,
   for (int i = ix_ + 1; i <= ix_ + m; ++i)
     w[static_cast<std::size_t>(i)] =
         0.5 * (1.0 + std::tanh((x[static_cast<std::size_t>(i)] - 0.5 * l - x0) * 10.0 / l));
+  // Damping: 1 at the seam x = 0 (= Lx), falling to 0 over the damping length on each side.
   const std::vector<double> taper = tanh_taper(nx, n_damping_);
   for (int j = 0; j < plain.ny; ++j)
     for (int i = 0; i < nx; ++i) {
       nladjust_(i, j) = w[static_cast<std::size_t>(i)];
       damping_(i, j) = 1.0 - taper[static_cast<std::size_t>(i)];
     }
+}
 
-  // ---- Forcing signal ----
+void influx::make_source(double dx) {
+  // Each frequency component of the elevation carried at its group velocity at the influx depth.
+  const int nt = static_cast<int>(time_.size());
+  const std::size_t nf = spectrum_.size();
   std::vector<complex> flux(nf);
   const double h = h_;
   for (std::size_t i = 0; i < nf; ++i) {

@@ -15,12 +15,13 @@
 #include <complex>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
+#include "input/input_parameters.hpp"
 #include "numerics/array2d.hpp"
 #include "numerics/grid.hpp"
 #include "physics/hosm_components.hpp"
-#include "run/input/input_parameters.hpp"
 
 namespace nerix {
 
@@ -73,6 +74,20 @@ class influx : public hosm_influx {
   static std::vector<double> tanh_taper(int n, int m);
 
  private:
+  // The steps of the construction, in their order.
+  // Reads the series from `file` and checks it against the run's end time `tmax`.
+  void read_series(std::string_view file, double tmax);
+  // The sampling step; a series whose step is not constant is resampled onto equal steps.
+  void make_steps_equal();
+  // Removes the mean, tapers the ends over five peak periods and finds the peak frequency.
+  void remove_mean_and_taper();
+  // Snaps the influx position and the two zone lengths to the grid x and reports them.
+  void snap_to_grid(const std::vector<double>& x);
+  // The nonlinear-adjustment weight and the damping field on the plain grid.
+  void make_weights(const grid& plain);
+  // The forcing signal from the spectrum and the group velocities at the influx depth.
+  void make_source(double dx);
+
   double g_;
   double dt_ = 0.0;
   double xpos_ = 0.0;

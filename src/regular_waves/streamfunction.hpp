@@ -95,7 +95,9 @@ class streamfunction {
   double kd_;
   double c0_;
   double mean_level_ = 1.0;
-  // The single-precision 1e-8 of the original formulation, widened to double.
+  // Convergence tolerance of the Newton iteration on its largest correction:
+  // 9.99999993922529e-09, the float nearest 1e-8. The iteration stops at the first correction
+  // below it, so the wave (and the results of "Fenton") depend on this exact value.
   double tolerance_ = static_cast<double>(1.0e-8f);
   double relaxation_ = 0.5;
   double depth_;

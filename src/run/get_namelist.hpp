@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "run/input/input_parameters.hpp"
-#include "run/input/namelist.hpp"
+#include "input/input_parameters.hpp"
+#include "input/namelist.hpp"
 
 namespace nerix {
 

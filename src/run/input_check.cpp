@@ -12,8 +12,8 @@
 #include "framework/platform.hpp"
 #include "framework/text.hpp"
 #include "initial_conditions/spectrum.hpp"
+#include "input/input_parameters.hpp"
 #include "numerics/dispersion.hpp"
-#include "run/input/input_parameters.hpp"
 #include "run/input_check_blocks.hpp"
 #include "run/input_check_spectrum.hpp"
 #include "run/plausibility.hpp"
@@ -360,8 +360,9 @@ std::int32_t power_of_two_at_least(double q) {
 }
 
 // The grid must stay inside the wavenumber range of a spectrum file: both largest wavenumbers are
-// shrunk together by the factor 0.999 (held in single precision) until the largest wavenumber
-// of the grid lies below the limit.
+// shrunk together by the factor 0.9990000128746033 (the float nearest 0.999) until the largest
+// wavenumber of the grid lies below the limit. The grid and so every result depend on the
+// exact factor.
 void shrink_to_spectrum(namelist_record& r, double limit) {
   warning_lines(
       {"Warning:", "       Grid is outside the domain of the input spectrum. Adjusting kxmax and kymax."});

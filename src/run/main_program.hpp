@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "framework/banner.hpp"
-#include "run/input/input_parameters.hpp"
+#include "input/input_parameters.hpp"
 
 namespace nerix {
 

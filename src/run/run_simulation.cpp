@@ -50,6 +50,99 @@ bool is_second_order(const input_parameters& in) {
 
 std::string tolerance_text(double value) { return fmt_e(value, 9, 2); }
 
+// The time loop of one run: steps the model through the recorder's output times and records
+// each time it reached. Holds references to the run's objects, which outlive it.
+class time_loop {
+ public:
+  time_loop(const input_parameters& in, const grid& plain, run_models& models, time_save& record)
+      : in_(in), models_(models), model_(*models.model), record_(record), source_(model_, *models.kin) {
+    if (in.NML.SCREENING != 0) {
+      screen_ = std::make_unique<screening>(in, plain, record.dt_sf());
+      screen_eta_.resize(plain.nx, plain.ny);
+      screen_psi_.resize(plain.nx, plain.ny);
+    }
+  }
+
+  // Runs the loop; returns the run status: 0 when every output time was reached, 1 when the loop
+  // ended early (solver failure, or tolerances at their limits).
+  int run(platform& os, double cpu_start) {
+    const bool show_progress = in_.NML.N_RAND_SEEDS == 1;
+    if (show_progress) record_.show_progress(0.0, 0.0);
+    const auto times = record_.output_times();
+    // The first output time is the initial state, recorded without advancing the model. With no
+    // output time at all there is nothing to record and the run goes straight to its end.
+    if (!times.empty()) {
+      if (times[0].sf) {
+        update_kinematics(0.0);
+        record_.write_output_sf(source_);
+      }
+      if (times[0].ts) record_.write_output_ts(model_);
+    }
+    for (std::size_t i = 1; i < times.size(); ++i) {
+      const double t = times[i].t;
+      if (advance_to(t) != 0) return 1;
+      record_output(times[i], t);
+      if (show_progress) record_.show_progress(t, os.cpu_seconds() - cpu_start);
+    }
+    return 0;
+  }
+
+ private:
+  // Advances the model to t; returns the run status after it (0 go on, 1 end the loop).
+  int advance_to(double t) {
+    model_.advance(t);
+    // Tolerances too small: the integrator has enlarged them and stopped where it could not go
+    // on. Advance again to the same output time from there, so that every announced output is
+    // written; too many events, or tolerances beyond any use, end the run.
+    while (model_.iflag == 3) {
+      print_record("Error tolerances too small. New values are:");
+      print_record("relT = " + tolerance_text(model_.relt));
+      print_record("absT = " + tolerance_text(model_.abst));
+      ++tolerance_events;
+      if (tolerance_events > max_tolerance_events || model_.relt > max_tolerance ||
+          model_.abst > max_tolerance) {
+        print_record("Error tolerances reached maximum values. Exiting.");
+        return 1;
+      }
+      model_.iflag = 1;
+      model_.advance(t);
+    }
+    if (model_.iflag != 2) {
+      print_record("Error in ode-solver, iflag = " + fmt_i(model_.iflag, 1));
+      return 1;
+    }
+    return 0;
+  }
+
+  // The spatial output (with the screening step) and the time-series sample due at t.
+  void record_output(const output_time& at, double t) {
+    if (at.sf) {
+      update_kinematics(t);
+      record_.write_output_sf(source_);
+      if (screen_) {
+        model_.get_eta_into(screen_eta_);
+        model_.get_psi_into(screen_psi_);
+        screen_->step(t, screen_eta_, screen_psi_);
+      }
+    }
+    if (at.ts) record_.write_output_ts(model_);
+  }
+
+  // Brings the kinematics (and the companion linear model of the second-order solvers) to t.
+  void update_kinematics(double t) {
+    if (models_.companion && is_second_order(in_)) models_.companion->advance(t);
+    models_.kin->update(t);
+  }
+
+  const input_parameters& in_;
+  run_models& models_;
+  wave_model& model_;
+  time_save& record_;
+  model_output_source source_;
+  std::unique_ptr<screening> screen_;
+  field2d screen_eta_, screen_psi_;
+};
+
 }  // namespace
 
 int tolerance_event_count() { return tolerance_events; }
@@ -78,90 +171,21 @@ int run_simulation_with_models(const input_parameters& in, std::string_view vers
     models = make_models(in, plain, dealiased, fft, ic.get());
   }  // the initial sea state is released once the model holds it
 
-  wave_model& model = *models.model;
-  kinematics& kin = *models.kin;
   time_save record(in, plain, in.nml_text.value_or(std::string()), models.order, version);
-  model_output_source source(model, kin);
-  std::unique_ptr<screening> screen;
-  field2d screen_eta, screen_psi;
-  if (nml.SCREENING != 0) {
-    screen = std::make_unique<screening>(in, plain, record.dt_sf());
-    screen_eta.resize(plain.nx, plain.ny);
-    screen_psi.resize(plain.nx, plain.ny);
-  }
+  time_loop loop(in, plain, models, record);
 
   print_record("Starting integration in time...");
-
   platform& os = current_platform();
   const double cpu_start = os.cpu_seconds();
-  const bool show_progress = nml.N_RAND_SEEDS == 1;
-
-  // Brings the kinematics (and the companion linear model of the second-order solvers) to t.
-  auto update_kinematics = [&](double t) {
-    if (models.companion && is_second_order(in)) models.companion->advance(t);
-    kin.update(t);
-  };
-
-  int status = 0;
-  if (show_progress) record.show_progress(0.0, 0.0);
-
-  const auto times = record.output_times();
-  // The first output time is the initial state, recorded without advancing the model. With no
-  // output time at all there is nothing to record and the run goes straight to its end.
-  if (!times.empty()) {
-    if (times[0].sf) {
-      update_kinematics(0.0);
-      record.write_output_sf(source);
-    }
-    if (times[0].ts) record.write_output_ts(model);
-  }
-
-  for (std::size_t i = 1; i < times.size() && status == 0; ++i) {
-    const double t = times[i].t;
-    model.advance(t);
-    // Tolerances too small: the integrator has enlarged them and stopped where it could not go
-    // on. Advance again to the same output time from there, so that every announced output is
-    // written; too many events, or tolerances beyond any use, end the run.
-    while (model.iflag == 3) {
-      print_record("Error tolerances too small. New values are:");
-      print_record("relT = " + tolerance_text(model.relt));
-      print_record("absT = " + tolerance_text(model.abst));
-      ++tolerance_events;
-      if (tolerance_events > max_tolerance_events || model.relt > max_tolerance ||
-          model.abst > max_tolerance) {
-        print_record("Error tolerances reached maximum values. Exiting.");
-        status = 1;
-        break;
-      }
-      model.iflag = 1;
-      model.advance(t);
-    }
-    if (status != 0) break;
-    if (model.iflag != 2) {
-      status = 1;
-      print_record("Error in ode-solver, iflag = " + fmt_i(model.iflag, 1));
-      break;
-    }
-    if (times[i].sf) {
-      update_kinematics(t);
-      record.write_output_sf(source);
-      if (screen) {
-        model.get_eta_into(screen_eta);
-        model.get_psi_into(screen_psi);
-        screen->step(t, screen_eta, screen_psi);
-      }
-    }
-    if (times[i].ts) record.write_output_ts(model);
-    if (show_progress) record.show_progress(t, os.cpu_seconds() - cpu_start);
-  }
+  const int status = loop.run(os, cpu_start);
 
   // End of the run, also after an early end of the loop.
   record.flush_output_ts();
   if (same_text(nml.SOLVER, "HOSM") || same_text(nml.SOLVER, "SecondOrderODE"))
-    print_record(fmt_i(model.nfev, 8) + " function evaluations");
+    print_record(fmt_i(models.model->nfev, 8) + " function evaluations");
   const double cpu_used = os.cpu_seconds() - cpu_start;
   print_record("Time spent:" + fmt_f(cpu_used, 8, 1) + " sec.");
-  record.output().write_run_info(in, plain, dealiased, cpu_used, model.nfev);
+  record.output().write_run_info(in, plain, dealiased, cpu_used, models.model->nfev);
   record.close();
   return status;
 }

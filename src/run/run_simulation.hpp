@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "initial_conditions/initial_condition.hpp"
+#include "input/input_parameters.hpp"
 #include "numerics/fft.hpp"
 #include "numerics/grid.hpp"
-#include "run/input/input_parameters.hpp"
 #include "run/wave_model_factory.hpp"
 
 namespace nerix {

@@ -54,8 +54,9 @@ run_models make_hosm(const model_inputs& in) {
   else
     ic.initial_surface_into(eta0, psi0);
   run_models r;
-  r.model = std::make_unique<wave_model_hosm>(in.input, in.plain, in.dealiased, in.fft, eta0, psi0);
-  r.kin = std::make_unique<kinematics_hosm_accurate>(*r.model);
+  auto model = std::make_unique<wave_model_hosm>(in.input, in.plain, in.dealiased, in.fft, eta0, psi0);
+  r.kin = std::make_unique<kinematics_hosm_accurate>(*model);
+  r.model = std::move(model);
   r.order = in.input.NML.M;
   return r;
 }

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "initial_conditions/initial_condition.hpp"
+#include "input/input_parameters.hpp"
 #include "numerics/array2d.hpp"
 #include "numerics/fft.hpp"
 #include "numerics/grid.hpp"
-#include "run/input/input_parameters.hpp"
 #include "wave_models/kinematics.hpp"
 #include "wave_models/wave_model.hpp"
 #include "wave_models/wave_model_linear.hpp"

@@ -10,7 +10,9 @@
 namespace nerix {
 
 namespace {
-// Below this |t| the phase factors are taken as exactly 1 (the single-precision value of 1e-14).
+// Below this |t| the phase factors are taken as exactly 1: 9.9999998245167e-15, the float nearest
+// 1e-14. It decides whether the model at a time that is zero but for rounding returns its
+// initial spectra unchanged, so the value is kept to the bit.
 constexpr double zero_time = 9.9999998245167e-15;
 }  // namespace
 

@@ -5,9 +5,7 @@
 #include <vector>
 
 #include "numerics/array2d.hpp"
-#include "ode/ode_solver.hpp"
-#include "ode/plain_transform.hpp"
-#include "wave_models/wave_model.hpp"
+#include "wave_models/wave_model_integrated.hpp"
 #include "wave_models/wave_model_linear.hpp"
 
 namespace nerix {
@@ -24,8 +22,9 @@ namespace nerix {
 ///
 /// The state at t = 0 is the first-order field plus its bound second-order waves (`second_order`
 /// evaluated once, on the fly). The ODE state is y = [eta; psi] (2 nx ny values, each field x
-/// fastest), the derivative yp alike. `nfev` counts the solver's right-hand-side calls.
-class wave_model_secondorderode final : public wave_model {
+/// fastest), the derivative yp alike (see `wave_model_integrated`). `nfev` counts the solver's
+/// right-hand-side calls.
+class wave_model_secondorderode final : public wave_model_integrated {
  public:
   /// The model at t = 0 for the first-order amplitudes `a` (nx, ny) on the full layout of the
   /// plain grid. The interaction sums write their two count lines. An ODESOLVER other than
@@ -36,41 +35,21 @@ class wave_model_secondorderode final : public wave_model {
                             fft_layer& fft, const_spectrum_view a);
   ~wave_model_secondorderode() override;
 
-  /// Integrates from t to t_out. Afterwards iflag, relt and abst are the solver's; t is t_out
-  /// when the solver reached it (status 2), otherwise the time the returned state belongs to.
-  void advance(double t_out) override;
-  void get_eta_into(field_view out) override;
-  void get_psi_into(field_view out) override;
-  void get_eta_t_into(field_view out) override;
-  void get_psi_t_into(field_view out) override;
-  void get_eta_hat_into(spectrum_view out) override;
-  void get_psi_hat_into(spectrum_view out) override;
-  void get_eta_t_hat_into(spectrum_view out) override;
-  void get_psi_t_hat_into(spectrum_view out) override;
-
   /// The right-hand side at `time` for the state (eta, psi) (nx, ny each, not changed): writes
   /// d(eta)/dt and d(psi)/dt (nx, ny). Reads no model state but the owned linear model, which it
   /// moves to `time`; allocates nothing. Outputs must not alias the inputs.
-  void rhs(double time, const_field_view eta, const_field_view psi, field_view eta_t, field_view psi_t);
+  void rhs(double time, const_field_view eta, const_field_view psi, field_view eta_t,
+           field_view psi_t) override;
 
-  const ode_solver& solver() const { return *solver_; }
   bool time_reversed() const { return time_reversed_; }
 
  private:
-  class rhs_adapter;
-
   // The quadratic terms at `time` into forcing_eta_hat_ and forcing_psi_.
   void compute_forcing(double time);
 
-  std::unique_ptr<ode_solver> solver_;
   wave_model_linear companion_;
   bool time_reversed_;
   double g_;
-  fft_layer_transform plain_transform_;  // plain transforms of the fixed-step filter
-  field2d filter_;                       // its weights, only for BREAKING 1 or 2
-  field2d eta_, psi_, eta_t_, psi_t_;
-  spectrum2d eta_hat_, psi_hat_, eta_t_hat_, psi_t_hat_;
-  std::vector<double> y_, yp_;
 
   // Right-hand side. The quadratic terms depend on t only; they are kept for the last time
   // asked for, since the integrators evaluate several states at one time (Adams PECE evaluates

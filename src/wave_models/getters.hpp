@@ -23,6 +23,13 @@ void copy_into(view2d<const T> from, array2d<T>& to) {
   std::copy(from.data(), from.data() + from.size(), to.data());
 }
 
+/// Copies the field `from` into the field `to` of the same shape (both views, for example halves
+/// of a state vector).
+inline void copy_into(const_field_view from, field_view to) {
+  assert(to.nx() == from.nx() && to.ny() == from.ny());
+  std::copy(from.data(), from.data() + from.size(), to.data());
+}
+
 /// A new (nx, ny) array filled by the getter `get` of `object`, a `get_X_into` member called with
 /// `args` and then the array: the `get_X` form of that getter.
 template <class T, class Object, class Get, class... Args>

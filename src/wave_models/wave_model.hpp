@@ -16,10 +16,10 @@
 #include <span>
 #include <string_view>
 
+#include "input/input_parameters.hpp"
 #include "numerics/array2d.hpp"
 #include "numerics/fft.hpp"
 #include "numerics/grid.hpp"
-#include "run/input/input_parameters.hpp"
 
 namespace nerix {
 
@@ -188,7 +188,10 @@ class wave_model {
   spectrum2d stat_spectrum_;
 };
 
-/// x^n for an integer exponent by repeated squaring (1/x^|n| for n < 0), as Fortran's x**n.
+/// x^n for an integer exponent by repeated squaring (1/x^|n| for n < 0): the powers of the
+/// expansions in the nonlinear order and of the statistics. A power of a value is then the same
+/// product of roundings wherever it is formed (the HOSM terms write the same products out), so
+/// results are reproducible to the last bit; std::pow may round differently.
 inline double ipow(double x, int n) {
   unsigned u = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
   double result = 1.0;

@@ -14,10 +14,10 @@
 #include <system_error>
 #include <vector>
 
+#include "input/input_parameters.hpp"
 #include "numerics/array2d.hpp"
 #include "numerics/fft.hpp"
 #include "numerics/grid.hpp"
-#include "run/input/input_parameters.hpp"
 
 namespace nerix::test {
 

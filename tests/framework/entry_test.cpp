@@ -88,14 +88,14 @@ TEST(CommandLine, Text) {
   EXPECT_EQ(command_line_text(1, argv), "");
 }
 
-class WinMain : public ::testing::Test {
+class RunProcess : public ::testing::Test {
  protected:
   void TearDown() override { framework_services().set_program_end(nullptr); }
   fake_platform fake_;
   scoped_platform use_{fake_};
 };
 
-TEST_F(WinMain, StatusOfTheRun) {
+TEST_F(RunProcess, StatusOfTheRun) {
   struct row {
     std::function<void()> body;
     int status;
@@ -114,7 +114,7 @@ TEST_F(WinMain, StatusOfTheRun) {
     std::vector<std::string> seen;
     const char* argv[] = {"nerix", "case.nml"};
     ::testing::internal::CaptureStderr();
-    const int status = win_main(2, argv, [&](const std::vector<std::string>& args) {
+    const int status = run_process(2, argv, [&](const std::vector<std::string>& args) {
       seen = args;
       r.body();
     });

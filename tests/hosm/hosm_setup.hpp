@@ -5,8 +5,8 @@
 #include <complex>
 
 #include "common/model_setup.hpp"
+#include "input/input_parameters.hpp"
 #include "numerics/array2d.hpp"
-#include "run/input/input_parameters.hpp"
 
 namespace nerix::test {
 

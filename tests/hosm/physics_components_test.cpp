@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/transforms.hpp"
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "framework/scratch_dir.hpp"
@@ -39,8 +40,10 @@ TEST(PhysicsComponents, FlatBathymetryGivesTheConstantDepthVerticalVelocity) {
   hosm_setup s(o);
   field2d eta = s.field(), psi = s.field();
   make_sea(s, eta, psi);
-  const field2d eta_d = s.fft->fft_backward_pad(s.fft->fft_forward(eta));
-  const spectrum2d psi_hat_d = s.fft->fft_forward_pad(psi);
+  const field2d eta_d =
+      test::into(s.fft->make_field_ext(), *s.fft, &fft_layer::fft_backward_pad_into, s.fft->fft_forward(eta));
+  const spectrum2d psi_hat_d =
+      test::into(s.fft->make_spectrum_ext(), *s.fft, &fft_layer::fft_forward_pad_into, psi);
   const std::size_t nd = eta_d.size();
 
   wave_model_hosm model(s.in, s.plain, s.dealiased, *s.fft, eta, psi);

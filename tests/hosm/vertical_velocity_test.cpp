@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "common/transforms.hpp"
 #include "hosm/wave_model_hosm.hpp"
 #include "hosm_setup.hpp"
 
@@ -67,8 +68,9 @@ TEST(VerticalVelocity, ConvergesToTheExactPotentialAsTheOrderGrows) {
       }
     wave_model_hosm model(s.in, s.plain, s.dealiased, *s.fft, eta, psi);
     const grid& gd = s.dealiased;
-    const field2d eta_d = s.fft->fft_plain_to_ext(eta);
-    const spectrum2d psi_hat_d = s.fft->fft_forward_pad(psi);
+    const field2d eta_d = test::into(s.fft->make_field_ext(), *s.fft, &fft_layer::fft_plain_to_ext_into, eta);
+    const spectrum2d psi_hat_d =
+        test::into(s.fft->make_spectrum_ext(), *s.fft, &fft_layer::fft_forward_pad_into, psi);
     const std::size_t n = static_cast<std::size_t>(gd.nx) * static_cast<std::size_t>(gd.ny);
     std::vector<double> exact(n);
     double scale = 0.0;
@@ -112,7 +114,8 @@ TEST(VerticalVelocity, FlatSurfaceLeavesOnlyTheLinearOrder) {
   wave_model_hosm model(s.in, s.plain, s.dealiased, *s.fft, eta, psi);
   const grid& gd = s.dealiased;
   const field2d flat(gd.nx, gd.ny);
-  const spectrum2d psi_hat_d = s.fft->fft_forward_pad(psi);
+  const spectrum2d psi_hat_d =
+      test::into(s.fft->make_spectrum_ext(), *s.fft, &fft_layer::fft_forward_pad_into, psi);
   const std::size_t n = static_cast<std::size_t>(gd.nx);
   std::vector<double> w(4 * n, 7.0);
   model.vertical_velocity(flat, psi_hat_d, 4, w);
@@ -162,9 +165,12 @@ TEST(NonlinearTerms, ConvergeToTheSurfaceConditionsOfAnExactPotential) {
         }
       wave_model_hosm model(s.in, s.plain, s.dealiased, *s.fft, eta, psi);
       const grid& gd = s.dealiased;
-      const field2d eta_d = s.fft->fft_plain_to_ext(eta);
-      const spectrum2d eta_hat_d = s.fft->fft_forward_pad(eta);
-      const spectrum2d psi_hat_d = s.fft->fft_forward_pad(psi);
+      const field2d eta_d =
+          test::into(s.fft->make_field_ext(), *s.fft, &fft_layer::fft_plain_to_ext_into, eta);
+      const spectrum2d eta_hat_d =
+          test::into(s.fft->make_spectrum_ext(), *s.fft, &fft_layer::fft_forward_pad_into, eta);
+      const spectrum2d psi_hat_d =
+          test::into(s.fft->make_spectrum_ext(), *s.fft, &fft_layer::fft_forward_pad_into, psi);
       const std::size_t n = static_cast<std::size_t>(gd.nx) * static_cast<std::size_t>(gd.ny);
       std::vector<double> w(static_cast<std::size_t>(m) * n);
       field2d n_eta(gd.nx, gd.ny), n_psi(gd.nx, gd.ny), eta_x(gd.nx, gd.ny), psi_x(gd.nx, gd.ny);

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "common/transforms.hpp"
 #include "ic_setup.hpp"
 #include "initial_conditions/initial_condition_fromfile.hpp"
 
@@ -117,8 +118,12 @@ TEST(StateFromFile, HalfSpectraOfBothFields) {
   ic_setup s = grid_4x3_unit_dk(state_input("state_fmt0_2d.dat", 0));
   const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
   const surface_fields f = ic.initial_surface();
-  EXPECT_LT(max_difference(f.eta, s.fft->fft_backward(fixture_spectrum(false))), 1e-15);
-  EXPECT_LT(max_difference(f.psi, s.fft->fft_backward(fixture_spectrum(true))), 1e-15);
+  EXPECT_LT(max_difference(f.eta, test::into(s.fft->make_field(), *s.fft, &fft_layer::fft_backward_into,
+                                             fixture_spectrum(false))),
+            1e-15);
+  EXPECT_LT(max_difference(f.psi, test::into(s.fft->make_field(), *s.fft, &fft_layer::fft_backward_into,
+                                             fixture_spectrum(true))),
+            1e-15);
   EXPECT_LT(max_difference(ic.spectral_amplitudes(), ic.surface_to_amplitudes(f.eta, f.psi)), 1e-15);
 }
 
@@ -126,7 +131,8 @@ TEST(StateFromFile, HalfSpectraOfBothFields) {
 TEST(StateFromFile, HalfSpectrumOfTheElevation) {
   ic_setup s = grid_4x3_unit_dk(state_input("state_fmt1_2d.dat", 1));
   const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
-  const field2d eta = s.fft->fft_backward(fixture_spectrum(false));
+  const field2d eta =
+      test::into(s.fft->make_field(), *s.fft, &fft_layer::fft_backward_into, fixture_spectrum(false));
   EXPECT_LT(max_difference(ic.spectral_amplitudes(), ic.field_to_amplitudes(eta)), 1e-15);
   // Back to the elevation: the file's spectrum at every mode but the mean.
   spectrum2d expected = fixture_spectrum(false);

@@ -10,11 +10,11 @@
 #include "common/fatal_capture.hpp"
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
+#include "input/input_parameters.hpp"
 #include "numerics/array2d.hpp"
 #include "numerics/fft.hpp"
 #include "numerics/grid.hpp"
 #include "numerics/random.hpp"
-#include "run/input/input_parameters.hpp"
 
 namespace nerix::test {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/transforms.hpp"
 #include "ic_setup.hpp"
 #include "initial_conditions/initial_condition_crossingjonswap.hpp"
 #include "initial_conditions/initial_condition_fromfile.hpp"
@@ -138,8 +139,8 @@ TEST(InitialCondition, SingleAmplitudeIsAFreeWave) {
     spectrum2d eta_hat = s.fft->make_spectrum();
     spectrum2d psi_hat = s.fft->make_spectrum();
     ic.amplitudes_to_spectral(a, eta_hat, psi_hat);
-    const field2d eta = s.fft->fft_backward(eta_hat);
-    const field2d psi = s.fft->fft_backward(psi_hat);
+    const field2d eta = test::into(s.fft->make_field(), *s.fft, &fft_layer::fft_backward_into, eta_hat);
+    const field2d psi = test::into(s.fft->make_field(), *s.fft, &fft_layer::fft_backward_into, psi_hat);
     const double kx = g.kx_vector_full[p];
     const double ky = g.ky_vector[q];
     const double omega = std::sqrt(g.g * std::hypot(kx, ky) * std::tanh(std::hypot(kx, ky) * g.h));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/transforms.hpp"
 #include "ic_setup.hpp"
 #include "initial_conditions/initial_condition_stokes.hpp"
 #include "numerics/wave_amplitudes.hpp"
@@ -95,8 +96,14 @@ TEST(InitialConditionStokes, AmplitudesRebuildTheSurface) {
     const initial_condition_stokes ic(s.in, s.plain, *s.fft, s.random);
     spectrum2d eta_hat(s.plain.nxh, s.plain.ny), psi_hat(s.plain.nxh, s.plain.ny);
     amplitudes_to_spectral(s.plain, ic.spectral_amplitudes(), eta_hat, psi_hat);
-    EXPECT_LT(max_difference(s.fft->fft_backward(eta_hat), ic.eta()), 1e-12) << direction;
-    EXPECT_LT(max_difference(s.fft->fft_backward(psi_hat), ic.psi()), 1e-12) << direction;
+    EXPECT_LT(max_difference(test::into(s.fft->make_field(), *s.fft, &fft_layer::fft_backward_into, eta_hat),
+                             ic.eta()),
+              1e-12)
+        << direction;
+    EXPECT_LT(max_difference(test::into(s.fft->make_field(), *s.fft, &fft_layer::fft_backward_into, psi_hat),
+                             ic.psi()),
+              1e-12)
+        << direction;
   }
 }
 

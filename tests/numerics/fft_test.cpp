@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "common/fatal_capture.hpp"
+#include "common/transforms.hpp"
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 
@@ -132,9 +133,13 @@ TEST_P(FftSizes, CosineHasHalfItsAmplitude) {
                      " b=" + std::to_string(b));
         const double amp = 1.7, phi = 0.3 + 0.1 * a - 0.2 * b;
         const field2d f = cosine(nx, ny, a, b, amp, phi);
-        const spectrum2d sp = ext ? fft.fft_forward_ext(f) : fft.fft_forward(f);
+        const spectrum2d sp =
+            ext ? test::into(fft.make_spectrum_ext(), fft, &fft_layer::fft_forward_ext_into, f)
+                : fft.fft_forward(f);
         expect_single_mode(sp, a, row_of(b, ny), std::polar(amp / 2, phi));
-        expect_fields_near(ext ? fft.fft_backward_ext(sp) : fft.fft_backward(sp), f, tol);
+        expect_fields_near(ext ? test::into(fft.make_field_ext(), fft, &fft_layer::fft_backward_ext_into, sp)
+                               : test::into(fft.make_field(), fft, &fft_layer::fft_backward_into, sp),
+                           f, tol);
       }
   }
 }
@@ -146,7 +151,7 @@ TEST_P(FftSizes, NyquistCosineHasItsFullAmplitude) {
     const field2d f = cosine(s.nx, s.ny, s.nx / 2, 0, amp, 0.0);
     const spectrum2d sp = fft.fft_forward(f);
     expect_single_mode(sp, s.nx / 2, 0, amp);
-    expect_fields_near(fft.fft_backward(sp), f, tol);
+    expect_fields_near(test::into(fft.make_field(), fft, &fft_layer::fft_backward_into, sp), f, tol);
   }
   if (s.ny % 2 == 0) {
     const field2d f = cosine(s.nx, s.ny, 0, s.ny / 2, amp, 0.0);
@@ -156,7 +161,7 @@ TEST_P(FftSizes, NyquistCosineHasItsFullAmplitude) {
   const field2d c(s.nx, s.ny, 2.5);
   const spectrum2d sc = fft.fft_forward(c);
   expect_single_mode(sc, 0, 0, 2.5);
-  expect_fields_near(fft.fft_backward(sc), c, tol);
+  expect_fields_near(test::into(fft.make_field(), fft, &fft_layer::fft_backward_into, sc), c, tol);
 }
 
 // Parseval: the mean square of a field is the sum of |F|^2 over the Hermitian-completed spectrum.
@@ -194,7 +199,7 @@ TEST_P(FftSizes, RoundTripsAndInputsUnchanged) {
   const field2d fe = random_field(s.nx_ext, s.ny_ext, 2);
   spectrum2d spe = fft.make_spectrum_ext();
   fft.fft_forward_ext_into(fe, spe);
-  expect_fields_near(fft.fft_backward_ext(spe), fe, tol);
+  expect_fields_near(test::into(fft.make_field_ext(), fft, &fft_layer::fft_backward_ext_into, spe), fe, tol);
   field2d be = fft.make_field_ext();
   fft.fft_backward_ext_destructive(spe, be);
   expect_fields_near(be, fe, tol);
@@ -228,14 +233,20 @@ TEST_P(FftSizes, MisalignedArraysGiveTheSameResults) {
 // Truncation undoes padding for the spectrum of every real field.
 TEST_P(FftSizes, PadThenTruncateIsTheIdentity) {
   const spectrum2d sp = fft.fft_forward(random_field(s.nx, s.ny, 5));
-  const spectrum2d padded = fft.fft_pad_spectrum(sp);
-  expect_spectra_near(fft.fft_truncate_spectrum(padded), sp, 1e-15);
+  const spectrum2d padded = test::into(fft.make_spectrum_ext(), fft, &fft_layer::fft_pad_spectrum_into, sp);
+  expect_spectra_near(test::into(fft.make_spectrum(), fft, &fft_layer::fft_truncate_spectrum_into, padded),
+                      sp, 1e-15);
   // The combined forms agree with the steps.
-  expect_spectra_near(fft.fft_forward_pad(fft.fft_backward(sp)), padded, tol);
-  expect_spectra_near(fft.fft_forward_truncate(fft.fft_backward_pad(sp)), sp, tol);
-  expect_fields_near(fft.fft_truncate_backward(padded), fft.fft_backward(sp), tol);
-  const field2d f = fft.fft_backward(sp);
-  expect_fields_near(fft.fft_ext_to_plain(fft.fft_plain_to_ext(f)), f, tol);
+  const field2d f = test::into(fft.make_field(), fft, &fft_layer::fft_backward_into, sp);
+  const field2d fe = test::into(fft.make_field_ext(), fft, &fft_layer::fft_backward_pad_into, sp);
+  expect_spectra_near(test::into(fft.make_spectrum_ext(), fft, &fft_layer::fft_forward_pad_into, f), padded,
+                      tol);
+  expect_spectra_near(test::into(fft.make_spectrum(), fft, &fft_layer::fft_forward_truncate_into, fe), sp,
+                      tol);
+  expect_fields_near(test::into(fft.make_field(), fft, &fft_layer::fft_truncate_backward_into, padded), f,
+                     tol);
+  const field2d fine = test::into(fft.make_field_ext(), fft, &fft_layer::fft_plain_to_ext_into, f);
+  expect_fields_near(test::into(fft.make_field(), fft, &fft_layer::fft_ext_to_plain_into, fine), f, tol);
 }
 
 // Padding moves every resolved wave to the same wavenumber: a plain-grid cosine becomes the same
@@ -246,16 +257,20 @@ TEST_P(FftSizes, PlainToExtResamplesTheSameWave) {
     for (int b = -bmax; b <= bmax; ++b) {
       SCOPED_TRACE(name_of(s) + " a=" + std::to_string(a) + " b=" + std::to_string(b));
       const field2d f = cosine(s.nx, s.ny, a, b, 1.3, 0.4);
-      expect_fields_near(fft.fft_plain_to_ext(f), cosine(s.nx_ext, s.ny_ext, a, b, 1.3, 0.4), tol);
-      expect_fields_near(fft.fft_backward_pad(fft.fft_forward(f)), cosine(s.nx_ext, s.ny_ext, a, b, 1.3, 0.4),
-                         tol);
+      expect_fields_near(test::into(fft.make_field_ext(), fft, &fft_layer::fft_plain_to_ext_into, f),
+                         cosine(s.nx_ext, s.ny_ext, a, b, 1.3, 0.4), tol);
+      expect_fields_near(
+          test::into(fft.make_field_ext(), fft, &fft_layer::fft_backward_pad_into, fft.fft_forward(f)),
+          cosine(s.nx_ext, s.ny_ext, a, b, 1.3, 0.4), tol);
     }
   // The plain Nyquist cosine, split between +N and -N, is the real cosine of wavenumber N.
   if (s.nx % 2 == 0)
-    expect_fields_near(fft.fft_plain_to_ext(cosine(s.nx, s.ny, s.nx / 2, 0, 1.0, 0.0)),
+    expect_fields_near(test::into(fft.make_field_ext(), fft, &fft_layer::fft_plain_to_ext_into,
+                                  cosine(s.nx, s.ny, s.nx / 2, 0, 1.0, 0.0)),
                        cosine(s.nx_ext, s.ny_ext, s.nx / 2, 0, 1.0, 0.0), tol);
   if (s.ny % 2 == 0)
-    expect_fields_near(fft.fft_plain_to_ext(cosine(s.nx, s.ny, 0, s.ny / 2, 1.0, 0.0)),
+    expect_fields_near(test::into(fft.make_field_ext(), fft, &fft_layer::fft_plain_to_ext_into,
+                                  cosine(s.nx, s.ny, 0, s.ny / 2, 1.0, 0.0)),
                        cosine(s.nx_ext, s.ny_ext, 0, s.ny / 2, 1.0, 0.0), tol);
 }
 
@@ -266,7 +281,9 @@ TEST_P(FftSizes, DealiasIsIdempotentAndRemovesUnresolvedModes) {
   fft.fft_dealias(g);
   expect_fields_near(g, f, tol);
   // What is left lies in the plain grid's range: truncation keeps all of it.
-  expect_fields_near(fft.fft_plain_to_ext(fft.fft_ext_to_plain(f)), f, tol);
+  const field2d coarse = test::into(fft.make_field(), fft, &fft_layer::fft_ext_to_plain_into, f);
+  expect_fields_near(test::into(fft.make_field_ext(), fft, &fft_layer::fft_plain_to_ext_into, coarse), f,
+                     tol);
   // A wave beyond the plain grid's kx range disappears.
   if (s.nx_ext > s.nx + 1) {
     field2d h = cosine(s.nx_ext, s.ny_ext, s.nx / 2 + 1, 0, 1.0, 0.2);
@@ -285,7 +302,7 @@ TEST_P(FftSizes, AxisTransforms) {
   field2d fx(s.nx, s.ny);
   for (int j = 0; j < s.ny; ++j)
     for (int i = 0; i < s.nx; ++i) fx(i, j) = std::cos(two_pi * i / s.nx) + 0.5;
-  const spectrum2d sx = fft.fft_forward_x(fx);
+  const spectrum2d sx = test::into(fft.make_spectrum(), fft, &fft_layer::fft_forward_x_into, fx);
   ASSERT_EQ(sx.nx(), fft.fft_nxh);
   for (int j = 0; j < s.ny; ++j)
     for (int i = 0; i < fft.fft_nxh; ++i)
@@ -293,12 +310,13 @@ TEST_P(FftSizes, AxisTransforms) {
                                      : i == 1 ? complex(s.nx == 2 ? 1.0 : 0.5)
                                               : complex(0.0))),
                 tol);
-  expect_fields_near(fft.fft_backward_x(sx), fx, tol);
+  expect_fields_near(test::into(fft.make_field(), fft, &fft_layer::fft_backward_x_into, sx), fx, tol);
   // Along y of a field independent of x.
   field2d fy(s.nx, s.ny);
   for (int j = 0; j < s.ny; ++j)
     for (int i = 0; i < s.nx; ++i) fy(i, j) = 2.0 * std::sin(two_pi * j / s.ny);
-  const spectrum2d sy = fft.fft_forward_y(fy);
+  const spectrum2d sy =
+      test::into(spectrum2d(fft.fft_nx, fft.fft_nyh), fft, &fft_layer::fft_forward_y_into, fy);
   ASSERT_EQ(sy.nx(), s.nx);
   ASSERT_EQ(sy.ny(), fft.fft_nyh);
   if (s.ny > 2)
@@ -306,10 +324,10 @@ TEST_P(FftSizes, AxisTransforms) {
       EXPECT_LT(std::abs(sy(i, 1) - complex(0.0, -1.0)), tol);  // 2 sin = -i e^{i..} + i e^{-i..}
       EXPECT_LT(std::abs(sy(i, 0)), tol);
     }
-  expect_fields_near(fft.fft_backward_y(sy), fy, tol);
+  expect_fields_near(test::into(fft.make_field(), fft, &fft_layer::fft_backward_y_into, sy), fy, tol);
   // The two axis transforms in turn give the whole-field spectrum.
   const field2d f = random_field(s.nx, s.ny, 8);
-  const spectrum2d along_x = fft.fft_forward_x(f);
+  const spectrum2d along_x = test::into(fft.make_spectrum(), fft, &fft_layer::fft_forward_x_into, f);
   const spectrum2d whole = fft.fft_forward(f);
   for (int i = 0; i < fft.fft_nxh; ++i) {
     // Column i of along_x transformed along y (by hand) is column i of the whole spectrum.
@@ -321,15 +339,21 @@ TEST_P(FftSizes, AxisTransforms) {
   }
   // Dealiased-grid members: round trips.
   const field2d fe = random_field(s.nx_ext, s.ny_ext, 9);
-  expect_fields_near(fft.fft_backward_x_ext(fft.fft_forward_x_ext(fe)), fe, tol);
-  expect_fields_near(fft.fft_backward_y_ext(fft.fft_forward_y_ext(fe)), fe, tol);
+  const spectrum2d sxe = test::into(fft.make_spectrum_ext(), fft, &fft_layer::fft_forward_x_ext_into, fe);
+  expect_fields_near(test::into(fft.make_field_ext(), fft, &fft_layer::fft_backward_x_ext_into, sxe), fe,
+                     tol);
+  const spectrum2d sye =
+      test::into(spectrum2d(fft.fft_nx_ext, fft.fft_nyh_ext), fft, &fft_layer::fft_forward_y_ext_into, fe);
+  expect_fields_near(test::into(fft.make_field_ext(), fft, &fft_layer::fft_backward_y_ext_into, sye), fe,
+                     tol);
 }
 
 // The transforms along y of the plain columns only, then along x, are the two-dimensional
 // transform of a padded spectrum (and of any spectrum zero in the other columns): the same field.
 TEST_P(FftSizes, PaddedSpectrumBackThroughThePlainColumns) {
-  const spectrum2d padded = fft.fft_forward_pad(random_field(s.nx, s.ny, 7));
-  const field2d want = fft.fft_backward_ext(padded);
+  const spectrum2d padded =
+      test::into(fft.make_spectrum_ext(), fft, &fft_layer::fft_forward_pad_into, random_field(s.nx, s.ny, 7));
+  const field2d want = test::into(fft.make_field_ext(), fft, &fft_layer::fft_backward_ext_into, padded);
   const spectrum_view work = fft.fft_work_spectrum_ext();
   std::copy(padded.begin(), padded.end(), work.data());
   field2d got = fft.make_field_ext();
@@ -344,7 +368,9 @@ TEST_P(FftSizes, PaddedSpectrumBackThroughThePlainColumns) {
 // Dealiased field to plain field: the plain modes of its spectrum, whatever way the layer takes.
 TEST_P(FftSizes, ExtToPlainKeepsThePlainModes) {
   const field2d fe = random_field(s.nx_ext, s.ny_ext, 8);
-  expect_fields_near(fft.fft_ext_to_plain(fe), fft.fft_backward(fft.fft_forward_truncate(fe)), tol);
+  const spectrum2d kept = test::into(fft.make_spectrum(), fft, &fft_layer::fft_forward_truncate_into, fe);
+  expect_fields_near(test::into(fft.make_field(), fft, &fft_layer::fft_ext_to_plain_into, fe),
+                     test::into(fft.make_field(), fft, &fft_layer::fft_backward_into, kept), tol);
 }
 
 // The unscaled forward transform is the scaled one times the number of points.
@@ -352,7 +378,7 @@ TEST_P(FftSizes, UnscaledForwardIsTheScaledOneTimesThePoints) {
   const field2d fe = random_field(s.nx_ext, s.ny_ext, 9);
   spectrum2d unscaled = fft.make_spectrum_ext();
   fft.fft_forward_ext_unscaled_into(fe, unscaled);
-  spectrum2d scaled = fft.fft_forward_ext(fe);
+  spectrum2d scaled = test::into(fft.make_spectrum_ext(), fft, &fft_layer::fft_forward_ext_into, fe);
   for (complex& c : scaled) c *= static_cast<double>(fft.fft_nxny_ext);
   expect_spectra_near(unscaled, scaled, tol);
 }
@@ -376,7 +402,7 @@ TEST_F(FftPadding, RowsAndNyquistEntriesOnEightToTwelve) {
   spectrum2d sp(5, 8);
   for (int j = 0; j < 8; ++j)
     for (int i = 0; i < 5; ++i) sp(i, j) = complex(10.0 * j + i + 1, 0.5 * i - j);
-  const spectrum2d p = fft.fft_pad_spectrum(sp);
+  const spectrum2d p = test::into(fft.make_spectrum_ext(), fft, &fft_layer::fft_pad_spectrum_into, sp);
   ASSERT_EQ(p.nx(), 7);
   ASSERT_EQ(p.ny(), 12);
   // Columns 0..3 of the ky >= 0 rows 0..3 are copied; column 4 (Nyquist kx) is halved.
@@ -405,10 +431,10 @@ TEST_F(FftPadding, CornerValueQuarteredAndRestored) {
   fft_layer fft(8, 8, 12, 12, dir_.wisdom());
   spectrum2d sp(5, 8);
   sp(4, 4) = 3.0;
-  const spectrum2d p = fft.fft_pad_spectrum(sp);
+  const spectrum2d p = test::into(fft.make_spectrum_ext(), fft, &fft_layer::fft_pad_spectrum_into, sp);
   EXPECT_EQ(p(4, 4), complex(0.75));
   EXPECT_EQ(p(4, 8), complex(0.75));
-  const spectrum2d t = fft.fft_truncate_spectrum(p);
+  const spectrum2d t = test::into(fft.make_spectrum(), fft, &fft_layer::fft_truncate_spectrum_into, p);
   EXPECT_EQ(t(4, 4), complex(3.0));
 }
 
@@ -416,7 +442,7 @@ TEST_F(FftPadding, OneDimensionalEightToTwelve) {
   fft_layer fft(8, 1, 12, 1, dir_.wisdom());
   spectrum2d sp(5, 1);
   for (int i = 0; i < 5; ++i) sp(i, 0) = complex(i + 1.0, i == 0 || i == 4 ? 0.0 : 0.25 * i);
-  const spectrum2d p = fft.fft_pad_spectrum(sp);
+  const spectrum2d p = test::into(fft.make_spectrum_ext(), fft, &fft_layer::fft_pad_spectrum_into, sp);
   ASSERT_EQ(p.nx(), 7);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(p(i, 0), sp(i, 0));
   EXPECT_EQ(p(4, 0), complex(2.5));
@@ -424,21 +450,24 @@ TEST_F(FftPadding, OneDimensionalEightToTwelve) {
   EXPECT_EQ(p(6, 0), complex(0.0));
   spectrum2d q = p;
   q(4, 0) = complex(2.5, 7.0);  // truncation keeps twice the real part only
-  EXPECT_EQ(fft.fft_truncate_spectrum(q)(4, 0), complex(5.0, 0.0));
+  EXPECT_EQ(test::into(fft.make_spectrum(), fft, &fft_layer::fft_truncate_spectrum_into, q)(4, 0),
+            complex(5.0, 0.0));
 }
 
 TEST_F(FftPadding, EqualNxhMeansNoColumnRule) {
   fft_layer fft(2, 1, 3, 1, dir_.wisdom());  // nxh = 2 on both grids
   spectrum2d sp(2, 1);
   sp(1, 0) = 4.0;
-  EXPECT_EQ(fft.fft_pad_spectrum(sp)(1, 0), complex(4.0));
-  EXPECT_EQ(fft.fft_truncate_spectrum(fft.fft_pad_spectrum(sp))(1, 0), complex(4.0));
+  const spectrum2d p = test::into(fft.make_spectrum_ext(), fft, &fft_layer::fft_pad_spectrum_into, sp);
+  EXPECT_EQ(p(1, 0), complex(4.0));
+  EXPECT_EQ(test::into(fft.make_spectrum(), fft, &fft_layer::fft_truncate_spectrum_into, p)(1, 0),
+            complex(4.0));
 }
 
 TEST_F(FftPadding, EqualGridsCopy) {
   fft_layer fft(8, 8, 8, 8, dir_.wisdom());
   const spectrum2d sp = fft.fft_forward(random_field(8, 8, 11));
-  const spectrum2d p = fft.fft_pad_spectrum(sp);
+  const spectrum2d p = test::into(fft.make_spectrum_ext(), fft, &fft_layer::fft_pad_spectrum_into, sp);
   for (std::size_t n = 0; n < sp.size(); ++n) EXPECT_EQ(p[n], sp[n]);
   const field2d f = random_field(8, 8, 12);
   field2d g = f;
@@ -454,7 +483,8 @@ TEST_F(FftPadding, TruncatingOnlyUnresolvedModesGivesZero) {
       const int m = j < 6 ? j : j - 12;  // ky index in transform order (-6 .. 5)
       if (i > 4 || m > 4 || m < -4) high(i, j) = complex(1.0 + i, j);
     }
-  for (const complex& c : fft.fft_truncate_spectrum(high)) EXPECT_EQ(c, complex(0.0));
+  for (const complex& c : test::into(fft.make_spectrum(), fft, &fft_layer::fft_truncate_spectrum_into, high))
+    EXPECT_EQ(c, complex(0.0));
 }
 
 // fft_dealias at the plain Nyquist: the +-ny/2 rows both receive the mean of the two.
@@ -463,9 +493,9 @@ TEST_F(FftPadding, DealiasAveragesTheNyquistPair) {
   spectrum2d s(7, 12);
   s(1, 4) = complex(1.0, 0.5);   // ky = +4
   s(1, 8) = complex(0.2, -0.3);  // ky = -4
-  field2d f = fft.fft_backward_ext(s);
+  field2d f = test::into(fft.make_field_ext(), fft, &fft_layer::fft_backward_ext_into, s);
   fft.fft_dealias(f);
-  const spectrum2d d = fft.fft_forward_ext(f);
+  const spectrum2d d = test::into(fft.make_spectrum_ext(), fft, &fft_layer::fft_forward_ext_into, f);
   const complex mean = 0.5 * (s(1, 4) + s(1, 8));
   EXPECT_LT(std::abs(d(1, 4) - mean), tol);
   EXPECT_LT(std::abs(d(1, 8) - mean), tol);
@@ -477,10 +507,13 @@ TEST(FftHilbert, TurnsCosineIntoSine) {
   scratch_dir dir;
   listing_capture quiet;
   fft_layer fft(16, 1, 24, 1, dir.wisdom());
-  const field2d h = fft.fft_hilbert(cosine(16, 1, 3, 0, 1.0, 0.0));
+  const field2d h =
+      test::into(fft.make_field(), fft, &fft_layer::fft_hilbert_into, cosine(16, 1, 3, 0, 1.0, 0.0));
   expect_fields_near(h, cosine(16, 1, 3, 0, 1.0, -std::numbers::pi / 2), tol);
-  for (double v : fft.fft_hilbert(field2d(16, 1, 4.0))) EXPECT_NEAR(v, 0.0, tol);
-  const field2d he = fft.fft_hilbert_ext(cosine(24, 1, 5, 0, 2.0, 0.3));
+  for (double v : test::into(fft.make_field(), fft, &fft_layer::fft_hilbert_into, field2d(16, 1, 4.0)))
+    EXPECT_NEAR(v, 0.0, tol);
+  const field2d he =
+      test::into(fft.make_field_ext(), fft, &fft_layer::fft_hilbert_ext_into, cosine(24, 1, 5, 0, 2.0, 0.3));
   expect_fields_near(he, cosine(24, 1, 5, 0, 2.0, 0.3 - std::numbers::pi / 2), tol);
 }
 
@@ -491,9 +524,12 @@ TEST(FftHilbert, RefusesTwoDimensionalGrids) {
     listing_capture quiet;
     fft.emplace(8, 4, 12, 6, dir.wisdom());
   }
-  EXPECT_EQ(listing_of_fatal([&] { fft->fft_hilbert(field2d(8, 4)); }),
+  EXPECT_EQ(listing_of_fatal(
+                [&] { test::into(fft->make_field(), *fft, &fft_layer::fft_hilbert_into, field2d(8, 4)); }),
             " Hilbert only works for 1D array (ny = 1, ndim = 1).\n");
-  EXPECT_EQ(listing_of_fatal([&] { fft->fft_hilbert_ext(field2d(12, 6)); }),
+  EXPECT_EQ(listing_of_fatal([&] {
+              test::into(fft->make_field_ext(), *fft, &fft_layer::fft_hilbert_ext_into, field2d(12, 6));
+            }),
             " Hilbert only works for 1D array (ny = 1, ndim = 1).\n");
 }
 
@@ -532,7 +568,8 @@ TEST(FftLayer, WisdomImportedAndExported) {
     fft_layer fft(8, 4, 12, 6, dir.wisdom());
     EXPECT_EQ(capture.text(), "");
     const field2d f = random_field(8, 4, 13);
-    expect_fields_near(fft.fft_backward(fft.fft_forward(f)), f, tol);
+    expect_fields_near(test::into(fft.make_field(), fft, &fft_layer::fft_backward_into, fft.fft_forward(f)),
+                       f, tol);
   }
 }
 
@@ -563,7 +600,8 @@ TEST(FftLayer, UnusableSizesAreRefused) {
   listing_capture quiet;
   fft_layer ok(6, 5, 9, 7, dir.wisdom());
   const field2d f = random_field(6, 5, 14);
-  expect_fields_near(ok.fft_backward(ok.fft_forward(f)), f, tol);
+  expect_fields_near(test::into(ok.make_field(), ok, &fft_layer::fft_backward_into, ok.fft_forward(f)), f,
+                     tol);
 }
 
 TEST(FftLayer, PlanHandleIsMoveOnly) {

@@ -8,7 +8,7 @@
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
-#include "run/input/input_parameters.hpp"
+#include "input/input_parameters.hpp"
 
 namespace nerix {
 namespace {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/allocation_counter.hpp"
+#include "common/transforms.hpp"
 #include "physics/breaking.hpp"
 #include "physics/depth.hpp"
 #include "physics/influx.hpp"
@@ -30,9 +31,10 @@ TEST(PhysicsAllocation, CallsFromTheRightHandSideAllocateNothing) {
   const field2d eta = test::sample(g, [&](double x) { return a * std::cos(k * x); });
   const field2d eta_x = test::sample(g, [&](double x) { return -a * k * std::sin(k * x); });
   const field2d psi_x = test::sample(g, [&](double x) { return a * std::sqrt(9.81 * k) * std::cos(k * x); });
-  const spectrum2d eta_hat = s.fft->fft_forward_ext(eta);
-  const spectrum2d psi_hat =
-      s.fft->fft_forward_ext(test::sample(g, [&](double x) { return std::sin(k * x); }));
+  const spectrum2d eta_hat =
+      test::into(s.fft->make_spectrum_ext(), *s.fft, &fft_layer::fft_forward_ext_into, eta);
+  const spectrum2d psi_hat = test::into(s.fft->make_spectrum_ext(), *s.fft, &fft_layer::fft_forward_ext_into,
+                                        test::sample(g, [&](double x) { return std::sin(k * x); }));
   std::vector<double> w(4 * eta.size());
 
   breaking b(s.in, g, *s.fft);

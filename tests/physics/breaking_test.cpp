@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/transforms.hpp"
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "physics_setup.hpp"
@@ -109,7 +110,8 @@ TEST(BreakingDetectors, RegularWaveBreaksWhenTheSurfaceVelocityExceedsTheScaledP
     const double k = 3.0, a = 0.05;
     const field2d eta = test::sample(g, [&](double x) { return a * std::cos(k * x); });
     const field2d eta_x = test::sample(g, [&](double x) { return -a * k * std::sin(k * x); });
-    const spectrum2d eta_hat = bs.s.fft->fft_forward_ext(eta);
+    const spectrum2d eta_hat =
+        test::into(bs.s.fft->make_spectrum_ext(), *bs.s.fft, &fft_layer::fft_forward_ext_into, eta);
     const double c = h > 0.0 ? std::sqrt(gravity * std::tanh(k * h) / k) : std::sqrt(gravity / k);
     const std::vector<int> count = {1};
     const array2d<int> positions(g.nx, 1, 0);  // the crest at x = 0
@@ -158,7 +160,7 @@ sea_fields make_fields(physics_setup& s, const focused_group& f) {
   r.eta_x = test::sample(g, [&](double x) { return f.eta_x(x); });
   r.psi_x = test::sample(g, [&](double x) { return f.psi_x(x); });
   r.eta_t = test::sample(g, [&](double x) { return f.eta_t(x); });
-  r.eta_hat = s.fft->fft_forward_ext(r.eta);
+  r.eta_hat = test::into(s.fft->make_spectrum_ext(), *s.fft, &fft_layer::fft_forward_ext_into, r.eta);
   return r;
 }
 
@@ -280,10 +282,12 @@ TEST(BreakingPeaks, FiniteDepthTermTendsToTheDeepWaterTermInVeryDeepWater) {
   finite.b.breaking_from_peaks(f.eta, f.eta_hat, f.eta_x, f.psi_x, f.eta_t);
   field2d deep_term(128, 1);
   for (std::size_t p = 0; p < deep_term.size(); ++p) deep_term[p] = deep.b.rhs_term()[p];
-  spectrum2d spectrum = deep.s.fft->fft_forward_ext(deep_term);
+  spectrum2d spectrum =
+      test::into(deep.s.fft->make_spectrum_ext(), *deep.s.fft, &fft_layer::fft_forward_ext_into, deep_term);
   spectrum[0] = 0.0;
   spectrum[64] = 0.0;
-  const field2d expected = deep.s.fft->fft_backward_ext(spectrum);
+  const field2d expected =
+      test::into(deep.s.fft->make_field_ext(), *deep.s.fft, &fft_layer::fft_backward_ext_into, spectrum);
   field2d finite_term(128, 1);
   for (std::size_t p = 0; p < finite_term.size(); ++p) finite_term[p] = finite.b.rhs_term()[p];
   ASSERT_GT(test::max_abs(expected), 0.1);
@@ -301,7 +305,8 @@ TEST(BreakingPeaks, ARowWithoutPeaksWarnsAndClearsTheTerm) {
   for (std::size_t p = 0; p < 128; ++p) largest = std::max(largest, std::abs(bs.b.rhs_term()[p]));
   ASSERT_GT(largest, 0.0);
   const field2d flat = bs.s.dealiased_field();
-  const spectrum2d flat_hat = bs.s.fft->fft_forward_ext(flat);
+  const spectrum2d flat_hat =
+      test::into(bs.s.fft->make_spectrum_ext(), *bs.s.fft, &fft_layer::fft_forward_ext_into, flat);
   listing_capture listing;
   bs.b.breaking_from_peaks(flat, flat_hat, flat, flat, f.eta_t);
   EXPECT_EQ(listing.text(),
@@ -383,7 +388,8 @@ TEST(BreakingCrests, ARowWithoutCrestsWarnsAndKeepsTheEvents) {
   std::vector<double> term(bs.b.rhs_term().data(), bs.b.rhs_term().data() + 128);
   ASSERT_GT(term[64], 0.0);
   const field2d flat = bs.s.dealiased_field();
-  const spectrum2d flat_hat = bs.s.fft->fft_forward_ext(flat);
+  const spectrum2d flat_hat =
+      test::into(bs.s.fft->make_spectrum_ext(), *bs.s.fft, &fft_layer::fft_forward_ext_into, flat);
   listing_capture listing;
   bs.b.breaking_from_crests(100.0, flat, flat_hat, flat, flat);
   EXPECT_EQ(listing.text(),

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/transforms.hpp"
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "numerics/dispersion.hpp"
@@ -181,7 +182,8 @@ TEST(DepthMethod2, FlatBottomOperatorIsKTanhKh) {
     c[static_cast<std::size_t>(i)] = complex(std::cos(0.7 * i), std::sin(1.3 * i)) / (1.0 + i);
   spectrum2d expected_hat(g.nxh, 1);
   for (std::size_t p = 0; p < c.size(); ++p) expected_hat[p] = g.k[p] * std::tanh(g.k[p] * 0.4) * c[p];
-  const field2d expected = s.fft->fft_backward_ext(expected_hat);
+  const field2d expected =
+      test::into(s.fft->make_field_ext(), *s.fft, &fft_layer::fft_backward_ext_into, expected_hat);
   field2d out = s.dealiased_field();
   d.vardepth2_term(c, out);
   EXPECT_LT(test::max_abs_difference(out, expected), 1e-13 * test::max_abs(expected));
@@ -201,8 +203,8 @@ TEST(DepthMethod2, OperatorIsSymmetricAndIgnoresTheMean) {
     cu[static_cast<std::size_t>(i)] = complex(std::cos(0.9 * i), std::sin(0.4 * i)) / (1.0 + i);
     cv[static_cast<std::size_t>(i)] = complex(std::sin(1.7 * i), std::cos(0.2 * i)) / (1.0 + i * i);
   }
-  const field2d u = s.fft->fft_backward_ext(cu);
-  const field2d v = s.fft->fft_backward_ext(cv);
+  const field2d u = test::into(s.fft->make_field_ext(), *s.fft, &fft_layer::fft_backward_ext_into, cu);
+  const field2d v = test::into(s.fft->make_field_ext(), *s.fft, &fft_layer::fft_backward_ext_into, cv);
   field2d du = s.dealiased_field(), dv = s.dealiased_field();
   d.vardepth2_term(cu, du);
   d.vardepth2_term(cv, dv);
@@ -245,7 +247,8 @@ field2d ripple_w1(const ripple_case& c, physics_setup& s) {
   depth d(s.in, s.plain, s.dealiased, *s.fft);
   EXPECT_NEAR(d.h0(), h0, 1e-14);
   const field2d psi = test::sample(s.dealiased, [&](double x) { return std::cos(k * x); });
-  const spectrum2d psi_hat = s.fft->fft_forward_ext(psi);
+  const spectrum2d psi_hat =
+      test::into(s.fft->make_spectrum_ext(), *s.fft, &fft_layer::fft_forward_ext_into, psi);
   field2d w = s.dealiased_field();
   d.vertical_velocity_vardepth1(w.span(), s.dealiased_field(), psi_hat, 1);
   return w;

@@ -9,10 +9,10 @@
 
 #include "framework/listing.hpp"
 #include "framework/scratch_dir.hpp"
+#include "input/input_parameters.hpp"
 #include "numerics/array2d.hpp"
 #include "numerics/fft.hpp"
 #include "numerics/grid.hpp"
-#include "run/input/input_parameters.hpp"
 
 namespace nerix::test {
 

@@ -6,7 +6,7 @@
 
 #include "common/fatal_capture.hpp"
 #include "common/model_setup.hpp"
-#include "run/input/input_parameters.hpp"
+#include "input/input_parameters.hpp"
 
 namespace nerix::test {
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "common/transforms.hpp"
 #include "regular_setup.hpp"
 #include "regular_waves/kinematics_regular.hpp"
 #include "regular_waves/stokes.hpp"
@@ -122,7 +123,9 @@ TEST(WaveModelRegular, PeriodReturnsTheWave) {
     // Half a period later a long-crested pattern would be shifted by half a wavelength; here it
     // is enough that the field changed.
     model->advance(0.5 * period);
-    EXPECT_GT(test::max_abs_difference(model->get_eta(), s.fft->fft_backward(eta0)), 0.1);
+    EXPECT_GT(test::max_abs_difference(model->get_eta(), test::into(s.fft->make_field(), *s.fft,
+                                                                    &fft_layer::fft_backward_into, eta0)),
+              0.1);
   }
 }
 

@@ -13,7 +13,7 @@
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
 #include "framework/scratch_dir.hpp"
-#include "run/input/namelist.hpp"
+#include "input/namelist.hpp"
 
 namespace nerix {
 namespace {

@@ -16,8 +16,8 @@
 #include "framework/format.hpp"
 #include "framework/listing.hpp"
 #include "framework/scratch_dir.hpp"
+#include "input/input_parameters.hpp"
 #include "numerics/dispersion.hpp"
-#include "run/input/input_parameters.hpp"
 #include "run/run_test_support.hpp"
 
 namespace nerix {

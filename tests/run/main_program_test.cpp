@@ -15,7 +15,7 @@
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "framework/scratch_dir.hpp"
-#include "run/input/namelist.hpp"
+#include "input/namelist.hpp"
 #include "run/run_test_support.hpp"
 
 namespace nerix {

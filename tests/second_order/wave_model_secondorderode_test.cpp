@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/transforms.hpp"
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "second_order/wave_model_secondorder.hpp"
@@ -171,7 +172,7 @@ TEST(SecondOrderOdeRhs, SeaAtRestLeavesTheLinearEquations) {
     // L psi, spectrally.
     spectrum2d psi_hat = s.fft->fft_forward(psi);
     for (std::size_t n = 0; n < psi_hat.size(); ++n) psi_hat[n] *= s.plain.k[n] * s.plain.tanhkh[n];
-    const field2d l_psi = s.fft->fft_backward(psi_hat);
+    const field2d l_psi = test::into(s.fft->make_field(), *s.fft, &fft_layer::fft_backward_into, psi_hat);
     const double mean_eta = test::mean_of(eta);
     for (std::size_t n = 0; n < eta.size(); ++n) {
       EXPECT_NEAR(eta_t[n], l_psi[n], 1e-14);

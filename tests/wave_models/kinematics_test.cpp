@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/model_setup.hpp"
+#include "common/transforms.hpp"
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "wave_models/kinematics_linear.hpp"
@@ -241,11 +242,11 @@ TEST(KinematicsExpansions, LowOrdersInClosedForm) {
   field2d depth_factor(gd.nxh, gd.ny);
   for (std::size_t n = 0; n < depth_factor.size(); ++n) depth_factor[n] = std::tanh(gd.k[n] * 3.0);
   auto derivative = [&](const field2d& v, int order) {
-    spectrum2d spec = f.fft_forward_ext(v);
+    spectrum2d spec = test::into(f.make_spectrum_ext(), f, &fft_layer::fft_forward_ext_into, v);
     for (std::size_t n = 0; n < spec.size(); ++n) {
       spec[n] *= std::pow(gd.k[n], order) * (order % 2 == 1 ? depth_factor[n] : 1.0);
     }
-    return f.fft_backward_ext(spec);
+    return test::into(f.make_field_ext(), f, &fft_layer::fft_backward_ext_into, spec);
   };
   field2d field(gd.nx, gd.ny), h_from(gd.nx, gd.ny), h_to(gd.nx, gd.ny);
   for (int j = 0; j < gd.ny; ++j) {
@@ -289,7 +290,8 @@ TEST(KinematicsExpansions, FlatSurfaceAndFirstOrderReturnTheField) {
   kinematics_linear kin(model);
   field2d plain_field(8, 1);
   for (int i = 0; i < 8; ++i) plain_field(i, 0) = std::cos(s.plain.dkx * s.plain.x(i, 0)) + 0.25;
-  const field2d field = s.fft->fft_plain_to_ext(plain_field);
+  const field2d field =
+      test::into(s.fft->make_field_ext(), *s.fft, &fft_layer::fft_plain_to_ext_into, plain_field);
   field2d wavy(s.dealiased.nx, 1);
   for (int i = 0; i < s.dealiased.nx; ++i) wavy(i, 0) = 0.3 * std::sin(2 * s.plain.dkx * s.dealiased.x(i, 0));
   const field2d flat(s.dealiased.nx, 1);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/model_setup.hpp"
+#include "common/transforms.hpp"
 #include "framework/fatal.hpp"
 #include "wave_models/wave_model_linear.hpp"
 
@@ -213,7 +214,8 @@ TEST(WaveModelLinear, SpectraObeyTheLinearSurfaceConditions) {
     }
     // The spectra and the fields agree.
     const field2d eta_t = model.get_eta_t();
-    const field2d from_spectrum = s.fft->fft_backward(eta_t_hat);
+    const field2d from_spectrum =
+        test::into(s.fft->make_field(), *s.fft, &fft_layer::fft_backward_into, eta_t_hat);
     for (std::size_t n = 0; n < eta_t.size(); ++n) EXPECT_NEAR(eta_t[n], from_spectrum[n], 1e-14);
   }
 }

@@ -1,6 +1,6 @@
 // The namelist reader and writer of group HOSM: every value form, every fault with the line on
 // which the reader stops, and the round trip through the echo writer.
-#include "run/input/namelist.hpp"
+#include "input/namelist.hpp"
 
 #include <gtest/gtest.h>
 

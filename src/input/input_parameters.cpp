@@ -1,4 +1,4 @@
-#include "run/input/input_parameters.hpp"
+#include "input/input_parameters.hpp"
 
 #include <array>
 

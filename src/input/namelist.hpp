@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/input/input_parameters.hpp"
+#include "input/input_parameters.hpp"
 
 namespace nerix {
 

@@ -1,4 +1,4 @@
-#include "run/input/namelist.hpp"
+#include "input/namelist.hpp"
 
 #include <cerrno>
 #include <charconv>

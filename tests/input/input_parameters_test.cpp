@@ -1,12 +1,12 @@
 // The input record's defaults, checked against the key table of the input file format, and
 // the record's life cycle.
-#include "run/input/input_parameters.hpp"
+#include "input/input_parameters.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "run/input/namelist.hpp"
+#include "input/namelist.hpp"
 
 namespace nerix {
 namespace {

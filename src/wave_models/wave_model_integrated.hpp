@@ -1,0 +1,99 @@
+#pragma once
+/// The base of the wave models that an ODE integrator carries in time ("HOSM" and
+/// "SecondOrderODE").
+///
+/// Such a model holds the elevation eta and the surface potential psi on the plain grid as the
+/// two halves of one state vector y of 2 nx ny reals (eta first, psi second, x fastest within each
+/// half), and their time derivatives as the two halves of the derivative vector yp in the same
+/// layout. The integrator named by `ODESOLVER` works on these two vectors in place, so an advance
+/// copies nothing; the extension supplies only the right-hand side `rhs`. The half spectra of the
+/// four fields are transformed on request and cached until the next advance.
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "input/input_parameters.hpp"
+#include "numerics/array2d.hpp"
+#include "numerics/fft.hpp"
+#include "numerics/grid.hpp"
+#include "ode/ode_solver.hpp"
+#include "ode/plain_transform.hpp"
+#include "wave_models/wave_model.hpp"
+
+namespace nerix {
+
+/// A wave model whose state an ODE integrator carries from one output time to the next.
+class wave_model_integrated : public wave_model {
+ public:
+  ~wave_model_integrated() override;
+
+  /// Integrates from `t` to t_out with the model's right-hand side. `iflag`, `relt` and `abst`
+  /// take the integrator's status and tolerances, the state takes what it returned, and `t` is
+  /// the time that state belongs to: t_out when the integrator reached it (status 2), otherwise
+  /// the point where it stopped (so that advancing again after status 3 continues from there with
+  /// the enlarged tolerances).
+  void advance(double t_out) final;
+
+  /// The stored fields, copied; no transform.
+  void get_eta_into(field_view out) final;
+  void get_psi_into(field_view out) final;
+  void get_eta_t_into(field_view out) final;
+  void get_psi_t_into(field_view out) final;
+  /// The spectrum getters transform their field on the first request after an advance and answer
+  /// later requests from a cache.
+  void get_eta_hat_into(spectrum_view out) final;
+  void get_psi_hat_into(spectrum_view out) final;
+  void get_eta_t_hat_into(spectrum_view out) final;
+  void get_psi_t_hat_into(spectrum_view out) final;
+
+  /// Time derivatives of the state (eta, psi) (plain grid) at time t into eta_t, psi_t (plain
+  /// grid, every value written; they must not overlap the inputs). The integrator calls it at
+  /// times of its own choosing, on states of its own; each of those calls counts in `nfev`.
+  virtual void rhs(double t, const_field_view eta, const_field_view psi, field_view eta_t,
+                   field_view psi_t) = 0;
+
+  /// The model's energy when its integrator was made (from eta, psi and the initial eta_t): the
+  /// level to which the fixed-step integrator's energy pumping holds the sea.
+  double initial_energy() const { return initial_energy_; }
+  /// The integrator.
+  const ode_solver& solver() const { return *solver_; }
+
+ protected:
+  /// Sizes the state and derivative vectors (zero) for the plain grid; `t` = 0. The extension
+  /// fills eta and psi, evaluates the initial derivatives and then calls `make_integrator`.
+  wave_model_integrated(const input_parameters& input, const grid& plain, const grid& dealiased,
+                        fft_layer& fft);
+
+  /// The last step of an extension's construction, once eta, psi and their derivatives at t = 0
+  /// are stored: records the initial energy and makes the integrator named by `ODESOLVER`. A name
+  /// other than "ode113", "rkf45" and "rkf45_step" prints `invalid_choice_message` (the model's
+  /// own text) on the listing and ends the run. For "rkf45_step" with `BREAKING` 1 or 2 the
+  /// wavenumber filter of the plain grid is made here and lent to the integrator.
+  void make_integrator(std::string_view invalid_choice_message);
+
+  /// Marks the four stored fields current and every cached spectrum stale, as after an advance.
+  void state_changed();
+
+ private:
+  // The state vector [eta; psi] and the derivative vector [eta_t; psi_t] that the integrator
+  // advances in place (declared before the views on them).
+  aligned_vector<double> y_, yp_;
+
+ protected:
+  // The stored state: eta_ and psi_ are the halves of the state vector, eta_t_ and psi_t_ those
+  // of the derivative vector.
+  field_view eta_, psi_, eta_t_, psi_t_;
+  // Spectrum caches, each sized at its first use (an extension may fill one itself and mark it
+  // valid, when it knows the spectrum exactly).
+  spectrum2d eta_hat_, psi_hat_, eta_t_hat_, psi_t_hat_;
+
+ private:
+  class rhs_adapter;
+
+  double initial_energy_ = 0.0;
+  fft_layer_transform plain_transform_;  // plain-grid transforms of the fixed-step filter
+  field2d breaking_filter_;              // weights of BREAKING 1, 2 for the fixed-step integrator
+  std::unique_ptr<ode_solver> solver_;
+};
+
+}  // namespace nerix
