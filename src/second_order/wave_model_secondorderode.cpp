@@ -11,20 +11,32 @@ namespace nerix {
 
 namespace {
 std::size_t points(const grid& g) { return static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny); }
+
+// to := sign * from; a plain copy for sign 1.
+void copy_signed(const double* from, std::size_t n, double sign, double* to) {
+  if (sign == 1.0)
+    std::copy_n(from, n, to);
+  else
+    for (std::size_t i = 0; i < n; ++i) to[i] = sign * from[i];
+}
 }  // namespace
 
 /// The model's right-hand side in the integrator's vector form: views on the two halves of y and
-/// yp, no copies; counts the calls in `nfev`.
+/// yp, no copies; counts the calls in `nfev`. The integrator's time is the model's integration
+/// time (see `integration_sign`): in a run backward in time it is s = -t, and d/ds = -d/dt.
 class wave_model_secondorderode::rhs_adapter final : public ode_rhs {
  public:
   explicit rhs_adapter(wave_model_secondorderode& model) : model_(model) {}
-  void rhs(double t, std::span<const double> y, std::span<double> yp) override {
+  void rhs(double s, std::span<const double> y, std::span<double> yp) override {
     const int nx = model_.nx();
     const int ny = model_.ny();
     const std::size_t n = points(model_.plain_grid());
     assert(y.size() == 2 * n && yp.size() == 2 * n);
-    model_.rhs(t, const_field_view(y.data(), nx, ny), const_field_view(y.data() + n, nx, ny),
+    const double sign = model_.integration_sign();
+    model_.rhs(sign * s, const_field_view(y.data(), nx, ny), const_field_view(y.data() + n, nx, ny),
                field_view(yp.data(), nx, ny), field_view(yp.data() + n, nx, ny));
+    if (model_.time_reversed_)
+      for (double& v : yp) v = -v;
     ++model_.nfev;
   }
 
@@ -116,24 +128,29 @@ wave_model_secondorderode::wave_model_secondorderode(const input_parameters& inp
 
 wave_model_secondorderode::~wave_model_secondorderode() = default;
 
+// The integrator always runs forward in the integration time s = sign * t: in a run backward in
+// time (TMAX < 0) it integrates d(state)/ds = -d(state)/dt from s = -t to -t_out. Every
+// integrator then steps the same way whatever the sign of TMAX (the fixed-step one steps only
+// forward), the right-hand side is evaluated at the physical time t = sign * s of the state it
+// is given, and the derivatives the model keeps and shows are d/dt, as the closed-form models'.
 void wave_model_secondorderode::advance(double t_out) {
   const std::size_t n = points(plain_grid());
-  const auto half = static_cast<std::ptrdiff_t>(n);
-  std::copy(eta_.begin(), eta_.end(), y_.begin());
-  std::copy(psi_.begin(), psi_.end(), y_.begin() + half);
-  std::copy(eta_t_.begin(), eta_t_.end(), yp_.begin());
-  std::copy(psi_t_.begin(), psi_t_.end(), yp_.begin() + half);
+  const double sign = integration_sign();
+  std::copy_n(eta_.data(), n, y_.data());
+  std::copy_n(psi_.data(), n, y_.data() + n);
+  copy_signed(eta_t_.data(), n, sign, yp_.data());
+  copy_signed(psi_t_.data(), n, sign, yp_.data() + n);
 
   rhs_adapter f(*this);
-  const ode_outcome outcome = solver_->integrate(f, y_, yp_, t, t_out);
+  const ode_outcome outcome = solver_->integrate(f, y_, yp_, sign * t, sign * t_out);
 
-  std::copy_n(y_.begin(), n, eta_.begin());
-  std::copy_n(y_.begin() + half, n, psi_.begin());
-  std::copy_n(yp_.begin(), n, eta_t_.begin());
-  std::copy_n(yp_.begin() + half, n, psi_t_.begin());
+  std::copy_n(y_.data(), n, eta_.data());
+  std::copy_n(y_.data() + n, n, psi_.data());
+  copy_signed(yp_.data(), n, sign, eta_t_.data());
+  copy_signed(yp_.data() + n, n, sign, psi_t_.data());
   // When the solver stops short of t_out the state belongs to the point it reached; the model's
   // time says so, so that a later advance carries on from where the state really is.
-  t = outcome.status == ode_status::reached ? t_out : outcome.t;
+  t = outcome.status == ode_status::reached ? t_out : sign * outcome.t;
   iflag = solver_->iflag();
   relt = solver_->relerr();
   abst = solver_->abserr();
