@@ -140,18 +140,19 @@ void time_save::write_output_sf(spatial_output_source& source) {
   swd_writer* const swd = selected_swd();
   if (swd == nullptr) return;
 
+  swd_value_range written = swd_value_range::fits;
   switch (input_.NML.SWD_AMP) {
     case 1:
       source.eta_hat(a1_);
       source.eta_t_hat(a2_);
       source.phi_hat_surface(a3_);
       source.phi_t_hat_surface(a4_);
-      swd->write_step(a1_, a2_, a3_, a4_);
+      written = swd->write_step(a1_, a2_, a3_, a4_);
       break;
     case 3:
       source.eta_hat(a1_);
       source.eta_t_hat(a2_);
-      swd->write_step(a1_, a2_);
+      written = swd->write_step(a1_, a2_);
       break;
     case 2:
       print_line("For using swd_amp = 2, get_psih and get_psih_t must be implemented in kinematics class.");
@@ -159,6 +160,13 @@ void time_save::write_output_sf(spatial_output_source& source) {
     default:
       // Any other selector records nothing; the step still counts against the schedule.
       break;
+  }
+  // The writer refuses a step it cannot store whole; the steps before it stay in the file.
+  if (written == swd_value_range::not_finite) stop_solution_not_finite(source.time());
+  if (written == swd_value_range::beyond_binary32) {
+    print_line("Error: The amplitudes at t = ", source.time(),
+               " are beyond the range of the 4-byte reals of the SWD file.");
+    error_stop();
   }
 }
 

@@ -50,6 +50,12 @@ bool is_second_order(const input_parameters& in) {
 
 std::string tolerance_text(double value) { return fmt_e(value, 9, 2); }
 
+// A state that is no longer finite (an integration gone unstable, a sea far too steep for its
+// model) ends the run before anything of it is recorded; the steps written before stay whole.
+void require_finite_state(wave_model& model) {
+  if (!model.state_is_finite()) stop_solution_not_finite(model.t);
+}
+
 }  // namespace
 
 int tolerance_event_count() { return tolerance_events; }
@@ -109,6 +115,7 @@ int run_simulation_with_models(const input_parameters& in, std::string_view vers
   // The first output time is the initial state, recorded without advancing the model. With no
   // output time at all there is nothing to record and the run goes straight to its end.
   if (!times.empty()) {
+    require_finite_state(model);
     if (times[0].sf) {
       update_kinematics(0.0);
       record.write_output_sf(source);
@@ -142,6 +149,7 @@ int run_simulation_with_models(const input_parameters& in, std::string_view vers
       print_record("Error in ode-solver, iflag = " + fmt_i(model.iflag, 1));
       break;
     }
+    require_finite_state(model);
     if (times[i].sf) {
       update_kinematics(t);
       record.write_output_sf(source);

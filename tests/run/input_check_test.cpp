@@ -218,6 +218,15 @@ const error_case error_cases[] = {
      },
      refusal("       initfile = " + fixture("freq_decreasing.dat") +
              ": the frequencies must be positive, finite and strictly increasing.")},
+    {"spectrum_huge_values",
+     [](auto& r) {
+       r.ITYPE = 3;
+       r.TP = -1.0;
+       r.INITFILE = fixture("freq_huge_values.dat");
+     },
+     refusal("       initfile = " + fixture("freq_huge_values.dat") +
+             ": the spectral values are too large: the significant wave height they give is beyond the "
+             "range of the 4-byte reals of the SWD file.")},
     {"spectrum_empty",
      [](auto& r) {
        r.ITYPE = 3;
@@ -305,6 +314,24 @@ const error_case error_cases[] = {
          block(inconsistent,
                {"       File with influxing data cannot be found. Check 'influx_file' in input file."},
                combination)},
+    // Scales written into the SWD header (before group 5), and the wavenumber spacing (after
+    // group 10): values beyond the 4-byte reals of the file.
+    {"g_beyond_4_byte_reals", [](auto& r) { r.G = 1e300; },
+     refusal("       g = 1E+300: the acceleration of gravity must be positive and within the range of the "
+             "4-byte reals of the SWD file.")},
+    {"g_zero", [](auto& r) { r.G = 0.0; },
+     refusal("       g = 0.0: the acceleration of gravity must be positive and within the range of the "
+             "4-byte reals of the SWD file.")},
+    {"lscale_beyond_4_byte_reals", [](auto& r) { r.LSCALE = 1e300; },
+     refusal("       lscale = 1E+300: the length scale must lie within the range of the 4-byte reals of the "
+             "SWD file.")},
+    {"h_beyond_4_byte_reals", [](auto& r) { r.H = 1e300; },
+     refusal(
+         "       h = 1E+300: a finite depth must lie within the range of the 4-byte reals of the SWD file "
+         "(h <= 0 means infinite depth).")},
+    {"spacing_beyond_4_byte_reals", [](auto& r) { r.KXMAX = 1e300; },
+     refusal("       kxmax = 1E+300: the wavenumber spacing 2 kxmax/nx must lie within the range of the "
+             "4-byte reals of the SWD file.")},
     // Group 7
     {"kxmax_zero", [](auto& r) { r.KXMAX = 0.0; },
      refusal("       kxmax = 0.0: the largest wavenumber along x must not be zero.")},
@@ -340,6 +367,9 @@ const error_case error_cases[] = {
      refusal("       sf_nout = -1: the number of spatial outputs must not be negative.")},
     {"tmax_zero", [](auto& r) { r.TMAX = 0.0; },
      refusal("       tmax = 0.0: the end time must not be zero when outputs are requested.")},
+    {"tmax_beyond_4_byte_reals", [](auto& r) { r.TMAX = 1e300; },
+     refusal("       tmax = 1E+300: the output interval tmax/(sf_nout-1) must lie within the range of the "
+             "4-byte reals of the SWD file.")},
     // Group 10
     {"nx_small", [](auto& r) { r.NX = 2; }, block(inconsistent, {"       nx is too small."}, combination)},
     {"ny_small",
