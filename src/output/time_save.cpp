@@ -116,11 +116,13 @@ void time_save::show_progress(double t, double elapsed) {
     line = progress_start_line;
     last_percent_ = 0.0;
   } else {
-    // Percentage in steps of 5; the remaining time extrapolates the processor time spent so far.
-    const double percent = 5.0 * std::round(20.0 * t / std::abs(tmax_));
+    // Percentage of |TMAX| done in steps of 5 (a run backward in time has t and TMAX negative);
+    // the remaining time extrapolates the processor time spent so far.
+    const double done = std::abs(t);
+    const double percent = 5.0 * std::round(20.0 * done / std::abs(tmax_));
     if (percent == last_percent_) return;
     last_percent_ = percent;
-    const double remaining = (std::abs(tmax_) - t) * elapsed / t;
+    const double remaining = (std::abs(tmax_) - done) * elapsed / done;
     line = progress_line(percent, remaining);
   }
   std::cout << line << '\n' << std::flush;

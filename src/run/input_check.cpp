@@ -467,6 +467,20 @@ void check_no_output(const namelist_record& r) {
   if (r.SF_NOUT == 0 && r.TS_NOUT == 0) print_line("Warning: No output selected.");
 }
 
+// After group 9: the time series, statistics, invariants and grid datasets go to the grouped
+// dataset sink, which keeps nothing; only the SWD file is written. Say so once when the input
+// asks for any of them, so that no one waits for a file that never comes.
+void check_unwritten_outputs(const namelist_record& r) {
+  const bool series = name_in_list(r.OUTPUT_TIMESERIES, "eta") || name_in_list(r.OUTPUT_TIMESERIES, "psi") ||
+                      name_in_list(r.OUTPUT_TIMESERIES, "invariants") ||
+                      name_in_list(r.OUTPUT_TIMESERIES, "stat");
+  const bool grids = name_in_list(r.OUTPUT_GRID, "xy") || name_in_list(r.OUTPUT_GRID, "kxky");
+  if (series || grids)
+    warning_lines(
+        {"Warning:", "       The results selected by output_timeseries and output_grid are computed",
+         "       but not written to any file; only the SWD file is written."});
+}
+
 // Group 10: dealiasing factors and grid dimensions.
 void check_dealiasing(namelist_record& r) {
   if (r.FX < 0) r.FX = r.M;
@@ -690,7 +704,8 @@ void input_parameters::check() {
   check_wavenumber_range(r, spectrum_limit);                                // 7
   check_output_count(r);                                                    // 8
   check_no_output(r);                                                       // 9
-  check_dealiasing(r);                                                      // 10
+  check_unwritten_outputs(r);
+  check_dealiasing(r);  // 10
   check_wavenumber_spacing(r);
   check_breaking(r);                   // 11
   check_variable_depth(r);             // 12

@@ -554,6 +554,10 @@ const std::string steepness_info(double s) {
   return lines({"Info: "}) + free_line("      Seastate wave steepness: kp*Hs/2= ", s) + "\n";
 }
 
+const std::string unwritten_outputs =
+    lines({"Warning:", "       The results selected by output_timeseries and output_grid are computed",
+           "       but not written to any file; only the SWD file is written."});
+
 const pass_case pass_cases[] = {
     // Group 1
     {"output_none", [](auto&) {},
@@ -896,6 +900,16 @@ const pass_case pass_cases[] = {
        r.SF_NOUT = 6;
      },
      "", [](const outcome& o) { EXPECT_EQ(o.nml.TMAX, -60.0); }},
+    // After group 9: results the grouped-dataset sink keeps nothing of.
+    {"unwritten_time_series",
+     [](auto& r) {
+       r.OUTPUT_TIMESERIES[2] = "stat";
+       r.TS_NOUT = 5;
+     },
+     unwritten_outputs, nullptr},
+    {"unwritten_grid", [](auto& r) { r.OUTPUT_GRID[1] = "kxky"; }, unwritten_outputs, nullptr},
+    {"nothing_unwritten", [](auto& r) { r.OUTPUT_TIMESERIES[0] = "height"; }, "",
+     [](const outcome& o) { EXPECT_EQ(o.text.find(unwritten_outputs), std::string::npos); }},
     // Group 10
     {"ndim1_ny_corrected", [](auto& r) { r.NY = 4; },
      lines({"Warning: Inconsistent input file:", "         In 1D (ndim = 1) ny and Fy must be equal to one.",
