@@ -104,6 +104,17 @@ std::string block(std::string_view header, std::initializer_list<std::string_vie
   return s + lines({closing});
 }
 
+// A one-dimensional spectrum file (ITYPE 3) that the check refuses for the reason `why`.
+error_case spectrum_file_refused(const char* name, const std::string& file, const std::string& why) {
+  return {name,
+          [file](namelist_record& r) {
+            r.ITYPE = 3;
+            r.TP = -1.0;
+            r.INITFILE = fixture(file);
+          },
+          refusal("       initfile = " + fixture(file) + ": " + why)};
+}
+
 const error_case error_cases[] = {
     // Group 1
     {"swd_amp", [](auto& r) { r.SWD_AMP = 2; },
@@ -210,31 +221,14 @@ const error_case error_cases[] = {
      },
      block(inconsistent, {"       Inputfile with frequency/directional spectrum has invalid format."},
            combination)},
-    {"spectrum_decreasing",
-     [](auto& r) {
-       r.ITYPE = 3;
-       r.TP = -1.0;
-       r.INITFILE = fixture("freq_decreasing.dat");
-     },
-     refusal("       initfile = " + fixture("freq_decreasing.dat") +
-             ": the frequencies must be positive, finite and strictly increasing.")},
-    {"spectrum_huge_values",
-     [](auto& r) {
-       r.ITYPE = 3;
-       r.TP = -1.0;
-       r.INITFILE = fixture("freq_huge_values.dat");
-     },
-     refusal("       initfile = " + fixture("freq_huge_values.dat") +
-             ": the spectral values are too large: the significant wave height they give is beyond the "
-             "range of the 4-byte reals of the SWD file.")},
-    {"spectrum_empty",
-     [](auto& r) {
-       r.ITYPE = 3;
-       r.TP = -1.0;
-       r.INITFILE = fixture("freq_zero_count.dat");
-     },
-     refusal("       initfile = " + fixture("freq_zero_count.dat") +
-             ": the file holds no frequencies (n_freq < 1).")},
+    spectrum_file_refused("spectrum_decreasing", "freq_decreasing.dat",
+                          "the frequencies must be positive, finite and strictly increasing."),
+    spectrum_file_refused(
+        "spectrum_huge_values", "freq_huge_values.dat",
+        "the spectral values are too large: the significant wave height they give is beyond "
+        "the range of the 4-byte reals of the SWD file."),
+    spectrum_file_refused("spectrum_empty", "freq_zero_count.dat",
+                          "the file holds no frequencies (n_freq < 1)."),
     {"torsethaugen_tp",
      [](auto& r) {
        r.ITYPE = 4;
