@@ -1,6 +1,7 @@
 // The input check: validates and normalises the keys of the input record in place, in sixteen
-// rule groups applied in a fixed order (each group sees what the groups before it changed).
-// Later components rely on the normalised values and test none of them again.
+// rule groups applied in a fixed order (each group sees what the groups before it changed), with
+// a few checks of their own between them (values that the SWD file could not hold, results that
+// no file receives). Later components rely on the normalised values and test none of them again.
 #include <cmath>
 #include <cstdint>
 #include <limits>
