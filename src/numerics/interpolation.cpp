@@ -42,10 +42,11 @@ int interval_search(std::span<const double> t, double x) {
   return lo;
 }
 
-// The two lines of a query outside the table of `name`, then the end of the run.
+// The two lines of a query outside the table of `name`, then the end of the run. The two bounds
+// are two numbers of the line, so a blank separates them.
 [[noreturn]] void outside_range(std::span<const double> t, double value, const char* name) {
   const auto [lo, hi] = std::minmax_element(t.begin(), t.end());
-  print_line("range = [", *lo, *hi, "]", ", value = ", value);
+  print_line("range = [", *lo, " ", *hi, "]", ", value = ", value);
   print_line("Interpolation value is outside valid range of ", name, ". Extrapolation not supported.");
   error_stop();
 }

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cassert>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -12,6 +13,7 @@
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
 #include "framework/text.hpp"
+#include "numerics/finite.hpp"
 
 namespace nerix {
 namespace swd_detail {
@@ -86,7 +88,13 @@ void byte_buffer::put_i32(std::int32_t v) {
 }
 
 void byte_buffer::put_f32(double v) {
-  const auto u = std::bit_cast<std::uint32_t>(static_cast<float>(v));
+  const float f = static_cast<float>(v);
+  if (!std::isfinite(f)) {
+    const swd_value_range range =
+        std::isfinite(v) ? swd_value_range::beyond_binary32 : swd_value_range::not_finite;
+    if (range > worst_) worst_ = range;
+  }
+  const auto u = std::bit_cast<std::uint32_t>(f);
   for (int shift = 0; shift < 32; shift += 8)
     bytes_.push_back(static_cast<unsigned char>((u >> shift) & 0xFFu));
 }
@@ -137,6 +145,13 @@ void put_common_header(byte_buffer& out, std::int32_t shape, const swd_header_va
 
 }  // namespace
 
+void require_binary32(std::string_view field, double value, const std::string& file_name) {
+  if (fits_binary32(value)) return;
+  print_line("Error: The SWD header value ", field, " = ", value, " is not a finite 4-byte real; the file '",
+             file_name, "' is not written.");
+  error_stop();
+}
+
 }  // namespace swd_detail
 
 // ---------------------------------------------------------------------------------------------
@@ -149,13 +164,19 @@ swd_writer::swd_writer(std::string_view writer, const std::string& file_name, co
     : writer_(writer), amp_(header.amp), nsteps_(header.nsteps) {
   const bool finite_depth = header.depth.has_value() && *header.depth > 0.0;
   shape_ = finite_depth ? finite_depth_shape : infinite_depth_shape;
-  file_ = swd_detail::byte_file(file_name);
+  using swd_detail::require_binary32;
+  require_binary32("grav", header.grav, file_name);
+  require_binary32("lscale", header.lscale, file_name);
+  require_binary32("dt", header.dt, file_name);
+  for (const double spacing : spacings) require_binary32("dk", spacing, file_name);
+  if (finite_depth) require_binary32("d", *header.depth, file_name);
 
   record_.clear();
   swd_detail::put_common_header(record_, shape_, header);
   for (const std::int32_t count : counts) record_.put_i32(count);
   for (const double spacing : spacings) record_.put_f32(spacing);
   if (finite_depth) record_.put_f32(*header.depth);
+  file_ = swd_detail::byte_file(file_name);
   file_.write(record_.bytes());
 
   // One step holds values_per_array complex values (8 bytes) per array; reserve it once.
@@ -164,10 +185,9 @@ swd_writer::swd_writer(std::string_view writer, const std::string& file_name, co
   record_.bytes().reserve(arrays * 8u * values_per_array);
 }
 
-void swd_writer::write_step(const_spectrum_view a1, const_spectrum_view a2, const_spectrum_view a3,
-                            const_spectrum_view a4) {
+swd_value_range swd_writer::write_step(const_spectrum_view a1, const_spectrum_view a2, const_spectrum_view a3,
+                                       const_spectrum_view a4) {
   assert(file_.is_open());
-  ++steps_written_;
   record_.clear();
   put_array(record_, a1);
   put_array(record_, a2);
@@ -175,7 +195,10 @@ void swd_writer::write_step(const_spectrum_view a1, const_spectrum_view a2, cons
     put_array(record_, a3);
     put_array(record_, a4);
   }
+  if (record_.worst() != swd_value_range::fits) return record_.worst();
+  ++steps_written_;
   file_.write(record_.bytes());
+  return swd_value_range::fits;
 }
 
 void swd_writer::close() {

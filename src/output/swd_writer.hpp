@@ -25,6 +25,8 @@
 /// checks the step count and closes it, and the destructor closes a file that is still open
 /// (a run that unwinds on a fatal error keeps every complete record it wrote). A file that
 /// cannot be created or written ends the run with a message naming the file and the reason.
+/// Nothing that is not a finite binary32 is ever written: a header real beyond that range ends
+/// the run before the file is created, and a step holding such a value is refused.
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -60,6 +62,13 @@ struct swd_header_values {
   std::optional<double> depth;
 };
 
+/// Whether reals can be stored as the file's binary32 values.
+enum class swd_value_range {
+  fits,             ///< every value is a finite binary32 after rounding
+  beyond_binary32,  ///< some value is finite in double but beyond the binary32 range
+  not_finite,       ///< some value is infinite or NaN
+};
+
 namespace swd_detail {
 
 /// An SWD file being written: owns the C stream, turns every failure into the fatal path.
@@ -87,22 +96,33 @@ class byte_file {
   std::string name_;
 };
 
+/// Ends the run, naming the header `field` and the file, unless `value` is a finite binary32.
+void require_binary32(std::string_view field, double value, const std::string& file_name);
+
 /// Little-endian encoder of header fields and records.
 class byte_buffer {
  public:
   std::vector<unsigned char>& bytes() { return bytes_; }
-  void clear() { bytes_.clear(); }
+  /// Empties the buffer and forgets the reals noted since the last clear.
+  void clear() {
+    bytes_.clear();
+    worst_ = swd_value_range::fits;
+  }
   void put_i32(std::int32_t v);
-  /// Rounds to binary32 (to nearest) and appends its bit pattern.
+  /// Rounds to binary32 (to nearest) and appends its bit pattern; a value that is not finite, or
+  /// finite but beyond the binary32 range, is noted in `worst`.
   void put_f32(double v);
   void put_complex(double re, double im) {
     put_f32(re);
     put_f32(im);
   }
   void put_text(std::string_view text);
+  /// The worst real put since the last clear.
+  swd_value_range worst() const { return worst_; }
 
  private:
   std::vector<unsigned char> bytes_;
+  swd_value_range worst_ = swd_value_range::fits;
 };
 
 }  // namespace swd_detail
@@ -116,9 +136,11 @@ class swd_writer {
   swd_writer& operator=(const swd_writer&) = delete;
 
   /// Appends one step: a1, a2 and, when amp < 3, a3 and a4, each converted by the shape's
-  /// `put_array`. a3 and a4 are read only when amp < 3 and may then not be empty.
-  void write_step(const_spectrum_view a1, const_spectrum_view a2, const_spectrum_view a3 = {},
-                  const_spectrum_view a4 = {});
+  /// `put_array`. a3 and a4 are read only when amp < 3 and may then not be empty. A step with a
+  /// value that is not finite, or that does not fit a binary32, is neither written nor counted:
+  /// the result says why (`fits` when the step was written).
+  swd_value_range write_step(const_spectrum_view a1, const_spectrum_view a2, const_spectrum_view a3 = {},
+                             const_spectrum_view a4 = {});
   /// Closes the file; warns on the listing when the number of steps written differs from the
   /// number announced (the header keeps the announced number). No effect when not open.
   void close();
@@ -133,7 +155,8 @@ class swd_writer {
   swd_writer() = default;
   /// Creates `file_name` (replacing it) and writes the header: the common fields, then the
   /// shape's point counts `counts` (int32) and wavenumber spacings `spacings` (binary32), then the
-  /// depth when it is > 0, which selects `finite_depth_shape` over `infinite_depth_shape`.
+  /// depth when it is > 0, which selects `finite_depth_shape` over `infinite_depth_shape`. A
+  /// header real that is not a finite binary32 ends the run before the file is created.
   /// `writer` names the writer in the count warning; a step array holds `values_per_array`
   /// complex values.
   swd_writer(std::string_view writer, const std::string& file_name, const swd_header_values& header,

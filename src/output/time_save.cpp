@@ -116,11 +116,13 @@ void time_save::show_progress(double t, double elapsed) {
     line = progress_start_line;
     last_percent_ = 0.0;
   } else {
-    // Percentage in steps of 5; the remaining time extrapolates the processor time spent so far.
-    const double percent = 5.0 * std::round(20.0 * t / std::abs(tmax_));
+    // Percentage of |TMAX| done in steps of 5 (a run backward in time has t and TMAX negative);
+    // the remaining time extrapolates the processor time spent so far.
+    const double done = std::abs(t);
+    const double percent = 5.0 * std::round(20.0 * done / std::abs(tmax_));
     if (percent == last_percent_) return;
     last_percent_ = percent;
-    const double remaining = (std::abs(tmax_) - t) * elapsed / t;
+    const double remaining = (std::abs(tmax_) - done) * elapsed / done;
     line = progress_line(percent, remaining);
   }
   std::cout << line << '\n' << std::flush;
@@ -140,18 +142,19 @@ void time_save::write_output_sf(spatial_output_source& source) {
   swd_writer* const swd = selected_swd();
   if (swd == nullptr) return;
 
+  swd_value_range written = swd_value_range::fits;
   switch (input_.NML.SWD_AMP) {
     case 1:
       source.eta_hat(a1_);
       source.eta_t_hat(a2_);
       source.phi_hat_surface(a3_);
       source.phi_t_hat_surface(a4_);
-      swd->write_step(a1_, a2_, a3_, a4_);
+      written = swd->write_step(a1_, a2_, a3_, a4_);
       break;
     case 3:
       source.eta_hat(a1_);
       source.eta_t_hat(a2_);
-      swd->write_step(a1_, a2_);
+      written = swd->write_step(a1_, a2_);
       break;
     case 2:
       print_line("For using swd_amp = 2, get_psih and get_psih_t must be implemented in kinematics class.");
@@ -159,6 +162,13 @@ void time_save::write_output_sf(spatial_output_source& source) {
     default:
       // Any other selector records nothing; the step still counts against the schedule.
       break;
+  }
+  // The writer refuses a step it cannot store whole; the steps before it stay in the file.
+  if (written == swd_value_range::not_finite) stop_solution_not_finite(source.time());
+  if (written == swd_value_range::beyond_binary32) {
+    print_line("Error: The amplitudes at t = ", source.time(),
+               " are beyond the range of the 4-byte reals of the SWD file.");
+    error_stop();
   }
 }
 

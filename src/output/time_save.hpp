@@ -69,9 +69,9 @@ class time_save {
   time_save& operator=(const time_save&) = delete;
 
   /// Progress after reaching time `t` [s] with `elapsed` processor seconds since the start of the
-  /// integration: at t = 0 the starting line; otherwise a line with the percentage done (in steps
-  /// of 5) and the estimated remaining processor time, only when the percentage changed. Written
-  /// to standard output and then to the listing.
+  /// integration: at t = 0 the starting line; otherwise a line with the percentage of |TMAX| done
+  /// (in steps of 5, also for a run backward in time) and the estimated remaining processor time,
+  /// only when the percentage changed. Written to standard output and then to the listing.
   void show_progress(double t, double elapsed);
 
   /// One spatial output at the next spatial-output time: checks the source's time against it

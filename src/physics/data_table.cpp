@@ -25,7 +25,7 @@ std::size_t end_of_second_item(std::string_view text) {
 
 }  // namespace
 
-two_column_table read_two_column_table(std::string_view path) {
+two_column_table read_two_column_table(std::string_view path, data_line_check check) {
   free_format_reader file(path);
   two_column_table table;
   std::string line;
@@ -47,6 +47,10 @@ two_column_table read_two_column_table(std::string_view path) {
     if (longer && comment == std::string_view::npos && end_of_second_item(data) == data_line_length &&
         !ends_item(line[data_line_length]) && line[data_line_length] != '#' && line[data_line_length] != '!')
       file.fail("a number runs past character 128 of the line.");
+    if (check != nullptr) {
+      const std::string problem = check(v[0], v[1]);
+      if (!problem.empty()) file.fail(problem);
+    }
     table.first.push_back(v[0]);
     table.second.push_back(v[1]);
   }

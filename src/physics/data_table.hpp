@@ -9,7 +9,9 @@
 ///
 /// A file that cannot be opened, or a data line that does not begin with two finite numbers
 /// (also one whose second number runs past character 128), ends the run through the fatal
-/// path with "Error reading file <name>, line <n>: ..." on the listing.
+/// path with "Error reading file <name>, line <n>: ..." on the listing. A reader may refuse
+/// more lines by what they hold (`data_line_check`), with the same message.
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,7 +26,12 @@ struct two_column_table {
 /// Characters of a line that count; the rest is cut off.
 inline constexpr std::size_t data_line_length = 128;
 
-/// Reads the file `path` (trailing blanks ignored) by the rules above.
-two_column_table read_two_column_table(std::string_view path);
+/// What a reader asks of the two numbers of each data line: the reason the line is refused, or
+/// the empty text when it is accepted.
+using data_line_check = std::string (*)(double first, double second);
+
+/// Reads the file `path` (trailing blanks ignored) by the rules above; a data line that `check`
+/// (when given) refuses ends the run naming the file, the line and the reason.
+two_column_table read_two_column_table(std::string_view path, data_line_check check = nullptr);
 
 }  // namespace nerix

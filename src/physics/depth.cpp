@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <string>
 
 #include "framework/fatal.hpp"
+#include "framework/format.hpp"
 #include "framework/listing.hpp"
+#include "framework/text.hpp"
 #include "numerics/dispersion.hpp"
+#include "numerics/finite.hpp"
 #include "numerics/interpolation.hpp"
 #include "physics/data_table.hpp"
 
@@ -25,11 +29,38 @@ double det3(const double a[3], const double b[3], const double c[3]) {
 // depth make the weight fit of method 2 singular.
 constexpr double singular_fraction = 1e-6;
 
+// Depths that agree to 12 digits are one depth: interpolating a flat table leaves its depths a
+// few units of the last digit apart.
+constexpr double flat_tolerance = 1e-12;
+
+// The weights of method 2 come from the responses (tanh(kp h), frequency, group velocity) of the
+// three depths by Cramer's rule, which loses about u/V of their accuracy to rounding, V being the
+// determinant over the product of the column lengths (1 for orthogonal columns) and u the unit
+// roundoff. Below this volume the weights could be wrong from the second digit on: the responses
+// of the three depths are too alike to be told apart (a depth that varies too little, or water
+// deep at all three depths for the peak wave).
+constexpr double smallest_volume = 1e-14;
+
+// The bathymetry holds water depths. A depth of zero or less is dry land (or a slip of sign) on
+// which neither method has water to carry a wave; a depth beyond the range of the 4-byte reals
+// (the limit of the depth H) is no depth of water, and would silently turn the table into deep
+// water everywhere.
+std::string water_depth_problem(double, double h) {
+  if (!(h > 0.0)) return "the depth " + free_form(h) + " is not positive; the table must hold water depths.";
+  if (!fits_binary32(h))
+    return "the depth " + free_form(h) +
+           " is beyond the range of the 4-byte reals, as the depth H may not be.";
+  return {};
+}
+
+double length(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
 }  // namespace
 
 depth::depth(const input_parameters& input, const grid& plain, const grid& dealiased, fft_layer& fft)
     : grid_(dealiased),
       fft_(fft),
+      bathymetry_file_(rtrim(input.NML.BATHYMETRY_FILE)),
       alpha_depth_(input.NML.ALPHA_DEPTH),
       g_(input.NML.G),
       mb_(input.NML.MB),
@@ -49,7 +80,7 @@ depth::depth(const input_parameters& input, const grid& plain, const grid& deali
       term_work_(dealiased.nx, dealiased.ny),
       term_sum_(dealiased.nx, dealiased.ny) {
   assert(fft.fft_nx_ext == dealiased.nx && fft.fft_ny_ext == dealiased.ny);
-  const two_column_table table = read_two_column_table(input.NML.BATHYMETRY_FILE);
+  const two_column_table table = read_two_column_table(bathymetry_file_, water_depth_problem);
   const std::vector<double> h_dealiased = interp1(table.first, table.second, dealiased.x_vector);
   for (int j = 0; j < dealiased.ny; ++j)
     for (int i = 0; i < dealiased.nx; ++i) depth_dealiased_(i, j) = h_dealiased[static_cast<std::size_t>(i)];
@@ -261,7 +292,7 @@ void depth::setup(double omegap) {
   coef_hmax_.resize(gd.nx, gd.ny, 0.0);
   coef_href_.resize(gd.nx, gd.ny, 0.0);
   coef_hmin_.resize(gd.nx, gd.ny, 0.0);
-  if (hmax == hmin) {
+  if (hmax - hmin <= flat_tolerance * hmax) {
     // A flat bottom: the three flat responses coincide with the local one.
     coef_href_.fill(1.0);
   } else {
@@ -300,14 +331,15 @@ void depth::setup(double omegap) {
       const double col_min[3] = {rmin.t, rmin.w, rmin.c};
       // Cramer's rule.
       const double det = det3(col_max, col_ref, col_min);
+      if (!(std::abs(det) >= smallest_volume * length(col_max) * length(col_ref) * length(col_min))) {
+        print_line("Error: The depth in the bathymetry file ", bathymetry_file_,
+                   " varies too little for vardepth = 2: at x = ", gd.x[p], " its depths ", hmin, " to ",
+                   hmax, " answer alike to the peak wave and cannot be weighted; use vardepth = 1.");
+        error_stop();
+      }
       coef_hmax_[p] = det3(rhs, col_ref, col_min) / det;
       coef_href_[p] = det3(col_max, rhs, col_min) / det;
       coef_hmin_[p] = det3(col_max, col_ref, rhs) / det;
-      if (!std::isfinite(coef_hmax_[p]) || !std::isfinite(coef_href_[p]) || !std::isfinite(coef_hmin_[p])) {
-        print_line("Error: The depth weights of vardepth = 2 cannot be found at x = ", gd.x[p],
-                   " (singular system); check the bathymetry and alpha_depth.");
-        error_stop();
-      }
     }
   }
 

@@ -23,8 +23,10 @@
 /// weights a_j(x) fitted so that tanh(kp h), the frequency and the group velocity at the local
 /// peak wavenumber kp(x) are reproduced (`setup`). Even derivatives are the plain |k|^n.
 ///
-/// Depth h <= 0 in the table is not treated specially (the table is the water depth).
+/// The table holds water depths: a depth that is not positive, or beyond the range of the 4-byte
+/// reals, is refused when the file is read, naming its line.
 #include <span>
+#include <string>
 #include <vector>
 
 #include "input/input_parameters.hpp"
@@ -45,15 +47,18 @@ class depth : public hosm_depth {
   /// Reads the bathymetry file `BATHYMETRY_FILE` (data_table.hpp) and interpolates it linearly
   /// to the x of both grids (positions must increase strictly and cover 0 .. (nxd-1) dxd, else
   /// the interpolation's message ends the run); copies `MB`, `ALPHA_DEPTH`, `G` and sizes its
-  /// work for `M` orders. Prints nothing of its own.
+  /// work for `M` orders. A depth that is not positive or beyond the 4-byte reals ends the run
+  /// with "Error reading file <name>, line <n>: ..."; nothing else is printed.
   depth(const input_parameters& input, const grid& plain, const grid& dealiased, fft_layer& fft);
 
   std::span<const double> depth_x() const override { return depth_x_; }
   /// Method-2 weights and flat-depth tables for the peak angular frequency omegap [rad/s].
   /// omegap <= 0 (or not finite) prints "Invalid peak frequency omegap, check initial condition
-  /// or influxing signal." and ends the run. A flat table gives weight 1 to the reference depth;
-  /// a reference depth equal to the deepest or shallowest of a varying table (`ALPHA_DEPTH` 0 or
-  /// 1) makes the fit singular and ends the run with a message.
+  /// or influxing signal." and ends the run. A flat table (depths equal to 12 digits) gives
+  /// weight 1 to the reference depth; a reference depth equal to the deepest or shallowest of a
+  /// varying table (`ALPHA_DEPTH` 0 or 1) makes the fit singular and ends the run with a message,
+  /// and so do depths whose responses to the peak wave are too alike to be weighted (a depth that
+  /// varies too little, or water deep at every depth), naming the bathymetry file.
   void setup(double omegap) override;
   void vertical_velocity_vardepth1(std::span<double> w, const_field_view eta, const_spectrum_view psi_hat,
                                    int m) override;
@@ -92,6 +97,7 @@ class depth : public hosm_depth {
 
   const grid& grid_;
   fft_layer& fft_;
+  std::string bathymetry_file_;  // BATHYMETRY_FILE without trailing blanks, for the messages
   double alpha_depth_;
   double g_;
   int mb_;

@@ -1,6 +1,7 @@
 // The input check: validates and normalises the keys of the input record in place, in sixteen
-// rule groups applied in a fixed order (each group sees what the groups before it changed).
-// Later components rely on the normalised values and test none of them again.
+// rule groups applied in a fixed order (each group sees what the groups before it changed), with
+// a few checks of their own between them (values that the SWD file could not hold, results that
+// no file receives). Later components rely on the normalised values and test none of them again.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -14,6 +15,7 @@
 #include "initial_conditions/spectrum.hpp"
 #include "input/input_parameters.hpp"
 #include "numerics/dispersion.hpp"
+#include "numerics/finite.hpp"
 #include "run/input_check_blocks.hpp"
 #include "run/input_check_spectrum.hpp"
 #include "run/plausibility.hpp"
@@ -152,6 +154,24 @@ void check_solver(namelist_record& r) {
                  "      'Linear' | 'SecondOrder' | 'SecondOrderODE' | 'HOSM' | 'Stokes' | 'Fenton'"},
                 illegal_value);
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Physical scales, before group 5 derives periods and wavenumbers from them. Gravity, the length
+// scale and a finite depth are written into the SWD header as 4-byte reals; a value beyond their
+// range would reach the file as an infinity.
+void check_physical_scales(const namelist_record& r) {
+  if (!(r.G > 0.0 && fits_binary32(r.G)))
+    refuse("g", r.G,
+           "the acceleration of gravity must be positive and within the range of the 4-byte reals "
+           "of the SWD file.");
+  if (!fits_binary32(r.LSCALE))
+    refuse("lscale", r.LSCALE,
+           "the length scale must lie within the range of the 4-byte reals of the SWD file.");
+  if (std::isnan(r.H) || (r.H > 0.0 && !fits_binary32(r.H)))
+    refuse("h", r.H,
+           "a finite depth must lie within the range of the 4-byte reals of the SWD file "
+           "(h <= 0 means infinite depth).");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -428,6 +448,11 @@ void check_output_count(namelist_record& r) {
     refuse("sf_nout", n, "the number of spatial outputs is too large.");
   // With TMAX = 0 every output time step is 0. (A negative TMAX integrates backward in time.)
   if (r.TMAX == 0.0) refuse("tmax", r.TMAX, "the end time must not be zero when outputs are requested.");
+  // The output interval is written into the SWD header as a 4-byte real.
+  if (!fits_binary32(r.TMAX / (n - 1)))
+    refuse("tmax", r.TMAX,
+           "the output interval tmax/(sf_nout-1) must lie within the range of the 4-byte reals of the SWD "
+           "file.");
   warning_lines({"Info:", "      One more time step has been added on tmax to avoid numerical errors",
                  "      in post analysis tools."});
   r.TMAX = r.TMAX + r.TMAX / (n - 1);
@@ -442,6 +467,20 @@ void check_output_count(namelist_record& r) {
 // Group 9: nothing to write at all.
 void check_no_output(const namelist_record& r) {
   if (r.SF_NOUT == 0 && r.TS_NOUT == 0) print_line("Warning: No output selected.");
+}
+
+// After group 9: the time series, statistics, invariants and grid datasets go to the grouped
+// dataset sink, which keeps nothing; only the SWD file is written. Say so once when the input
+// asks for any of them, so that no one waits for a file that never comes.
+void check_unwritten_outputs(const namelist_record& r) {
+  const bool series = name_in_list(r.OUTPUT_TIMESERIES, "eta") || name_in_list(r.OUTPUT_TIMESERIES, "psi") ||
+                      name_in_list(r.OUTPUT_TIMESERIES, "invariants") ||
+                      name_in_list(r.OUTPUT_TIMESERIES, "stat");
+  const bool grids = name_in_list(r.OUTPUT_GRID, "xy") || name_in_list(r.OUTPUT_GRID, "kxky");
+  if (series || grids)
+    warning_lines(
+        {"Warning:", "       The results selected by output_timeseries and output_grid are computed",
+         "       but not written to any file; only the SWD file is written."});
 }
 
 // Group 10: dealiasing factors and grid dimensions.
@@ -478,6 +517,20 @@ void check_dealiasing(namelist_record& r) {
   } else {
     error_block(header_inconsistent, {"       ndim must be 1 or 2."}, illegal_combination);
   }
+}
+
+// After group 10: the wavenumber spacings 2 kxmax/nx and 2 kymax/ny of the grid are written into
+// the SWD header as 4-byte reals (a tiny period or domain can give a largest wavenumber whose
+// spacing is beyond their range).
+void check_wavenumber_spacing(const namelist_record& r) {
+  if (!fits_binary32(2.0 * r.KXMAX / r.NX))
+    refuse(
+        "kxmax", r.KXMAX,
+        "the wavenumber spacing 2 kxmax/nx must lie within the range of the 4-byte reals of the SWD file.");
+  if (r.NDIM == 2 && !fits_binary32(2.0 * r.KYMAX / r.NY))
+    refuse(
+        "kymax", r.KYMAX,
+        "the wavenumber spacing 2 kymax/ny must lie within the range of the 4-byte reals of the SWD file.");
 }
 
 // Group 11: breaking. BREAKING 6 is a shorthand that becomes 5 (with energy pumping and the
@@ -643,22 +696,25 @@ void check_fixed_time_step(const namelist_record& r) {
 
 void input_parameters::check() {
   namelist_record& r = NML;
-  check_output(r);                                                          // 1
-  check_order(r);                                                           // 2
-  check_kinematics_steps(r);                                                // 3
-  check_solver(r);                                                          // 4
+  check_output(r);            // 1
+  check_order(r);             // 2
+  check_kinematics_steps(r);  // 3
+  check_solver(r);            // 4
+  check_physical_scales(r);
   const std::optional<double> spectrum_limit = check_initial_condition(r);  // 5
   check_influx(r);                                                          // 6
   check_wavenumber_range(r, spectrum_limit);                                // 7
   check_output_count(r);                                                    // 8
   check_no_output(r);                                                       // 9
-  check_dealiasing(r);                                                      // 10
-  check_breaking(r);                                                        // 11
-  check_variable_depth(r);                                                  // 12
-  normalise_file_names(r);                                                  // 13
-  check_time_series_1d(r);                                                  // 14
-  check_moving_points_and_pumping(r);                                       // 15
-  check_fixed_time_step(r);                                                 // 16
+  check_unwritten_outputs(r);
+  check_dealiasing(r);  // 10
+  check_wavenumber_spacing(r);
+  check_breaking(r);                   // 11
+  check_variable_depth(r);             // 12
+  normalise_file_names(r);             // 13
+  check_time_series_1d(r);             // 14
+  check_moving_points_and_pumping(r);  // 15
+  check_fixed_time_step(r);            // 16
 }
 
 }  // namespace nerix

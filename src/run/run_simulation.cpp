@@ -50,6 +50,12 @@ bool is_second_order(const input_parameters& in) {
 
 std::string tolerance_text(double value) { return fmt_e(value, 9, 2); }
 
+// A state that is no longer finite (an integration gone unstable, a sea far too steep for its
+// model) ends the run before anything of it is recorded; the steps written before stay whole.
+void require_finite_state(wave_model& model) {
+  if (!model.state_is_finite()) stop_solution_not_finite(model.t);
+}
+
 // The time loop of one run: steps the model through the recorder's output times and records
 // each time it reached. Holds references to the run's objects, which outlive it.
 class time_loop {
@@ -72,6 +78,7 @@ class time_loop {
     // The first output time is the initial state, recorded without advancing the model. With no
     // output time at all there is nothing to record and the run goes straight to its end.
     if (!times.empty()) {
+      require_finite_state(model_);
       if (times[0].sf) {
         update_kinematics(0.0);
         record_.write_output_sf(source_);
@@ -81,6 +88,7 @@ class time_loop {
     for (std::size_t i = 1; i < times.size(); ++i) {
       const double t = times[i].t;
       if (advance_to(t) != 0) return 1;
+      require_finite_state(model_);
       record_output(times[i], t);
       if (show_progress) record_.show_progress(t, os.cpu_seconds() - cpu_start);
     }

@@ -80,7 +80,8 @@ void wave_model_secondorderode::compute_forcing(double time) {
 // The linear terms act on the state directly on the plain grid: padding a plain spectrum to the
 // dealiased grid and truncating it back is the identity, so L psi and -G eta need no trip to the
 // dealiased grid. Removing the spatial means of the derivatives is dropping their k = 0 modes:
-// L psi has none, and -G eta loses the mean of eta.
+// L psi has none, and -G eta loses the mean of eta. `time` is the physical time also in a run
+// backward in time: the bound waves are slaved to the first-order field of the same instant.
 void wave_model_secondorderode::rhs(double time, const_field_view eta, const_field_view psi, field_view eta_t,
                                     field_view psi_t) {
   const std::size_t n_plain = q_.size();
@@ -96,13 +97,6 @@ void wave_model_secondorderode::rhs(double time, const_field_view eta, const_fie
   const double mean_eta =
       std::accumulate(eta.data(), eta.data() + n_points, 0.0) / static_cast<double>(n_points);
   for (std::size_t n = 0; n < n_points; ++n) psi_t[n] = forcing_psi_[n] - g_ * (eta[n] - mean_eta);
-
-  if (time_reversed_) {
-    for (std::size_t n = 0; n < n_points; ++n) {
-      eta_t[n] = -eta_t[n];
-      psi_t[n] = -psi_t[n];
-    }
-  }
 }
 
 }  // namespace nerix

@@ -18,7 +18,13 @@ namespace nerix {
 /// the first-order fields eta1, psi1 come from a linear model of the same amplitudes that the
 /// model owns (not the run's companion). The linear terms act on the state; the quadratic ones
 /// depend on the time alone and are formed on the dealiased grid. Both derivatives have their
-/// spatial mean removed, and both are negated when TMAX < 0 (the run goes back in time).
+/// spatial mean removed.
+///
+/// With TMAX < 0 the run goes back in time: the integrator carries the state forward in s = -t
+/// with the negated derivatives, while the quadratic terms are taken at the physical time t of
+/// the state, so that the bound waves stay slaved to the first-order waves of the same instant.
+/// The state at an output time t < 0 is the sea at that (earlier) time, and the derivatives the
+/// model keeps and shows are d/dt in either direction.
 ///
 /// The state at t = 0 is the first-order field plus its bound second-order waves (`second_order`
 /// evaluated once, on the fly). The ODE state is y = [eta; psi] (2 nx ny values, each field x
@@ -35,20 +41,17 @@ class wave_model_secondorderode final : public wave_model_integrated {
                             fft_layer& fft, const_spectrum_view a);
   ~wave_model_secondorderode() override;
 
-  /// The right-hand side at `time` for the state (eta, psi) (nx, ny each, not changed): writes
-  /// d(eta)/dt and d(psi)/dt (nx, ny). Reads no model state but the owned linear model, which it
+  /// The right-hand side at the physical time `time` for the state (eta, psi) (nx, ny each, not
+  /// changed): writes d(eta)/dt and d(psi)/dt (nx, ny), also in a run backward in time. Reads no model state but the owned linear model, which it
   /// moves to `time`; allocates nothing. Outputs must not alias the inputs.
   void rhs(double time, const_field_view eta, const_field_view psi, field_view eta_t,
            field_view psi_t) override;
-
-  bool time_reversed() const { return time_reversed_; }
 
  private:
   // The quadratic terms at `time` into forcing_eta_hat_ and forcing_psi_.
   void compute_forcing(double time);
 
   wave_model_linear companion_;
-  bool time_reversed_;
   double g_;
 
   // Right-hand side. The quadratic terms depend on t only; they are kept for the last time

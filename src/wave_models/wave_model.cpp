@@ -11,6 +11,7 @@
 #include "framework/format.hpp"
 #include "framework/listing.hpp"
 #include "framework/text.hpp"
+#include "numerics/finite.hpp"
 #include "numerics/wave_amplitudes.hpp"
 #include "wave_models/getters.hpp"
 
@@ -134,6 +135,22 @@ double wave_model::energy() {
   double sum = 0.0;
   for (std::size_t n = 0; n < eta.size(); ++n) sum += psi[n] * eta_t[n] + (eta[n] * g) * eta[n];
   return (0.5 * sum) / static_cast<double>(grid_->nxny);
+}
+
+// Tested on the half spectra, which the closed-form models hold without a transform and the
+// others cache for their output: the k = 0 coefficient is the mean of the field, so a field with
+// an infinite or NaN value has a spectrum with one too.
+bool wave_model::state_is_finite() {
+  spectrum2d& spectrum = stat_spectrum();
+  get_eta_hat_into(spectrum);
+  if (!all_finite(spectrum.span())) return false;
+  get_psi_hat_into(spectrum);
+  return all_finite(spectrum.span());
+}
+
+void stop_solution_not_finite(double t) {
+  print_line("Error: The solution is no longer finite at t = ", t);
+  error_stop();
 }
 
 double wave_model::mass() {

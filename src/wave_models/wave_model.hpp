@@ -105,6 +105,8 @@ class wave_model {
   /// 1/2 sum(psi d(eta)/dt + G eta^2)/(nx ny): the linear energy per unit area divided by the
   /// density, from the model's own getters.
   double energy();
+  /// Whether eta and psi at `t` are finite; by default one pass over the half spectrum of each.
+  virtual bool state_is_finite();
   /// Mean elevation, sum(eta)/(nx ny).
   double mass();
   /// Second central moment of eta; times n/(n-1) when `unbiased` and n > 1 (n = nx ny).
@@ -187,6 +189,10 @@ class wave_model {
   field2d stat_fields_[3];
   spectrum2d stat_spectrum_;
 };
+
+/// Ends the run through the fatal path with the line "Error: The solution is no longer finite at
+/// t = <t>" on the listing: a model state or an output at time `t` [s] is infinite or NaN.
+[[noreturn]] void stop_solution_not_finite(double t);
 
 /// x^n for an integer exponent by repeated squaring (1/x^|n| for n < 0): the powers of the
 /// expansions in the nonlinear order and of the statistics. A power of a value is then the same

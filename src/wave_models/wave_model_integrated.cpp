@@ -11,20 +11,29 @@ namespace {
 
 std::size_t points(const grid& g) { return static_cast<std::size_t>(g.nx) * static_cast<std::size_t>(g.ny); }
 
+
+void negate(std::span<double> values) {
+  for (double& v : values) v = -v;
+}
+
 }  // namespace
 
 /// The right-hand side handed to the integrator: views on the two halves of its vectors, the
-/// model's `rhs`, and the evaluation count. The model's own state is never touched.
+/// model's `rhs`, and the evaluation count. The model's own state is never touched. The
+/// integrator's time is s = t, or s = -t in a run backward in time, where the model's d/dt is
+/// negated to give d/ds.
 class wave_model_integrated::rhs_adapter final : public ode_rhs {
  public:
   explicit rhs_adapter(wave_model_integrated& model) : model_(model) {}
-  void rhs(double t, std::span<const double> y, std::span<double> yp) override {
+  void rhs(double s, std::span<const double> y, std::span<double> yp) override {
     const int nx = model_.nx();
     const int ny = model_.ny();
     const std::size_t n = points(model_.plain_grid());
     assert(y.size() == 2 * n && yp.size() == 2 * n);
-    model_.rhs(t, const_field_view(y.data(), nx, ny), const_field_view(y.data() + n, nx, ny),
-               field_view(yp.data(), nx, ny), field_view(yp.data() + n, nx, ny));
+    model_.rhs(model_.time_reversed_ ? -s : s, const_field_view(y.data(), nx, ny),
+               const_field_view(y.data() + n, nx, ny), field_view(yp.data(), nx, ny),
+               field_view(yp.data() + n, nx, ny));
+    if (model_.time_reversed_) negate(yp);
     ++model_.nfev;
   }
 
@@ -78,15 +87,24 @@ void wave_model_integrated::state_changed() {
   valid_.eta_valid = valid_.psi_valid = valid_.eta_t_valid = valid_.psi_t_valid = true;
 }
 
+// A run backward in time (TMAX < 0) is integrated forward in s = -t: every integrator then steps
+// the same way whatever the direction of the run (the fixed-step one steps only forward), the
+// right-hand side is evaluated at the physical time t = -s of the state it is given, so forcing
+// that depends on time (the first-order waves that drive the bound ones) belongs to the same
+// instant as the state, and the derivatives the model keeps and shows are d/dt either way.
 void wave_model_integrated::advance(double t_out) {
-  // The state and its derivative already are the integrator's vectors.
+  // The state and its derivative already are the integrator's vectors; backward in time the
+  // integrator carries d/ds = -d/dt, so the derivative is turned for it and back again (exact).
+  const double sign = time_reversed_ ? -1.0 : 1.0;
+  if (time_reversed_) negate(yp_);
   rhs_adapter f(*this);
-  const ode_outcome outcome = solver_->integrate(f, y_, yp_, t, t_out);
+  const ode_outcome outcome = solver_->integrate(f, y_, yp_, sign * t, sign * t_out);
+  if (time_reversed_) negate(yp_);
 
   // When the integrator stops short of t_out the state belongs to the point it reached; the
   // model's time says so, so that advancing again (after status 3, with the enlarged tolerances)
   // carries on from where the state really is.
-  t = outcome.status == ode_status::reached ? t_out : outcome.t;
+  t = outcome.status == ode_status::reached ? t_out : sign * outcome.t;
   iflag = solver_->iflag();
   relt = solver_->relerr();
   abst = solver_->abserr();

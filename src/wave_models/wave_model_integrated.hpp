@@ -27,7 +27,8 @@ class wave_model_integrated : public wave_model {
  public:
   ~wave_model_integrated() override;
 
-  /// Integrates from `t` to t_out with the model's right-hand side. `iflag`, `relt` and `abst`
+  /// Integrates from `t` to t_out with the model's right-hand side (forward in s = -t when
+  /// `time_reversed`). `iflag`, `relt` and `abst`
   /// take the integrator's status and tolerances, the state takes what it returned, and `t` is
   /// the time that state belongs to: t_out when the integrator reached it (status 2), otherwise
   /// the point where it stopped (so that advancing again after status 3 continues from there with
@@ -57,6 +58,8 @@ class wave_model_integrated : public wave_model {
   double initial_energy() const { return initial_energy_; }
   /// The integrator.
   const ode_solver& solver() const { return *solver_; }
+  /// True in a run backward in time (`TMAX` < 0), which the integrator carries forward in s = -t.
+  bool time_reversed() const { return time_reversed_; }
 
  protected:
   /// Sizes the state and derivative vectors (zero) for the plain grid; `t` = 0. The extension
@@ -73,6 +76,10 @@ class wave_model_integrated : public wave_model {
 
   /// Marks the four stored fields current and every cached spectrum stale, as after an advance.
   void state_changed();
+
+  // Set by an extension whose right-hand side gives d/dt at the physical time in either direction
+  // of the run; `advance` then integrates a run with `TMAX` < 0 forward in s = -t.
+  bool time_reversed_ = false;
 
  private:
   // The state vector [eta; psi] and the derivative vector [eta_t; psi_t] that the integrator

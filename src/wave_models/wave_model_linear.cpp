@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "numerics/finite.hpp"
 #include "wave_models/getters.hpp"
 
 namespace nerix {
@@ -37,6 +38,8 @@ wave_model_linear::wave_model_linear(const input_parameters& input, const grid& 
       psi_hat0_against_(p, q) = complex(-s_psi * against.imag(), s_psi * against.real());  // +i s a
     }
   }
+  initial_spectra_finite_ = all_finite(eta_hat0_along_.span()) && all_finite(eta_hat0_against_.span()) &&
+                            all_finite(psi_hat0_along_.span()) && all_finite(psi_hat0_against_.span());
   t = 0.0;
   iflag = 2;
   transform_eta();

@@ -36,6 +36,9 @@ class wave_model_linear final : public wave_model {
   void get_psi_hat_into(spectrum_view out) override;
   void get_eta_t_hat_into(spectrum_view out) override;
   void get_psi_t_hat_into(spectrum_view out) override;
+  /// The spectra at any time are those at t = 0 turned by phases of modulus 1, so they are finite
+  /// exactly when those are; decided once, at construction.
+  bool state_is_finite() override { return initial_spectra_finite_; }
 
   /// The phase factors exp(-i omega t) of the current time (nx/2+1, ny).
   const spectrum2d& phase() const { return phase_; }
@@ -55,6 +58,7 @@ class wave_model_linear final : public wave_model {
   spectrum2d psi_hat0_against_;
   field2d omega_;    // omega per mode, half layout
   spectrum2d work_;  // scratch spectrum consumed by the backward transforms
+  bool initial_spectra_finite_ = true;
 
   // out = phase along + conj(phase) against, per mode.
   void rotate(const spectrum2d& along, const spectrum2d& against, spectrum_view out) const;

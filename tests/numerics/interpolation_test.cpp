@@ -71,11 +71,11 @@ TEST(Interp2, RefusesWhatItCannotInterpolate) {
   const std::vector<double> ys = {0.0, 2.0};
   const field2d z(2, 2, 1.0);
   EXPECT_EQ(listing_of_fatal([&] { interp2(xs, ys, z, std::vector<double>{1.5}, std::vector<double>{1.0}); }),
-            " range = [0.01.0], value = 1.5\n"
+            " range = [0.0 1.0], value = 1.5\n"
             " Interpolation value is outside valid range of x_in. Extrapolation not supported.\n");
   EXPECT_EQ(
       listing_of_fatal([&] { interp2(xs, ys, z, std::vector<double>{0.5}, std::vector<double>{-3.0}); }),
-      " range = [0.02.0], value = -3.0\n"
+      " range = [0.0 2.0], value = -3.0\n"
       " Interpolation value is outside valid range of y_in. Extrapolation not supported.\n");
   const std::vector<double> bad_y = {0.0, -1.0};
   EXPECT_EQ(listing_of_fatal([&] { interp2(xs, bad_y, z, {}, {}); }),

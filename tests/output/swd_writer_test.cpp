@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <numbers>
 #include <random>
 
@@ -401,6 +402,67 @@ TEST(SwdFailure, FileThatCannotBeWrittenEndsTheRunNamingIt) {
   }
   EXPECT_NE(out.text().find("/dev/full"), std::string::npos) << out.text();
   EXPECT_NE(out.text().find("No space left on device"), std::string::npos) << out.text();
+}
+
+// Nothing that is not a finite 4-byte real reaches the file. A step holding an infinity, a NaN
+// or a value beyond the binary32 range (also one that only the doubling of a kx > 0 term pushes
+// beyond it) is refused whole and not counted; the steps around it are written.
+TEST(SwdFailure, StepThatIsNotAFiniteFourByteRealIsRefused) {
+  struct value_case {
+    complex value;
+    int kx;
+    swd_value_range result;
+  };
+  const double big = 0.6 * std::numeric_limits<float>::max();
+  const value_case cases[] = {
+      {{std::numeric_limits<double>::quiet_NaN(), 0.0}, 1, swd_value_range::not_finite},
+      {{0.0, -std::numeric_limits<double>::infinity()}, 2, swd_value_range::not_finite},
+      {{1e39, 0.0}, 0, swd_value_range::beyond_binary32},
+      {{big, 0.0}, 1, swd_value_range::beyond_binary32},
+  };
+  for (const value_case& c : cases) {
+    fixed_clock clock;
+    scratch_dir dir;
+    const std::string path = dir.file("v.swd");
+    const spectrum2d good = numbered(5, 1, 0);
+    spectrum2d bad = good;
+    bad(c.kx, 0) = c.value;
+    {
+      swd_write_shape_1_or_2 w(path, header("", 3, 3, -1.0), 8, 1.0);
+      EXPECT_EQ(w.write_step(good, good), swd_value_range::fits);
+      EXPECT_EQ(w.write_step(good, bad), c.result) << c.value;
+      EXPECT_EQ(w.steps_written(), 1);
+      EXPECT_EQ(w.write_step(good, good), swd_value_range::fits);
+      listing_capture quiet;
+      w.close();
+    }
+    const auto f = read_swd(path);
+    EXPECT_EQ(f.records.size(), 2u);
+    EXPECT_EQ(f.trailing_bytes, 0u);
+  }
+  // At kx = 0 the same large value is not doubled and fits.
+  fixed_clock clock;
+  scratch_dir dir;
+  spectrum2d a = numbered(5, 1, 0);
+  a(0, 0) = big;
+  swd_write_shape_1_or_2 w(dir.file("w.swd"), header("", 3, 1, -1.0), 8, 1.0);
+  EXPECT_EQ(w.write_step(a, a), swd_value_range::fits);
+}
+
+// A header real beyond the binary32 range ends the run before the file is created.
+TEST(SwdFailure, HeaderValueBeyondFourByteRealsEndsTheRunWithoutAFile) {
+  scratch_dir dir;
+  const std::string path = dir.file("h.swd");
+  auto h = header("", 1, 1, -1.0);
+  h.dt = 1e300;
+  listing_capture out;
+  EXPECT_THROW(swd_write_shape_1_or_2(path, h, 8, 1.0), fatal_stop);
+  EXPECT_NE(
+      out.text().find(" Error: The SWD header value dt = 1E+300 is not a finite 4-byte real; the file '" +
+                      path + "' is not written.\n"),
+      std::string::npos)
+      << out.text();
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace

@@ -289,28 +289,33 @@ TEST(TimeSave, BadTimeSeriesInputOpensNoFile) {
   EXPECT_FALSE(std::filesystem::exists(s.swd()));
 }
 
+// The share of |TMAX| done, in 5 % steps, and the processor time still to go; a run backward in
+// time (TMAX < 0) shows the same line at the same share.
 TEST(TimeSave, ProgressLineIn5PercentSteps) {
-  recorder_setup s(1, -1.0);
-  s.in.NML.TMAX = 100.0;
-  s.in.NML.OUTPUT.fill("");
-  const grid g = s.make_grid();
-  time_save rec(s.in, g, s.nml, 3, "2.0-06");
-  struct step {
-    double t, elapsed;
-  };
-  const step steps[] = {{0, 0}, {1, 1}, {2.5, 10}, {5, 20}, {7.5, 30}, {50, 3600}, {100, 8000}};
-  listing_capture out;
-  ::testing::internal::CaptureStdout();
-  for (const step& st : steps) rec.show_progress(st.t, st.elapsed);
-  const std::string console = ::testing::internal::GetCapturedStdout();
-  const std::string want =
-      "  0% [--D --:--:--]\n"
-      "  5% [ 0D  0: 6:30]\n"
-      " 10% [ 0D  0: 6:10]\n"
-      " 50% [ 0D  1: 0: 0]\n"
-      "100% [ 0D  0: 0: 0]\n";
-  EXPECT_EQ(out.text(), want);
-  EXPECT_EQ(console, want);
+  for (const double direction : {1.0, -1.0}) {
+    SCOPED_TRACE(direction);
+    recorder_setup s(1, -1.0);
+    s.in.NML.TMAX = direction * 100.0;
+    s.in.NML.OUTPUT.fill("");
+    const grid g = s.make_grid();
+    time_save rec(s.in, g, s.nml, 3, "2.0-06");
+    struct step {
+      double t, elapsed;
+    };
+    const step steps[] = {{0, 0}, {1, 1}, {2.5, 10}, {5, 20}, {7.5, 30}, {50, 3600}, {100, 8000}};
+    listing_capture out;
+    ::testing::internal::CaptureStdout();
+    for (const step& st : steps) rec.show_progress(direction * st.t, st.elapsed);
+    const std::string console = ::testing::internal::GetCapturedStdout();
+    const std::string want =
+        "  0% [--D --:--:--]\n"
+        "  5% [ 0D  0: 6:30]\n"
+        " 10% [ 0D  0: 6:10]\n"
+        " 50% [ 0D  1: 0: 0]\n"
+        "100% [ 0D  0: 0: 0]\n";
+    EXPECT_EQ(out.text(), want);
+    EXPECT_EQ(console, want);
+  }
 }
 
 }  // namespace

@@ -89,6 +89,49 @@ TEST(DepthTable, TablesThatDoNotFitTheGridEndTheRun) {
   }
 }
 
+// A bathymetry holds water: a depth that is not positive, or beyond the 4-byte reals, is refused
+// as the file is read, naming its line. A table flat up to the rounding of the interpolation is
+// flat for method 2; depths whose responses to the peak wave (Tp = 8 s) cannot be told apart, by
+// a depth that varies too little or by water deep at every depth, are refused naming the file.
+TEST(DepthTable, DepthsThatAreNotWaterOrTooAlikeForMethod2) {
+  struct bathymetry_case {
+    const char* name;
+    std::string text;
+    bool at_read;      // refused while reading the file (else by the set-up of method 2)
+    std::string what;  // the refusal after the file name; empty: accepted
+  };
+  const bathymetry_case cases[] = {
+      {"a dry point", "0 2\n40 0\n80 10\n", true,
+       ", line 2: the depth 0.0 is not positive; the table must hold water depths."},
+      {"a negative depth below a comment", "# beach\n0 2\n40 -1.5\n80 10\n", true,
+       ", line 3: the depth -1.5 is not positive; the table must hold water depths."},
+      {"a depth beyond the 4-byte reals", "0 2\n40 1e300\n80 10\n", true,
+       ", line 2: the depth 1E+300 is beyond the range of the 4-byte reals, as the depth H may not be."},
+      {"flat, but not after interpolation", "-100 20\n100000 20\n", false, ""},
+      {"varying by a millionth", "0 20\n80 20.00002\n", false,
+       " varies too little for vardepth = 2: at x = "},
+      {"deep water at every depth", "0 150\n80 200\n", false, " varies too little for vardepth = 2: at x = "},
+  };
+  for (const bathymetry_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    physics_setup s(16, 80.0);
+    const std::string path = s.write("bathymetry.dat", c.text);
+    s.in.NML.BATHYMETRY_FILE = path;
+    listing_capture listing;
+    try {
+      depth d(s.in, s.plain, s.dealiased, *s.fft);
+      d.setup(2.0 * pi / 8.0);
+      EXPECT_TRUE(c.what.empty()) << "accepted";
+      for (std::size_t p = 0; p < d.coef_href().size(); ++p) EXPECT_EQ(d.coef_href()[p], 1.0);
+    } catch (const fatal_stop&) {
+      ASSERT_FALSE(c.what.empty()) << listing.text();
+      const std::string expected = c.at_read ? " Error reading file " + path + c.what + "\n"
+                                             : " Error: The depth in the bathymetry file " + path + c.what;
+      EXPECT_EQ(listing.text().substr(0, expected.size()), expected);
+    }
+  }
+}
+
 // ---- Method 2: set-up ---------------------------------------------------------------------------
 
 TEST(DepthSetup, APeakFrequencyThatIsNotPositiveEndsTheRun) {

@@ -104,6 +104,17 @@ std::string block(std::string_view header, std::initializer_list<std::string_vie
   return s + lines({closing});
 }
 
+// A one-dimensional spectrum file (ITYPE 3) that the check refuses for the reason `why`.
+error_case spectrum_file_refused(const char* name, const std::string& file, const std::string& why) {
+  return {name,
+          [file](namelist_record& r) {
+            r.ITYPE = 3;
+            r.TP = -1.0;
+            r.INITFILE = fixture(file);
+          },
+          refusal("       initfile = " + fixture(file) + ": " + why)};
+}
+
 const error_case error_cases[] = {
     // Group 1
     {"swd_amp", [](auto& r) { r.SWD_AMP = 2; },
@@ -210,22 +221,14 @@ const error_case error_cases[] = {
      },
      block(inconsistent, {"       Inputfile with frequency/directional spectrum has invalid format."},
            combination)},
-    {"spectrum_decreasing",
-     [](auto& r) {
-       r.ITYPE = 3;
-       r.TP = -1.0;
-       r.INITFILE = fixture("freq_decreasing.dat");
-     },
-     refusal("       initfile = " + fixture("freq_decreasing.dat") +
-             ": the frequencies must be positive, finite and strictly increasing.")},
-    {"spectrum_empty",
-     [](auto& r) {
-       r.ITYPE = 3;
-       r.TP = -1.0;
-       r.INITFILE = fixture("freq_zero_count.dat");
-     },
-     refusal("       initfile = " + fixture("freq_zero_count.dat") +
-             ": the file holds no frequencies (n_freq < 1).")},
+    spectrum_file_refused("spectrum_decreasing", "freq_decreasing.dat",
+                          "the frequencies must be positive, finite and strictly increasing."),
+    spectrum_file_refused(
+        "spectrum_huge_values", "freq_huge_values.dat",
+        "the spectral values are too large: the significant wave height they give is beyond "
+        "the range of the 4-byte reals of the SWD file."),
+    spectrum_file_refused("spectrum_empty", "freq_zero_count.dat",
+                          "the file holds no frequencies (n_freq < 1)."),
     {"torsethaugen_tp",
      [](auto& r) {
        r.ITYPE = 4;
@@ -305,6 +308,24 @@ const error_case error_cases[] = {
          block(inconsistent,
                {"       File with influxing data cannot be found. Check 'influx_file' in input file."},
                combination)},
+    // Scales written into the SWD header (before group 5), and the wavenumber spacing (after
+    // group 10): values beyond the 4-byte reals of the file.
+    {"g_beyond_4_byte_reals", [](auto& r) { r.G = 1e300; },
+     refusal("       g = 1E+300: the acceleration of gravity must be positive and within the range of the "
+             "4-byte reals of the SWD file.")},
+    {"g_zero", [](auto& r) { r.G = 0.0; },
+     refusal("       g = 0.0: the acceleration of gravity must be positive and within the range of the "
+             "4-byte reals of the SWD file.")},
+    {"lscale_beyond_4_byte_reals", [](auto& r) { r.LSCALE = 1e300; },
+     refusal("       lscale = 1E+300: the length scale must lie within the range of the 4-byte reals of the "
+             "SWD file.")},
+    {"h_beyond_4_byte_reals", [](auto& r) { r.H = 1e300; },
+     refusal(
+         "       h = 1E+300: a finite depth must lie within the range of the 4-byte reals of the SWD file "
+         "(h <= 0 means infinite depth).")},
+    {"spacing_beyond_4_byte_reals", [](auto& r) { r.KXMAX = 1e300; },
+     refusal("       kxmax = 1E+300: the wavenumber spacing 2 kxmax/nx must lie within the range of the "
+             "4-byte reals of the SWD file.")},
     // Group 7
     {"kxmax_zero", [](auto& r) { r.KXMAX = 0.0; },
      refusal("       kxmax = 0.0: the largest wavenumber along x must not be zero.")},
@@ -340,6 +361,9 @@ const error_case error_cases[] = {
      refusal("       sf_nout = -1: the number of spatial outputs must not be negative.")},
     {"tmax_zero", [](auto& r) { r.TMAX = 0.0; },
      refusal("       tmax = 0.0: the end time must not be zero when outputs are requested.")},
+    {"tmax_beyond_4_byte_reals", [](auto& r) { r.TMAX = 1e300; },
+     refusal("       tmax = 1E+300: the output interval tmax/(sf_nout-1) must lie within the range of the "
+             "4-byte reals of the SWD file.")},
     // Group 10
     {"nx_small", [](auto& r) { r.NX = 2; }, block(inconsistent, {"       nx is too small."}, combination)},
     {"ny_small",
@@ -523,6 +547,10 @@ double k_deep(double t) {
 const std::string steepness_info(double s) {
   return lines({"Info: "}) + free_line("      Seastate wave steepness: kp*Hs/2= ", s) + "\n";
 }
+
+const std::string unwritten_outputs =
+    lines({"Warning:", "       The results selected by output_timeseries and output_grid are computed",
+           "       but not written to any file; only the SWD file is written."});
 
 const pass_case pass_cases[] = {
     // Group 1
@@ -866,6 +894,16 @@ const pass_case pass_cases[] = {
        r.SF_NOUT = 6;
      },
      "", [](const outcome& o) { EXPECT_EQ(o.nml.TMAX, -60.0); }},
+    // After group 9: results the grouped-dataset sink keeps nothing of.
+    {"unwritten_time_series",
+     [](auto& r) {
+       r.OUTPUT_TIMESERIES[2] = "stat";
+       r.TS_NOUT = 5;
+     },
+     unwritten_outputs, nullptr},
+    {"unwritten_grid", [](auto& r) { r.OUTPUT_GRID[1] = "kxky"; }, unwritten_outputs, nullptr},
+    {"nothing_unwritten", [](auto& r) { r.OUTPUT_TIMESERIES[0] = "height"; }, "",
+     [](const outcome& o) { EXPECT_EQ(o.text.find(unwritten_outputs), std::string::npos); }},
     // Group 10
     {"ndim1_ny_corrected", [](auto& r) { r.NY = 4; },
      lines({"Warning: Inconsistent input file:", "         In 1D (ndim = 1) ny and Fy must be equal to one.",

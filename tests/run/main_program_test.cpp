@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "framework/listing.hpp"
 #include "framework/scratch_dir.hpp"
 #include "input/namelist.hpp"
+#include "output/swd_reader.hpp"
 #include "run/run_test_support.hpp"
 
 namespace nerix {
@@ -215,6 +217,32 @@ TEST(Program, FaultyInputNamesItsLineAndExitsNonZero) {
     EXPECT_NE(r.listing.find(lines), std::string::npos) << r.listing;
     EXPECT_FALSE(std::filesystem::exists(dir.file("run1.log_nml")));
   }
+}
+
+// A sea far too steep for its model (HOSM of order 5, Hs = 25 m at Tp = 10 s) blows up within a
+// few output steps: the run ends through the fatal path naming the time at which the solution is
+// no longer finite, and the SWD file keeps the steps before that time, whole and finite.
+TEST(Program, SolutionNoLongerFiniteEndsTheRunAndKeepsTheStepsBefore) {
+  scratch_dir dir;
+  write_file(dir.file("steep.inp"),
+             "&HOSM\n  SOLVER = 'HOSM'\n  M = 5\n  ITYPE = 1\n  HS = 25.0\n  TP = 10.0\n  NX = 32\n"
+             "  KXMAX = -8.0\n  TMAX = 60.0\n  SF_NOUT = 7\n  ODESOLVER = 'rkf45_step'\n  DT = 0.1\n"
+             "  OUTFILE = 'steep'\n/\n");
+  const program_run r = run_nerix(dir, "steep.inp");
+  EXPECT_NE(r.status, 0);
+  const std::string line = " Error: The solution is no longer finite at t = ";
+  const std::size_t at = r.listing.find(line);
+  ASSERT_NE(at, std::string::npos) << r.listing;
+  EXPECT_EQ(r.listing.find("Time spent:"), std::string::npos);
+  const double t = std::stod(r.listing.substr(at + line.size()));
+  ASSERT_GT(t, 0.0);
+  // The outputs come every 10 s from t = 0: those before t are in the file.
+  const test::swd_file_contents swd = test::read_swd(dir.file("steep.swd"));
+  EXPECT_EQ(swd.trailing_bytes, 0u);
+  EXPECT_EQ(swd.records.size(), static_cast<std::size_t>(std::lround(t / 10.0)));
+  for (const auto& step : swd.records)
+    for (const auto& array : step)
+      for (const auto& v : array) ASSERT_TRUE(std::isfinite(v.real()) && std::isfinite(v.imag()));
 }
 
 TEST(Program, MissingInputFileIsNamed) {

@@ -12,6 +12,7 @@
 #include "framework/listing.hpp"
 #include "second_order/wave_model_secondorder.hpp"
 #include "second_order_reference.hpp"
+#include "second_order_run.hpp"
 
 namespace nerix {
 namespace {
@@ -110,10 +111,13 @@ TEST_P(SecondOrderOdeFields, IntegrationFollowsTheClosedForm) {
 INSTANTIATE_TEST_SUITE_P(Fields, SecondOrderOdeFields, ::testing::ValuesIn(waves_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-// Each integrator carries the model; tighter tolerances give smaller errors.
+// Each integrator carries the model; tighter tolerances give smaller errors. A run backward in
+// time (TMAX < 0) is the sea at the earlier time, with its time derivatives and its potential
+// at z = 0, to the same tolerance as forward.
 struct solver_case {
   const char* odesolver;
   double relt, tolerance;
+  double direction;  // sign of TMAX and of the output time
 };
 
 class SecondOrderOdeSolvers : public ::testing::TestWithParam<solver_case> {};
@@ -121,32 +125,67 @@ class SecondOrderOdeSolvers : public ::testing::TestWithParam<solver_case> {};
 TEST_P(SecondOrderOdeSolvers, AgreeWithTheClosedFormToTheirTolerance) {
   const solver_case& c = GetParam();
   model_setup s(16, 1, 0.15, 1.0, 2, 1, 5.0);
-  listing_capture quiet;
   s.in.NML.ODESOLVER = c.odesolver;
   s.in.NML.RELT = c.relt;
   s.in.NML.ABST = 1e-12;
   s.in.NML.DT = 0.05;
+  s.in.NML.TMAX = c.direction * 100.0;
   const spectrum2d a = s.amplitudes({{2, 0, 0.2, 0.3}, {3, 0, 0.15, -1.1}});
-  wave_model_secondorder closed(s.in, s.plain, s.dealiased, *s.fft, a);
-  wave_model_secondorderode ode(s.in, s.plain, s.dealiased, *s.fft, a);
-  const double t = 2.0 * two_pi / std::sqrt(gravity * 0.3 * std::tanh(1.5));
-  ode.advance(t);
-  closed.advance(t);
-  EXPECT_EQ(ode.iflag, 2);
-  EXPECT_LT(max_abs_difference(ode.get_eta(), closed.get_eta()), c.tolerance);
-  EXPECT_EQ(ode.relt, ode.solver().relerr());
-  EXPECT_EQ(ode.abst, ode.solver().abserr());
+  test::second_order_run<wave_model_secondorder> closed(s, a);
+  test::second_order_run<wave_model_secondorderode> ode(s, a);
+  const double omega = std::sqrt(gravity * 0.3 * std::tanh(1.5));
+  const double t = c.direction * 2.0 * two_pi / omega;
+  ode.at(t);
+  closed.at(t);
+  EXPECT_EQ(ode.model.iflag, 2);
+  EXPECT_EQ(ode.model.t, t);
+  EXPECT_LT(max_abs_difference(ode.model.get_eta(), closed.model.get_eta()), c.tolerance);
+  EXPECT_LT(max_abs_difference(ode.model.get_eta_t(), closed.model.get_eta_t()), omega * c.tolerance);
+  EXPECT_LT(max_abs_difference(ode.kin.get_phi(0.0), closed.kin.get_phi(0.0)), gravity / omega * c.tolerance);
+  EXPECT_LT(max_abs_difference(ode.kin.get_phi_t(0.0), closed.kin.get_phi_t(0.0)), gravity * c.tolerance);
+  EXPECT_EQ(ode.model.relt, ode.model.solver().relerr());
+  EXPECT_EQ(ode.model.abst, ode.model.solver().abserr());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Solvers, SecondOrderOdeSolvers,
-    ::testing::Values(solver_case{"ode113", 1e-6, 1e-6}, solver_case{"ode113", 1e-10, 1e-10},
-                      solver_case{"rkf45", 1e-6, 1e-6}, solver_case{"rkf45", 1e-10, 1e-10},
-                      solver_case{"rkf45_step", 0.0, 2e-7}),
+    ::testing::Values(solver_case{"ode113", 1e-6, 1e-6, 1.0}, solver_case{"ode113", 1e-10, 1e-10, 1.0},
+                      solver_case{"rkf45", 1e-6, 1e-6, 1.0}, solver_case{"rkf45", 1e-10, 1e-10, 1.0},
+                      solver_case{"rkf45_step", 0.0, 2e-7, 1.0}, solver_case{"ode113", 1e-10, 1e-10, -1.0},
+                      solver_case{"rkf45", 1e-10, 1e-10, -1.0}, solver_case{"rkf45_step", 0.0, 2e-7, -1.0}),
     [](const auto& param_info) {
-      return std::string(param_info.param.odesolver) + "_" + std::to_string(param_info.index);
+      return std::string(param_info.param.odesolver) +
+             (param_info.param.direction < 0.0 ? "_backward_" : "_") + std::to_string(param_info.index);
     });
 
+// One free wave eta1 = a cos(k x - omega t) on depth h, run backward in time: at every output time
+// the first harmonic is the free wave at that earlier time and the second harmonic is the bound
+// Stokes wave, of amplitude k a^2 (3 - s^2)/(4 s^3), s = tanh(kh), in phase with 2 (k x - omega t).
+TEST(SecondOrderOdeBackward, StokesHarmonicStaysBound) {
+  for (const char* odesolver : {"ode113", "rkf45_step"}) {
+    model_setup s(16, 1, 1.0, 1.0, 2, 1, 1.0);
+    listing_capture quiet;
+    s.in.NML.ODESOLVER = odesolver;
+    s.in.NML.RELT = 1e-10;
+    s.in.NML.ABST = 1e-14;
+    s.in.NML.DT = 0.002;
+    s.in.NML.TMAX = -1.5;
+    const double a = 0.1, k = 1.0, h = 1.0;
+    const double sg = std::tanh(k * h);
+    const double omega = std::sqrt(gravity * k * sg);
+    const double bound = k * a * a * (3.0 - sg * sg) / (4.0 * sg * sg * sg);
+    wave_model_secondorderode model(s.in, s.plain, s.dealiased, *s.fft, s.single_wave(1, 0, a));
+    for (double t : {-0.5, -1.0, -1.5}) {
+      model.advance(t);
+      ASSERT_EQ(model.iflag, 2);
+      // eta = sum over +-k of X e^{ikx}: a wave A cos(kx - phase) has X(k) = (A/2) e^{-i phase}.
+      const spectrum2d eta_hat = model.get_eta_hat();
+      EXPECT_LT(std::abs(2.0 * eta_hat(1, 0) - std::polar(a, -omega * t)), 1e-8) << odesolver << " t=" << t;
+      EXPECT_LT(std::abs(2.0 * eta_hat(2, 0) - std::polar(bound, -2.0 * omega * t)), 1e-8)
+          << odesolver << " t=" << t;
+    }
+  }
+}
 // ---- The right-hand side on its own -------------------------------------------------------------
 
 // Random state with non-zero means.
@@ -183,9 +222,9 @@ TEST(SecondOrderOdeRhs, SeaAtRestLeavesTheLinearEquations) {
   }
 }
 
-// TMAX < 0 negates the derivatives exactly, also those stored at construction; the time enters
-// only through the first-order field, so the state enters linearly.
-TEST(SecondOrderOdeRhs, TimeReversalAndLinearityInTheState) {
+// The right-hand side is d/dt at the physical time it is given, whatever the direction of the
+// run; the time enters only through the first-order field, so the state enters linearly.
+TEST(SecondOrderOdeRhs, DirectionOfTheRunAndLinearityInTheState) {
   listing_capture quiet;
   model_setup s(10, 5, 0.2, 0.3, 2, 2, -1.0);
   const spectrum2d a = s.amplitudes({{1, 1, 0.2, 0.3}, {2, 4, 0.1, 1.0}});
@@ -196,19 +235,19 @@ TEST(SecondOrderOdeRhs, TimeReversalAndLinearityInTheState) {
   EXPECT_FALSE(forward.time_reversed());
   EXPECT_TRUE(backward.time_reversed());
   const field2d f0 = forward.get_eta_t(), b0 = backward.get_eta_t();
-  for (std::size_t n = 0; n < f0.size(); ++n) EXPECT_EQ(b0[n], -f0[n]);
+  for (std::size_t n = 0; n < f0.size(); ++n) EXPECT_EQ(b0[n], f0[n]);
 
   field2d eta(10, 5), psi(10, 5), zero(10, 5);
   random_state(eta, psi, 3);
   field2d fe(10, 5), fp(10, 5), be(10, 5), bp(10, 5), ze(10, 5), zp(10, 5), z2e(10, 5), z2p(10, 5);
-  forward.rhs(2.1, eta, psi, fe, fp);
-  backward.rhs(2.1, eta, psi, be, bp);
+  forward.rhs(-2.1, eta, psi, fe, fp);
+  backward.rhs(-2.1, eta, psi, be, bp);
   for (std::size_t n = 0; n < fe.size(); ++n) {
-    EXPECT_EQ(be[n], -fe[n]);
-    EXPECT_EQ(bp[n], -fp[n]);
+    EXPECT_EQ(be[n], fe[n]);
+    EXPECT_EQ(bp[n], fp[n]);
   }
   // rhs(t, state) - rhs(t, 0) is the linear part, the same at any other time.
-  forward.rhs(2.1, zero, zero, ze, zp);
+  forward.rhs(-2.1, zero, zero, ze, zp);
   field2d fe2(10, 5), fp2(10, 5);
   forward.rhs(5.0, eta, psi, fe2, fp2);
   forward.rhs(5.0, zero, zero, z2e, z2p);
