@@ -796,8 +796,10 @@ void wave_model_hosm::nonlinear_terms(int ndim, const_field_view eta, const_spec
 
 // ---- Right-hand side --------------------------------------------------------------------------
 
+// The ramp grows with the time elapsed since the start, |t|, so that a run backward in time
+// switches its nonlinear terms on as gradually as one forward.
 double wave_model_hosm::ramp(double time) const {
-  if (ta_ > 0.0) return 1.0 - std::exp(-std::pow(time / ta_, na_));
+  if (ta_ > 0.0) return 1.0 - std::exp(-std::pow(std::abs(time) / ta_, na_));
   if (ta_ < 0.0) return -ta_;
   return 1.0;
 }
@@ -890,10 +892,6 @@ void wave_model_hosm::rhs(double time, const_field_view eta, const_field_view ps
       pt[p] = a[p] * pt[p] - g * e[p] - d[p] * ps[p];
     }
     et[influx_->ix()] += 2.0 * influx_->value_at(time);
-  }
-  if (negate_rhs_) {
-    for (std::size_t p = 0; p < n; ++p) et[p] = -et[p];
-    for (std::size_t p = 0; p < n; ++p) pt[p] = -pt[p];
   }
 }
 

@@ -44,8 +44,6 @@ wave_model_hosm::wave_model_hosm(const input_parameters& input, const grid& plai
   make_components(input, fft);
   size_term_scratch();
 
-  // Integrating backward in time is integrating the negated equations forward.
-  negate_rhs_ = input.NML.TMAX < 0.0;
   t = 0.0;
   copy_into(eta0, eta_);
   copy_into(psi0, psi_);

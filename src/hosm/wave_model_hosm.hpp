@@ -39,8 +39,8 @@ namespace nerix {
 class wave_model_hosm final : public wave_model_integrated {
  public:
   /// Builds the model at t = 0 from the initial elevation and potential (plain grid, copied):
-  /// the components selected by `VARDEPTH`, `INFLUXING` and `BREAKING`, the sign of the
-  /// right-hand side (negated for `TMAX` < 0), the initial derivatives, the initial energy, and
+  /// the components selected by `VARDEPTH`, `INFLUXING` and `BREAKING`, the direction of the
+  /// run (backward in time for `TMAX` < 0), the initial derivatives, the initial energy, and
   /// the integrator named by `ODESOLVER` (an unknown name prints
   /// ": Invalid choice of odesolver in wave_model_hosm::constructor." and ends the run).
   /// `iflag` and `nfev` are 0 afterwards.
@@ -64,9 +64,10 @@ class wave_model_hosm final : public wave_model_integrated {
   /// grid, every value written; they must not overlap the inputs):
   ///   eta_t = P[W_1 + R N_eta],  psi_t = P[R N_psi] - g eta,
   /// P the transform to the plain grid, N the nonlinear terms with the breaking contributions,
-  /// R the ramp (1 - exp(-(t/TA)^NA) for TA > 0, -TA for TA < 0, 1 for TA = 0). With influx the
-  /// terms are weighted by the influx zones, damped and forced instead (no ramp). Both results are
-  /// negated when the model runs backward (`TMAX` < 0). Does not count as an evaluation (`nfev`).
+  /// R the ramp (1 - exp(-(|t|/TA)^NA) for TA > 0, -TA for TA < 0, 1 for TA = 0). With influx the
+  /// terms are weighted by the influx zones, damped and forced instead (no ramp). The results are
+  /// d/dt at the physical time t also in a run backward in time. Does not count as an evaluation
+  /// (`nfev`).
   void rhs(double t, const_field_view eta, const_field_view psi, field_view eta_t, field_view psi_t) override;
 
   /// Nonlinear parts of the surface conditions on the dealiased grid, truncated at order M,
@@ -88,8 +89,6 @@ class wave_model_hosm final : public wave_model_integrated {
 
   /// Nonlinear order M.
   int order() const { return order_; }
-  /// True when the right-hand side is negated (`TMAX` < 0 at construction).
-  bool negate_rhs() const { return negate_rhs_; }
 
   /// The model's dealiased work memory, as lent to its kinematics. It holds nothing from one
   /// evaluation of the right-hand side to the next, so the kinematics works in it at output times
@@ -178,7 +177,6 @@ class wave_model_hosm final : public wave_model_integrated {
   bool influxing_;
   double g_;
   double ta_, na_;
-  bool negate_rhs_ = false;
   bool direct_ = true;  // no breaking in the right-hand side and no influx
   spectral_band padded_band_{}, full_band_{};
   depth_treatment depth_kind_ = depth_treatment::constant;

@@ -32,7 +32,6 @@ wave_model_secondorderode::wave_model_secondorderode(const input_parameters& inp
       kinematic_ext_(dealiased.nx, dealiased.ny),
       dynamic_ext_(dealiased.nx, dealiased.ny) {
   assert(a.nx() == plain.nx && a.ny() == plain.ny);
-  time_reversed_ = input.NML.TMAX < 0.0;
   for (std::size_t n = 0; n < q_.size(); ++n) q_[n] = plain.k[n] * plain.tanhkh[n];
   for (std::size_t n = 0; n < q_ext_.size(); ++n) {
     q_ext_[n] = dealiased.k[n] * dealiased.tanhkh[n];

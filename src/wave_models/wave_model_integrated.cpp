@@ -50,6 +50,7 @@ wave_model_integrated::wave_model_integrated(const input_parameters& input, cons
       psi_(y_.data() + points(plain), plain.nx, plain.ny),
       eta_t_(yp_.data(), plain.nx, plain.ny),
       psi_t_(yp_.data() + points(plain), plain.nx, plain.ny),
+      time_reversed_(input.NML.TMAX < 0.0),
       plain_transform_(fft) {
   t = 0.0;
 }

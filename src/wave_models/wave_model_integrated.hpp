@@ -62,8 +62,9 @@ class wave_model_integrated : public wave_model {
   bool time_reversed() const { return time_reversed_; }
 
  protected:
-  /// Sizes the state and derivative vectors (zero) for the plain grid; `t` = 0. The extension
-  /// fills eta and psi, evaluates the initial derivatives and then calls `make_integrator`.
+  /// Sizes the state and derivative vectors (zero) for the plain grid; `t` = 0; the run goes
+  /// backward in time when `TMAX` < 0. The extension's `rhs` gives d/dt at the physical time in
+  /// either direction. The extension fills eta and psi, evaluates the initial derivatives and then calls `make_integrator`.
   wave_model_integrated(const input_parameters& input, const grid& plain, const grid& dealiased,
                         fft_layer& fft);
 
@@ -76,10 +77,6 @@ class wave_model_integrated : public wave_model {
 
   /// Marks the four stored fields current and every cached spectrum stale, as after an advance.
   void state_changed();
-
-  // Set by an extension whose right-hand side gives d/dt at the physical time in either direction
-  // of the run; `advance` then integrates a run with `TMAX` < 0 forward in s = -t.
-  bool time_reversed_ = false;
 
  private:
   // The state vector [eta; psi] and the derivative vector [eta_t; psi_t] that the integrator
@@ -98,6 +95,7 @@ class wave_model_integrated : public wave_model {
   class rhs_adapter;
 
   double initial_energy_ = 0.0;
+  bool time_reversed_;  // TMAX < 0: integrated forward in s = -t
   fft_layer_transform plain_transform_;  // plain-grid transforms of the fixed-step filter
   field2d breaking_filter_;              // weights of BREAKING 1, 2 for the fixed-step integrator
   std::unique_ptr<ode_solver> solver_;

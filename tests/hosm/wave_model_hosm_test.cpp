@@ -269,7 +269,9 @@ TEST(WaveModelHosmAdvance, OrderOneFollowsTheLinearModel) {
       {"1-D rkf45 finite depth", {"", 32, 1, 0.5}, "rkf45", 10.0},
       {"1-D rkf45_step", {"", 32, 1, -1.0}, "rkf45_step", 10.0},
       {"2-D ode113", {"", 16, 8, -1.0}, "ode113", 10.0},
-      {"1-D backward", {"", 32, 1, -1.0}, "ode113", -10.0},
+      {"1-D ode113 backward", {"", 32, 1, -1.0}, "ode113", -10.0},
+      {"1-D rkf45 backward", {"", 32, 1, 0.5}, "rkf45", -10.0},
+      {"1-D rkf45_step backward", {"", 32, 1, -1.0}, "rkf45_step", -10.0},
   };
   for (const advance_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -287,13 +289,13 @@ TEST(WaveModelHosmAdvance, OrderOneFollowsTheLinearModel) {
     const sea w = make_sea(s, 0.1);
     wave_model_hosm model(s.in, s.plain, s.dealiased, *s.fft, w.eta, w.psi);
     wave_model_linear linear(s.in, s.plain, s.dealiased, *s.fft, w.amp);
-    EXPECT_EQ(model.negate_rhs(), c.tmax < 0.0);
+    EXPECT_EQ(model.time_reversed(), c.tmax < 0.0);
     const double sign = c.tmax < 0.0 ? -1.0 : 1.0;
     int nfev = 0;
     for (int step = 1; step <= 4; ++step) {
-      const double t_out = 1.5 * step;
+      const double t_out = sign * 1.5 * step;
       model.advance(t_out);
-      linear.advance(sign * t_out);
+      linear.advance(t_out);
       ASSERT_EQ(model.iflag, 2);
       EXPECT_EQ(model.t, t_out);
       EXPECT_GT(model.nfev, nfev);
@@ -305,9 +307,8 @@ TEST(WaveModelHosmAdvance, OrderOneFollowsTheLinearModel) {
       const double scale = max_abs(linear.get_eta());
       EXPECT_LT(max_abs_difference(model.get_eta(), linear.get_eta()), 2e-6 * scale) << "t = " << t_out;
       EXPECT_LT(max_abs_difference(model.get_psi(), linear.get_psi()), 2e-6 * max_abs(linear.get_psi()));
-      // Backward, the stored derivative is that of the state running back in time.
-      field2d eta_t = linear.get_eta_t();
-      for (double& v : eta_t) v *= sign;
+      // Backward as forward, the state is the sea at t and the stored derivative is d/dt there.
+      const field2d eta_t = linear.get_eta_t();
       EXPECT_LT(max_abs_difference(model.get_eta_t(), eta_t), 2e-6 * max_abs(eta_t));
     }
   }
