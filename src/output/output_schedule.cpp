@@ -66,7 +66,7 @@ std::vector<output_time> merge_output_times(std::span<const double> t_sf, std::s
     if (std::abs(t_sf[i] - t_ts[j]) < output_time_tolerance) {
       merged.push_back({t_sf[i++], true, true});
       ++j;
-    } else if (t_sf[i] < t_ts[j]) {
+    } else if (std::abs(t_sf[i]) < std::abs(t_ts[j])) {  // both lists run away from 0, either way
       merged.push_back({t_sf[i++], true, false});
     } else {
       merged.push_back({t_ts[j++], false, true});

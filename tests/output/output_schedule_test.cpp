@@ -67,8 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Whatever the counts, every list time appears once with its own flag, the k-th flagged entry
 // carries the k-th time of its list, and common times are merged (bitwise equal in both lists).
+// The times run away from 0, forward or (TMAX < 0) backward.
 TEST(OutputSchedule, InvariantsOverManyCounts) {
-  for (double tmax : {0.3, 100.0, 1234.5678}) {
+  for (double tmax : {0.3, 100.0, 1234.5678, -100.0}) {
     for (int sf : {3, 4, 7, 13, 21}) {
       for (int ts : {0, 1, 2, 5, 9, 31}) {
         const output_schedule s = make_output_schedule(sf, ts, tmax);
@@ -83,7 +84,7 @@ TEST(OutputSchedule, InvariantsOverManyCounts) {
           const auto& e = s.merged[k];
           EXPECT_TRUE(e.sf || e.ts);
           if (k > 0) {
-            EXPECT_LT(s.merged[k - 1].t, e.t);
+            EXPECT_LT(std::abs(s.merged[k - 1].t), std::abs(e.t));
           }
           if (e.sf) {
             EXPECT_EQ(e.t, s.t_sf[i++]);
