@@ -392,9 +392,10 @@ int argument_parser::tokenize_arguments(std::string_view s) {
       std::size_t j = start;
       while (j < s.size() && !is_space(s[j]) && s[j] != '=' && s[j] != '/') ++j;
       if (j == start) {
+        // Parsing goes on right after the "/", past any blanks there, like after every token.
         message_ = "Missing command line argument after / ";
         report_if_pending();
-        i = start;
+        i = skip_space(s, start);
         continue;
       }
       const std::string_view name = s.substr(start, j - start);
@@ -423,8 +424,13 @@ int argument_parser::tokenize_arguments(std::string_view s) {
     } else {
       const std::size_t end = word_end(s, i);
       const std::string_view word = s.substr(i, end - i);
+      if (word.empty()) {
+        // Not reached (a token starts with neither white space nor "/"); stepping over the
+        // character keeps the loop moving whatever the text.
+        i = skip_space(s, i + 1);
+        continue;
+      }
       i = end;
-      if (word.empty()) continue;  // unreachable: a token never starts with white space or "/"
       ++positional_;
       if (positional_ <= 3) {
         set_argument_by_name("ARG" + std::to_string(positional_), word);

@@ -165,6 +165,11 @@ TEST(Arguments, Tokenizer) {
       {"/NAME=   ", "NAME", false, {}, 0, 1, ""},
       {"/HEADER=sh /NAME= ", "HEADER", true, "SHORT", 1, 1, ""},
       {"/", "", false, {}, 0, 1, "Cmd.Line: Missing command line argument after / \n"},
+      // A "/" without a name, followed by blanks, must not stop the parser from moving on.
+      {"/ /NAME=a", "NAME", true, "a", 0, 1, "Cmd.Line: Missing command line argument after / \n"},
+      {"/ case.inp", "ARG1", true, "case.inp", 0, 1, "Cmd.Line: Missing command line argument after / \n"},
+      {"case.inp / x", "ARG2", true, "x", 0, 1, "Cmd.Line: Missing command line argument after / \n"},
+      {"case.inp / ", "ARG1", true, "case.inp", 0, 1, "Cmd.Line: Missing command line argument after / \n"},
       {"/WINDOW-SIZE=12.5",
        "WINDOW-SIZE",
        false,
@@ -359,6 +364,20 @@ TEST_F(ArgumentFile, InfoLevelFromTheFileUnlessOnTheCommandLine) {
     EXPECT_EQ(parser.message_level(), c.level);
     EXPECT_EQ(out.str(), c.messages);
   }
+}
+
+// A line holding a "/" and blanks under the program's section is one error, and the lines after
+// it still apply.
+TEST_F(ArgumentFile, SlashWithoutName) {
+  write("[NERIX]\n/ \nPREFIX=p\n");
+  std::ostringstream out;
+  argument_parser parser(out);
+  parser.tokenize_arguments("/ARGFILE='" + path_ + "'");
+  EXPECT_EQ(parser.read_argument_file("NERIX"), 1);
+  EXPECT_EQ(parser.entry("PREFIX")->text, "p");
+  EXPECT_EQ(out.str(),
+            "Cmd.Line: Missing command line argument after / \n"
+            "Cmd.Line: Cannot interpret: / \n");
 }
 
 TEST_F(ArgumentFile, MissingFileAndLongLines) {
