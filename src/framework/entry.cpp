@@ -1,6 +1,8 @@
 #include "framework/entry.hpp"
 
 #include <iostream>
+#include <new>
+#include <stdexcept>
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
@@ -18,6 +20,20 @@ bool option_matches(const argument_parser& args, std::string_view option, std::s
   int status = 0;
   const std::optional<std::string> value = args.get_argument(option, status);
   return value && match_name(wanted, *value) != 0;
+}
+
+// An allocation that failed although the run's estimate let it start (other programs took the
+// memory, or the estimate missed an array): by now the run's objects are released, so the line
+// can be written. One line on the listing and on standard error; the run ends as after a fatal
+// error.
+int out_of_memory_end() {
+  const std::string text =
+      "Error: The run ran out of memory: an array could not be allocated. Reduce the grid (nx, ny, fx, fy), "
+      "the order m or the number of outputs, or run on a machine with more memory.";
+  print_line(text);
+  framework_services().run_program_end();
+  std::cerr << text << '\n';
+  return fatal_exit_status;
 }
 
 }  // namespace
@@ -113,9 +129,15 @@ int run_process(int argc, const char* const* argv, const main_program_fn& main_p
           std::cerr << stop.stop_text() << '\n';
         }
         status = stop.status();
+      } catch (const std::bad_alloc&) {
+        status = out_of_memory_end();
+      } catch (const std::length_error&) {
+        status = out_of_memory_end();  // an array longer than the library can even ask for
       }
     }
   }
+  // A run whose listing could not be written does not end as a success: its messages are lost.
+  if (status == 0 && listing().write_failed()) status = fatal_exit_status;
   exit_program(status);
   return status;
 }

@@ -27,8 +27,10 @@ using main_program_fn = std::function<void(const std::vector<std::string>& args)
 /// program, joined by blanks), starts the framework in batch mode, runs `main_program`, and ends
 /// through `exit_program`. A `fatal_stop` from the main program is caught here (the only place):
 /// the framework's end of run (`run_services::run_program_end`) runs when the stop asks for it, a
-/// stop text goes to standard error, and the exit status is the stop's (1). Otherwise the status
-/// is 0.
+/// stop text goes to standard error, and the exit status is the stop's (1, or 128 + the signal
+/// number for a run stopped by a signal). A failed allocation (`std::bad_alloc`,
+/// `std::length_error`) is reported in one line on the listing and standard error and ends with
+/// status 1. Otherwise the status is 0, or 1 when the listing file could not be written.
 /// Returns the exit status (only when the platform's process exit returns, as the test fake's).
 int run_process(int argc, const char* const* argv, const main_program_fn& main_program);
 

@@ -1,27 +1,58 @@
 #include "framework/listing.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 namespace nerix {
 
 bool print_unit::open(const std::string& path) {
-  if (file_.is_open()) file_.close();
+  if (file_.is_open()) close();
   file_.open(path, std::ios::out | std::ios::trunc);
+  path_ = path;
+  write_failed_ = false;
   return file_.is_open();
 }
 
 void print_unit::close() {
-  if (file_.is_open()) file_.close();
+  if (!file_.is_open()) return;
+  errno = 0;
+  file_.close();
+  check_file(errno);
+}
+
+void print_unit::check_file(int error_number) {
+  if (file_.good() || write_failed_) return;
+  write_failed_ = true;
+  std::cout.flush();
+  std::cerr << "Error: The listing file " << path_ << " cannot be written"
+            << (error_number != 0 ? std::string(" (") + std::strerror(error_number) + ")" : std::string())
+            << "; its further lines are lost and the run will end with a non-zero exit status." << std::endl;
 }
 
 void print_unit::write(std::string_view record) {
-  std::ostream& out = redirect_ ? *redirect_ : (file_.is_open() ? static_cast<std::ostream&>(file_) : std::cout);
-  out << record << '\n';
+  if (redirect_) {
+    *redirect_ << record << '\n';
+    return;
+  }
+  if (!file_.is_open()) {
+    std::cout << record << '\n';
+    return;
+  }
+  if (write_failed_) return;
+  errno = 0;
+  file_ << record << '\n';
+  file_.flush();
+  check_file(errno);
 }
 
 void print_unit::flush() {
   if (redirect_) redirect_->flush();
-  if (file_.is_open()) file_.flush();
+  if (file_.is_open() && !write_failed_) {
+    errno = 0;
+    file_.flush();
+    check_file(errno);
+  }
   std::cout.flush();
 }
 

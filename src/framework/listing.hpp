@@ -16,6 +16,12 @@
 namespace nerix {
 
 /// One output unit for message records.
+///
+/// Every record reaches the file when it is written (the unit is flushed after each one), so a
+/// run that is killed keeps its progress and messages. A file that cannot take a record (a full
+/// disk) is reported once on standard error; later records to it are dropped, the run goes on,
+/// and the process ends with a non-zero status (`write_failed`). Records to standard output
+/// (before the file is open) are dropped silently when standard output is gone.
 class print_unit {
  public:
   /// Opens `path` for writing (status replace); false when it cannot be opened.
@@ -26,12 +32,19 @@ class print_unit {
   /// Writes one record: the text and a line end.
   void write(std::string_view record);
   void flush();
+  /// Whether the listing file opened last could not take a record (or its close failed).
+  bool write_failed() const { return write_failed_; }
   /// Redirects every record to `sink` (tests); nullptr restores the normal target.
   void redirect(std::ostream* sink) { redirect_ = sink; }
 
  private:
+  /// Checks the file after a write or a close; reports the first failure on standard error.
+  void check_file(int error_number);
+
   std::ofstream file_;
+  std::string path_;
   std::ostream* redirect_ = nullptr;
+  bool write_failed_ = false;
 };
 
 /// The process-wide print unit (the listing).

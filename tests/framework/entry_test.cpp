@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "framework/fatal.hpp"
+#include "framework/listing.hpp"
 #include "framework/run_services.hpp"
 
 namespace nerix {
@@ -106,6 +109,12 @@ TEST_F(RunProcess, StatusOfTheRun) {
       {[] {}, 0, 0, ""},
       {[] { error_stop(); }, 1, 1, ""},
       {[] { runtime_error_stop("Illegal value in input file."); }, 1, 0, "Illegal value in input file.\n"},
+      // An allocation that fails ends the run with one line, as a fatal error does.
+      {[] { throw std::bad_alloc(); },
+       1,
+       1,
+       "Error: The run ran out of memory: an array could not be allocated. Reduce the grid (nx, ny, fx, fy), "
+       "the order m or the number of outputs, or run on a machine with more memory.\n"},
   };
   for (const row& r : rows) {
     fake_.exit_status.reset();
@@ -124,6 +133,30 @@ TEST_F(RunProcess, StatusOfTheRun) {
     EXPECT_EQ(ends, r.program_ends);
     EXPECT_EQ(seen, (std::vector<std::string>{"nerix", "case.nml"}));
   }
+}
+
+// A listing that cannot take its lines (a full disk) is reported once on standard error and the
+// run that otherwise ends well ends with a non-zero status.
+TEST_F(RunProcess, ListingThatCannotBeWrittenEndsNonZero) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const char* argv[] = {"nerix", "case.nml"};
+  ::testing::internal::CaptureStderr();
+  const int status = run_process(2, argv, [](const std::vector<std::string>&) {
+    ASSERT_TRUE(listing().open("/dev/full"));
+    print_line("first line");
+    print_line("second line");
+    listing().close();
+  });
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(fake_.exit_status, 1);
+  EXPECT_EQ(err,
+            "Error: The listing file /dev/full cannot be written (No space left on device); its further lines "
+            "are lost and the run will end with a non-zero exit status.\n");
+  // The next listing opened starts clean.
+  ASSERT_TRUE(listing().open("/dev/null"));
+  listing().close();
+  EXPECT_FALSE(listing().write_failed());
 }
 
 }  // namespace
