@@ -109,6 +109,7 @@ void exit_program(int status) {
 
 int run_process(int argc, const char* const* argv, const main_program_fn& main_program) {
   int status = 0;
+  current_platform().install_signal_handlers();
   {
     const std::string name(framework_program_name);
     std::string options = std::string(option_prefix) + name;

@@ -2,10 +2,14 @@
 
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <string>
 
 namespace nerix {
 
@@ -21,7 +25,51 @@ bool path_exists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
+// The pending stop request. Written by the signal handler, hence a lock-free atomic of the kind
+// a handler may write; process-wide because signals are.
+volatile std::sig_atomic_t pending_stop = 0;
+
+extern "C" void on_stop_signal(int signal_number) {
+  // Only async-signal-safe calls here. A second signal means the user does not want to wait for
+  // the next safe point: the default action (termination) is restored and the signal raised again.
+  if (pending_stop != 0) {
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+    return;
+  }
+  pending_stop = signal_number;
+}
+
+// The first number in the file (a limit in bytes), or 0 when there is none ("max", no file).
+std::uint64_t number_in_file(const char* path) {
+  std::ifstream in(path);
+  unsigned long long value = 0;
+  if (!(in >> value)) return 0;
+  return value;
+}
+
 }  // namespace
+
+int stop_signal() { return static_cast<int>(pending_stop); }
+
+void set_stop_signal(int signal_number) { pending_stop = signal_number; }
+
+std::string signal_name(int signal_number) {
+  switch (signal_number) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGPIPE:
+      return "SIGPIPE";
+    case SIGKILL:
+      return "SIGKILL";
+    default:
+      return "signal " + std::to_string(signal_number);
+  }
+}
 
 platform& current_platform() {
   static posix_platform posix;
@@ -81,6 +129,35 @@ local_date_time posix_platform::now() {
   tm parts{};
   ::localtime_r(&seconds, &parts);
   return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec};
+}
+
+void posix_platform::install_signal_handlers() {
+  struct sigaction stop {};
+  stop.sa_handler = on_stop_signal;
+  sigemptyset(&stop.sa_mask);
+  stop.sa_flags = SA_RESTART;  // reads and writes under way go on; the run stops at a safe point
+  ::sigaction(SIGINT, &stop, nullptr);
+  ::sigaction(SIGTERM, &stop, nullptr);
+  // A closed pipe on standard output (`nerix case.inp | head -1`): the write fails, its line is
+  // dropped, and the run goes on.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+std::uint64_t posix_platform::memory_limit() {
+  std::uint64_t limit = 0;
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page_size = ::sysconf(_SC_PAGESIZE);
+  if (pages > 0 && page_size > 0) limit = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
+  // A batch system or a container may grant less than the machine has (control groups, version 2
+  // then 1); an unlimited group reports "max" or a huge number, which changes nothing.
+  for (const char* path : {"/sys/fs/cgroup/memory.max", "/sys/fs/cgroup/memory/memory.limit_in_bytes"}) {
+    const std::uint64_t group = number_in_file(path);
+    if (group > 0 && (limit == 0 || group < limit)) limit = group;
+  }
+  return limit;
 }
 
 void posix_platform::exit_process(int status) {

@@ -80,7 +80,23 @@ class platform {
   /// Ends the process with `status` after flushing every open output stream. The POSIX
   /// implementation does not return; the fake records the status and returns.
   virtual void exit_process(int status) = 0;
+
+  /// Makes SIGINT and SIGTERM ask the run to stop at its next safe point (`stop_signal`) in place
+  /// of killing it at once (a second one of them kills it), and makes a write to a closed pipe
+  /// (standard output read by a program that has ended) fail in place of killing the process.
+  virtual void install_signal_handlers() = 0;
+  /// Memory the process may use, in bytes: the machine's physical memory, or the limit of the
+  /// control group the process runs in when that is lower; 0 when it cannot be told.
+  virtual std::uint64_t memory_limit() = 0;
 };
+
+/// The signal that asked the run to stop (SIGINT or SIGTERM), 0 while none has. Set from the
+/// signal handler, so it is process-wide state by nature; the run reads it at its safe points.
+int stop_signal();
+/// Records a stop request as the signal handler does; 0 withdraws it (tests).
+void set_stop_signal(int signal_number);
+/// The usual name of a signal ("SIGINT", "SIGTERM", ...), or "signal <n>".
+std::string signal_name(int signal_number);
 
 /// The platform in use: the POSIX one unless a test installed another.
 platform& current_platform();
@@ -101,6 +117,8 @@ class posix_platform final : public platform {
   double cpu_seconds() override;
   local_date_time now() override;
   [[noreturn]] void exit_process(int status) override;
+  void install_signal_handlers() override;
+  std::uint64_t memory_limit() override;
 
  private:
   std::set<std::string> classes_;
@@ -138,6 +156,8 @@ class fake_platform final : public platform {
   double cpu_seconds() override { return cpu_time; }
   local_date_time now() override { return clock; }
   void exit_process(int status) override { exit_status = status; }
+  void install_signal_handlers() override { signal_handlers_installed = true; }
+  std::uint64_t memory_limit() override { return memory_bytes; }
 
   // Settings (before the call) and records (after it).
   platform_handle instance_handle = 0x400000;
@@ -154,6 +174,8 @@ class fake_platform final : public platform {
   std::vector<std::string> removed;                          ///< successful removals
   std::vector<std::pair<std::string, std::string>> renamed;  ///< successful renames
   std::optional<int> exit_status;
+  bool signal_handlers_installed = false;
+  std::uint64_t memory_bytes = std::uint64_t{16} << 30;  ///< what `memory_limit` answers
 };
 
 /// Installs a platform for the life of this object (tests), then restores the previous one.

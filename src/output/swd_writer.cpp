@@ -57,6 +57,19 @@ void byte_file::write(const std::vector<unsigned char>& bytes) {
   assert(file_ != nullptr);
   errno = 0;
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) fail("write", errno);
+  // A step goes to the system whole, not at the stream's buffer boundaries: a reader (or a run
+  // killed now) never sees the file end inside a step that was written.
+  if (std::fflush(file_) != 0) fail("write", errno);
+}
+
+void byte_file::overwrite_i32(long offset, std::int32_t value) noexcept {
+  if (file_ == nullptr) return;
+  unsigned char bytes[4];
+  const auto u = static_cast<std::uint32_t>(value);
+  for (int k = 0; k < 4; ++k) bytes[k] = static_cast<unsigned char>((u >> (8 * k)) & 0xFFu);
+  if (std::fseek(file_, offset, SEEK_SET) == 0) std::fwrite(bytes, 1, sizeof bytes, file_);
+  std::fseek(file_, 0, SEEK_END);
+  std::fflush(file_);
 }
 
 void byte_file::close() {
@@ -103,8 +116,9 @@ void byte_buffer::put_text(std::string_view text) { bytes_.insert(bytes_.end(), 
 
 namespace {
 
-// Header bytes common to both shapes, from `magic` through `order`.
-void put_common_header(byte_buffer& out, std::int32_t shape, const swd_header_values& h) {
+// Header bytes common to both shapes, from `magic` through `order`. Returns the offset of the
+// step count `nsteps` in `out`.
+std::size_t put_common_header(byte_buffer& out, std::int32_t shape, const swd_header_values& h) {
   out.put_f32(static_cast<double>(swd_magic));
   out.put_i32(swd_format);
   out.put_i32(shape);
@@ -138,9 +152,11 @@ void put_common_header(byte_buffer& out, std::int32_t shape, const swd_header_va
   out.put_f32(h.grav);
   out.put_f32(h.lscale);
   out.put_i32(0);  // nstrip
+  const std::size_t nsteps_offset = out.bytes().size();
   out.put_i32(h.nsteps);
   out.put_f32(h.dt);
   out.put_i32(h.order);
+  return nsteps_offset;
 }
 
 }  // namespace
@@ -172,7 +188,7 @@ swd_writer::swd_writer(std::string_view writer, const std::string& file_name, co
   if (finite_depth) require_binary32("d", *header.depth, file_name);
 
   record_.clear();
-  swd_detail::put_common_header(record_, shape_, header);
+  nsteps_offset_ = static_cast<long>(swd_detail::put_common_header(record_, shape_, header));
   for (const std::int32_t count : counts) record_.put_i32(count);
   for (const double spacing : spacings) record_.put_f32(spacing);
   if (finite_depth) record_.put_f32(*header.depth);
@@ -196,9 +212,16 @@ swd_value_range swd_writer::write_step(const_spectrum_view a1, const_spectrum_vi
     put_array(record_, a4);
   }
   if (record_.worst() != swd_value_range::fits) return record_.worst();
-  ++steps_written_;
   file_.write(record_.bytes());
+  ++steps_written_;  // a step counts once it is whole in the file (a failed write ends the run)
   return swd_value_range::fits;
+}
+
+swd_writer::~swd_writer() {
+  // Still open: the run is unwinding. After a stop signal it unwound at a safe point, between
+  // steps, so the file holds whole steps only; the header then announces those, and the file is
+  // complete for a reader that checks the count. (After a fatal error the announced count stays.)
+  if (file_.is_open() && stop_signal() != 0) file_.overwrite_i32(nsteps_offset_, steps_written_);
 }
 
 void swd_writer::close() {

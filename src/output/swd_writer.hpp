@@ -23,10 +23,14 @@
 ///
 /// Each writer owns its file: the constructor creates it and writes the header, `close`
 /// checks the step count and closes it, and the destructor closes a file that is still open
-/// (a run that unwinds on a fatal error keeps every complete record it wrote). A file that
-/// cannot be created or written ends the run with a message naming the file and the reason.
-/// Nothing that is not a finite binary32 is ever written: a header real beyond that range ends
-/// the run before the file is created, and a step holding such a value is refused.
+/// (a run that unwinds on a fatal error keeps every complete record it wrote). The header and
+/// every step are handed to the system whole as they are written, so a run killed at any moment
+/// leaves whole steps, but for at most the one being written. A run stopped by a signal
+/// (SIGINT, SIGTERM) unwinds at a safe point, between steps: its header's step count is then set
+/// to the steps the file holds. A file that cannot be created or written ends the run with a
+/// message naming the file and the reason. Nothing that is not a finite binary32 is ever
+/// written: a header real beyond that range ends the run before the file is created, and a step
+/// holding such a value is refused.
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -85,8 +89,12 @@ class byte_file {
 
   bool is_open() const { return file_ != nullptr; }
   const std::string& name() const { return name_; }
-  /// Appends the bytes; ends the run when they cannot be written.
+  /// Appends the bytes and hands them to the system (flush); ends the run when they cannot be
+  /// written.
   void write(const std::vector<unsigned char>& bytes);
+  /// Overwrites the 32-bit little-endian integer at byte `offset` and returns to the end of the
+  /// file. For the close of an unwinding run: failures are ignored, as nothing can report them.
+  void overwrite_i32(long offset, std::int32_t value) noexcept;
   /// Flushes and closes; ends the run when the data cannot be stored.
   void close();
 
@@ -165,7 +173,9 @@ class swd_writer {
              std::size_t values_per_array);
   swd_writer(swd_writer&&) noexcept = default;
   swd_writer& operator=(swd_writer&&) noexcept = default;
-  ~swd_writer() = default;
+  /// Closes a file that is still open (the run is unwinding), after setting the header's step
+  /// count to the steps written when a stop signal ended the run.
+  ~swd_writer();
 
  private:
   /// Appends one array of a step to `out` in the shape's layout.
@@ -178,6 +188,7 @@ class swd_writer {
   std::int32_t amp_ = 0;
   std::int32_t nsteps_ = 0;
   std::int32_t steps_written_ = 0;
+  long nsteps_offset_ = 0;  // byte offset of the header's step count
 };
 
 /// Writer of long-crested SWD files: shape 1 (infinite depth) or 2 (finite depth). Each step

@@ -8,6 +8,7 @@
 #include "framework/format.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
+#include "framework/stop_request.hpp"
 #include "framework/text.hpp"
 #include "initial_conditions/initial_condition.hpp"
 #include "numerics/fft.hpp"
@@ -98,6 +99,7 @@ class time_loop {
  private:
   // Advances the model to t; returns the run status after it (0 go on, 1 end the loop).
   int advance_to(double t) {
+    stop_point(model_.t);  // a safe point of every model, the closed-form ones included
     model_.advance(t);
     // Tolerances too small: the integrator has enlarged them and stopped where it could not go
     // on. Advance again to the same output time from there, so that every announced output is

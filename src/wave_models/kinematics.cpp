@@ -6,6 +6,7 @@
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
+#include "framework/stop_request.hpp"
 #include "numerics/dispersion.hpp"
 #include "wave_models/getters.hpp"
 
@@ -293,6 +294,7 @@ void kinematics::surface_to_level(const_field_view field, const_field_view eta, 
     double from = 1.0;
     double to = 1.0;
     for (int v = 1; v <= n_step - 1; ++v) {
+      stop_point(model_->t);  // many stages can take long; the output step is not written yet
       to = 1.0 - static_cast<double>(v) / static_cast<double>(n_step);
       for (std::size_t n = 0; n < n_points; ++n) {
         w.h_from[n] = from * w.h[n];

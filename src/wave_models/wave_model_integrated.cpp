@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "framework/stop_request.hpp"
 #include "wave_models/getters.hpp"
 
 namespace nerix {
@@ -26,6 +27,8 @@ class wave_model_integrated::rhs_adapter final : public ode_rhs {
  public:
   explicit rhs_adapter(wave_model_integrated& model) : model_(model) {}
   void rhs(double s, std::span<const double> y, std::span<double> yp) override {
+    // A safe point: before the evaluation, an abandoned step changes nothing already written.
+    stop_point(model_.time_reversed_ ? -s : s);
     const int nx = model_.nx();
     const int ny = model_.ny();
     const std::size_t n = points(model_.plain_grid());
