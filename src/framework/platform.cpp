@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <string>
 
 namespace nerix {
@@ -49,6 +50,13 @@ std::uint64_t number_in_file(const char* path) {
 }
 
 }  // namespace
+
+std::uint64_t memory_left(platform& os) {
+  const std::uint64_t limit = os.memory_limit();
+  if (limit == 0) return std::numeric_limits<std::uint64_t>::max();
+  const std::uint64_t held = os.resident_memory();
+  return held < limit ? limit - held : 0;
+}
 
 int stop_signal() { return static_cast<int>(pending_stop); }
 
@@ -158,6 +166,15 @@ std::uint64_t posix_platform::memory_limit() {
     if (group > 0 && (limit == 0 || group < limit)) limit = group;
   }
   return limit;
+}
+
+std::uint64_t posix_platform::resident_memory() {
+  // Linux: the second figure of /proc/self/statm is the resident size in pages.
+  std::ifstream statm("/proc/self/statm");
+  unsigned long long size = 0, resident = 0;
+  const long page_size = ::sysconf(_SC_PAGESIZE);
+  if (!(statm >> size >> resident) || page_size <= 0) return 0;
+  return static_cast<std::uint64_t>(resident) * static_cast<std::uint64_t>(page_size);
 }
 
 void posix_platform::exit_process(int status) {

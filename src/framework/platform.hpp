@@ -88,7 +88,13 @@ class platform {
   /// Memory the process may use, in bytes: the machine's physical memory, or the limit of the
   /// control group the process runs in when that is lower; 0 when it cannot be told.
   virtual std::uint64_t memory_limit() = 0;
+  /// Memory the process holds now (its resident pages), in bytes; 0 when it cannot be told.
+  virtual std::uint64_t resident_memory() = 0;
 };
+
+/// What the process may still take: `memory_limit` less `resident_memory`; the largest value
+/// when the limit is unknown.
+std::uint64_t memory_left(platform& os);
 
 /// The signal that asked the run to stop (SIGINT or SIGTERM), 0 while none has. Set from the
 /// signal handler, so it is process-wide state by nature; the run reads it at its safe points.
@@ -119,6 +125,7 @@ class posix_platform final : public platform {
   [[noreturn]] void exit_process(int status) override;
   void install_signal_handlers() override;
   std::uint64_t memory_limit() override;
+  std::uint64_t resident_memory() override;
 
  private:
   std::set<std::string> classes_;
@@ -158,6 +165,7 @@ class fake_platform final : public platform {
   void exit_process(int status) override { exit_status = status; }
   void install_signal_handlers() override { signal_handlers_installed = true; }
   std::uint64_t memory_limit() override { return memory_bytes; }
+  std::uint64_t resident_memory() override { return resident_bytes; }
 
   // Settings (before the call) and records (after it).
   platform_handle instance_handle = 0x400000;
@@ -176,6 +184,7 @@ class fake_platform final : public platform {
   std::optional<int> exit_status;
   bool signal_handlers_installed = false;
   std::uint64_t memory_bytes = std::uint64_t{16} << 30;  ///< what `memory_limit` answers
+  std::uint64_t resident_bytes = 0;                      ///< what `resident_memory` answers
 };
 
 /// Installs a platform for the life of this object (tests), then restores the previous one.

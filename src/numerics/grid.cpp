@@ -87,7 +87,7 @@ grid::grid(int nx_in, int ny_in, double kxmax_in, double kymax_in, int fx, int f
   // x axis: a dealiasing factor f > 1 extends the wavenumber range to (f+1)/2 kmax with
   // n (f+1)/2 points (the integer division drops half a point for odd products).
   if (fx > 1) {
-    kxmax = ((fx + 1) * 0.5) * kxmax_in;
+    kxmax = ((static_cast<double>(fx) + 1.0) * 0.5) * kxmax_in;  // fx + 1 may not fit an int
     nx = checked_size(static_cast<long long>(nx_in) * (static_cast<long long>(fx) + 1), "nx*(fx+1)") / 2;
   } else {
     kxmax = kxmax_in;
@@ -97,7 +97,7 @@ grid::grid(int nx_in, int ny_in, double kxmax_in, double kymax_in, int fx, int f
   double ky_limit = kymax_in;
   int ny_candidate = ny_in;
   if (fy > 1) {
-    ky_limit = ((fy + 1) * 0.5) * kymax_in;
+    ky_limit = ((static_cast<double>(fy) + 1.0) * 0.5) * kymax_in;
     ny_candidate =
         checked_size(static_cast<long long>(ny_in) * (static_cast<long long>(fy) + 1), "ny*(fy+1)") / 2;
   }

@@ -16,6 +16,7 @@
 #include "numerics/random.hpp"
 #include "output/screening.hpp"
 #include "output/time_save.hpp"
+#include "run/memory_estimate.hpp"
 #include "run/wave_model_factory.hpp"
 
 namespace nerix {
@@ -166,6 +167,7 @@ int run_simulation(const input_parameters& in, std::string_view version) {
 int run_simulation_with_models(const input_parameters& in, std::string_view version,
                                const wave_model_maker& make_models) {
   const namelist_record& nml = in.NML;
+  check_run_memory(nml, current_platform().memory_limit());  // before anything is allocated
 
   // Set-up. The generator is seeded before the initial condition draws its phases, and the
   // transforms are planned before anything transforms a field.

@@ -140,7 +140,11 @@ void second_order::for_each_sub_pair(Visit&& visit) const {
 // ---- Coefficient lists -----------------------------------------------------------------------
 
 bool second_order::fits_storage(std::int64_t count, std::size_t entry_size) const {
-  return static_cast<std::uint64_t>(count) <= storage_limit_ / entry_size;
+  // The lists are stored only when they fit in what the process may still use: the system grants
+  // a larger allocation lazily and kills the run as the list is filled, where the slower road
+  // (coefficients on the fly) would have finished.
+  const std::uint64_t limit = std::min<std::uint64_t>(storage_limit_, memory_left(current_platform()));
+  return static_cast<std::uint64_t>(count) <= limit / entry_size;
 }
 
 int second_order::superharmonic_coefficients() {

@@ -78,7 +78,8 @@ class second_order {
   int ny() const { return ny_; }
 
   /// Refuses coefficient lists larger than `bytes` as if their allocation had failed (tests of
-  /// the fallback to the on-the-fly road). Unlimited unless set.
+  /// the fallback to the on-the-fly road). Unlimited unless set; lists larger than the memory the
+  /// process may still use (`memory_left`) are refused in any case.
   void set_list_storage_limit(std::size_t bytes) { storage_limit_ = bytes; }
 
  protected:

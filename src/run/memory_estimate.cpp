@@ -1,0 +1,157 @@
+#include "run/memory_estimate.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/fatal.hpp"
+#include "framework/format.hpp"
+#include "framework/listing.hpp"
+#include "framework/text.hpp"
+#include "numerics/dispersion.hpp"
+
+namespace nerix {
+namespace {
+
+constexpr double real_bytes = 8.0;
+
+// Points along one axis of the dealiased grid: n (f+1)/2, integer division, for a factor of 2 or
+// more; the plain count otherwise. In double precision, where the product cannot overflow.
+double dealiased_points(std::int32_t n, std::int32_t f) {
+  if (f <= 1) return static_cast<double>(n);
+  return std::floor(static_cast<double>(n) * (static_cast<double>(f) + 1.0) / 2.0);
+}
+
+// A grid with one point or fewer along y is a one-dimensional grid of one row.
+double rows(double ny) { return ny <= 1.0 ? 1.0 : ny; }
+
+// Real vectors of the state's length (2 nx ny) that each integrator keeps: "ode113" its five
+// work vectors and up to fourteen columns of differences (twelve of order and two for the
+// round-off control), touched as its order grows; "rkf45" the six Fehlberg stages and the trial
+// solution; "rkf45_step" the six stages.
+double integrator_vectors(const std::string& odesolver) {
+  if (same_text(odesolver, "ode113")) return 19.0;
+  if (same_text(odesolver, "rkf45")) return 7.0;
+  return 6.0;
+}
+
+// Time-series points: the explicit positions (at most 256) or the regular pattern.
+double time_series_points(const namelist_record& nml) {
+  if (std::abs(nml.TIME_SERIES_LOCATIONS_X[0] - unset_location) > 1e-8)
+    return static_cast<double>(nml.TIME_SERIES_LOCATIONS_X.size());
+  return std::max(static_cast<double>(nml.TIME_SERIES_NX) * static_cast<double>(nml.TIME_SERIES_NY), 0.0);
+}
+
+std::string key(const char* name, long long value) { return std::string(name) + " = " + free_form(value); }
+
+// "1234 bytes (1.2 GiB)": the count in digits while it fits 64 bits, in exponent form beyond.
+std::string byte_text(double bytes) {
+  const std::string count = bytes < 9e18 ? free_form(static_cast<long long>(bytes)) : free_form(bytes);
+  const double gib = bytes / 1073741824.0;
+  const std::string size = gib < 1e9 ? std::string(trim(fmt_f(gib, 16, 1))) : free_form(gib);
+  return count + " bytes (" + size + " GiB)";
+}
+
+}  // namespace
+
+double memory_estimate::total() const {
+  double sum = 0.0;
+  for (const memory_term& t : terms) sum += t.bytes;
+  return sum;
+}
+
+memory_estimate estimate_run_memory(const namelist_record& nml) {
+  const double nx = nml.NX;
+  const double ny = rows(nml.NDIM == 2 ? static_cast<double>(nml.NY) : 1.0);
+  const double n = nx * ny;  // plain points
+  const double nd = dealiased_points(nml.NX, nml.FX) *
+                    rows(nml.NDIM == 2 ? dealiased_points(nml.NY, nml.FY) : 1.0);  // dealiased points
+  const bool hosm = same_text(nml.SOLVER, "HOSM");
+  const bool second_order_ode = same_text(nml.SOLVER, "SecondOrderODE");
+  const std::string grid_keys = key("nx", nml.NX) + ", " + key("ny", nml.NY) + ", " + key("fx", nml.FX) +
+                                ", " + key("fy", nml.FY);
+  memory_estimate e;
+
+  // Each grid caches six arrays on the half layout (about n/2 values) and five on the whole grid;
+  // the transforms keep a real and a half-complex buffer per grid; a spatial output step holds
+  // four half spectra and the step's record.
+  e.terms.push_back({"grids, transforms and spatial output", grid_keys,
+                     real_bytes * (10.0 * n + 10.0 * nd + 6.0 * n)});
+
+  // The model: its fields at t, the spectra it caches and those of its statistics.
+  double model = 0.0;
+  std::string model_keys = "solver = " + std::string(rtrim(nml.SOLVER)) + ", " + grid_keys;
+  if (hosm) {
+    // The state and its derivative, the work planes of the nonlinear terms (five, and one per
+    // potential order above the first, at least two more in 2-D), the M planes of the vertical
+    // velocity, and eta^j beyond the seventh power.
+    const double m = nml.M;
+    const double planes = 5.0 + std::max(m - 1.0, nml.NDIM == 2 ? 2.0 : 0.0) + m + std::max(m - 8.0, 0.0);
+    model = 8.0 * n + planes * nd;
+    model_keys += ", " + key("m", nml.M);
+  } else if (second_order_ode) {
+    model = 35.0 * n;  // two linear models, the state, its copies and caches
+  } else if (same_text(nml.SOLVER, "SecondOrder")) {
+    model = 27.0 * n;  // the model and its companion linear model
+  } else {
+    model = 13.5 * n;  // linear and regular-wave models: fields, rotations, initial spectra
+  }
+  e.terms.push_back({"wave model", model_keys, real_bytes * model});
+
+  if (hosm || second_order_ode)
+    e.terms.push_back({"time integrator",
+                       "odesolver = " + std::string(rtrim(nml.ODESOLVER)) + ", " + key("nx", nml.NX) + ", " +
+                           key("ny", nml.NY),
+                       real_bytes * integrator_vectors(nml.ODESOLVER) * 2.0 * n});
+
+  // Kinematics: the potential and its time derivative with their spectra, the surface on the
+  // dealiased grid, and for HOSM in stages (N_STEP_H2 > 1) the expansion's fixed planes and four
+  // planes per order.
+  double kinematics = 4.0 * n + 2.0 * nd;
+  std::string kinematics_keys = grid_keys;
+  if (hosm && nml.N_STEP_H2 > 1) {
+    kinematics += (7.0 + 4.0 * nml.M) * nd;
+    kinematics_keys = key("n_step_h2", nml.N_STEP_H2) + ", " + key("m", nml.M) + ", " + grid_keys;
+  }
+  e.terms.push_back({"kinematics", kinematics_keys, real_bytes * kinematics});
+
+  // Output times: the two lists (8 bytes a time) and their merge (16 bytes an entry), then the
+  // time-series buffers, one value per sample and point or per sample.
+  const double n_sf = std::abs(static_cast<double>(nml.SF_NOUT));
+  const double n_ts = std::max(static_cast<double>(nml.TS_NOUT), 0.0);
+  double series = 0.0;
+  const double points = time_series_points(nml);
+  if (name_in_list(nml.OUTPUT_TIMESERIES, "eta")) series += n_ts * points;
+  if (name_in_list(nml.OUTPUT_TIMESERIES, "psi")) series += n_ts * points;
+  if (name_in_list(nml.OUTPUT_TIMESERIES, "invariants")) series += 2.0 * n_ts;
+  if (name_in_list(nml.OUTPUT_TIMESERIES, "stat")) series += 4.0 * n_ts;
+  e.terms.push_back({"output times and time series",
+                     key("sf_nout", nml.SF_NOUT) + ", " + key("ts_nout", nml.TS_NOUT) + ", " +
+                         key("time_series_nx", nml.TIME_SERIES_NX) + ", " +
+                         key("time_series_ny", nml.TIME_SERIES_NY),
+                     24.0 * (n_sf + n_ts) + real_bytes * series});
+
+  // The stream-function wave's Newton iteration: the Jacobian and its factorised copy, each of
+  // (2 ORDER + 4)^2 values.
+  if (same_text(nml.SOLVER, "Fenton")) {
+    const double equations = 2.0 * static_cast<double>(nml.ORDER) + 4.0;
+    e.terms.push_back({"stream-function solution", key("order", nml.ORDER),
+                       real_bytes * 2.0 * equations * equations});
+  }
+  return e;
+}
+
+void check_run_memory(const namelist_record& nml, std::uint64_t limit) {
+  if (limit == 0) return;
+  const memory_estimate e = estimate_run_memory(nml);
+  const double total = e.total();
+  if (!(total > static_cast<double>(limit))) return;
+  print_line("Error: Not enough memory for this run:");
+  print_line("       its arrays need at least ", byte_text(total), "; this process may use ",
+             byte_text(static_cast<double>(limit)), ".");
+  for (const memory_term& t : e.terms)
+    if (t.bytes >= 0.01 * total) print_line("       ", t.what, " (", t.keys, "): ", byte_text(t.bytes));
+  print_line("Reduce these sizes, or run on a machine with more memory.");
+  error_stop();
+}
+
+}  // namespace nerix

@@ -1,0 +1,42 @@
+#pragma once
+/// The memory a run needs, estimated from its sizes before anything is allocated.
+///
+/// A run whose arrays cannot fit in the machine's memory would otherwise die late: of a failed
+/// allocation, or killed by the system after swapping for hours (allocations only reserve
+/// address space; the pages are taken when first written). The estimate counts the arrays that
+/// grow with the grids, the order, the output counts and the regular-wave order: the cached
+/// wavenumber and coordinate arrays of both grids, the transform buffers, the model's state and
+/// work planes, the integrator's vectors, the kinematics' expansion planes, the output schedule
+/// and the time-series buffers, the Newton matrices of the stream-function wave. Small arrays
+/// and the initial sea state (released before the time loop) are left out, so the estimate is a
+/// lower bound: a run refused by it could not have run here.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "input/input_parameters.hpp"
+
+namespace nerix {
+
+/// One part of the estimate.
+struct memory_term {
+  std::string what;  ///< the arrays, e.g. "grids and transforms"
+  std::string keys;  ///< the keys that size them, with their values ("nx = 256, fx = 3")
+  double bytes = 0;  ///< in double precision: the product of 32-bit sizes may exceed 64 bits
+};
+
+/// The estimate of a run.
+struct memory_estimate {
+  std::vector<memory_term> terms;
+  double total() const;
+};
+
+/// Estimates the memory of a run of the checked input `nml`.
+memory_estimate estimate_run_memory(const namelist_record& nml);
+
+/// Ends the run through the fatal path, before anything is allocated, when the estimate exceeds
+/// `limit` bytes (0: unknown, nothing is refused). The message names the keys of the largest
+/// parts, the bytes needed and the bytes available.
+void check_run_memory(const namelist_record& nml, std::uint64_t limit);
+
+}  // namespace nerix
