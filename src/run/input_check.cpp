@@ -1,4 +1,4 @@
-// The input check: validates and normalises the keys of the input record in place, in sixteen
+// The input check: validates and normalises the keys of the input record in place, in seventeen
 // rule groups applied in a fixed order (each group sees what the groups before it changed), with
 // a few checks of their own between them (values that the SWD file could not hold, results that
 // no file receives). Later components rely on the normalised values and test none of them again.
@@ -17,6 +17,7 @@
 #include "numerics/dispersion.hpp"
 #include "numerics/finite.hpp"
 #include "run/input_check_blocks.hpp"
+#include "run/input_check_run_length.hpp"
 #include "run/input_check_spectrum.hpp"
 #include "run/plausibility.hpp"
 
@@ -715,6 +716,7 @@ void input_parameters::check() {
   check_time_series_1d(r);             // 14
   check_moving_points_and_pumping(r);  // 15
   check_fixed_time_step(r);            // 16
+  check_run_length(r);                 // 17
 }
 
 }  // namespace nerix

@@ -510,6 +510,37 @@ const error_case error_cases[] = {
            {"       Missing or invalid value for odesolver time step dt.",
             "       Typical recommended value is dt ~ Tp/100."},
            combination)},
+    // Group 17: more than 2^31 steps of a kind in one run, and orders a double cannot carry
+    // (TMAX = 1320 and SF_NOUT = 12 after group 8).
+    {"substeps_beyond_2_31",
+     [](auto& r) {
+       r.ODESOLVER = "rkf45_step";
+       r.DT = 1e-300;
+     },
+     refusal("       dt = 1E-300: the fixed-step integrator would take 1.32E+303 substeps to tmax = 1320.0, more "
+             "than 2^31 (2147483648) in one run.")},
+    {"kinematics_stages_beyond_2_31", [](auto& r) { r.N_STEP_H2 = 1 << 30; },
+     refusal("       n_step_h2 = 1073741824: the kinematics would take 25769803776 stages, n_step_h2 for the "
+             "potential and for its time derivative at each of the 12 spatial outputs, more than 2^31 "
+             "(2147483648) in one run.")},
+    {"output_times_beyond_2_31",
+     [](auto& r) {
+       r.SF_NOUT = 2147483646;
+       r.TS_NOUT = 2;
+     },
+     refusal("       ts_nout = 2: with sf_nout = 2147483647 the run has 2147483649 output times, more than 2^31 "
+             "(2147483648).")},
+    {"order_beyond_factorials", [](auto& r) { r.M = 171; },
+     refusal("       m = 171: the expansion divides by j! for j up to m, and 170! is the largest factorial a "
+             "double holds: m must not exceed 170.")},
+    {"order_beyond_powers",
+     [](auto& r) {
+       r.M = 150;
+       r.KXMAX = 1000.0;  // the dealiased grid (fx = m) reaches 75.5 times that
+     },
+     refusal("       m = 150: the expansion forms |k|^m at the largest wavenumber of the dealiased grid, k = "
+             "75500.0 rad/m, and its power m exceeds the largest double (1.8E+308): m must not exceed 63 on "
+             "this grid.")},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, InputCheckErrors, ::testing::ValuesIn(error_cases),
@@ -1044,6 +1075,20 @@ const pass_case pass_cases[] = {
        r.DT = 0.5;
      },
      "", [](const outcome& o) { EXPECT_EQ(o.text.find("Suspicios"), std::string::npos); }},
+    // Group 17: long runs are announced with their count.
+    {"long_fixed_step",
+     [](auto& r) {
+       r.ODESOLVER = "rkf45_step";
+       r.DT = 1e-4;
+     },
+     lines({"Warning: This run will take long:",
+            "         about 13200000 substeps of the fixed-step integrator (dt = 1E-04)."}),
+     nullptr},
+    {"long_order", [](auto& r) { r.M = 21; },
+     lines({"Warning: This run will take long:",
+            "         m = 21: about 252 transforms of the dealiased grid at each evaluation of the right-hand "
+            "side."}),
+     nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, InputCheckPasses, ::testing::ValuesIn(pass_cases),
