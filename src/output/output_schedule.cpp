@@ -77,17 +77,22 @@ std::vector<output_time> merge_output_times(std::span<const double> t_sf, std::s
   return merged;
 }
 
+double spatial_output_interval(std::int32_t sf_nout, std::int32_t ts_nout, double tmax) {
+  if ((sf_nout == 0 && ts_nout == 0 && tmax == 0.0) || sf_nout == 1 || sf_nout == -1) return 0.0;
+  return tmax / static_cast<double>(std::llabs(static_cast<long long>(sf_nout)) - 1);
+}
+
 output_schedule make_output_schedule(std::int32_t sf_nout, std::int32_t ts_nout, double tmax) {
   output_schedule s;
   if (sf_nout == 0 && ts_nout == 0 && tmax == 0.0) return s;
 
   const std::int64_t n_sf = std::llabs(static_cast<long long>(sf_nout));
+  s.dt_sf = spatial_output_interval(sf_nout, ts_nout, tmax);
   if (sf_nout == 1) {
     s.t_sf = {0.0};
   } else if (sf_nout == -1) {
     s.t_sf = {tmax};
   } else {
-    s.dt_sf = tmax / static_cast<double>(n_sf - 1);
     s.t_sf = equal_times(n_sf, tmax);
   }
 

@@ -39,6 +39,9 @@ struct output_schedule {
 /// single time 0, `ts_nout` <= 0 no time. All three zero give an empty schedule.
 output_schedule make_output_schedule(std::int32_t sf_nout, std::int32_t ts_nout, double tmax);
 
+/// The spatial-output interval `dt_sf` of that schedule, without making the schedule.
+double spatial_output_interval(std::int32_t sf_nout, std::int32_t ts_nout, double tmax);
+
 /// Merges two ascending lists: times closer than `output_time_tolerance` become one entry with
 /// both flags, carrying the spatial-output time.
 std::vector<output_time> merge_output_times(std::span<const double> t_sf, std::span<const double> t_ts);

@@ -4,6 +4,8 @@
 // no file receives). Later components rely on the normalised values and test none of them again.
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -655,6 +657,29 @@ void normalise_file_names(namelist_record& r) {
   }
 }
 
+// Group 13, continued: the data files of the initial state and of the structures must be there to
+// be read. The run reads them before it writes anything, but a run that is refused here leaves
+// even the input echo of an earlier run of the same name as it was.
+bool readable_file(const std::string& name) {
+  const std::string path(rtrim(name));
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return false;
+  return std::ifstream(path).is_open();
+}
+
+void check_data_files(const namelist_record& r) {
+  if (r.ITYPE == 2 && !readable_file(r.INITFILE))
+    error_block(header_inconsistent,
+                {"       The initial-state file " + std::string(rtrim(r.INITFILE)) +
+                 " cannot be opened for reading. Check 'initfile' in input file."},
+                illegal_combination);
+  if (r.SCREENING != 0 && !trim(r.SCREENING_LOCATIONS).empty() && !readable_file(r.SCREENING_LOCATIONS))
+    error_block(header_inconsistent,
+                {"       The structures file " + std::string(rtrim(r.SCREENING_LOCATIONS)) +
+                 " cannot be opened for reading. Check 'screening_locations' in input file."},
+                illegal_combination);
+}
+
 // Group 14: time-series points in one dimension.
 void check_time_series_1d(const namelist_record& r) {
   if (r.NDIM != 1) return;
@@ -710,9 +735,10 @@ void input_parameters::check() {
   check_unwritten_outputs(r);
   check_dealiasing(r);  // 10
   check_wavenumber_spacing(r);
-  check_breaking(r);                   // 11
-  check_variable_depth(r);             // 12
-  normalise_file_names(r);             // 13
+  check_breaking(r);        // 11
+  check_variable_depth(r);  // 12
+  normalise_file_names(r);  // 13
+  check_data_files(r);
   check_time_series_1d(r);             // 14
   check_moving_points_and_pumping(r);  // 15
   check_fixed_time_step(r);            // 16

@@ -14,6 +14,7 @@
 #include "numerics/fft.hpp"
 #include "numerics/grid.hpp"
 #include "numerics/random.hpp"
+#include "output/output_schedule.hpp"
 #include "output/screening.hpp"
 #include "output/time_save.hpp"
 #include "run/memory_estimate.hpp"
@@ -58,14 +59,26 @@ void require_finite_state(wave_model& model) {
   if (!model.state_is_finite()) stop_solution_not_finite(model.t);
 }
 
+// The screening of the structures (with its structures file read), when SCREENING asks for it.
+std::unique_ptr<screening> make_screening(const input_parameters& in, const grid& plain) {
+  const namelist_record& nml = in.NML;
+  if (nml.SCREENING == 0) return nullptr;
+  return std::make_unique<screening>(in, plain, spatial_output_interval(nml.SF_NOUT, nml.TS_NOUT, nml.TMAX));
+}
+
 // The time loop of one run: steps the model through the recorder's output times and records
 // each time it reached. Holds references to the run's objects, which outlive it.
 class time_loop {
  public:
-  time_loop(const input_parameters& in, const grid& plain, run_models& models, time_save& record)
-      : in_(in), models_(models), model_(*models.model), record_(record), source_(model_, *models.kin) {
-    if (in.NML.SCREENING != 0) {
-      screen_ = std::make_unique<screening>(in, plain, record.dt_sf());
+  time_loop(const input_parameters& in, const grid& plain, run_models& models, time_save& record,
+            std::unique_ptr<screening> screen)
+      : in_(in),
+        models_(models),
+        model_(*models.model),
+        record_(record),
+        source_(model_, *models.kin),
+        screen_(std::move(screen)) {
+    if (screen_) {
       screen_eta_.resize(plain.nx, plain.ny);
       screen_psi_.resize(plain.nx, plain.ny);
     }
@@ -183,8 +196,12 @@ int run_simulation_with_models(const input_parameters& in, std::string_view vers
     models = make_models(in, plain, dealiased, fft, ic.get());
   }  // the initial sea state is released once the model holds it
 
+  // The structures file is the last input a run reads: every input file is read before the
+  // recorder creates the output files, so a run that fails on its input leaves the results of an
+  // earlier run of the same name as they were.
+  std::unique_ptr<screening> screen = make_screening(in, plain);
   time_save record(in, plain, in.nml_text.value_or(std::string()), models.order, version);
-  time_loop loop(in, plain, models, record);
+  time_loop loop(in, plain, models, record, std::move(screen));
 
   print_record("Starting integration in time...");
   platform& os = current_platform();

@@ -478,6 +478,25 @@ const error_case error_cases[] = {
        r.BATHYMETRY_FILE = "no_such_bathymetry.dat";
      },
      lines({"Error: File with bathymetry cannot be found. Check 'bathymetry_file' in input file."})},
+    // Group 13: data files the run will read
+    {"state_file_missing",
+     [](auto& r) {
+       r.ITYPE = 2;
+       r.INITFILE = "no_such_state.dat";
+     },
+     block(inconsistent,
+           {"       The initial-state file no_such_state.dat cannot be opened for reading. Check 'initfile' in "
+            "input file."},
+           combination)},
+    {"structures_file_missing",
+     [](auto& r) {
+       r.SCREENING = 1;
+       r.SCREENING_LOCATIONS = "no_such_st.dat";
+     },
+     block(inconsistent,
+           {"       The structures file no_such_st.dat cannot be opened for reading. Check "
+            "'screening_locations' in input file."},
+           combination)},
     // Group 14
     {"ts_ny_1d", [](auto& r) { r.TIME_SERIES_NY = 2; },
      block(inconsistent, {"       When ndim = 1, 'time_series_ny' must not be larger than 1."}, combination)},
@@ -747,7 +766,12 @@ const pass_case pass_cases[] = {
      },
      lines({"WARNING: jonswap_fmt=1 should be used for finite water depth."}), nullptr},
     // Group 5, other sea states
-    {"state_file_tp", [](auto& r) { r.ITYPE = 2; }, "",
+    {"state_file_tp",
+     [](auto& r) {
+       r.ITYPE = 2;
+       r.INITFILE = fixture("freq_1d.dat");  // a readable file; its content is read by the run
+     },
+     "",
      [](const outcome& o) { EXPECT_EQ(o.nml.KPJ, k_deep(10.0)); }},
     {"spectrum_file_1d",
      [](auto& r) {
