@@ -1,9 +1,12 @@
 #include "framework/platform.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +59,38 @@ std::uint64_t memory_left(platform& os) {
   if (limit == 0) return std::numeric_limits<std::uint64_t>::max();
   const std::uint64_t held = os.resident_memory();
   return held < limit ? limit - held : 0;
+}
+
+std::optional<std::uint64_t> regular_file_size(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+long process_number() { return static_cast<long>(::getpid()); }
+
+bool succeeds_in_separate_process(const std::function<bool()>& trial) {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);  // nothing buffered here is written twice by the copy
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const int null_device = ::open("/dev/null", O_WRONLY);
+    if (null_device >= 0) ::dup2(null_device, STDERR_FILENO);
+    bool ok = false;
+    try {
+      ok = trial();
+    } catch (...) {
+      ok = false;
+    }
+    ::_exit(ok ? 0 : 1);  // no exit handlers, no flush of the buffers copied from this process
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 int stop_signal() { return static_cast<int>(pending_stop); }

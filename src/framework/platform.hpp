@@ -10,6 +10,7 @@
 /// The platform in use is process-wide state that outlives a run (it is selected once at start
 /// and only replaced by tests through `scoped_platform`).
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -95,6 +96,19 @@ class platform {
 /// What the process may still take: `memory_limit` less `resident_memory`; the largest value
 /// when the limit is unknown.
 std::uint64_t memory_left(platform& os);
+
+/// The size in bytes of the regular file that `path` names (links followed); nothing when the
+/// path names no file, or a directory, a device, a pipe.
+std::optional<std::uint64_t> regular_file_size(const std::string& path);
+
+/// A number of this process, different from that of any other process running now.
+long process_number();
+
+/// Runs `trial` in a copy of the process (POSIX fork) whose standard error is discarded, and tells
+/// whether it returned true there. A trial that crashes or aborts the copy (a library that ends
+/// the process on bad data) answers false and leaves this process untouched; so does a copy that
+/// cannot be made. Nothing the trial changes reaches this process.
+bool succeeds_in_separate_process(const std::function<bool()>& trial);
 
 /// The signal that asked the run to stop (SIGINT or SIGTERM), 0 while none has. Set from the
 /// signal handler, so it is process-wide state by nature; the run reads it at its safe points.

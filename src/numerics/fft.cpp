@@ -6,6 +6,7 @@
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
+#include "numerics/fft_wisdom.hpp"
 #include "numerics/size_check.hpp"
 
 namespace nerix {
@@ -123,8 +124,18 @@ fft_layer::fft_layer(int nx, int ny, int nx_ext, int ny_ext, const std::string& 
 fft_layer::~fft_layer() = default;  // plans, then buffers, then the session (fftw_cleanup)
 
 void fft_layer::make_plans(const std::string& wisdom_file) {
-  if (fftw_import_wisdom_from_filename(wisdom_file.c_str()) == 0)
-    print_line("Info: FFTW wisdom file not found. Calculating new FFTW wisdom.");
+  std::string reason;
+  switch (import_fft_wisdom(wisdom_file, reason)) {
+    case wisdom_import::imported:
+      break;
+    case wisdom_import::missing:
+      print_line("Info: FFTW wisdom file not found. Calculating new FFTW wisdom.");
+      break;
+    case wisdom_import::unusable:
+      print_line("Info: FFTW wisdom file ", wisdom_file, " not used (", reason,
+                 "). Calculating new FFTW wisdom.");
+      break;
+  }
 
   double* r = work_real_.data();
   double* re = work_real_ext_.data();
@@ -166,7 +177,7 @@ void fft_layer::make_plans(const std::string& wisdom_file) {
                      "fft_plan_backward_y_ext_band", nxe, nye);
   }
 
-  fftw_export_wisdom_to_filename(wisdom_file.c_str());
+  export_fft_wisdom(wisdom_file);
 }
 
 // ---- Execution helpers ----------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <numbers>
 #include <optional>
 #include <random>
@@ -570,6 +572,55 @@ TEST(FftLayer, WisdomImportedAndExported) {
     const field2d f = random_field(8, 4, 13);
     expect_fields_near(test::into(fft.make_field(), fft, &fft_layer::fft_backward_into, fft.fft_forward(f)),
                        f, tol);
+  }
+}
+
+// A wisdom file that cannot serve is passed over with a line that says why, and the run's own
+// wisdom replaces it: a damaged flag field (on which FFTW's importer ends the process), a link to
+// a device that never ends (/dev/full), a text that is not wisdom.
+TEST(FftLayer, UnusableWisdomIsPassedOverAndReplaced) {
+  struct row {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    const char* reason;
+  };
+  const auto damaged = [](const std::string& path) {
+    {
+      listing_capture quiet;
+      fft_layer fft(8, 4, 12, 6, path);
+    }
+    std::ifstream in(path);
+    std::string header, entry, rest, line;
+    std::getline(in, header);
+    std::getline(in, entry);
+    while (std::getline(in, line)) rest += line + "\n";
+    // "  (name 0 #xL #xU ...)": the first flag field beyond what FFTW keeps of it.
+    const std::size_t flag = entry.find(" #x");
+    ASSERT_NE(flag, std::string::npos) << entry;
+    entry = entry.substr(0, flag) + " #x7fffffff" + entry.substr(entry.find(' ', flag + 1));
+    std::ofstream(path) << header << "\n" << entry << "\n" << rest;
+  };
+  const row rows[] = {
+      {"damaged flag", damaged, "damaged, or from another FFTW"},
+      {"link to /dev/full", [](const std::string& path) { std::filesystem::create_symlink("/dev/full", path); },
+       "not a regular file"},
+      {"not wisdom", [](const std::string& path) { std::ofstream(path) << "my notes\n"; }, "not FFTW wisdom"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (std::string(r.name) == "link to /dev/full" && !std::filesystem::exists("/dev/full")) continue;
+    scratch_dir dir;
+    r.make(dir.wisdom());
+    {
+      listing_capture capture;
+      fft_layer fft(8, 4, 12, 6, dir.wisdom());
+      EXPECT_EQ(capture.text(), " Info: FFTW wisdom file " + dir.wisdom() + " not used (" + r.reason +
+                                    "). Calculating new FFTW wisdom.\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.wisdom())));
+    listing_capture capture;  // the next run reads the new file
+    fft_layer fft(8, 4, 12, 6, dir.wisdom());
+    EXPECT_EQ(capture.text(), "");
   }
 }
 
