@@ -1,0 +1,236 @@
+// Whole runs of the built program as scripts and batch systems meet it: command lines with a
+// stray "/", a run stopped by a signal, standard output closed under it, a size beyond any
+// machine's memory, and a run that fails on its input where an earlier run left its results.
+// Every run here has a time limit: a run that hangs is killed and fails its test.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "whole_run/whole_run.hpp"
+
+namespace nerix::test {
+namespace {
+
+using testing::read_file;
+using testing::scratch_dir;
+using testing::write_file;
+
+// A small long-crested linear sea: a run of a fraction of a second.
+const std::string small_sea =
+    "&HOSM\n  SOLVER = 'Linear'\n  M = 1\n  ITYPE = 1\n  HS = 2.0\n  TP = 8.0\n  NDIM = 1\n  NX = 64\n"
+    "  TMAX = 40.0\n  SF_NOUT = 9\n  OUTFILE = 'sea'\n/\n";
+
+// What standard output of a started run is connected to.
+enum class standard_output { file, closed_pipe };
+
+// The built program started in `dir` with `arguments`; standard error goes to "err.txt",
+// standard output to "out.txt" or to a pipe whose reading end is already closed.
+class started_run {
+ public:
+  started_run(const scratch_dir& dir, const std::vector<std::string>& arguments,
+              standard_output out = standard_output::file)
+      : dir_(dir) {
+    int pipe_ends[2] = {-1, -1};
+    if (out == standard_output::closed_pipe && ::pipe(pipe_ends) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (::chdir(dir.file(".").c_str()) != 0) ::_exit(120);
+      const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int std_out =
+          out == standard_output::file ? ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644) : pipe_ends[1];
+      if (out == standard_output::closed_pipe) ::close(pipe_ends[0]);
+      ::dup2(err, STDERR_FILENO);
+      ::dup2(std_out, STDOUT_FILENO);
+      std::vector<char*> argv{const_cast<char*>(NERIX_EXE)};
+      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(NERIX_EXE, argv.data());
+      ::_exit(121);
+    }
+    if (out == standard_output::closed_pipe) {
+      ::close(pipe_ends[0]);  // no reader: every write to standard output meets a closed pipe
+      ::close(pipe_ends[1]);
+    }
+  }
+  ~started_run() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  void signal(int number) const { ::kill(pid_, number); }
+
+  // Waits up to `seconds` for the end; the exit status, 128 + n for a run killed by signal n, or
+  // -1 (and the run killed) when it did not end in time.
+  int wait(int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        pid_ = -1;
+        if (WIFEXITED(status)) return WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+        return -2;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+
+  // Waits up to `seconds` until `ready` holds.
+  bool wait_until(int seconds, const std::function<bool()>& ready) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (ready()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  std::string listing() const { return read_file(dir_.file("NERIX.LIS")); }
+  std::string out() const { return read_file(dir_.file("out.txt")); }
+  std::string err() const { return read_file(dir_.file("err.txt")); }
+
+ private:
+  const scratch_dir& dir_;
+  pid_t pid_ = -1;
+};
+
+constexpr int time_limit = 120;  // seconds; the runs here take a few, also under the sanitizers
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Command lines and an argument file with a "/" that names nothing: the parser reports it and
+// moves on, and the run ends as its input says.
+TEST(RunRobustness, SlashWithoutNameNeitherHangsNorStopsTheRun) {
+  struct row {
+    std::vector<std::string> arguments;
+    int status;
+    const char* listing;
+  };
+  const row rows[] = {
+      {{"/", "sea.inp"}, 1, "ERROR: The input file / cannot be opened for reading."},
+      {{"sea.inp", "/", "x"}, 0, "Time spent:"},
+      {{"sea.inp", "/ "}, 0, "Time spent:"},
+      {{"sea.inp", "/ARGFILE=args.txt"}, 0, "Time spent:"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.arguments[0] + " " + r.arguments[1]);
+    scratch_dir dir;
+    write_file(dir.file("sea.inp"), small_sea);
+    write_file(dir.file("args.txt"), "[NERIX]\n/ \n");
+    started_run run(dir, r.arguments);
+    EXPECT_EQ(run.wait(time_limit), r.status) << run.listing() << run.err();
+    EXPECT_TRUE(contains(run.out(), "Cmd.Line: Missing command line argument after / ")) << run.out();
+    EXPECT_TRUE(contains(run.listing(), r.listing)) << run.listing();
+  }
+}
+
+// A long run stopped by SIGINT or SIGTERM: it stops at its next safe point with a line saying so
+// on the listing and standard error, exits with 128 + the signal, and leaves an SWD file of whole
+// steps whose header announces exactly those.
+TEST(RunRobustness, SignalStopsTheRunBetweenWholeSteps) {
+  for (const int number : {SIGTERM, SIGINT}) {
+    const std::string name = number == SIGTERM ? "SIGTERM" : "SIGINT";
+    SCOPED_TRACE(name);
+    scratch_dir dir;
+    write_file(dir.file("long.inp"),
+               "&HOSM\n  M = 3\n  ITYPE = 1\n  HS = 4.0\n  TP = 9.0\n  NDIM = 1\n  NX = 256\n"
+               "  TMAX = 100000.0\n  SF_NOUT = 100000\n  OUTFILE = 'long'\n/\n");
+    started_run run(dir, {"long.inp"});
+    // The listing shows the run going as it goes; wait for a few steps in the file.
+    const bool going = run.wait_until(time_limit, [&] {
+      std::error_code ec;
+      return contains(run.listing(), "Starting integration in time...") &&
+             std::filesystem::file_size(dir.file("long.swd"), ec) > 20000 && !ec;
+    });
+    ASSERT_TRUE(going) << run.listing() << run.err();
+    run.signal(number);
+    ASSERT_EQ(run.wait(time_limit), 128 + number) << run.listing() << run.err();
+
+    const std::string line = "Run stopped by " + name + " at t = ";
+    EXPECT_TRUE(contains(run.listing(), " " + line)) << run.listing();
+    EXPECT_TRUE(contains(run.err(), line)) << run.err();
+    const swd_file_contents swd = read_swd(dir.file("long.swd"));
+    EXPECT_EQ(swd.trailing_bytes, 0u);
+    EXPECT_GE(swd.records.size(), 2u);
+    EXPECT_EQ(swd.nsteps, static_cast<std::int32_t>(swd.records.size()));
+  }
+}
+
+// Standard output read by a program that has gone (`nerix case.inp | head -1`): the progress
+// lines are dropped and the run ends as it would have.
+TEST(RunRobustness, ClosedStandardOutputDoesNotEndTheRun) {
+  scratch_dir dir;
+  write_file(dir.file("sea.inp"), small_sea);
+  started_run run(dir, {"sea.inp"}, standard_output::closed_pipe);
+  EXPECT_EQ(run.wait(time_limit), 0) << run.listing() << run.err();
+  EXPECT_TRUE(contains(run.listing(), "Time spent:")) << run.listing();
+  EXPECT_EQ(read_swd(dir.file("sea.swd")).records.size(), 10u);
+}
+
+// A grid no machine could hold is refused before anything is allocated, naming the keys and
+// the bytes.
+TEST(RunRobustness, RunBeyondTheMemoryIsRefusedBeforeAllocating) {
+  scratch_dir dir;
+  write_file(dir.file("huge.inp"),
+             "&HOSM\n  ITYPE = 1\n  HS = 4.0\n  TP = 9.0\n  NDIM = 2\n  NX = 1048576\n  NY = 1048576\n"
+             "  TMAX = 100.0\n  SF_NOUT = 5\n  OUTFILE = 'huge'\n/\n");
+  started_run run(dir, {"huge.inp"});
+  EXPECT_EQ(run.wait(time_limit), 1) << run.listing() << run.err();
+  const std::string listing = run.listing();
+  EXPECT_TRUE(contains(listing, " Error: Not enough memory for this run:")) << listing;
+  EXPECT_TRUE(contains(listing, "nx = 1048576, ny = 1048576")) << listing;
+  EXPECT_TRUE(contains(listing, " bytes (")) << listing;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("huge.swd")));
+}
+
+// A run that fails on an input file (missing, or unreadable as structures) leaves the SWD file of
+// an earlier run of the same name as it was.
+TEST(RunRobustness, FailingInputLeavesTheEarlierResult) {
+  struct row {
+    const char* name;
+    const char* structures;  // the file st.dat, or nullptr for none
+    const char* listing;
+  };
+  const row rows[] = {
+      {"missing structures file", nullptr, "The structures file st.dat cannot be opened for reading."},
+      {"structures file of text", "one two three\n", "Error reading file st.dat, line 1"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    scratch_dir dir;
+    write_file(dir.file("keep.inp"),
+               small_sea.substr(0, small_sea.find("  OUTFILE")) + "  OUTFILE = 'keep'\n/\n");
+    started_run good(dir, {"keep.inp"});
+    ASSERT_EQ(good.wait(time_limit), 0) << good.listing();
+    const std::string result = read_file(dir.file("keep.swd"));
+    ASSERT_GT(result.size(), 100u);
+
+    if (r.structures != nullptr) write_file(dir.file("st.dat"), r.structures);
+    write_file(dir.file("bad.inp"),
+               small_sea.substr(0, small_sea.find("  OUTFILE")) +
+                   "  SCREENING = 1\n  SCREENING_LOCATIONS = 'st.dat'\n  OUTFILE = 'keep'\n/\n");
+    started_run bad(dir, {"bad.inp"});
+    EXPECT_EQ(bad.wait(time_limit), 1) << bad.listing();
+    EXPECT_TRUE(contains(bad.listing(), r.listing)) << bad.listing();
+    EXPECT_EQ(read_file(dir.file("keep.swd")), result);
+  }
+}
+
+}  // namespace
+}  // namespace nerix::test
