@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -192,8 +194,9 @@ TEST(Interactions, ComponentsBelowTheThresholdAreCarried) {
   for (std::size_t n = 0; n < a.size(); ++n) EXPECT_EQ(a[n], a0[n]);
 }
 
-// Lists that cannot be stored: the two-line note, no timing line, and the object works on the
-// fly from then on with the same results.
+// Lists that cannot be stored, by the set limit or by the memory the process may still use: the
+// two-line note, no timing line, and the object works on the fly from then on with the same
+// results.
 TEST(Interactions, RefusedStorageFallsBackToTheFly) {
   model_setup s(8, 6, 0.2, 0.3, 1, 1, 3.0);
   const spectrum2d a0 = random_amplitudes(8, 6, 2);
@@ -206,9 +209,18 @@ TEST(Interactions, RefusedStorageFallsBackToTheFly) {
   // Room for the sum list (32 bytes a pair) but not for the difference list (20 bytes a pair).
   const auto super_bytes = static_cast<std::size_t>(32 * reference->n_super());
   ASSERT_GT(20 * reference->n_sub(), 32 * reference->n_super());
-  for (std::size_t limit : {std::size_t{0}, super_bytes}) {
+  struct refusal {
+    std::size_t list_limit;
+    std::uint64_t memory;  // the machine's, of which the process holds none yet
+  };
+  constexpr std::size_t no_limit = std::numeric_limits<std::size_t>::max();
+  constexpr std::uint64_t plenty = std::numeric_limits<std::uint64_t>::max();
+  for (const refusal r : {refusal{0, plenty}, refusal{super_bytes, plenty}, refusal{no_limit, super_bytes}}) {
+    fake_platform machine;
+    machine.memory_bytes = r.memory;
+    const scoped_platform use(machine);
     auto so = make_second_order(s.plain, a0, true);
-    so->set_list_storage_limit(limit);
+    so->set_list_storage_limit(r.list_limit);
     listing_capture capture;
     so->calc_coefficients();
     const std::string text = capture.text();
