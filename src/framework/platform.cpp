@@ -193,7 +193,8 @@ std::uint64_t posix_platform::memory_limit() {
   std::uint64_t limit = 0;
   const long pages = ::sysconf(_SC_PHYS_PAGES);
   const long page_size = ::sysconf(_SC_PAGESIZE);
-  if (pages > 0 && page_size > 0) limit = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
+  if (pages > 0 && page_size > 0)
+    limit = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
   // A batch system or a container may grant less than the machine has (control groups, version 2
   // then 1); an unlimited group reports "max" or a huge number, which changes nothing.
   for (const char* path : {"/sys/fs/cgroup/memory.max", "/sys/fs/cgroup/memory/memory.limit_in_bytes"}) {

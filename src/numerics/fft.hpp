@@ -103,9 +103,9 @@ inline constexpr const char* fft_wisdom_file = "my_wisdom.dat";
 /// "Info: FFTW wisdom file not found. Calculating new FFTW wisdom." when there is none, and a line
 /// naming the file and why when it cannot be used; see `import_fft_wisdom`), makes twelve
 /// FFTW_ESTIMATE plans on the layer's aligned buffers (whole field, along x, along y; plain and
-/// dealiased) and exports the wisdom (`export_fft_wisdom`). A plan that FFTW cannot make ends the run with a message.
-/// Destruction destroys the plans and then calls `fftw_cleanup` (once the last layer of the
-/// process is gone). Neither copyable nor movable: plans are bound to its buffers.
+/// dealiased) and exports the wisdom (`export_fft_wisdom`). A plan that FFTW cannot make ends the
+/// run with a message. Destruction destroys the plans and then calls `fftw_cleanup` (once the last
+/// layer of the process is gone). Neither copyable nor movable: plans are bound to its buffers.
 class fft_layer {
  public:
   /// Plans for the point counts of the two grids (`grid::nx`, `grid::ny`).

@@ -32,7 +32,9 @@ double dealiased_kmax(double kmax, std::int32_t f) {
 
 // Angular frequency of the linear wave of wavenumber k: omega^2 = g k tanh(k h), tanh = 1 at
 // infinite depth (h <= 0).
-double linear_omega(double k, double g, double h) { return std::sqrt(g * k * (h > 0.0 ? std::tanh(k * h) : 1.0)); }
+double linear_omega(double k, double g, double h) {
+  return std::sqrt(g * k * (h > 0.0 ? std::tanh(k * h) : 1.0));
+}
 
 const std::string two_to_31 = "2^31 (2147483648)";
 
@@ -49,7 +51,8 @@ void check_order(const namelist_record& r) {
   if (k > 1.0 && r.M * std::log(k) > log_largest)
     refuse("m", r.M,
            free_form("the expansion forms |k|^m at the largest wavenumber of the dealiased grid, k = ") +
-               free_form(k) + " rad/m, and its power m exceeds the largest double (1.8E+308): m must not exceed " +
+               free_form(k) +
+               " rad/m, and its power m exceeds the largest double (1.8E+308): m must not exceed " +
                free_form(static_cast<long long>(std::floor(log_largest / std::log(k)))) + " on this grid.");
 }
 
@@ -76,11 +79,11 @@ void check_run_length(const namelist_record& r) {
     const double substeps = std::max(tmax / r.DT, outputs);
     if (!(substeps <= most_steps))
       refuse("dt", r.DT,
-             "the fixed-step integrator would take " + count_text(substeps) + " substeps to tmax = " +
-                 free_form(r.TMAX) + ", more than " + two_to_31 + " in one run.");
+             "the fixed-step integrator would take " + count_text(substeps) +
+                 " substeps to tmax = " + free_form(r.TMAX) + ", more than " + two_to_31 + " in one run.");
     if (substeps > long_run_steps)
-      long_lines.push_back("about " + count_text(substeps) + " substeps of the fixed-step integrator (dt = " +
-                           free_form(r.DT) + ").");
+      long_lines.push_back("about " + count_text(substeps) +
+                           " substeps of the fixed-step integrator (dt = " + free_form(r.DT) + ").");
   } else if (integrated) {
     // The fastest wave of the plain grid (the integrated state lives there), at its corner in 2-D.
     const double kx = std::abs(r.KXMAX);
@@ -90,8 +93,8 @@ void check_run_length(const namelist_record& r) {
     if (std::isfinite(steps) && steps > most_steps)
       refuse("kxmax", r.KXMAX,
              "the fastest wave of the grid, of angular frequency " + free_form(omega) +
-                 " rad/s, makes the integrator take at least " + count_text(steps) + " steps to tmax = " +
-                 free_form(r.TMAX) + ", more than " + two_to_31 + " in one run.");
+                 " rad/s, makes the integrator take at least " + count_text(steps) +
+                 " steps to tmax = " + free_form(r.TMAX) + ", more than " + two_to_31 + " in one run.");
     if (std::isfinite(steps) && steps > long_run_steps)
       long_lines.push_back("at least " + count_text(steps) +
                            " integrator steps: the fastest wave of the grid has an angular frequency of " +
@@ -102,12 +105,12 @@ void check_run_length(const namelist_record& r) {
     const double stages = 2.0 * n_sf * static_cast<double>(r.N_STEP_H2);
     if (stages > most_steps)
       refuse("n_step_h2", r.N_STEP_H2,
-             "the kinematics would take " + count_text(stages) + " stages, n_step_h2 for the potential and for " +
-                 "its time derivative at each of the " + free_form(r.SF_NOUT) + " spatial outputs, more than " +
-                 two_to_31 + " in one run.");
+             "the kinematics would take " + count_text(stages) +
+                 " stages, n_step_h2 for the potential and for " + "its time derivative at each of the " +
+                 free_form(r.SF_NOUT) + " spatial outputs, more than " + two_to_31 + " in one run.");
     if (stages > long_run_steps)
-      long_lines.push_back(count_text(stages) + " stages of the kinematics (n_step_h2 = " +
-                           free_form(r.N_STEP_H2) + ").");
+      long_lines.push_back(count_text(stages) +
+                           " stages of the kinematics (n_step_h2 = " + free_form(r.N_STEP_H2) + ").");
   }
 
   if (hosm && r.M > long_run_order) {

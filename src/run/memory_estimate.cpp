@@ -67,15 +67,15 @@ memory_estimate estimate_run_memory(const namelist_record& nml) {
                     rows(nml.NDIM == 2 ? dealiased_points(nml.NY, nml.FY) : 1.0);  // dealiased points
   const bool hosm = same_text(nml.SOLVER, "HOSM");
   const bool second_order_ode = same_text(nml.SOLVER, "SecondOrderODE");
-  const std::string grid_keys = key("nx", nml.NX) + ", " + key("ny", nml.NY) + ", " + key("fx", nml.FX) +
-                                ", " + key("fy", nml.FY);
+  const std::string grid_keys =
+      key("nx", nml.NX) + ", " + key("ny", nml.NY) + ", " + key("fx", nml.FX) + ", " + key("fy", nml.FY);
   memory_estimate e;
 
   // Each grid caches six arrays on the half layout (about n/2 values) and five on the whole grid;
   // the transforms keep a real and a half-complex buffer per grid; a spatial output step holds
   // four half spectra and the step's record.
-  e.terms.push_back({"grids, transforms and spatial output", grid_keys,
-                     real_bytes * (10.0 * n + 10.0 * nd + 6.0 * n)});
+  e.terms.push_back(
+      {"grids, transforms and spatial output", grid_keys, real_bytes * (10.0 * n + 10.0 * nd + 6.0 * n)});
 
   // The model: its fields at t, the spectra it caches and those of its statistics.
   double model = 0.0;
@@ -134,8 +134,8 @@ memory_estimate estimate_run_memory(const namelist_record& nml) {
   // (2 ORDER + 4)^2 values.
   if (same_text(nml.SOLVER, "Fenton")) {
     const double equations = 2.0 * static_cast<double>(nml.ORDER) + 4.0;
-    e.terms.push_back({"stream-function solution", key("order", nml.ORDER),
-                       real_bytes * 2.0 * equations * equations});
+    e.terms.push_back(
+        {"stream-function solution", key("order", nml.ORDER), real_bytes * 2.0 * equations * equations});
   }
   return e;
 }

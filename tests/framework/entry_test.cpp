@@ -110,9 +110,7 @@ TEST_F(RunProcess, StatusOfTheRun) {
       {[] { error_stop(); }, 1, 1, ""},
       {[] { runtime_error_stop("Illegal value in input file."); }, 1, 0, "Illegal value in input file.\n"},
       // An allocation that fails ends the run with one line, as a fatal error does.
-      {[] { throw std::bad_alloc(); },
-       1,
-       1,
+      {[] { throw std::bad_alloc(); }, 1, 1,
        "Error: The run ran out of memory: an array could not be allocated. Reduce the grid (nx, ny, fx, fy), "
        "the order m or the number of outputs, or run on a machine with more memory.\n"},
   };
@@ -150,9 +148,10 @@ TEST_F(RunProcess, ListingThatCannotBeWrittenEndsNonZero) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
   EXPECT_EQ(fake_.exit_status, 1);
-  EXPECT_EQ(err,
-            "Error: The listing file /dev/full cannot be written (No space left on device); its further lines "
-            "are lost and the run will end with a non-zero exit status.\n");
+  EXPECT_EQ(
+      err,
+      "Error: The listing file /dev/full cannot be written (No space left on device); its further lines "
+      "are lost and the run will end with a non-zero exit status.\n");
   // The next listing opened starts clean.
   ASSERT_TRUE(listing().open("/dev/null"));
   listing().close();

@@ -602,7 +602,8 @@ TEST(FftLayer, UnusableWisdomIsPassedOverAndReplaced) {
   };
   const row rows[] = {
       {"damaged flag", damaged, "damaged, or from another FFTW"},
-      {"link to /dev/full", [](const std::string& path) { std::filesystem::create_symlink("/dev/full", path); },
+      {"link to /dev/full",
+       [](const std::string& path) { std::filesystem::create_symlink("/dev/full", path); },
        "not a regular file"},
       {"not wisdom", [](const std::string& path) { std::ofstream(path) << "my notes\n"; }, "not FFTW wisdom"},
   };

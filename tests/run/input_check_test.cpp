@@ -484,10 +484,11 @@ const error_case error_cases[] = {
        r.ITYPE = 2;
        r.INITFILE = "no_such_state.dat";
      },
-     block(inconsistent,
-           {"       The initial-state file no_such_state.dat cannot be opened for reading. Check 'initfile' in "
-            "input file."},
-           combination)},
+     block(
+         inconsistent,
+         {"       The initial-state file no_such_state.dat cannot be opened for reading. Check 'initfile' in "
+          "input file."},
+         combination)},
     {"structures_file_missing",
      [](auto& r) {
        r.SCREENING = 1;
@@ -536,8 +537,9 @@ const error_case error_cases[] = {
        r.ODESOLVER = "rkf45_step";
        r.DT = 1e-300;
      },
-     refusal("       dt = 1E-300: the fixed-step integrator would take 1.32E+303 substeps to tmax = 1320.0, more "
-             "than 2^31 (2147483648) in one run.")},
+     refusal(
+         "       dt = 1E-300: the fixed-step integrator would take 1.32E+303 substeps to tmax = 1320.0, more "
+         "than 2^31 (2147483648) in one run.")},
     {"kinematics_stages_beyond_2_31", [](auto& r) { r.N_STEP_H2 = 1 << 30; },
      refusal("       n_step_h2 = 1073741824: the kinematics would take 25769803776 stages, n_step_h2 for the "
              "potential and for its time derivative at each of the 12 spatial outputs, more than 2^31 "
@@ -547,8 +549,9 @@ const error_case error_cases[] = {
        r.SF_NOUT = 2147483646;
        r.TS_NOUT = 2;
      },
-     refusal("       ts_nout = 2: with sf_nout = 2147483647 the run has 2147483649 output times, more than 2^31 "
-             "(2147483648).")},
+     refusal(
+         "       ts_nout = 2: with sf_nout = 2147483647 the run has 2147483649 output times, more than 2^31 "
+         "(2147483648).")},
     {"order_beyond_factorials", [](auto& r) { r.M = 171; },
      refusal("       m = 171: the expansion divides by j! for j up to m, and 170! is the largest factorial a "
              "double holds: m must not exceed 170.")},
@@ -771,8 +774,7 @@ const pass_case pass_cases[] = {
        r.ITYPE = 2;
        r.INITFILE = fixture("freq_1d.dat");  // a readable file; its content is read by the run
      },
-     "",
-     [](const outcome& o) { EXPECT_EQ(o.nml.KPJ, k_deep(10.0)); }},
+     "", [](const outcome& o) { EXPECT_EQ(o.nml.KPJ, k_deep(10.0)); }},
     {"spectrum_file_1d",
      [](auto& r) {
        r.ITYPE = 3;
@@ -1109,9 +1111,10 @@ const pass_case pass_cases[] = {
             "         about 13200000 substeps of the fixed-step integrator (dt = 1E-04)."}),
      nullptr},
     {"long_order", [](auto& r) { r.M = 21; },
-     lines({"Warning: This run will take long:",
-            "         m = 21: about 252 transforms of the dealiased grid at each evaluation of the right-hand "
-            "side."}),
+     lines(
+         {"Warning: This run will take long:",
+          "         m = 21: about 252 transforms of the dealiased grid at each evaluation of the right-hand "
+          "side."}),
      nullptr},
 };
 
