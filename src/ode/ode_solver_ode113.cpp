@@ -5,7 +5,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "numerics/wide_loop.hpp"
+#include "ode/vector_passes.hpp"
 #include "ode/with_sign.hpp"
 
 namespace nerix {
@@ -45,91 +45,27 @@ void for_blocks(std::size_t n, Body&& body) {
   for (std::size_t l0 = 0; l0 < n; l0 += block) body(l0, std::min(n, l0 + block));
 }
 
-// ---- Components in groups ---------------------------------------------------------------------
+// ---- Passes over the state ---------------------------------------------------------------------
 //
-// The passes over the state handle the components in groups of four held in one vector value
-// (`lanes`), whose element-wise operations are the scalar IEEE operations lane by lane, and the
-// components that do not fill a last group one at a time (`double`): each pass is a struct whose
-// `group<V>` handles the components from l on, written once for both types. Such a struct is only
-// ever inlined into `run_pass`, so the vector type's calling convention (which differs with AVX2,
-// hence the pragma) never matters. Passes without a sum take two groups at a time
-// (`lanes_pair`): two independent chains of additions through the columns of the difference
-// table then run side by side instead of one waiting on the latency of the other.
-//
-// Every norm is a sum of squares kept in four interleaved partial sums: component l adds into
-// partial sum l mod 4 (l counted from the start of the range), the components that do not fill a
-// last group add into the first one in turn, and the result is (s0 + s1) + (s2 + s3). The
-// additions then form four independent chains instead of one whose latency bounds the loop; the
-// four partial sums are the four lanes of one `lanes` value.
-#pragma GCC diagnostic ignored "-Wpsabi"
-using lanes = double __attribute__((vector_size(32)));
-using lane_bits = long long __attribute__((vector_size(32)));
-// A group in memory: unaligned, and aliasing the doubles it is read from.
-using lanes_in_memory = double __attribute__((vector_size(32), aligned(8), may_alias));
+// The vector work of a step runs as passes over the components in groups (see
+// ode/vector_passes.hpp): the prediction and the interpolation take eight components at a time,
+// the passes with norms four.
 
-// Two groups of four components side by side.
-struct lanes_pair {
-  lanes a, b;
-};
-[[gnu::always_inline]] inline lanes_pair operator+(lanes_pair x, lanes_pair y) {
-  return {x.a + y.a, x.b + y.b};
-}
-[[gnu::always_inline]] inline lanes_pair operator-(lanes_pair x, lanes_pair y) {
-  return {x.a - y.a, x.b - y.b};
-}
-[[gnu::always_inline]] inline lanes_pair operator*(lanes_pair x, double s) { return {x.a * s, x.b * s}; }
-[[gnu::always_inline]] inline lanes_pair operator*(double s, lanes_pair x) { return {s * x.a, s * x.b}; }
-
-template <class V>
-[[gnu::always_inline]] inline V load(const double* p) {
-  if constexpr (std::is_same_v<V, lanes>)
-    return *reinterpret_cast<const lanes_in_memory*>(p);
-  else if constexpr (std::is_same_v<V, lanes_pair>)
-    return {load<lanes>(p), load<lanes>(p + 4)};
-  else
-    return *p;
-}
-[[gnu::always_inline]] inline void store(double* p, double v) { *p = v; }
-[[gnu::always_inline]] inline void store(double* p, lanes v) { *reinterpret_cast<lanes_in_memory*>(p) = v; }
-[[gnu::always_inline]] inline void store(double* p, lanes_pair v) {
-  store(p, v.a);
-  store(p + 4, v.b);
-}
-
-// Adds the square of t into the partial sums: a group into its four lanes, a single component
-// into the first.
-[[gnu::always_inline]] inline void add_square(lanes& sums, lanes t) { sums += t * t; }
-[[gnu::always_inline]] inline void add_square(lanes& sums, double t) { sums[0] += t * t; }
-double total(const lanes& sums) { return (sums[0] + sums[1]) + (sums[2] + sums[3]); }
+using namespace vector_passes;
 
 // Reciprocal weight of the mixed error test, releps |y| + abseps, for the solution value y; 0
 // where the weight is 0 (a pure relative test on a component that is exactly zero leaves that
 // component out of the norms instead of dividing by zero).
-[[gnu::always_inline]] inline double reciprocal_weight(double y, double releps, double abseps) {
-  const double wt = releps * std::abs(y) + abseps;
-  return wt == 0.0 ? 0.0 : 1.0 / wt;
-}
-[[gnu::always_inline]] inline lanes reciprocal_weight(lanes y, double releps, double abseps) {
-  const long long magnitude = std::numeric_limits<long long>::max();  // all bits but the sign
-  const lane_bits magnitude_bits = {magnitude, magnitude, magnitude, magnitude};
-  const lanes wt = releps * (lanes)((lane_bits)y & magnitude_bits) + abseps;
-  const lanes zero = {0.0, 0.0, 0.0, 0.0};
-  const lanes one = {1.0, 1.0, 1.0, 1.0};
-  return wt == 0.0 ? zero : one / (wt == 0.0 ? one : wt);
-}
-
-// Runs `pass` over the components [l0, l1): a group of the pass's type `group_type` at a time,
-// then one at a time. It works on a local copy, so that the partial sums stay in registers, and
-// hands the sums back in `pass`.
-template <class Pass>
-NERIX_WIDE_LOOP void run_pass(Pass& pass, std::size_t l0, std::size_t l1) {
-  using group_type = typename Pass::group_type;
-  constexpr std::size_t width = sizeof(group_type) / sizeof(double);
-  Pass local = pass;
-  std::size_t l = l0;
-  for (; l + width <= l1; l += width) local.template group<group_type>(l);
-  for (; l < l1; ++l) local.template group<double>(l);
-  pass = local;
+template <class V>
+[[gnu::always_inline]] inline V reciprocal_weight(V y, double releps, double abseps) {
+  const V wt = releps * magnitude(y) + abseps;
+  if constexpr (std::is_same_v<V, double>) {
+    return wt == 0.0 ? 0.0 : 1.0 / wt;
+  } else {
+    const V zero = {0.0, 0.0, 0.0, 0.0};
+    const V one = {1.0, 1.0, 1.0, 1.0};
+    return wt == 0.0 ? zero : one / (wt == 0.0 ? one : wt);
+  }
 }
 
 // The difference table seen by a pass: column i (1..14) at phi + (i-1) ld.
