@@ -101,7 +101,8 @@ void BM_hosm_advance(benchmark::State& state) {
   using clock = std::chrono::steady_clock;
   clock::duration advance_time{}, fft_time{};
   long evaluations = 0;
-  const auto* adams = dynamic_cast<const ode_solver_ode113*>(&dynamic_cast<wave_model_integrated&>(model).solver());
+  const auto* adams =
+      dynamic_cast<const ode_solver_ode113*>(&dynamic_cast<wave_model_integrated&>(model).solver());
   double orders = 0.0;
   for (auto _ : state) {
     const long before = model.nfev;
