@@ -128,6 +128,13 @@ struct pending_table : table {
     }
     return load<V>(column(i) + l);
   }
+  // Writes back the columns from `first` up to kp+2 as the pending update leaves them: those
+  // that a pass changes only through the update.
+  template <class V, bool Pending>
+  [[gnu::always_inline]] void store_updated_from(int first, std::size_t l, V d) const {
+    if constexpr (Pending)
+      for (int i = first; i <= kp + 2; ++i) store(column(i) + l, updated<V, Pending>(i, l, d));
+  }
 };
 
 // The pending update alone.
@@ -135,8 +142,7 @@ struct difference_update : pending_table {
   using group_type = lanes_pair;
   template <class V>
   [[gnu::always_inline]] void group(std::size_t l) {
-    const V d = new_difference<V, true>(l);
-    for (int i = 1; i <= kp + 2; ++i) store(column(i) + l, updated<V, true>(i, l, d));
+    store_updated_from<V, true>(1, l, new_difference<V, true>(l));
   }
 };
 
@@ -180,9 +186,7 @@ struct prediction : prediction_inputs {
   template <class V>
   [[gnu::always_inline]] void group(std::size_t l) {
     const V d = new_difference<V, Pending>(l);
-    // Columns above k+2 that only the update changes.
-    if constexpr (Pending)
-      for (int i = k + 3; i <= kp + 2; ++i) store(column(i) + l, updated<V, Pending>(i, l, d));
+    store_updated_from<V, Pending>(k + 3, l, d);
     store(column(k + 2) + l, updated<V, Pending>(k + 1, l, d));
     V carry = {};
     store(column(k + 1) + l, carry);
@@ -225,8 +229,7 @@ struct interpolation : interpolation_inputs {
   template <class V>
   [[gnu::always_inline]] void group(std::size_t l) {
     const V d = new_difference<V, Pending>(l);
-    if constexpr (Pending)
-      for (int i = ki + 1; i <= kp + 2; ++i) store(column(i) + l, updated<V, Pending>(i, l, d));
+    store_updated_from<V, Pending>(ki + 1, l, d);
     V yo = {}, ypo = {};
     for (int i = ki; i >= 1; --i) {
       const V c = updated<V, Pending>(i, l, d);
