@@ -108,8 +108,8 @@ class ode_solver_ode113 final : public ode_solver {
   /// needed, and returns false; returns true instead ("crash") when the step size or the tolerance
   /// is too small for the machine precision, with x_, yy_ and the difference table as they were
   /// and eps possibly enlarged. In turn: predict, evaluate, estimate the error, accept or reject
-  /// (and retry); on acceptance correct and evaluate, update the differences, choose the next
-  /// order and step size.
+  /// (and retry); on acceptance correct and evaluate, choose the next order and step size, and
+  /// leave the update of the differences pending for the next pass over the table.
   bool step(ode_rhs& f, double& eps);
 
   // Reciprocal weights of the mixed error test from the integrator's solution, and the weighted
