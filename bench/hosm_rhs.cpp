@@ -1,9 +1,5 @@
-// Speed of the HOSM right-hand side beside the transforms it cannot avoid.
-//
-// One evaluation of order M on a grid of dimension d needs, on the dealiased grid,
-// M(M+1)/2 + 2 + 2d backward transforms (eta, the vertical velocity, the gradients) and M - 1 + 2
-// forward transforms (the potential orders, the two results), and on the plain grid 2 forward
-// (eta, psi) and 2 backward (the results). The right-hand side is timed beside:
+// Speed of the HOSM right-hand side beside the transforms it cannot avoid (see
+// transform_floor.hpp for their count). The right-hand side is timed beside:
 // - the same number of bare FFTW executions of the same sizes and plans (FFTW_ESTIMATE), with no
 //   scaling; only the executions are timed, every complex-to-real one on a restored spectrum;
 // - the same number of transforms through the run's FFT layer (forward transforms with their
@@ -13,7 +9,6 @@
 // (long-crested) and 128^2, 256^2 and 512^2 points (short-crested); the counter "per_NlogN" is the
 // time of one evaluation over N log2 N, N the points of the dealiased grid, in nanoseconds.
 #include <benchmark/benchmark.h>
-#include <fftw3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +24,7 @@
 #include "numerics/array2d.hpp"
 #include "numerics/fft.hpp"
 #include "numerics/grid.hpp"
+#include "transform_floor.hpp"
 
 namespace nerix {
 namespace {
@@ -46,8 +42,7 @@ struct rhs_case {
         ndim(static_cast<int>(state.range(1))),
         nx(static_cast<int>(state.range(2))),
         ny(ndim == 1 ? 1 : nx) {}
-  int backward_ext() const { return m * (m + 1) / 2 + 2 + 2 * ndim; }
-  int forward_ext() const { return m - 1 + 2; }
+  bench::rhs_transforms transforms() const { return {m, ndim}; }
 };
 
 // A run's grids and FFT layer with a random sea of moderate steepness (peak at 1/16 of the
@@ -109,66 +104,10 @@ void BM_hosm_rhs(benchmark::State& state) {
     benchmark::DoNotOptimize(f.psi_t.data());
     t += 1e-3;
   }
-  state.counters["transforms"] = c.backward_ext() + c.forward_ext() + 4;
+  state.counters["transforms"] = c.transforms().total();
   const double n = static_cast<double>(f.dealiased.nx) * static_cast<double>(f.dealiased.ny);
   state.counters["per_NlogN"] = benchmark::Counter(
       n * std::log2(n) / 1e9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-// Bare FFTW plans of one grid on their own arrays, with a pristine spectrum to restore the input
-// of the complex-to-real transform (FFTW destroys it).
-struct bare_plans {
-  aligned_vector<double> real_in, real_out;
-  aligned_vector<complex> half_in, half_out, half_pristine;
-  fftw_plan_handle forward, backward;
-  bare_plans(int nx, int ny)
-      : real_in(static_cast<std::size_t>(nx) * ny),
-        real_out(real_in.size()),
-        half_in(static_cast<std::size_t>(nx / 2 + 1) * ny),
-        half_out(half_in.size()),
-        half_pristine(half_in.size()) {
-    auto* ci = reinterpret_cast<fftw_complex*>(half_in.data());
-    auto* co = reinterpret_cast<fftw_complex*>(half_out.data());
-    if (ny == 1) {
-      forward = fftw_plan_handle(fftw_plan_dft_r2c_1d(nx, real_in.data(), co, FFTW_ESTIMATE));
-      backward = fftw_plan_handle(fftw_plan_dft_c2r_1d(nx, ci, real_out.data(), FFTW_ESTIMATE));
-    } else {
-      forward = fftw_plan_handle(fftw_plan_dft_r2c_2d(ny, nx, real_in.data(), co, FFTW_ESTIMATE));
-      backward = fftw_plan_handle(fftw_plan_dft_c2r_2d(ny, nx, ci, real_out.data(), FFTW_ESTIMATE));
-    }
-    for (std::size_t n = 0; n < real_in.size(); ++n)
-      real_in[n] = std::sin(0.001 * static_cast<double>(n * n % 977));
-    fftw_execute(forward.get());
-    for (std::size_t n = 0; n < half_out.size(); ++n)
-      half_pristine[n] = half_out[n] / static_cast<double>(nx * ny);
-  }
-  void restore() { std::copy(half_pristine.begin(), half_pristine.end(), half_in.begin()); }
-};
-
-// Runs the transforms of one evaluation on bare plans and returns the time of the executions
-// alone; the input of every complex-to-real transform is restored beforehand (untimed), so each
-// one transforms a genuine spectrum, as in the right-hand side.
-std::chrono::steady_clock::duration bare_transforms(const rhs_case& c, bare_plans& ext, bare_plans& plain) {
-  using clock = std::chrono::steady_clock;
-  clock::duration spent{};
-  auto timed = [&spent](fftw_plan plan) {
-    const auto start = clock::now();
-    fftw_execute(plan);
-    spent += clock::now() - start;
-  };
-  for (int n = 0; n < 2; ++n) timed(plain.forward.get());
-  for (int n = 0; n < c.backward_ext(); ++n) {
-    ext.restore();
-    timed(ext.backward.get());
-  }
-  for (int n = 0; n < c.forward_ext(); ++n) timed(ext.forward.get());
-  for (int n = 0; n < 2; ++n) {
-    plain.restore();
-    timed(plain.backward.get());
-  }
-  benchmark::DoNotOptimize(ext.real_out.data());
-  benchmark::DoNotOptimize(plain.real_out.data());
-  return spent;
 }
 
 int dealiased_nx(const rhs_case& c) { return c.nx * (c.m + 1) / 2; }
@@ -177,10 +116,9 @@ int dealiased_ny(const rhs_case& c) { return c.ndim == 2 ? c.ny * (c.m + 1) / 2 
 void BM_bare_fftw_transforms(benchmark::State& state) {
   const rhs_case c(state);
   listing_capture quiet;
-  bare_plans ext(dealiased_nx(c), dealiased_ny(c)), plain(c.nx, c.ny);
-  for (auto _ : state)
-    state.SetIterationTime(std::chrono::duration<double>(bare_transforms(c, ext, plain)).count());
-  state.counters["transforms"] = c.backward_ext() + c.forward_ext() + 4;
+  bench::transform_floor floor(c.transforms(), c.nx, c.ny, dealiased_nx(c), dealiased_ny(c));
+  for (auto _ : state) state.SetIterationTime(std::chrono::duration<double>(floor.one_evaluation()).count());
+  state.counters["transforms"] = c.transforms().total();
 }
 
 // The right-hand side and the bare transforms in turn, iteration by iteration, so that both see
@@ -190,7 +128,7 @@ void BM_hosm_rhs_over_transforms(benchmark::State& state) {
   const rhs_case c(state);
   fixture f(c);
   wave_model_hosm model(f.in, f.plain, f.dealiased, f.fft, f.eta, f.psi);
-  bare_plans ext(dealiased_nx(c), dealiased_ny(c)), plain(c.nx, c.ny);
+  bench::transform_floor floor(c.transforms(), c.nx, c.ny, dealiased_nx(c), dealiased_ny(c));
   using clock = std::chrono::steady_clock;
   clock::duration rhs_time{}, fft_time{};
   for (auto _ : state) {
@@ -199,7 +137,7 @@ void BM_hosm_rhs_over_transforms(benchmark::State& state) {
     benchmark::DoNotOptimize(f.eta_t.data());
     const auto rhs = clock::now() - start;
     rhs_time += rhs;
-    fft_time += bare_transforms(c, ext, plain);
+    fft_time += floor.one_evaluation();
     state.SetIterationTime(std::chrono::duration<double>(rhs).count());
   }
   state.counters["ratio"] = std::chrono::duration<double>(rhs_time) / std::chrono::duration<double>(fft_time);
@@ -225,11 +163,11 @@ void BM_layer_transforms(benchmark::State& state) {
       spent += clock::now() - start;
     };
     for (int n = 0; n < 2; ++n) timed([&] { f.fft.fft_forward_into(f.eta, spectrum); });
-    for (int n = 0; n < c.backward_ext(); ++n) {
+    for (int n = 0; n < c.transforms().backward_ext(); ++n) {
       std::copy(pristine_ext.begin(), pristine_ext.end(), spectrum_ext.begin());
       timed([&] { f.fft.fft_backward_ext_destructive(spectrum_ext, field_ext); });
     }
-    for (int n = 0; n < c.forward_ext(); ++n)
+    for (int n = 0; n < c.transforms().forward_ext(); ++n)
       timed([&] { f.fft.fft_forward_ext_into(field_ext, spectrum_ext); });
     for (int n = 0; n < 2; ++n) {
       std::copy(pristine.begin(), pristine.end(), spectrum.begin());
@@ -239,7 +177,7 @@ void BM_layer_transforms(benchmark::State& state) {
     benchmark::DoNotOptimize(f.eta_t.data());
     state.SetIterationTime(std::chrono::duration<double>(spent).count());
   }
-  state.counters["transforms"] = c.backward_ext() + c.forward_ext() + 4;
+  state.counters["transforms"] = c.transforms().total();
 }
 
 #define NERIX_HOSM_CASES   \

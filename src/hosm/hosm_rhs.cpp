@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "hosm/wave_model_hosm.hpp"
+#include "numerics/wide_loop.hpp"
 
 namespace nerix {
 
@@ -25,16 +26,8 @@ namespace {
 constexpr std::size_t tile = 512;
 
 // The point loops that do many operations per value (the nonlinear terms, the fused steps of the
-// vertical velocity) are compute-bound on grids small enough to stay in cache. They are built
-// twice, for the baseline instruction set and for AVX2 (chosen at load time where the processor
-// has it): four values per instruction instead of two, the same operations in the same order (no
-// fused multiply-add), so the same numbers. A build with NERIX_PORTABLE_LOOPS keeps only the
-// baseline copy, so that the tests can run it on a processor that would otherwise pick AVX2.
-#if defined(NERIX_PORTABLE_LOOPS)
-#define NERIX_WIDE_LOOP
-#else
-#define NERIX_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
-#endif
+// vertical velocity) are compute-bound on grids small enough to stay in cache: they are built
+// also for AVX2 (`NERIX_WIDE_LOOP`).
 
 // Orders whose nonlinear terms run as one fused pass per point with the order loops unrolled.
 constexpr int max_fixed_order = 8;

@@ -4,7 +4,76 @@
 #include <cassert>
 #include <cmath>
 
+#include "ode/vector_passes.hpp"
+
 namespace nerix {
+
+namespace {
+
+using namespace vector_passes;
+
+// out = y0 + ch (c[0] d[0] + c[1] d[1] + ...), the terms added left to right: a stage argument
+// or a solution of the pair. out may be y0 (a step in place).
+struct combination {
+  using group_type = lanes_pair;
+  const double* y0;
+  std::array<const double*, 5> d;
+  std::array<double, 5> c;
+  int terms;
+  double ch;
+  double* out;
+
+  template <class V>
+  [[gnu::always_inline]] void group(std::size_t l) {
+    V sum = c[0] * load<V>(d[0] + l);
+    for (std::size_t j = 1; j < static_cast<std::size_t>(terms); ++j) sum = sum + c[j] * load<V>(d[j] + l);
+    store(out + l, load<V>(y0 + l) + ch * sum);
+  }
+};
+
+// The fifth-order solution s of a step and, in the same pass, the largest ratio of the local
+// error of the fourth-order one (times error_denominator/h) to the scale |y0| + |s| + ae, with
+// the flags of a vanishing scale and of a NaN ratio. Each lane keeps its own largest ratio and
+// flags; the ratios are never negative, so the largest of the lanes is the largest of all.
+struct solution_and_error {
+  using group_type = lanes;
+  const double* y0;
+  const double *d1, *d3, *d4, *d5, *d6;
+  double ch, ae;
+  double* s;
+  lanes largest = {};
+  lane_bits vanishes = {}, nonfinite = {};
+
+  [[gnu::always_inline]] void note(lanes ratio, lanes et) {
+    largest = largest < ratio ? ratio : largest;
+    vanishes |= et <= 0.0;
+    nonfinite |= ratio != ratio;
+  }
+  [[gnu::always_inline]] void note(double ratio, double et) {
+    largest[0] = std::max(largest[0], ratio);
+    if (et <= 0.0) vanishes[0] = -1;
+    if (std::isnan(ratio)) nonfinite[0] = -1;
+  }
+
+  template <class V>
+  [[gnu::always_inline]] void group(std::size_t l) {
+    using tab = fehlberg45;
+    const V y = load<V>(y0 + l);
+    const V k1 = load<V>(d1 + l), k3 = load<V>(d3 + l), k4 = load<V>(d4 + l), k5 = load<V>(d5 + l),
+            k6 = load<V>(d6 + l);
+    // Fifth-order solution (b5[1] = 0: k2 does not enter).
+    const V sl =
+        y + ch * (tab::b5[0] * k1 + tab::b5[2] * k3 + tab::b5[3] * k4 + tab::b5[4] * k5 + tab::b5[5] * k6);
+    store(s + l, sl);
+    // Relative to the mean magnitude of the solution at both ends of the step.
+    const V et = magnitude(y) + magnitude(sl) + ae;
+    const V ee = magnitude((tab::error[0] * k1 + (tab::error[3] * k4 + tab::error[4] * k5)) +
+                           (tab::error[2] * k3 + tab::error[5] * k6));
+    note(ee / et, et);
+  }
+};
+
+}  // namespace
 
 fehlberg_stages::fehlberg_stages(std::size_t n) : n_(n), stage_(n) {
   for (auto& k : k_) k.assign(n, 0.0);
@@ -13,86 +82,61 @@ fehlberg_stages::fehlberg_stages(std::size_t n) : n_(n), stage_(n) {
 void fehlberg_stages::stages(ode_rhs& f, double t, double h, const double* y0, const double* d1) {
   using tab = fehlberg45;
   const std::size_t n = n_;
-  double* d2 = k_[0].data();
-  double* d3 = k_[1].data();
-  double* d4 = k_[2].data();
-  double* d5 = k_[3].data();
-  double* d6 = k_[4].data();
+  const std::array<const double*, 5> d = {d1, k_[0].data(), k_[1].data(), k_[2].data(), k_[3].data()};
   double* arg = stage_.data();
   const std::span<const double> stage{arg, n};
-  auto stage_time = [&](int i) { return t + tab::node_numerator[i] * h / tab::node_denominator[i]; };
-
-  double ch = h / tab::a2_denominator;
-  for (std::size_t l = 0; l < n; ++l) arg[l] = y0[l] + ch * (tab::a2[0] * d1[l]);
-  f.rhs(stage_time(1), stage, {d2, n});
-
-  ch = h / tab::a3_denominator;
-  for (std::size_t l = 0; l < n; ++l) arg[l] = y0[l] + ch * (tab::a3[0] * d1[l] + tab::a3[1] * d2[l]);
-  f.rhs(stage_time(2), stage, {d3, n});
-
-  ch = h / tab::a4_denominator;
-  for (std::size_t l = 0; l < n; ++l)
-    arg[l] = y0[l] + ch * (tab::a4[0] * d1[l] + tab::a4[1] * d2[l] + tab::a4[2] * d3[l]);
-  f.rhs(stage_time(3), stage, {d4, n});
-
-  ch = h / tab::a5_denominator;
-  for (std::size_t l = 0; l < n; ++l)
-    arg[l] = y0[l] + ch * (tab::a5[0] * d1[l] + tab::a5[1] * d2[l] + tab::a5[2] * d3[l] + tab::a5[3] * d4[l]);
-  f.rhs(stage_time(4), stage, {d5, n});
-
-  ch = h / tab::a6_denominator;
-  for (std::size_t l = 0; l < n; ++l)
-    arg[l] = y0[l] + ch * (tab::a6[0] * d1[l] + tab::a6[1] * d2[l] + tab::a6[2] * d3[l] + tab::a6[3] * d4[l] +
-                           tab::a6[4] * d5[l]);
-  f.rhs(stage_time(5), stage, {d6, n});
+  // Stage i (1..5 for k2..k6) at t + c_i h from y0 + h/den_i (a_i[0] k1 + ... + a_i[i-1] k_i).
+  auto stage_derivative = [&](int i, const auto& a, double denominator) {
+    combination pass{y0, d, {}, static_cast<int>(a.size()), h / denominator, arg};
+    std::copy(a.begin(), a.end(), pass.c.begin());
+    run_pass(pass, 0, n);
+    const double time = t + tab::node_numerator[static_cast<std::size_t>(i)] * h /
+                                tab::node_denominator[static_cast<std::size_t>(i)];
+    f.rhs(time, stage, {k_[static_cast<std::size_t>(i - 1)].data(), n});
+  };
+  stage_derivative(1, tab::a2, tab::a2_denominator);
+  stage_derivative(2, tab::a3, tab::a3_denominator);
+  stage_derivative(3, tab::a4, tab::a4_denominator);
+  stage_derivative(4, tab::a5, tab::a5_denominator);
+  stage_derivative(5, tab::a6, tab::a6_denominator);
 }
 
 void fehlberg_stages::step(ode_rhs& f, double t, double h, std::span<const double> y,
                            std::span<const double> k1, std::span<double> s) {
   using tab = fehlberg45;
   assert(y.size() == n_ && k1.size() == n_ && s.size() == n_);
-  const double* y0 = y.data();
-  const double* d1 = k1.data();
-  stages(f, t, h, y0, d1);
-  const double* d3 = k_[1].data();
-  const double* d4 = k_[2].data();
-  const double* d5 = k_[3].data();
-  const double* d6 = k_[4].data();
+  stages(f, t, h, y.data(), k1.data());
   // Fifth-order solution (b5[1] = 0: k2 does not enter).
-  const double ch = h / tab::b5_denominator;
-  double* out = s.data();
-  for (std::size_t l = 0; l < n_; ++l)
-    out[l] = y0[l] + ch * (tab::b5[0] * d1[l] + tab::b5[2] * d3[l] + tab::b5[3] * d4[l] + tab::b5[4] * d5[l] +
-                           tab::b5[5] * d6[l]);
+  combination pass{y.data(),
+                   {k1.data(), k_[1].data(), k_[2].data(), k_[3].data(), k_[4].data()},
+                   {tab::b5[0], tab::b5[2], tab::b5[3], tab::b5[4], tab::b5[5]},
+                   5,
+                   h / tab::b5_denominator,
+                   s.data()};
+  run_pass(pass, 0, n_);
 }
 
 fehlberg_stages::error_ratio fehlberg_stages::step_with_error(ode_rhs& f, double t, double h,
                                                               std::span<const double> y,
                                                               std::span<const double> k1, std::span<double> s,
                                                               double ae) {
-  using tab = fehlberg45;
   assert(y.size() == n_ && k1.size() == n_ && s.size() == n_);
-  const double* y0 = y.data();
-  const double* d1 = k1.data();
-  stages(f, t, h, y0, d1);
-  const double* d3 = k_[1].data();
-  const double* d4 = k_[2].data();
-  const double* d5 = k_[3].data();
-  const double* d6 = k_[4].data();
-  const double ch = h / tab::b5_denominator;
-  double* out = s.data();
+  stages(f, t, h, y.data(), k1.data());
+  solution_and_error pass{y.data(),
+                          k1.data(),
+                          k_[1].data(),
+                          k_[2].data(),
+                          k_[3].data(),
+                          k_[4].data(),
+                          h / fehlberg45::b5_denominator,
+                          ae,
+                          s.data()};
+  run_pass(pass, 0, n_);
   error_ratio r;
-  for (std::size_t l = 0; l < n_; ++l) {
-    out[l] = y0[l] + ch * (tab::b5[0] * d1[l] + tab::b5[2] * d3[l] + tab::b5[3] * d4[l] + tab::b5[4] * d5[l] +
-                           tab::b5[5] * d6[l]);
-    // Relative to the mean magnitude of the solution at both ends of the step.
-    const double et = std::abs(y0[l]) + std::abs(out[l]) + ae;
-    const double ee = std::abs((tab::error[0] * d1[l] + (tab::error[3] * d4[l] + tab::error[4] * d5[l])) +
-                               (tab::error[2] * d3[l] + tab::error[5] * d6[l]));
-    const double ratio = ee / et;
-    r.scale_vanishes = r.scale_vanishes || et <= 0.0;
-    r.nonfinite = r.nonfinite || std::isnan(ratio);
-    r.largest = std::max(r.largest, ratio);
+  for (int q = 0; q < 4; ++q) {
+    r.largest = std::max(r.largest, pass.largest[q]);
+    r.scale_vanishes = r.scale_vanishes || pass.vanishes[q] != 0;
+    r.nonfinite = r.nonfinite || pass.nonfinite[q] != 0;
   }
   return r;
 }

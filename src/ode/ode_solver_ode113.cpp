@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
+#include "ode/vector_passes.hpp"
 #include "ode/with_sign.hpp"
 
 namespace nerix {
@@ -23,47 +25,266 @@ constexpr std::array<double, 13> two = {2.0,   4.0,   8.0,    16.0,   32.0,   64
 double gstr_of(int i) { return gstr[static_cast<std::size_t>(i - 1)]; }
 double two_of(int i) { return two[static_cast<std::size_t>(i - 1)]; }
 
-// The vector work of a step touches up to 16 columns of the difference table per component. It is
-// done in blocks of components so that the columns of a block stay in cache while every column
-// operation runs as a plain contiguous loop; each component sees the same operations in the same
-// order as with whole-column sweeps.
+// The rejection of a trial step runs in blocks of components, so that the columns of a block stay
+// in cache while every column operation runs as a plain contiguous loop; each component sees the
+// same operations in the same order as with whole-column sweeps. The estimate at order k+1 is
+// summed block by block.
 constexpr std::size_t block = 512;
 
 // Distance between the work vectors: neqn rounded up to whole 64-byte lines, plus one line when
 // that is an even number of lines, so that successive vectors start an odd number of lines apart
-// and the 21 of them fall into distinct line slots of a 4 KiB page.
+// and the 22 of them fall into distinct line slots of a 4 KiB page.
 std::size_t vector_stride(std::size_t n) {
   std::size_t lines = (n + 7) / 8;
   if (lines % 2 == 0) ++lines;
   return 8 * lines;
 }
 
-// Sums over l0 <= l < l1 of the squares of the M values terms(l) returns, each kept in four
-// interleaved partial sums: the additions then form independent chains (and pair up in vector
-// registers) instead of one chain whose latency bounds the loop.
-template <int M, class Terms>
-std::array<double, M> sums_of_squares(std::size_t l0, std::size_t l1, Terms&& terms) {
-  double acc[M][4] = {};
-  std::size_t l = l0;
-  for (; l + 4 <= l1; l += 4) {
-    for (std::size_t q = 0; q < 4; ++q) {
-      const std::array<double, M> t = terms(l + q);
-      for (int m = 0; m < M; ++m) acc[m][q] += t[m] * t[m];
-    }
-  }
-  for (; l < l1; ++l) {
-    const std::array<double, M> t = terms(l);
-    for (int m = 0; m < M; ++m) acc[m][0] += t[m] * t[m];
-  }
-  std::array<double, M> sums;
-  for (int m = 0; m < M; ++m) sums[m] = (acc[m][0] + acc[m][1]) + (acc[m][2] + acc[m][3]);
-  return sums;
-}
-
 template <class Body>
 void for_blocks(std::size_t n, Body&& body) {
   for (std::size_t l0 = 0; l0 < n; l0 += block) body(l0, std::min(n, l0 + block));
 }
+
+// ---- Passes over the state ---------------------------------------------------------------------
+//
+// The vector work of a step runs as passes over the components in groups (see
+// ode/vector_passes.hpp): the prediction and the interpolation take eight components at a time,
+// the passes with norms four.
+
+using namespace vector_passes;
+
+// Reciprocal weight of the mixed error test, releps |y| + abseps, for the solution value y; 0
+// where the weight is 0 (a pure relative test on a component that is exactly zero leaves that
+// component out of the norms instead of dividing by zero).
+template <class V>
+[[gnu::always_inline]] inline V reciprocal_weight(V y, double releps, double abseps) {
+  const V wt = releps * magnitude(y) + abseps;
+  if constexpr (std::is_same_v<V, double>) {
+    return wt == 0.0 ? 0.0 : 1.0 / wt;
+  } else {
+    const V zero = {0.0, 0.0, 0.0, 0.0};
+    const V one = {1.0, 1.0, 1.0, 1.0};
+    return wt == 0.0 ? zero : one / (wt == 0.0 ? one : wt);
+  }
+}
+
+// The difference table seen by a pass: column i (1..14) at phi + (i-1) ld.
+struct table {
+  double* phi;
+  std::size_t ld;
+  double* column(int i) const { return phi + static_cast<std::size_t>(i - 1) * ld; }
+};
+
+// The error weights of the solution y, and the sums of squares of its weighted norm.
+struct weighing {
+  using group_type = lanes;
+  const double* y;
+  double* inv_wt;
+  double releps, abseps;
+  lanes sums = {};
+  template <class V>
+  [[gnu::always_inline]] void group(std::size_t l) {
+    const V yl = load<V>(y + l);
+    const V iw = reciprocal_weight(yl, releps, abseps);
+    store(inv_wt + l, iw);
+    add_square(sums, yl * iw);
+  }
+};
+
+// The sums of squares of the weighted norm of z.
+struct weighted_squares {
+  using group_type = lanes;
+  const double* z;
+  const double* inv_wt;
+  lanes sums = {};
+  template <class V>
+  [[gnu::always_inline]] void group(std::size_t l) {
+    add_square(sums, load<V>(z + l) * load<V>(inv_wt + l));
+  }
+};
+
+// The difference table with the update of the last accepted step (of order kp, with the
+// derivative yp at its end) pending when Pending:
+//   phi(kp+1) = yp - phi(1), phi(kp+2) = phi(kp+1) - phi(kp+2), phi(i) += phi(kp+1) for i <= kp.
+// A pass applies it on the way, reading each column once.
+struct pending_table : table {
+  int kp;            // order of the step whose update is pending (Pending only)
+  const double* yp;  // derivative at the end of that step (Pending only)
+
+  // d = yp - phi(1): the new difference of the pending update.
+  template <class V, bool Pending>
+  [[gnu::always_inline]] V new_difference(std::size_t l) const {
+    if constexpr (Pending) return load<V>(yp + l) - load<V>(column(1) + l);
+    return V{};
+  }
+  // Column i as the pending update leaves it: c + d up to order kp, d in column kp+1, d - c in
+  // column kp+2, c beyond.
+  template <class V, bool Pending>
+  [[gnu::always_inline]] V updated(int i, std::size_t l, V d) const {
+    if constexpr (Pending) {
+      if (i <= kp) return load<V>(column(i) + l) + d;
+      if (i == kp + 1) return d;
+      if (i == kp + 2) return d - load<V>(column(i) + l);
+    }
+    return load<V>(column(i) + l);
+  }
+  // Writes back the columns from `first` up to kp+2 as the pending update leaves them: those
+  // that a pass changes only through the update.
+  template <class V, bool Pending>
+  [[gnu::always_inline]] void store_updated_from(int first, std::size_t l, V d) const {
+    if constexpr (Pending)
+      for (int i = first; i <= kp + 2; ++i) store(column(i) + l, updated<V, Pending>(i, l, d));
+  }
+};
+
+// The pending update alone.
+struct difference_update : pending_table {
+  using group_type = lanes_pair;
+  template <class V>
+  [[gnu::always_inline]] void group(std::size_t l) {
+    store_updated_from<V, true>(1, l, new_difference<V, true>(l));
+  }
+};
+
+// The sums of squares behind the estimate at order k+1: the weighted norm of the phi(k+2) that
+// the difference update is about to form, (yp - phi(1)) - phi(k+2).
+struct order_up_squares {
+  using group_type = lanes;
+  const double* yp;
+  const double* phi1;
+  const double* phik2;
+  const double* inv_wt;
+  lanes sums = {};
+  template <class V>
+  [[gnu::always_inline]] void group(std::size_t l) {
+    const V d = load<V>(yp + l) - load<V>(phi1 + l);
+    add_square(sums, (d - load<V>(phik2 + l)) * load<V>(inv_wt + l));
+  }
+};
+
+// What the predictor of a step of order k needs.
+struct prediction_inputs : pending_table {
+  int k;                         // order of the step
+  std::array<double, 13> scale;  // scale[i]: beta(i) for ns < i <= k, 1 below (x * 1 is x)
+  std::array<double, 13> g;      // g[i], i = 1..k
+  double h;                      // step size
+  const double* y;               // solution at the start of the step
+  double* p;                     // predicted solution (out)
+  const double* phi15;           // round-off of the last correction (Compensated)
+  double* phi16;                 // round-off of the prediction (out, Compensated)
+};
+
+// The predicted differences and solution, after the pending update when Pending:
+//   phi(i) *= beta(i) for ns < i <= k; phi(k+2) = phi(k+1); phi(k+1) = 0;
+//   p = sum over i = k..1 of g(i) phi(i), each phi(i) += phi(i+1) after its term;
+//   p = y + h p (Compensated: with the round-off of the last correction taken out and that of
+//   this sum kept in phi16).
+// A component's columns are read once, carried through in registers and written once.
+template <bool Pending, bool Compensated>
+struct prediction : prediction_inputs {
+  using group_type = lanes_pair;
+  template <class V>
+  [[gnu::always_inline]] void group(std::size_t l) {
+    const V d = new_difference<V, Pending>(l);
+    store_updated_from<V, Pending>(k + 3, l, d);
+    store(column(k + 2) + l, updated<V, Pending>(k + 1, l, d));
+    V carry = {};
+    store(column(k + 1) + l, carry);
+    V sum = {};
+    for (int i = k; i >= 1; --i) {
+      const V c = updated<V, Pending>(i, l, d) * scale[static_cast<std::size_t>(i)];
+      sum = sum + g[static_cast<std::size_t>(i)] * c;
+      carry = c + carry;
+      store(column(i) + l, carry);
+    }
+    const V yl = load<V>(y + l);
+    if constexpr (Compensated) {
+      const V tau = h * sum - load<V>(phi15 + l);
+      const V pl = yl + tau;
+      store(p + l, pl);
+      store(phi16 + l, (pl - yl) - tau);
+    } else {
+      store(p + l, yl + h * sum);
+    }
+  }
+};
+
+// What the interpolation to tout needs.
+struct interpolation_inputs : pending_table {
+  int ki;                      // kold + 1 terms
+  std::array<double, 14> g;    // g[i], i = 1..ki
+  std::array<double, 14> rho;  // rho[i], i = 1..ki
+  double hi;                   // tout - x
+  const double* yy;            // solution at x
+  double* y;                   // solution at tout (out)
+  double* ypout;               // derivative at tout (out)
+};
+
+// The interpolant at tout, y = yy + hi sum over i = ki..1 of g(i) phi(i), and its derivative,
+// sum over i = ki..1 of rho(i) phi(i), after the pending update when Pending (the updated columns
+// written back).
+template <bool Pending>
+struct interpolation : interpolation_inputs {
+  using group_type = lanes_pair;
+  template <class V>
+  [[gnu::always_inline]] void group(std::size_t l) {
+    const V d = new_difference<V, Pending>(l);
+    store_updated_from<V, Pending>(ki + 1, l, d);
+    V yo = {}, ypo = {};
+    for (int i = ki; i >= 1; --i) {
+      const V c = updated<V, Pending>(i, l, d);
+      if constexpr (Pending) store(column(i) + l, c);
+      yo = yo + g[static_cast<std::size_t>(i)] * c;
+      ypo = ypo + rho[static_cast<std::size_t>(i)] * c;
+    }
+    store(y + l, load<V>(yy + l) + hi * yo);
+    store(ypout + l, ypo);
+  }
+};
+
+// The error estimates of a trial step from the derivative yp at its prediction, d = yp - phi(1):
+// the sums of squares of the weighted d, phi(k) + d and phi(k-1) + d (`upper` and `lower`, the
+// first column where the order has no such column). In the same pass the corrected solution on
+// trial, p + h g(k+1) d (Compensated: with the round-off of the prediction taken out and that of
+// the correction kept, in phi16), written over p, its error weights and the sums of squares of
+// its weighted norm.
+template <bool Compensated>
+struct estimation {
+  using group_type = lanes;
+  const double* yp;
+  const double* phi1;
+  const double* upper;
+  const double* lower;
+  const double* inv_wt;
+  double* p;
+  double* phi16;
+  double* inv_wt_next;
+  double temp1;  // h g(k+1)
+  double releps, abseps;
+  lanes step_sums = {}, upper_sums = {}, lower_sums = {}, trial_sums = {};
+
+  template <class V>
+  [[gnu::always_inline]] void group(std::size_t l) {
+    const V d = load<V>(yp + l) - load<V>(phi1 + l);
+    const V iw = load<V>(inv_wt + l);
+    add_square(lower_sums, (load<V>(lower + l) + d) * iw);
+    add_square(upper_sums, (load<V>(upper + l) + d) * iw);
+    add_square(step_sums, d * iw);
+    const V pl = load<V>(p + l);
+    V yl;
+    if constexpr (Compensated) {
+      const V rho = temp1 * d - load<V>(phi16 + l);
+      yl = pl + rho;
+      store(phi16 + l, (yl - pl) - rho);
+    } else {
+      yl = pl + temp1 * d;
+    }
+    store(p + l, yl);
+    const V iw_next = reciprocal_weight(yl, releps, abseps);
+    store(inv_wt_next + l, iw_next);
+    add_square(trial_sums, yl * iw_next);
+  }
+};
 
 }  // namespace
 
@@ -73,14 +294,17 @@ ode_solver_ode113::ode_solver_ode113(double relerr, double abserr, int neqn, lon
       step_limit_(step_limit),
       ld_(vector_stride(n_)),
       store_(static_cast<double*>(
-          ::operator new (ld_*(5 + phi_columns) * sizeof(double), std::align_val_t{64}))),
+          ::operator new (ld_*(8 + phi_columns) * sizeof(double), std::align_val_t{64}))),
       yy_(store_.get(), n_),
       inv_wt_(store_.get() + ld_, n_),
-      p_(store_.get() + 2 * ld_, n_),
-      ypw_(store_.get() + 3 * ld_, n_),
-      ypout_(store_.get() + 4 * ld_, n_),
-      phi_(store_.get() + 5 * ld_) {
-  std::fill(store_.get(), store_.get() + 5 * ld_, 0.0);
+      inv_wt_next_(store_.get() + 2 * ld_, n_),
+      p_(store_.get() + 3 * ld_, n_),
+      ypw_(store_.get() + 4 * ld_, n_),
+      ypout_(store_.get() + 5 * ld_, n_),
+      phi15_(store_.get() + 6 * ld_),
+      phi16_(store_.get() + 7 * ld_),
+      phi_(store_.get() + 8 * ld_) {
+  std::fill(store_.get(), store_.get() + 8 * ld_, 0.0);
   prepare_columns(3);  // what a first step of order 1 touches
 }
 
@@ -100,8 +324,9 @@ ode_outcome ode_solver_ode113::integrate(ode_rhs& f, std::span<double> y, std::s
 }
 
 double ode_solver_ode113::weighted_norm(const double* z) const {
-  const double* iw = inv_wt_.data();
-  return std::sqrt(sums_of_squares<1>(0, n_, [&](std::size_t l) { return std::array{z[l] * iw[l]}; })[0]);
+  weighted_squares pass{z, inv_wt_.data()};
+  run_pass(pass, 0, n_);
+  return std::sqrt(total(pass.sums));
 }
 
 void ode_solver_ode113::drive(ode_rhs& f, std::span<double> y, std::span<double> yp, double& t, double tout,
@@ -130,6 +355,9 @@ void ode_solver_ode113::drive(ode_rhs& f, std::span<double> y, std::span<double>
   bool stiff = false;
   const double releps = relerr_ / eps;
   const double abseps = abserr_ / eps;
+  releps_ = releps;
+  abseps_ = abseps;
+  weights_current_ = false;
 
   // Start, or restart when the direction of integration changes.
   if (iflag == 1 || delsgn_ * del <= 0.0) {
@@ -143,7 +371,7 @@ void ode_solver_ode113::drive(ode_rhs& f, std::span<double> y, std::span<double>
   for (;;) {
     // The solution has reached or passed tout: interpolate back to it.
     if (std::abs(x_ - t) >= absdel) {
-      interpolate(tout, y, ypout_);
+      update_and_interpolate(tout, y, ypout_);
       iflag = 2;
       t = tout;
       told_ = tout;
@@ -157,7 +385,9 @@ void ode_solver_ode113::drive(ode_rhs& f, std::span<double> y, std::span<double>
     }
     // Do not step more than ten intervals beyond tout.
     h_ = with_sign(std::min(std::abs(h_), std::abs(tend - x_)), h_);
-    set_error_weights(releps, abseps);
+    // The weights of the mixed error test from the solution; after an accepted step the estimate
+    // pass has formed them already.
+    if (!weights_current_) set_error_weights();
     if (step(f, eps)) {
       iflag = 3;
       relerr_ = eps * releps;
@@ -175,16 +405,15 @@ void ode_solver_ode113::drive(ode_rhs& f, std::span<double> y, std::span<double>
   status_ = static_cast<ode_status>(iflag);
 }
 
-void ode_solver_ode113::set_error_weights(double releps, double abseps) {
-  // Weights of the mixed error test. A weight of 0 (pure relative test on a component that is
-  // exactly zero) leaves that component out of the norms instead of dividing by zero.
-  for (std::size_t l = 0; l < n_; ++l) {
-    const double wt = releps * std::abs(yy_[l]) + abseps;
-    inv_wt_[l] = wt == 0.0 ? 0.0 : 1.0 / wt;
-  }
+void ode_solver_ode113::set_error_weights() {
+  weighing pass{yy_.data(), inv_wt_.data(), releps_, abseps_};
+  run_pass(pass, 0, n_);
+  yy_norm_ = std::sqrt(total(pass.sums));
+  weights_current_ = true;
 }
 
 void ode_solver_ode113::stop_at_solution(std::span<double> y, double& t) {
+  update_differences();
   std::copy(yy_.begin(), yy_.end(), y.begin());
   t = x_;
   told_ = x_;
@@ -192,38 +421,54 @@ void ode_solver_ode113::stop_at_solution(std::span<double> y, double& t) {
 }
 
 void ode_solver_ode113::interpolate(double tout, std::span<double> y, std::span<double> ypout) const {
+  assert(!pending_update_);
+  interpolation_pass<false>(tout, y, ypout);
+}
+
+void ode_solver_ode113::update_and_interpolate(double tout, std::span<double> y, std::span<double> ypout) {
+  if (pending_update_) {
+    interpolation_pass<true>(tout, y, ypout);
+    pending_update_ = false;
+  } else {
+    interpolation_pass<false>(tout, y, ypout);
+  }
+}
+
+template <bool Pending>
+void ode_solver_ode113::interpolation_pass(double tout, std::span<double> y, std::span<double> ypout) const {
   assert(y.size() == n_ && ypout.size() == n_);
-  const double hi = tout - x_;
-  const int ki = kold_ + 1;
+  interpolation<Pending> in;
+  in.phi = phi_;
+  in.ld = ld_;
+  in.kp = kold_;
+  in.yp = ypw_.data();
+  in.hi = tout - x_;
+  in.ki = kold_ + 1;
+  // The coefficients of the interpolating polynomial at tout, from the step history in psi.
   coefficients<13> w, g, rho;
-  for (int i = 1; i <= ki; ++i) w(i) = 1.0 / i;
+  for (int i = 1; i <= in.ki; ++i) w(i) = 1.0 / i;
   g(1) = 1.0;
   rho(1) = 1.0;
   double term = 0.0;
-  for (int j = 2; j <= ki; ++j) {
+  for (int j = 2; j <= in.ki; ++j) {
     const double psijm1 = psi_(j - 1);
-    const double gamma = (hi + term) / psijm1;
-    const double eta = hi / psijm1;
-    for (int i = 1; i <= ki + 1 - j; ++i) w(i) = gamma * w(i) - eta * w(i + 1);
+    const double gamma = (in.hi + term) / psijm1;
+    const double eta = in.hi / psijm1;
+    for (int i = 1; i <= in.ki + 1 - j; ++i) w(i) = gamma * w(i) - eta * w(i + 1);
     g(j) = w(1);
     rho(j) = gamma * rho(j - 1);
     term = psijm1;
   }
-  double* yo = y.data();
-  double* ypo = ypout.data();
-  const double* yy = yy_.data();
-  for_blocks(n_, [&](std::size_t l0, std::size_t l1) {
-    for (std::size_t l = l0; l < l1; ++l) yo[l] = ypo[l] = 0.0;
-    for (int i = ki; i >= 1; --i) {
-      const double gi = g(i), ri = rho(i);
-      const double* ph = phi(i);
-      for (std::size_t l = l0; l < l1; ++l) {
-        yo[l] += gi * ph[l];
-        ypo[l] += ri * ph[l];
-      }
-    }
-    for (std::size_t l = l0; l < l1; ++l) yo[l] = yy[l] + hi * yo[l];
-  });
+  in.g.fill(0.0);
+  in.rho.fill(0.0);
+  for (int i = 1; i <= in.ki; ++i) {
+    in.g[static_cast<std::size_t>(i)] = g(i);
+    in.rho[static_cast<std::size_t>(i)] = rho(i);
+  }
+  in.yy = yy_.data();
+  in.y = y.data();
+  in.ypout = ypout.data();
+  run_pass(in, 0, n_);
 }
 
 bool ode_solver_ode113::step(ode_rhs& f, double& eps) {
@@ -251,9 +496,14 @@ bool ode_solver_ode113::step(ode_rhs& f, double& eps) {
 
   correct(f);
   const order_change change = order_from_estimates(e);
-  const double erkp1_sum = update_differences(change == order_change::decide);
+  const double erkp1_sum = change == order_change::decide ? order_up_sum() : 0.0;
   choose_next_order(e, change, erkp1_sum);
   choose_next_step(e, p5eps);
+  // The weights of the corrected solution serve the next step; the differences of this step are
+  // updated by the next pass over the table.
+  std::swap(inv_wt_, inv_wt_next_);
+  yy_norm_ = trial_norm_;
+  pending_update_ = true;
   return false;
 }
 
@@ -262,7 +512,7 @@ bool ode_solver_ode113::beyond_precision(double& eps, double& round) {
     h_ = with_sign(fouru * std::abs(x_), h_);
     return true;
   }
-  round = twou * weighted_norm(yy_.data());
+  round = twou * yy_norm_;
   if (0.5 * eps < round) {
     eps = 2.0 * round * (1.0 + fouru);
     return true;
@@ -271,7 +521,9 @@ bool ode_solver_ode113::beyond_precision(double& eps, double& round) {
 }
 
 void ode_solver_ode113::first_step(ode_rhs& f, double eps, double p5eps, double round) {
-  // Order 1, with a step size from the size of the derivative.
+  // Order 1, with a step size from the size of the derivative. (An integration starts with no
+  // difference update pending: the evaluation below may take its derivative's place.)
+  assert(!pending_update_);
   const std::size_t n = n_;
   double* yp = ypw_.data();
   f.rhs(x_, yy_, ypw_);
@@ -289,8 +541,8 @@ void ode_solver_ode113::first_step(ode_rhs& f, double eps, double p5eps, double 
   nornd_ = true;
   if (p5eps <= 100.0 * round) {
     nornd_ = false;
-    std::fill(phi(15), phi(15) + n, 0.0);
-    std::fill(phi(16), phi(16) + n, 0.0);
+    std::fill(phi15_, phi15_ + n, 0.0);
+    std::fill(phi16_, phi16_ + n, 0.0);
   }
 }
 
@@ -345,50 +597,42 @@ void ode_solver_ode113::step_coefficients() {
 }
 
 void ode_solver_ode113::predict() {
-  // Changes the differences to the predicted ones and sums the predictor into p_.
-  const int k = k_;
-  const int kp1 = k + 1, kp2 = k + 2, nsp1 = ns_ + 1;
-  const double h = h_;
-  const double* y = yy_.data();
-  double* p = p_.data();
-  double* ph15 = phi(15);
-  double* ph16 = phi(16);
-  for_blocks(n_, [&](std::size_t l0, std::size_t l1) {
-    for (int i = nsp1; i <= k; ++i) {
-      const double b = beta_(i);
-      double* ph = phi(i);
-      for (std::size_t l = l0; l < l1; ++l) ph[l] *= b;
-    }
-    {
-      double* a = phi(kp2);
-      double* b = phi(kp1);
-      for (std::size_t l = l0; l < l1; ++l) {
-        a[l] = b[l];
-        b[l] = 0.0;
-        p[l] = 0.0;
-      }
-    }
-    for (int j = 1; j <= k; ++j) {
-      const int i = kp1 - j;
-      const double gi = g_(i);
-      double* a = phi(i);
-      const double* b = phi(i + 1);
-      for (std::size_t l = l0; l < l1; ++l) {
-        p[l] += gi * a[l];
-        a[l] += b[l];
-      }
-    }
+  // One pass: the pending difference update of the last accepted step, the predicted
+  // differences and the predicted solution.
+  prediction_inputs in;
+  in.phi = phi_;
+  in.ld = ld_;
+  in.k = k_;
+  in.kp = kold_;
+  in.scale.fill(1.0);
+  in.g.fill(0.0);
+  for (int i = 1; i <= k_; ++i) {
+    const auto ui = static_cast<std::size_t>(i);
+    if (i > ns_) in.scale[ui] = beta_(i);
+    in.g[ui] = g_(i);
+  }
+  in.h = h_;
+  in.y = yy_.data();
+  in.yp = ypw_.data();
+  in.p = p_.data();
+  in.phi15 = phi15_;
+  in.phi16 = phi16_;
+  if (pending_update_) {
     if (nornd_) {
-      for (std::size_t l = l0; l < l1; ++l) p[l] = y[l] + h * p[l];
+      prediction<true, false> pass{in};
+      run_pass(pass, 0, n_);
     } else {
-      // Compensated sum: phi(16) keeps the rounding error of y + h*p.
-      for (std::size_t l = l0; l < l1; ++l) {
-        const double tau = h * p[l] - ph15[l];
-        p[l] = y[l] + tau;
-        ph16[l] = (p[l] - y[l]) - tau;
-      }
+      prediction<true, true> pass{in};
+      run_pass(pass, 0, n_);
     }
-  });
+  } else if (nornd_) {
+    prediction<false, false> pass{in};
+    run_pass(pass, 0, n_);
+  } else {
+    prediction<false, true> pass{in};
+    run_pass(pass, 0, n_);
+  }
+  pending_update_ = false;
 }
 
 void ode_solver_ode113::evaluate_prediction(ode_rhs& f) {
@@ -396,36 +640,26 @@ void ode_solver_ode113::evaluate_prediction(ode_rhs& f) {
   f.rhs(x_, p_, ypw_);
 }
 
-void ode_solver_ode113::estimate_errors(error_estimates& e) const {
-  // Local errors at orders k-2, k-1 and k from the new derivative, and the order they favour.
+void ode_solver_ode113::estimate_errors(error_estimates& e) {
+  // Local errors at orders k-2, k-1 and k from the new derivative, and the order they favour;
+  // the corrected solution on trial in the same pass.
   const int k = k_;
   const int kp1 = k + 1, km1 = k - 1, km2 = k - 2;
-  const std::size_t n = n_;
-  const double* yp = ypw_.data();
-  const double* iw = inv_wt_.data();
   e.absh = std::abs(h_);
-  double s2 = 0.0, s1 = 0.0, s0 = 0.0;
   const double* ph1 = phi(1);
-  const double* phk = phi(k);
-  if (km2 > 0) {
-    const double* phkm1 = phi(km1);
-    const auto sums = sums_of_squares<3>(0, n, [&](std::size_t l) {
-      const double d = yp[l] - ph1[l];
-      return std::array{(phkm1[l] + d) * iw[l], (phk[l] + d) * iw[l], d * iw[l]};
-    });
-    s2 = sums[0];
-    s1 = sums[1];
-    s0 = sums[2];
-  } else if (km2 == 0) {
-    const auto sums = sums_of_squares<2>(0, n, [&](std::size_t l) {
-      const double d = yp[l] - ph1[l];
-      return std::array{(phk[l] + d) * iw[l], d * iw[l]};
-    });
-    s1 = sums[0];
-    s0 = sums[1];
-  } else {
-    s0 = sums_of_squares<1>(0, n, [&](std::size_t l) { return std::array{(yp[l] - ph1[l]) * iw[l]}; })[0];
-  }
+  const double temp1 = h_ * g_(kp1);
+  auto sums = [&](auto pass) {
+    run_pass(pass, 0, n_);
+    trial_norm_ = std::sqrt(total(pass.trial_sums));
+    return std::array{total(pass.lower_sums), total(pass.upper_sums), total(pass.step_sums)};
+  };
+  const double* upper = km1 > 0 ? phi(k) : ph1;
+  const double* lower = km2 > 0 ? phi(km1) : ph1;
+  const auto [s2, s1, s0] =
+      nornd_ ? sums(estimation<false>{ypw_.data(), ph1, upper, lower, inv_wt_.data(), p_.data(), phi16_,
+                                      inv_wt_next_.data(), temp1, releps_, abseps_})
+             : sums(estimation<true>{ypw_.data(), ph1, upper, lower, inv_wt_.data(), p_.data(), phi16_,
+                                     inv_wt_next_.data(), temp1, releps_, abseps_});
   if (km2 > 0) e.erkm2 = e.absh * sig_(km1) * gstr_of(km2) * std::sqrt(s2);
   if (km2 >= 0) e.erkm1 = e.absh * sig_(k) * gstr_of(km1) * std::sqrt(s1);
   const double temp5 = e.absh * std::sqrt(s0);
@@ -469,26 +703,13 @@ bool ode_solver_ode113::reject(error_estimates& e, double xold, int ifail, doubl
 }
 
 void ode_solver_ode113::correct(ode_rhs& f) {
-  // The accepted step: correct the prediction with the new derivative, then evaluate there.
+  // The accepted step: the estimate pass has corrected the prediction with the new derivative
+  // (p + h g(k+1) (yp - phi(1)), with round-off control the rounding error of that sum kept for
+  // the next prediction); take it over and evaluate there.
   kold_ = k_;
   hold_ = h_;
-  const std::size_t n = n_;
-  double* y = yy_.data();
-  const double* p = p_.data();
-  const double* yp = ypw_.data();
-  const double temp1 = h_ * g_(k_ + 1);
-  const double* ph1 = phi(1);
-  if (nornd_) {
-    for (std::size_t l = 0; l < n; ++l) y[l] = p[l] + temp1 * (yp[l] - ph1[l]);
-  } else {
-    double* ph15 = phi(15);
-    const double* ph16 = phi(16);
-    for (std::size_t l = 0; l < n; ++l) {
-      const double rho = temp1 * (yp[l] - ph1[l]) - ph16[l];
-      y[l] = p[l] + rho;
-      ph15[l] = (y[l] - p[l]) - rho;
-    }
-  }
+  std::swap(yy_, p_);
+  if (!nornd_) std::swap(phi15_, phi16_);
   f.rhs(x_, yy_, ypw_);
 }
 
@@ -502,29 +723,22 @@ ode_solver_ode113::order_change ode_solver_ode113::order_from_estimates(const er
                          : order_change::decide;
 }
 
-double ode_solver_ode113::update_differences(bool need_erkp1) {
-  // The differences of the accepted step; returns the weighted sum of squares behind the error
-  // estimate at order k+1 when asked for (else 0).
-  const int k = k_;
-  double* phkp1 = phi(k + 1);
-  double* phkp2 = phi(k + 2);
-  const double* ph1 = phi(1);
-  const double* yp = ypw_.data();
-  const double* iw = inv_wt_.data();
-  double erkp1_sum = 0.0;
+double ode_solver_ode113::order_up_sum() const {
+  // Summed block by block, each block in four interleaved partial sums.
+  double sum = 0.0;
   for_blocks(n_, [&](std::size_t l0, std::size_t l1) {
-    for (std::size_t l = l0; l < l1; ++l) {
-      phkp1[l] = yp[l] - ph1[l];
-      phkp2[l] = phkp1[l] - phkp2[l];
-    }
-    for (int i = 1; i <= k; ++i) {
-      double* a = phi(i);
-      for (std::size_t l = l0; l < l1; ++l) a[l] += phkp1[l];
-    }
-    if (need_erkp1)
-      erkp1_sum += sums_of_squares<1>(l0, l1, [&](std::size_t l) { return std::array{phkp2[l] * iw[l]}; })[0];
+    order_up_squares pass{ypw_.data(), phi(1), phi(k_ + 2), inv_wt_.data()};
+    run_pass(pass, l0, l1);
+    sum += total(pass.sums);
   });
-  return erkp1_sum;
+  return sum;
+}
+
+void ode_solver_ode113::update_differences() {
+  if (!pending_update_) return;
+  difference_update pass{{{phi_, ld_}, kold_, ypw_.data()}};
+  run_pass(pass, 0, n_);
+  pending_update_ = false;
 }
 
 void ode_solver_ode113::choose_next_order(error_estimates& e, order_change change, double erkp1_sum) {

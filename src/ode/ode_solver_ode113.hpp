@@ -9,9 +9,17 @@
 /// steps and suspects stiffness; a step that chooses order and step size from error estimates at
 /// orders k-2, k-1, k (and k+1); and round-off control near the machine precision.
 ///
-/// Everything the method carries between calls lives in the object (about 21*neqn reals); no call
+/// Everything the method carries between calls lives in the object (about 22*neqn reals); no call
 /// allocates. The columns of the difference table are zero-filled only when the order first
 /// reaches them, so the memory of orders a run never uses is never touched (nor made resident).
+///
+/// Speed: around its two evaluations a step makes two passes over the state, each a single
+/// vectorised sweep that holds a component's values in registers while it runs through the
+/// columns of the difference table: the prediction, which first brings in the difference update
+/// of the step before, and the error estimate, which also forms the corrected solution and its
+/// error weights on trial. A third, read-only pass forms the estimate at order k+1 when the order
+/// is to be chosen from it. Each component sees the operations of the method in their order, and
+/// every norm keeps its order of summation, so the numbers are those of separate passes.
 #include <array>
 #include <cassert>
 #include <memory>
@@ -83,9 +91,10 @@ class ode_solver_ode113 final : public ode_solver {
     }
   };
 
-  static constexpr int phi_columns = 16;  // 14 differences (order 12 + 2) and 2 round-off columns
+  static constexpr int phi_columns = 14;  // the differences up to order 12 + 2
 
-  /// Column i (1..16) of the difference table phi(neqn, 16).
+  /// Column i (1..14) of the difference table phi(neqn, 14). The method's round-off columns 15
+  /// and 16 are `phi15_` and `phi16_`.
   double* phi(int i) {
     assert(i >= 1 && i <= phi_columns);
     return phi_ + static_cast<std::size_t>(i - 1) * ld_;
@@ -99,12 +108,13 @@ class ode_solver_ode113 final : public ode_solver {
   /// needed, and returns false; returns true instead ("crash") when the step size or the tolerance
   /// is too small for the machine precision, with x_, yy_ and the difference table as they were
   /// and eps possibly enlarged. In turn: predict, evaluate, estimate the error, accept or reject
-  /// (and retry); on acceptance correct and evaluate, update the differences, choose the next
-  /// order and step size.
+  /// (and retry); on acceptance correct and evaluate, choose the next order and step size, and
+  /// leave the update of the differences pending for the next pass over the table.
   bool step(ode_rhs& f, double& eps);
 
-  // Reciprocal weights of the mixed error test from the integrator's solution.
-  void set_error_weights(double releps, double abseps);
+  // Reciprocal weights of the mixed error test from the integrator's solution, and the weighted
+  // norm of that solution (one pass).
+  void set_error_weights();
   // Ends a call short of tout: y and t the integrator's solution and its time.
   void stop_at_solution(std::span<double> y, double& t);
 
@@ -129,22 +139,33 @@ class ode_solver_ode113 final : public ode_solver {
   void first_step(ode_rhs& f, double eps, double p5eps, double round);
   // Coefficients alpha, beta, sigma, psi, v, w and g for the current step size and history.
   void step_coefficients();
-  // The predicted differences and the predicted solution p_.
+  // The predicted differences and the predicted solution p_; the pending difference update of
+  // the last accepted step is applied in the same pass.
   void predict();
   // x_ advanced by h_ and the derivative at the prediction in ypw_.
   void evaluate_prediction(ode_rhs& f);
-  // Local error estimates at orders k-2, k-1 and k of the attempt.
-  void estimate_errors(error_estimates& e) const;
+  // Local error estimates at orders k-2, k-1 and k of the attempt. The same pass forms the
+  // corrected solution on trial (in p_, and its round-off in phi16_), its error weights (in
+  // inv_wt_next_) and its weighted norm, which `correct` takes over when the step is accepted.
+  void estimate_errors(error_estimates& e);
   // Undoes a failed attempt and shrinks the step (and the order); true ("crash") when the step
   // can no longer be told apart from 0, with eps doubled.
   bool reject(error_estimates& e, double xold, int ifail, double p5eps, double& eps);
-  // Corrects the accepted step into yy_ and evaluates the derivative there.
+  // Takes the corrected solution of the accepted step into yy_ and evaluates the derivative there.
   void correct(ode_rhs& f);
   // The order change phase 1 and the estimates decide already.
   order_change order_from_estimates(const error_estimates& e);
-  // Updates the differences with the accepted derivative; returns the sum of squares behind the
-  // estimate at order k+1 when `need_erkp1`.
-  double update_differences(bool need_erkp1);
+  // The weighted sum of squares behind the estimate at order k+1, from the differences the
+  // update of the accepted step is about to make (a read-only pass).
+  double order_up_sum() const;
+  // Applies the pending difference update of the last accepted step (order kold_) on its own,
+  // when the call ends short of tout.
+  void update_differences();
+  // `interpolate` with the pending difference update applied in the same pass.
+  void update_and_interpolate(double tout, std::span<double> y, std::span<double> ypout);
+  // The interpolation pass; with Pending it also writes the updated columns of the table.
+  template <bool Pending>
+  void interpolation_pass(double tout, std::span<double> y, std::span<double> ypout) const;
   // Order of the next step.
   void choose_next_order(error_estimates& e, order_change change, double erkp1_sum);
   // Step size of the next step.
@@ -172,7 +193,18 @@ class ode_solver_ode113 final : public ode_solver {
   int isnold_ = 0;       // 1 after a call that ended with 2 to 5 (saved state that no decision reads)
   long steps_last_call_ = 0;
 
-  // The 21 vectors of neqn values live in one block, ld_ values apart. ld_ is chosen so that the
+  // Within one call: the tolerance split of the weights, and whether inv_wt_ and yy_norm_ belong
+  // to yy_ (after an accepted step they are the ones its estimate pass formed on trial).
+  double releps_ = 0.0, abseps_ = 0.0;
+  bool weights_current_ = false;
+  double yy_norm_ = 0.0;     // weighted norm of yy_
+  double trial_norm_ = 0.0;  // weighted norm of the corrected solution on trial
+  // The differences of the last accepted step (of order kold_) are yet to be updated with its
+  // derivative (in ypw_): the next prediction does it in its pass, the interpolation to tout (or
+  // `update_differences`) when the call ends first. Never pending between calls.
+  bool pending_update_ = false;
+
+  // The 22 vectors of neqn values live in one block, ld_ values apart. ld_ is chosen so that the
   // vectors start in different 64-byte slots of a 4 KiB page: with a stride that is a multiple of
   // 4 KiB (neqn = 2 x 384 x 384 is one), the columns a step sweeps together would all map to the
   // same cache sets and their loads would wait on each other's stores (4K aliasing).
@@ -180,18 +212,23 @@ class ode_solver_ode113 final : public ode_solver {
   struct aligned_delete {
     void operator()(double* p) const noexcept { ::operator delete (p, std::align_val_t{64}); }
   };
-  // Zero-filled when each part is first needed (the five vectors at construction, the columns of
+  // Zero-filled when each part is first needed (the eight vectors at construction, the columns of
   // phi by `prepare_columns`), not on allocation.
   std::unique_ptr<double[], aligned_delete> store_;
   int prepared_columns_ = 0;  // leading columns of phi zero-filled so far
   // Zero-fills the columns of phi up to `last` (at most 14) that have not been prepared yet.
   void prepare_columns(int last);
-  std::span<double> yy_;      // the integrator's solution at x_
-  std::span<double> inv_wt_;  // reciprocal error weights (0 for a zero weight)
-  std::span<double> p_;       // predicted solution
-  std::span<double> ypw_;     // derivative work vector
-  std::span<double> ypout_;   // derivative at tout of the last interpolation
-  double* phi_;               // modified divided differences, neqn by 16, column by column
+  // yy_ and p_, inv_wt_ and inv_wt_next_, phi15_ and phi16_ trade places when a step is
+  // accepted: the second of each pair holds what the accepted step's estimate pass formed.
+  std::span<double> yy_;           // the integrator's solution at x_
+  std::span<double> inv_wt_;       // reciprocal error weights (0 for a zero weight)
+  std::span<double> inv_wt_next_;  // the weights of the corrected solution on trial
+  std::span<double> p_;            // predicted solution, then the corrected one on trial
+  std::span<double> ypw_;          // derivative work vector
+  std::span<double> ypout_;        // derivative at tout of the last interpolation
+  double* phi15_;                  // round-off of the last correction (round-off control only)
+  double* phi16_;                  // round-off of the prediction, then that of the correction on trial
+  double* phi_;                    // modified divided differences, neqn by 14, column by column
 };
 
 }  // namespace nerix
