@@ -16,6 +16,7 @@ ode_solver_rkf45step::ode_solver_rkf45step(int neqn, const rkf45_step_setup& set
       g_(setup.g),
       energy0_(setup.energy0),
       pumping_(setup.energy_pumping),
+      time_sign_(setup.time_sign),
       nx_(setup.nx),
       ny_(setup.ny),
       nxny_(setup.nx * setup.ny),
@@ -70,7 +71,8 @@ double ode_solver_rkf45step::state_energy(std::span<const double> y, std::span<c
   const double* psi = y.data() + nxny;
   const double* eta_t = yp.data();
   double sum = 0.0;
-  for (std::size_t i = 0; i < nxny; ++i) sum += psi[i] * eta_t[i] + g_ * eta[i] * eta[i];
+  // time_sign_ * eta_t is exact (a sign), so a forward run sums the same products.
+  for (std::size_t i = 0; i < nxny; ++i) sum += psi[i] * (time_sign_ * eta_t[i]) + g_ * eta[i] * eta[i];
   return 0.5 * sum / static_cast<double>(nxny_);
 }
 

@@ -34,7 +34,8 @@ class ode_solver_rkf45step final : public ode_solver {
   /// Number of substeps `integrate` takes from t to tout.
   long long substeps(double t, double tout) const;
 
-  /// E = 0.5 * mean over the grid of (psi * eta_t + g * eta^2), the model's energy.
+  /// E = 0.5 * mean over the grid of (psi * eta_t + g * eta^2), the model's energy, with
+  /// eta_t = time_sign * (the first half of yp).
   double state_energy(std::span<const double> y, std::span<const double> yp) const;
   /// Multiplies the half spectra of both halves of y by the filter weights (in place): forward
   /// transform (divided by nx*ny), weights, backward transform (unscaled).
@@ -56,6 +57,7 @@ class ode_solver_rkf45step final : public ode_solver {
   double g_;
   double energy0_;
   bool pumping_;
+  double time_sign_;  // d(eta)/dt = time_sign_ * yp
   int nx_, ny_, nxny_;
   field2d filter_;                        // (nx/2+1, ny) weights; empty unless filtering
   plain_transform* transform_ = nullptr;  // not owned

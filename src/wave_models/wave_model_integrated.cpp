@@ -76,6 +76,7 @@ void wave_model_integrated::make_integrator(std::string_view invalid_choice_mess
   // state's own energy at t = 0 keeps the wave field as it started.
   setup.fixed_step.energy0 = initial_energy_;
   setup.fixed_step.energy_pumping = nml.ENERGY_PUMPING;
+  setup.fixed_step.time_sign = time_reversed_ ? -1.0 : 1.0;
   setup.fixed_step.breaking = nml.BREAKING;
   const ode_solver_kind kind = ode_solver_named(nml.ODESOLVER, invalid_choice_message);
   if (kind == ode_solver_kind::rkf45_step && (nml.BREAKING == 1 || nml.BREAKING == 2)) {

@@ -309,21 +309,28 @@ TEST(SecondOrderOdeModel, SpectraAndCountsFollowTheState) {
 }
 
 // The energy pumping of the fixed-step integrator holds the energy the field had at t = 0 (a zero
-// reference would erase the field at the first step).
+// reference would erase the field at the first step), also in a run backward in time, where the
+// integrator carries -d/dt.
 TEST(SecondOrderOdeModel, EnergyPumpingKeepsTheStartingEnergy) {
-  model_setup s(16, 1, 0.15, 1.0, 2, 1, 5.0);
-  listing_capture quiet;
-  s.in.NML.ODESOLVER = "rkf45_step";
-  s.in.NML.DT = 0.1;
-  s.in.NML.ENERGY_PUMPING = true;
-  wave_model_secondorderode model(s.in, s.plain, s.dealiased, *s.fft, s.amplitudes({{2, 0, 0.2, 0.3}}));
-  const double e0 = model.energy();
-  ASSERT_GT(e0, 0.0);
-  model.advance(3.0);
-  EXPECT_EQ(model.iflag, 2);
-  EXPECT_EQ(model.relt, -1.0);
-  EXPECT_EQ(model.abst, -1.0);
-  EXPECT_NEAR(model.energy(), e0, 1e-12 * e0);
+  for (const double direction : {1.0, -1.0}) {
+    SCOPED_TRACE(direction);
+    model_setup s(16, 1, 0.15, 1.0, 2, 1, 5.0);
+    listing_capture quiet;
+    s.in.NML.TMAX = direction * 5.0;
+    s.in.NML.ODESOLVER = "rkf45_step";
+    s.in.NML.DT = 0.1;
+    s.in.NML.ENERGY_PUMPING = true;
+    wave_model_secondorderode model(s.in, s.plain, s.dealiased, *s.fft, s.amplitudes({{2, 0, 0.2, 0.3}}));
+    const double e0 = model.energy();
+    ASSERT_GT(e0, 0.0);
+    model.advance(direction * 3.0);
+    EXPECT_EQ(model.iflag, 2);
+    EXPECT_EQ(model.relt, -1.0);
+    EXPECT_EQ(model.abst, -1.0);
+    EXPECT_NEAR(model.energy(), e0, 1e-12 * e0);
+    // The rescaling was made at every substep, never skipped for an energy measured wrongly.
+    EXPECT_EQ(quiet.text().find("Energy pumping skipped"), std::string::npos) << quiet.text();
+  }
 }
 
 }  // namespace
