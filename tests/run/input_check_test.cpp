@@ -299,6 +299,12 @@ const error_case error_cases[] = {
        r.NDIM = 2;
      },
      block(inconsistent, {"       Influxing can only be used with ndim = 1."}, combination)},
+    {"influx_backward",
+     [](auto& r) {
+       r.INFLUXING = 1;
+       r.TMAX = -100.0;
+     },
+     block(inconsistent, {"       Influxing can only be used with tmax > 0 (forward in time)."}, combination)},
     {"influx_file",
      [](auto& r) {
        r.INFLUXING = 1;
