@@ -1,6 +1,7 @@
 #include "framework/platform.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -73,9 +74,22 @@ bool succeeds_in_separate_process(const std::function<bool()>& trial) {
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);  // nothing buffered here is written twice by the copy
+  // A process started with SIGCHLD ignored would have its children reaped at once, and waitpid
+  // could not report how the copy ended: take the default disposition for the trial.
+  struct sigaction default_child {};
+  struct sigaction previous_child {};
+  default_child.sa_handler = SIG_DFL;
+  sigemptyset(&default_child.sa_mask);
+  ::sigaction(SIGCHLD, &default_child, &previous_child);
   const pid_t child = ::fork();
-  if (child < 0) return false;
+  if (child < 0) {
+    ::sigaction(SIGCHLD, &previous_child, nullptr);
+    return false;
+  }
   if (child == 0) {
+    // A trial that ends the copy by abort() should leave no core file in the run's folder.
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
     const int null_device = ::open("/dev/null", O_WRONLY);
     if (null_device >= 0) ::dup2(null_device, STDERR_FILENO);
     bool ok = false;
@@ -87,10 +101,15 @@ bool succeeds_in_separate_process(const std::function<bool()>& trial) {
     ::_exit(ok ? 0 : 1);  // no exit handlers, no flush of the buffers copied from this process
   }
   int status = 0;
+  bool waited = true;
   while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return false;
+    if (errno != EINTR) {
+      waited = false;
+      break;
+    }
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  ::sigaction(SIGCHLD, &previous_child, nullptr);
+  return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 int stop_signal() { return static_cast<int>(pending_stop); }
