@@ -333,8 +333,10 @@ void depth::setup(double omegap) {
       const double det = det3(col_max, col_ref, col_min);
       if (!(std::abs(det) >= smallest_volume * length(col_max) * length(col_ref) * length(col_min))) {
         print_line("Error: The depth in the bathymetry file ", bathymetry_file_,
-                   " varies too little for vardepth = 2: at x = ", gd.x[p], " its depths ", hmin, " to ",
-                   hmax, " answer alike to the peak wave and cannot be weighted; use vardepth = 1.");
+                   " cannot be weighted for vardepth = 2: at x = ", gd.x[p], " the depths ", hmin, " to ",
+                   hmax,
+                   " answer alike to the peak wave (the depth varies too little, or the water is deep for"
+                   " the peak wave at every depth); use vardepth = 1.");
         error_stop();
       }
       coef_hmax_[p] = det3(rhs, col_ref, col_min) / det;

@@ -109,8 +109,9 @@ TEST(DepthTable, DepthsThatAreNotWaterOrTooAlikeForMethod2) {
        ", line 2: the depth 1E+300 is beyond the range of the 4-byte reals, as the depth H may not be."},
       {"flat, but not after interpolation", "-100 20\n100000 20\n", false, ""},
       {"varying by a millionth", "0 20\n80 20.00002\n", false,
-       " varies too little for vardepth = 2: at x = "},
-      {"deep water at every depth", "0 150\n80 200\n", false, " varies too little for vardepth = 2: at x = "},
+       " cannot be weighted for vardepth = 2: at x = "},
+      {"deep water at every depth", "0 150\n80 200\n", false,
+       " cannot be weighted for vardepth = 2: at x = "},
   };
   for (const bathymetry_case& c : cases) {
     SCOPED_TRACE(c.name);
