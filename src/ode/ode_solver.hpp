@@ -100,10 +100,10 @@ struct rkf45_step_setup {
   double g = 9.81;              ///< acceleration of gravity `G`, for the state energy
   double energy0 = 0.0;         ///< reference energy of the energy rescaling
   bool energy_pumping = false;  ///< `ENERGY_PUMPING`: rescale the state to energy0 after each substep
+  int breaking = 0;             ///< `BREAKING`; 1 and 2 filter the state after each substep
   /// d(eta)/dt = time_sign * (the first half of yp): -1 when the model integrates a run backward
   /// in time forward in s = -t, so that the state energy is that of the sea either way.
   double time_sign = 1.0;
-  int breaking = 0;             ///< `BREAKING`; 1 and 2 filter the state after each substep
   /// Wavenumber weights on the half layout (nx/2+1, ny) of the plain grid, as made by
   /// `grid::get_kxky_filter`; needed only for breaking 1 and 2.
   std::span<const double> filter_weights;

@@ -3,11 +3,11 @@
 ///
 /// The Adams PECE method with local extrapolation, orders 1 to 12, in the modified divided
 /// difference form of L. F. Shampine and M. K. Gordon, "Computer Solution of Ordinary
-/// Differential Equations: the Initial Value Problem" (Freeman, 1975), as laid out in their code
-/// DE with its routines STEP and INTRP: a driver that checks the call, restarts when needed, sets
-/// the error weights, steps until tout is passed and interpolates back to it, limits the number of
-/// steps and suspects stiffness; a step that chooses order and step size from error estimates at
-/// orders k-2, k-1, k (and k+1); and round-off control near the machine precision.
+/// Differential Equations: the Initial Value Problem" (Freeman, 1975): a driver that checks the
+/// call, restarts when needed, sets the error weights, steps until tout is passed and
+/// interpolates back to it, limits the number of steps and suspects stiffness; a step that
+/// chooses order and step size from error estimates at orders k-2, k-1, k (and k+1); and
+/// round-off control near the machine precision.
 ///
 /// Everything the method carries between calls lives in the object (about 22*neqn reals); no call
 /// allocates. The columns of the difference table are zero-filled only when the order first
@@ -118,7 +118,7 @@ class ode_solver_ode113 final : public ode_solver {
   // Ends a call short of tout: y and t the integrator's solution and its time.
   void stop_at_solution(std::span<double> y, double& t);
 
-  // Error estimates of a step attempt (Shampine and Gordon's erk, erkm1, erkm2) and the order
+  // Error estimates of a step attempt at orders k, k-1 and k-2 (erk, erkm1, erkm2) and the order
   // they favour.
   struct error_estimates {
     double err = 0.0;    // estimated local error of the step at order k

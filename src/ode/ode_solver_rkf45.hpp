@@ -1,7 +1,7 @@
 #pragma once
 /// Adaptive Runge-Kutta-Fehlberg 4(5) integrator ("rkf45").
 ///
-/// The driver follows the RKF45 code of H. A. Watts and L. F. Shampine (Sandia, 1976; in
+/// The driver is the RKF45 method of H. A. Watts and L. F. Shampine (Sandia, 1976; published in
 /// Forsythe, Malcolm and Moler, "Computer Methods for Mathematical Computations", 1977): Fehlberg's
 /// embedded pair, advancing with the fifth-order solution, with the step chosen from a mixed
 /// relative/absolute test on the difference of the fourth- and fifth-order solutions. Its flag

@@ -357,7 +357,8 @@ void check_influx(const namelist_record& r) {
       // The wave maker's signal runs forward from t = 0 and its damping zones absorb only forward
       // in time: run backward, they would feed the waves they are meant to take out.
       if (r.TMAX < 0.0)
-        error_block(header_inconsistent, {"       Influxing can only be used with tmax > 0 (forward in time)."},
+        error_block(header_inconsistent,
+                    {"       Influxing can only be used with tmax > 0 (forward in time)."},
                     illegal_combination);
       if (r.ITYPE != 6)
         warning_lines(

@@ -304,7 +304,8 @@ const error_case error_cases[] = {
        r.INFLUXING = 1;
        r.TMAX = -100.0;
      },
-     block(inconsistent, {"       Influxing can only be used with tmax > 0 (forward in time)."}, combination)},
+     block(inconsistent, {"       Influxing can only be used with tmax > 0 (forward in time)."},
+           combination)},
     {"influx_file",
      [](auto& r) {
        r.INFLUXING = 1;
