@@ -16,10 +16,13 @@ namespace {
 constexpr std::string_view option_prefix = "/NOHEADER /NAME=";
 constexpr std::string_view main_window_class = "TovMainClass";
 
+// Whether the value of an option names `wanted`. The value is matched as the key and `wanted`
+// as the typed word, case ignored: the value must be `wanted` itself or a word that `wanted`
+// abbreviates. A shortened value such as "/RUN-MODE=B" therefore does not select batch mode.
 bool option_matches(const argument_parser& args, std::string_view option, std::string_view wanted) {
   int status = 0;
   const std::optional<std::string> value = args.get_argument(option, status);
-  return value && match_name(wanted, *value) != 0;
+  return value && match_name(*value, wanted) != 0;
 }
 
 // An allocation that failed although the run's estimate let it start (other programs took the

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "framework/fatal.hpp"
 #include "framework/format.hpp"
@@ -142,9 +143,11 @@ int open_scratch(std::fstream& file, std::ios::openmode mode) {
 
 std::string build_file_name(std::string_view prefix, std::string_view name, std::string_view extension,
                             std::size_t length) {
-  std::string result(rtrim(prefix));
-  result.append(rtrim(name));
-  result.append(rtrim(extension));
+  // Each part ends at its last character that is not fill (a blank or a zero byte).
+  const auto part = [](std::string_view text) { return text.substr(0, trim_len(text)); };
+  std::string result(part(prefix));
+  result.append(part(name));
+  result.append(part(extension));
   if (result.size() > length) result.resize(length);
   return result;
 }
@@ -263,16 +266,18 @@ void open_print(print_unit& unit, std::string_view prefix, std::string_view name
                 std::string_view status, int& io_status, std::string& full_name) {
   full_name = build_file_name(prefix, name, extension, std::string::npos);
   const std::string_view word = rtrim(status.substr(0, 10));
-  if (word != "NEW" && word != "PRINT") return;
-  if (full_name.size() > max_file_name_length) {
-    io_status = io_status_bad_name;
+  std::fstream file;
+  open_file(file, prefix, name, extension, word == "NEW" ? "PRINT" : word, "FORMATTED", io_status);
+  if (!file.is_open()) return;
+  // The print unit writes sequential records from where it stands, and a record written at the
+  // start of a file is its last: an existing file opened at its start ("OLD", "UNKNOWN") keeps
+  // none of its earlier lines, as a new one would not. Opened for reading ("READ"), it takes no
+  // record, and the first write is reported as a failed write.
+  if ((word == "OLD" || word == "UNKNOWN") && ::truncate(full_name.c_str(), 0) != 0) {
+    io_status = io_status_of_errno(errno);
     return;
   }
-  make_backup_copy(full_name);
-  io_status = create_new(full_name);
-  if (io_status != 0) return;
-  errno = 0;
-  if (!unit.open(full_name)) io_status = errno != 0 ? io_status_of_errno(errno) : io_status_open_failure;
+  unit.adopt(std::move(file), full_name);
 }
 
 int close_unit(std::fstream& file) {

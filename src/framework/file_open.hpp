@@ -56,10 +56,12 @@ int io_status_of_errno(int error_number);
 void open_file(std::fstream& file, std::string_view prefix, std::string_view name, std::string_view extension,
                std::string_view status, std::string_view form, int& io_status);
 
-/// Opens the print unit on the name built from prefix, name and extension. Status "NEW" (or
-/// "PRINT") makes the backup copy and then a new file; the print unit writes records only, so
-/// any other status word opens nothing and leaves `io_status`. Returns the full name in
-/// `full_name`.
+/// Opens the print unit on the name built from prefix, name and extension, formatted, through
+/// `open_file`: status "NEW" is opened as "PRINT" (the backup copy, then a new file), every
+/// other status word as it is (cut to 10 characters). An existing file opened at its start
+/// ("OLD", "UNKNOWN") is emptied, since the records written from its start are its only ones;
+/// "APPEND" writes after its lines. The file open on the unit so far is closed only when the new
+/// one opened. Returns the full name in `full_name`.
 void open_print(print_unit& unit, std::string_view prefix, std::string_view name, std::string_view extension,
                 std::string_view status, int& io_status, std::string& full_name);
 

@@ -3,15 +3,15 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <utility>
 
 namespace nerix {
 
-bool print_unit::open(const std::string& path) {
-  if (file_.is_open()) close();
-  file_.open(path, std::ios::out | std::ios::trunc);
+void print_unit::adopt(std::fstream&& file, const std::string& path) {
+  close();
+  file_ = std::move(file);
   path_ = path;
   write_failed_ = false;
-  return file_.is_open();
 }
 
 void print_unit::close() {

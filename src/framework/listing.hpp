@@ -24,8 +24,9 @@ namespace nerix {
 /// (before the file is open) are dropped silently when standard output is gone.
 class print_unit {
  public:
-  /// Opens `path` for writing (status replace); false when it cannot be opened.
-  bool open(const std::string& path);
+  /// Takes over `file`, open on `path`, as the unit's file (the file open so far is closed);
+  /// `path` names it in the message of a failed write.
+  void adopt(std::fstream&& file, const std::string& path);
   /// Closes the file; later records go to standard output.
   void close();
   bool is_open() const { return file_.is_open(); }
@@ -41,7 +42,7 @@ class print_unit {
   /// Checks the file after a write or a close; reports the first failure on standard error.
   void check_file(int error_number);
 
-  std::ofstream file_;
+  std::fstream file_;
   std::string path_;
   std::ostream* redirect_ = nullptr;
   bool write_failed_ = false;

@@ -1,5 +1,6 @@
 #include "framework/platform.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -28,6 +30,38 @@ platform*& installed_platform() {
 bool path_exists(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
+}
+
+// Whether one of the process's open descriptors refers to the file `path` names. Files are
+// compared by identity (device and inode), so another spelling of the name ("./NERIX.LIS", a
+// link) is the same file. The descriptors are listed from /proc/self/fd where there is one,
+// otherwise every possible descriptor number is tried.
+bool path_open_in_process(const std::string& path) {
+  struct stat target {};
+  if (::stat(path.c_str(), &target) != 0) return false;
+  const auto same_file = [&target](int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && info.st_dev == target.st_dev && info.st_ino == target.st_ino;
+  };
+  if (DIR* fds = ::opendir("/proc/self/fd")) {
+    bool found = false;
+    const int own = ::dirfd(fds);
+    while (const dirent* entry = ::readdir(fds)) {
+      char* end = nullptr;
+      const long fd = std::strtol(entry->d_name, &end, 10);
+      if (end == entry->d_name || *end != '\0' || fd == own) continue;
+      if (same_file(static_cast<int>(fd))) {
+        found = true;
+        break;
+      }
+    }
+    ::closedir(fds);
+    return found;
+  }
+  const long limit = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
+  for (int fd = 0; fd < limit; ++fd)
+    if (same_file(fd)) return true;
+  return false;
 }
 
 // The pending stop request. Written by the signal handler, hence a lock-free atomic of the kind
@@ -173,6 +207,8 @@ void posix_platform::message_box(std::string_view caption, std::string_view text
 
 bool posix_platform::file_exists(const std::string& path) { return path_exists(path); }
 
+bool posix_platform::file_is_open(const std::string& path) { return path_open_in_process(path); }
+
 bool posix_platform::remove_file(const std::string& path) { return std::remove(path.c_str()) == 0; }
 
 bool posix_platform::rename_file(const std::string& from, const std::string& to) {
@@ -272,6 +308,8 @@ void fake_platform::message_box(std::string_view caption, std::string_view text,
 }
 
 bool fake_platform::file_exists(const std::string& path) { return path_exists(path); }
+
+bool fake_platform::file_is_open(const std::string& path) { return path_open_in_process(path); }
 
 bool fake_platform::remove_file(const std::string& path) {
   if (fail_remove || std::remove(path.c_str()) != 0) return false;

@@ -68,6 +68,9 @@ class platform {
 
   /// Whether a file (or directory) of that name exists.
   virtual bool file_exists(const std::string& path) = 0;
+  /// Whether the process has the file of that name open, on any unit or stream (the same file
+  /// under another spelling of its name counts); false when there is no such file.
+  virtual bool file_is_open(const std::string& path) = 0;
   /// Deletes a file; false when it could not be deleted.
   virtual bool remove_file(const std::string& path) = 0;
   /// Renames `from` to `to` in one atomic step, replacing an existing `to`; false on failure.
@@ -132,6 +135,7 @@ class posix_platform final : public platform {
   std::optional<screen_rect> desktop() override;
   void message_box(std::string_view caption, std::string_view text, message_icon icon) override;
   bool file_exists(const std::string& path) override;
+  bool file_is_open(const std::string& path) override;
   bool remove_file(const std::string& path) override;
   bool rename_file(const std::string& from, const std::string& to) override;
   double cpu_seconds() override;
@@ -172,6 +176,7 @@ class fake_platform final : public platform {
   std::optional<screen_rect> desktop() override { return desktop_rect; }
   void message_box(std::string_view caption, std::string_view text, message_icon icon) override;
   bool file_exists(const std::string& path) override;
+  bool file_is_open(const std::string& path) override;
   bool remove_file(const std::string& path) override;
   bool rename_file(const std::string& from, const std::string& to) override;
   double cpu_seconds() override { return cpu_time; }

@@ -3,6 +3,7 @@
 #include "framework/fatal.hpp"
 #include "framework/file_open.hpp"
 #include "framework/listing.hpp"
+#include "framework/platform.hpp"
 #include "framework/text.hpp"
 
 namespace nerix {
@@ -39,8 +40,9 @@ void open_listing(run_services& services, std::string_view program_name) {
     name = build_file_name(" ", program_name, ".MLG", run_services::text_length);
   } else if (!same_text(outname, "NOOPEN")) {
     name = std::string(rtrim(outname));
-    // A listing already open on that file stays as it is.
-    if (listing().is_open() && listing_name() == name) return;
+    // A file the process already has open (the listing itself, the input unit, any other) is
+    // not opened a second time: the print unit keeps writing where it writes now.
+    if (current_platform().file_is_open(name)) return;
     std::string full_name;
     open_print(listing(), " ", name, " ", "NEW", io_status, full_name);
   } else {

@@ -13,8 +13,12 @@ namespace nerix {
 std::string_view rtrim(std::string_view text);
 /// The text without leading and trailing blanks.
 std::string_view trim(std::string_view text);
-/// Length of the text without trailing blanks.
-inline std::size_t trim_len(std::string_view text) { return rtrim(text).size(); }
+/// Length of a fixed-length text up to its last character that is neither a blank nor a zero
+/// byte: a text filled from C code ends in zero bytes, which are fill as much as blanks are.
+inline std::size_t trim_len(std::string_view text) {
+  const auto last = text.find_last_not_of(std::string_view(" \0", 2));
+  return last == std::string_view::npos ? 0 : last + 1;
+}
 /// Equality of blank-filled texts (trailing blanks ignored).
 inline bool same_text(std::string_view a, std::string_view b) { return rtrim(a) == rtrim(b); }
 /// Turns a-z into A-Z in place.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <sstream>
 #include <string>
@@ -49,8 +50,10 @@ TEST_F(FrameworkInit, BatchFlagFromTheOptions) {
   };
   const row rows[] = {
       {"", false},
-      {" /RUN-MODE=bat", true},
+      {" /RUN-MODE=batch", true},
+      {" /RUN-MODE=B", false},      // the value is the key: "BATCH" must name it, not abbreviate it
       {" /INTERFACE=LINE", false},  // LINE needs FORCED-EXIT as well
+      {" /INTERFACE=LINEAR /FORCED-EXIT", true},  // "LINE" abbreviates the value
       {" -L /FORCED-EXIT", true},
       {" /INTERFACE=COMMAND", true},
   };
@@ -140,7 +143,9 @@ TEST_F(RunProcess, ListingThatCannotBeWrittenEndsNonZero) {
   const char* argv[] = {"nerix", "case.nml"};
   ::testing::internal::CaptureStderr();
   const int status = run_process(2, argv, [](const std::vector<std::string>&) {
-    ASSERT_TRUE(listing().open("/dev/full"));
+    std::fstream full("/dev/full", std::ios::out);
+    ASSERT_TRUE(full.is_open());
+    listing().adopt(std::move(full), "/dev/full");
     print_line("first line");
     print_line("second line");
     listing().close();
@@ -153,7 +158,7 @@ TEST_F(RunProcess, ListingThatCannotBeWrittenEndsNonZero) {
       "Error: The listing file /dev/full cannot be written (No space left on device); its further lines "
       "are lost and the run will end with a non-zero exit status.\n");
   // The next listing opened starts clean.
-  ASSERT_TRUE(listing().open("/dev/null"));
+  listing().adopt(std::fstream("/dev/null", std::ios::out), "/dev/null");
   listing().close();
   EXPECT_FALSE(listing().write_failed());
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/fatal.hpp"
+#include "framework/listing.hpp"
 #include "framework/platform.hpp"
 #include "scratch_dir.hpp"
 
@@ -21,7 +22,8 @@ TEST(FileName, JoinsTrimmedParts) {
   EXPECT_EQ(build_file_name(" ", "NERIX", ".MLG"), "NERIX.MLG");
   EXPECT_EQ(build_file_name(" ", "NERIX", ".MLG", 6), "NERIX.");
   EXPECT_EQ(build_file_name("dir/  ", "run  ", " "), "dir/run");
-  EXPECT_EQ(build_file_name("", " lead", ".txt"), " lead.txt");  // leading blanks are kept
+  EXPECT_EQ(build_file_name("", " lead", ".txt"), " lead.txt");                    // leading blanks are kept
+  EXPECT_EQ(build_file_name(" ", std::string("run\0 \0", 6), ".LIS"), "run.LIS");  // zero bytes are fill
 }
 
 TEST(IoErrorText, TableRowsAndFallback) {
@@ -158,6 +160,41 @@ TEST(OpenFile, FormsAndScratch) {
   std::string line;
   std::getline(file, line);
   EXPECT_EQ(line, "scratch");
+}
+
+TEST(OpenPrint, StatusWordsReachTheOpen) {
+  struct row {
+    std::string status;
+    bool exists_before;
+    int io_status;           ///< after the open (-7: left as it was)
+    std::string file_after;  ///< content after writing "record"; "-" when no file
+  };
+  const row rows[] = {
+      {"NEW", false, 0, "record\n"},
+      {"NEW", true, 0, "record\n"},  // the earlier file is kept as ".bak"
+      {"OLD", false, 29, "-"},
+      {"OLD", true, 0, "record\n"},  // written from its start: the earlier lines are gone
+      {"UNKNOWN", false, 0, "record\n"},
+      {"UNKNOWN", true, 0, "record\n"},
+      {"APPEND", true, 0, "earlier line\nrecord\n"},
+      {"new", true, -7, "earlier line\n"},  // not a status word: nothing opened
+  };
+  for (const row& r : rows) {
+    scratch_dir dir;
+    const std::string name = dir.file("print.txt");
+    if (r.exists_before) write_file(name, "earlier line\n");
+    print_unit unit;
+    int io_status = -7;
+    std::string full_name;
+    open_print(unit, " ", name, " ", r.status, io_status, full_name);
+    EXPECT_EQ(full_name, name);
+    EXPECT_EQ(io_status, r.io_status) << r.status;
+    EXPECT_EQ(unit.is_open(), r.io_status == 0) << r.status;
+    if (unit.is_open()) unit.write("record");
+    unit.close();
+    EXPECT_EQ(std::filesystem::exists(name) ? read_file(name) : "-", r.file_after) << r.status;
+    EXPECT_EQ(std::filesystem::exists(name + ".bak"), r.status == "NEW" && r.exists_before) << r.status;
+  }
 }
 
 TEST(OpenFile, OverLongNameIsRefusedNotCut) {

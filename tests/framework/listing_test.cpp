@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -97,6 +98,21 @@ TEST_F(ListingTest, ListingAlreadyOpenIsNotOpenedAgain) {
   print_line("two");
   program_end(services, "NERIX");
   EXPECT_EQ(read_file(name), " one\n two\n");
+  EXPECT_FALSE(std::filesystem::exists(name + ".bak"));
+}
+
+TEST_F(ListingTest, FileOpenElsewhereIsNotOpenedAgain) {
+  const std::string name = dir.file("data.txt");
+  write_file(name, "data\n");
+  std::fstream other(name, std::ios::in | std::ios::out);
+  ASSERT_TRUE(other.is_open());
+  put("OUTNAME", dir.file("./data.txt"));  // another spelling of the same file
+  listing_capture capture;
+  ASSERT_TRUE(program_start(services, identity, "NONE"));
+  print_line("message");
+  EXPECT_FALSE(listing().is_open());  // the print unit writes where it wrote before
+  EXPECT_EQ(capture.text(), " message\n");
+  EXPECT_EQ(read_file(name), "data\n");
   EXPECT_FALSE(std::filesystem::exists(name + ".bak"));
 }
 

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string>
 
+#include "framework/text.hpp"
+
 namespace nerix {
 namespace {
 
@@ -28,6 +30,21 @@ TEST_F(RunServices, UnitPair) {
   services_.unit_pair(2, input, print);
   EXPECT_EQ(input, 15);
   EXPECT_EQ(print, 16);
+}
+
+TEST(TrimLen, BlanksAndZeroBytesAreFill) {
+  struct row {
+    std::string text;
+    std::size_t length;
+  };
+  const row rows[] = {
+      {std::string("AB\0  ", 5), 2},  // a zero byte is fill like a blank
+      {std::string("A\0B ", 4), 3},   // but not inside the text
+      {" A  ", 2},                    // leading blanks count
+      {"    ", 0},
+      {"", 0},
+  };
+  for (const row& r : rows) EXPECT_EQ(trim_len(r.text), r.length) << r.text;
 }
 
 TEST_F(RunServices, NameValueStore) {
