@@ -1,10 +1,13 @@
-// The input record's defaults, checked against the key table of the input file format, and
-// the record's life cycle.
+// The input record's defaults, checked against the key table of the input file format, the
+// record's life cycle, and the user's input reference docs/input.md against the key table.
 #include "input/input_parameters.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "input/namelist.hpp"
 
@@ -155,6 +158,50 @@ TEST(InputRecord, ReleaseLeavesTheTextAbsentAndMayBeRepeated) {
   in.release();
   EXPECT_FALSE(in.nml_text.has_value());
   EXPECT_EQ(in.NML.NX, 64);  // the keys stay
+}
+
+// The keys that docs/input.md documents: every level-3 heading "### NAME" names one key, and no
+// other heading has that level. Returned in the order of the document.
+std::vector<std::string> documented_keys(std::istream& doc) {
+  std::vector<std::string> keys;
+  std::string line;
+  while (std::getline(doc, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("### ", 0) != 0) continue;
+    std::string name = line.substr(4);
+    name.erase(0, name.find_first_not_of(' '));
+    name.erase(name.find_last_not_of(' ') + 1);
+    keys.push_back(name);
+  }
+  return keys;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += " " + n;
+  return out;
+}
+
+// The reference and the key table cannot drift apart: each key of the table has its heading, in
+// the order of the table, exactly once, and no heading names anything else.
+TEST(InputRecord, InputReferenceDocumentsEveryKeyInTableOrder) {
+  const std::string path = std::string(NERIX_SOURCE_DIR) + "/docs/input.md";
+  std::ifstream doc(path);
+  ASSERT_TRUE(doc.is_open()) << "cannot read " << path;
+  const std::vector<std::string> documented = documented_keys(doc);
+
+  std::vector<std::string> table;
+  for (const key_info& k : hosm_keys()) table.emplace_back(k.name);
+
+  std::vector<std::string> missing, extra;
+  for (const std::string& k : table)
+    if (std::find(documented.begin(), documented.end(), k) == documented.end()) missing.push_back(k);
+  for (const std::string& k : documented)
+    if (std::find(table.begin(), table.end(), k) == table.end()) extra.push_back(k);
+  EXPECT_TRUE(missing.empty()) << path << " has no heading \"### KEY\" for:" << joined(missing);
+  EXPECT_TRUE(extra.empty()) << path << " documents, as \"### NAME\", names that are not keys:"
+                             << joined(extra);
+  EXPECT_EQ(documented, table) << path << " must document each key once, in the order of the key table.";
 }
 
 }  // namespace
