@@ -112,6 +112,7 @@ void exit_program(int status) {
 
 int run_process(int argc, const char* const* argv, const main_program_fn& main_program) {
   int status = 0;
+  const int lost_before = listing().files_that_lost_records();
   current_platform().install_signal_handlers();
   {
     const std::string name(framework_program_name);
@@ -141,7 +142,7 @@ int run_process(int argc, const char* const* argv, const main_program_fn& main_p
     }
   }
   // A run whose listing could not be written does not end as a success: its messages are lost.
-  if (status == 0 && listing().write_failed()) status = fatal_exit_status;
+  if (status == 0 && listing().files_that_lost_records() > lost_before) status = fatal_exit_status;
   exit_program(status);
   return status;
 }

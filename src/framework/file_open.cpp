@@ -215,8 +215,13 @@ int io_status_of_errno(int error_number) {
   }
 }
 
-void open_file(std::fstream& file, std::string_view prefix, std::string_view name, std::string_view extension,
-               std::string_view status, std::string_view form, int& io_status) {
+namespace {
+
+// The open of `open_file`. `rewrite` is added to the open mode of an existing file opened at its
+// start ("OLD", "UNKNOWN"): the print unit empties it there, since the sequential records it
+// writes from the start are the file's only ones.
+void open_unit(std::fstream& file, std::string_view prefix, std::string_view name, std::string_view extension,
+               std::string_view status, std::string_view form, int& io_status, std::ios::openmode rewrite) {
   const std::string full = build_file_name(prefix, name, extension, std::string::npos);
   const std::string_view word = rtrim(status);
   const bool known = word == "OLD" || word == "READ" || word == "APPEND" || word == "NEW" ||
@@ -238,7 +243,13 @@ void open_file(std::fstream& file, std::string_view prefix, std::string_view nam
 
   int result = 0;
   if (word == "OLD") {
+    // The file must exist: opened once as it is, then again with `rewrite` (which, as a
+    // truncation, would otherwise create a missing file).
     result = open_stream(file, full, read_write);
+    if (result == 0 && rewrite != std::ios::openmode{}) {
+      file.close();
+      result = open_stream(file, full, read_write | rewrite);
+    }
   } else if (word == "READ") {
     result = open_stream(file, full, std::ios::in | binary);
   } else if (word == "APPEND") {
@@ -253,7 +264,7 @@ void open_file(std::fstream& file, std::string_view prefix, std::string_view nam
     const int fd = ::open(full.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     result = fd < 0 ? io_status_of_errno(errno) : 0;
     if (fd >= 0) ::close(fd);
-    if (result == 0) result = open_stream(file, full, read_write);
+    if (result == 0) result = open_stream(file, full, read_write | rewrite);
   }
   io_status = result;
   if (result == 0 && word != "APPEND") {
@@ -262,22 +273,23 @@ void open_file(std::fstream& file, std::string_view prefix, std::string_view nam
   }
 }
 
+}  // namespace
+
+void open_file(std::fstream& file, std::string_view prefix, std::string_view name, std::string_view extension,
+               std::string_view status, std::string_view form, int& io_status) {
+  open_unit(file, prefix, name, extension, status, form, io_status, std::ios::openmode{});
+}
+
 void open_print(print_unit& unit, std::string_view prefix, std::string_view name, std::string_view extension,
                 std::string_view status, int& io_status, std::string& full_name) {
   full_name = build_file_name(prefix, name, extension, std::string::npos);
   const std::string_view word = rtrim(status.substr(0, 10));
   std::fstream file;
-  open_file(file, prefix, name, extension, word == "NEW" ? "PRINT" : word, "FORMATTED", io_status);
+  open_unit(file, prefix, name, extension, word == "NEW" ? "PRINT" : word, "FORMATTED", io_status,
+            std::ios::trunc);
   if (!file.is_open()) return;
-  // The print unit writes sequential records from where it stands, and a record written at the
-  // start of a file is its last: an existing file opened at its start ("OLD", "UNKNOWN") keeps
-  // none of its earlier lines, as a new one would not. Opened for reading ("READ"), it takes no
-  // record, and the first write is reported as a failed write.
-  if ((word == "OLD" || word == "UNKNOWN") && ::truncate(full_name.c_str(), 0) != 0) {
-    io_status = io_status_of_errno(errno);
-    return;
-  }
-  unit.adopt(std::move(file), full_name);
+  // A "READ" print unit takes no record: its first write is reported as a failed write.
+  unit.adopt(std::move(file), word == "SCRATCH" ? std::string("(a scratch file)") : full_name);
 }
 
 int close_unit(std::fstream& file) {

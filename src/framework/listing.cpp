@@ -24,6 +24,7 @@ void print_unit::close() {
 void print_unit::check_file(int error_number) {
   if (file_.good() || write_failed_) return;
   write_failed_ = true;
+  ++files_that_lost_records_;
   std::cout.flush();
   std::cerr << "Error: The listing file " << path_ << " cannot be written"
             << (error_number != 0 ? std::string(" (") + std::strerror(error_number) + ")" : std::string())

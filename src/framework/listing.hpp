@@ -35,6 +35,10 @@ class print_unit {
   void flush();
   /// Whether the listing file opened last could not take a record (or its close failed).
   bool write_failed() const { return write_failed_; }
+  /// How many listing files have lost records since the process started: unlike
+  /// `write_failed`, a new file does not clear it, so the lines an earlier file lost are not
+  /// forgotten when the unit is opened again.
+  int files_that_lost_records() const { return files_that_lost_records_; }
   /// Redirects every record to `sink` (tests); nullptr restores the normal target.
   void redirect(std::ostream* sink) { redirect_ = sink; }
 
@@ -46,6 +50,7 @@ class print_unit {
   std::string path_;
   std::ostream* redirect_ = nullptr;
   bool write_failed_ = false;
+  int files_that_lost_records_ = 0;
 };
 
 /// The process-wide print unit (the listing).

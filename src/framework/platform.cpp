@@ -32,10 +32,12 @@ bool path_exists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-// Whether one of the process's open descriptors refers to the file `path` names. Files are
+// Whether one of the files the process opened itself refers to the file `path` names. Files are
 // compared by identity (device and inode), so another spelling of the name ("./NERIX.LIS", a
-// link) is the same file. The descriptors are listed from /proc/self/fd where there is one,
-// otherwise every possible descriptor number is tried.
+// link) is the same file. The standard streams (descriptors 0 to 2) are not among them: they are
+// what the caller handed over, and a listing redirected there is still opened as its own file.
+// The descriptors are listed from /proc/self/fd where there is one, otherwise every possible
+// descriptor number is tried.
 bool path_open_in_process(const std::string& path) {
   struct stat target {};
   if (::stat(path.c_str(), &target) != 0) return false;
@@ -49,7 +51,7 @@ bool path_open_in_process(const std::string& path) {
     while (const dirent* entry = ::readdir(fds)) {
       char* end = nullptr;
       const long fd = std::strtol(entry->d_name, &end, 10);
-      if (end == entry->d_name || *end != '\0' || fd == own) continue;
+      if (end == entry->d_name || *end != '\0' || fd == own || fd <= STDERR_FILENO) continue;
       if (same_file(static_cast<int>(fd))) {
         found = true;
         break;
@@ -58,8 +60,9 @@ bool path_open_in_process(const std::string& path) {
     ::closedir(fds);
     return found;
   }
-  const long limit = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
-  for (int fd = 0; fd < limit; ++fd)
+  const long open_max = ::sysconf(_SC_OPEN_MAX);
+  const long limit = open_max > 0 ? std::min(open_max, 65536L) : 1024L;
+  for (int fd = STDERR_FILENO + 1; fd < limit; ++fd)
     if (same_file(fd)) return true;
   return false;
 }

@@ -68,8 +68,9 @@ class platform {
 
   /// Whether a file (or directory) of that name exists.
   virtual bool file_exists(const std::string& path) = 0;
-  /// Whether the process has the file of that name open, on any unit or stream (the same file
-  /// under another spelling of its name counts); false when there is no such file.
+  /// Whether the process has opened the file of that name, on any unit or stream (the same file
+  /// under another spelling of its name counts; the standard streams it was started with do
+  /// not); false when there is no such file.
   virtual bool file_is_open(const std::string& path) = 0;
   /// Deletes a file; false when it could not be deleted.
   virtual bool remove_file(const std::string& path) = 0;

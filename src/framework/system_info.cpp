@@ -177,7 +177,7 @@ system_facts gather_system_facts(system_info_source& source, std::span<const std
   std::string installation = ident_lookup("GET", "INSTALLATION", 1, installation_length, idents).results[0];
   const std::string_view computer = rtrim(facts.computer_name);
   if (trim_len(installation) + 1 + computer.size() <= installation_length)
-    installation = std::string(rtrim(installation)) + " " + std::string(computer);
+    installation = installation.substr(0, trim_len(installation)) + " " + std::string(computer);
   facts.installation = installation;
 
   const os_identity os = source.os();

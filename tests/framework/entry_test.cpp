@@ -148,6 +148,10 @@ TEST_F(RunProcess, ListingThatCannotBeWrittenEndsNonZero) {
     listing().adopt(std::move(full), "/dev/full");
     print_line("first line");
     print_line("second line");
+    // A new listing file takes records again, but the lines the first one lost stay lost.
+    listing().adopt(std::fstream("/dev/null", std::ios::out), "/dev/null");
+    print_line("third line");
+    EXPECT_FALSE(listing().write_failed());
     listing().close();
   });
   const std::string err = ::testing::internal::GetCapturedStderr();

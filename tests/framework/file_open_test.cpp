@@ -195,6 +195,15 @@ TEST(OpenPrint, StatusWordsReachTheOpen) {
     EXPECT_EQ(std::filesystem::exists(name) ? read_file(name) : "-", r.file_after) << r.status;
     EXPECT_EQ(std::filesystem::exists(name + ".bak"), r.status == "NEW" && r.exists_before) << r.status;
   }
+  // A file that cannot be emptied (a device) is opened all the same.
+  for (const char* status : {"OLD", "UNKNOWN"}) {
+    print_unit unit;
+    int io_status = -7;
+    std::string full_name;
+    open_print(unit, " ", "/dev/null", " ", status, io_status, full_name);
+    EXPECT_EQ(io_status, 0) << status;
+    EXPECT_TRUE(unit.is_open()) << status;
+  }
 }
 
 TEST(OpenFile, OverLongNameIsRefusedNotCut) {

@@ -1,10 +1,14 @@
 // The listing file: opened by the start of a run with the banner, kept as ".bak" by the next.
 #include "framework/listing.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -114,6 +118,31 @@ TEST_F(ListingTest, FileOpenElsewhereIsNotOpenedAgain) {
   EXPECT_EQ(capture.text(), " message\n");
   EXPECT_EQ(read_file(name), "data\n");
   EXPECT_FALSE(std::filesystem::exists(name + ".bak"));
+}
+
+// Standard output redirected into the listing's file (nerix case.inp > NERIX.LIS) is not a file
+// the program opened: the listing is opened as usual, after the backup of that file.
+TEST_F(ListingTest, StandardOutputOnTheListingFileIsNotTheListing) {
+  const std::string name = dir.file("NERIX.LIS");
+  std::fflush(stdout);
+  std::cout.flush();
+  const int saved = ::dup(STDOUT_FILENO);
+  ASSERT_GE(saved, 0);
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ::dup2(fd, STDOUT_FILENO);
+  ::close(fd);
+  put("OUTNAME", name);
+  const bool started = program_start(services, identity, "NONE");
+  const bool opened = listing().is_open();
+  program_end(services, "NERIX");
+  std::fflush(stdout);
+  std::cout.flush();
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(std::filesystem::exists(name + ".bak"));
 }
 
 TEST_F(ListingTest, BlankNameOpensProgramNameDotMlg) {
