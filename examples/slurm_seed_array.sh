@@ -11,7 +11,8 @@
 #   case          the base name of the outputs, as OUTFILE of the seed loop (use the template's
 #                 OUTFILE to get the same names): letters, digits, ".", "_" and "-" only
 #   data files    files the template reads (spectrum, state, bathymetry, influx, structures),
-#                 copied into every run folder; the template names them without a folder
+#                 given with their folder (examples/bimodal.spc) and copied into every run
+#                 folder under their own name; the template names them without a folder
 # Every array task then runs, in the folder runs/case_<seed>/ (the seed as ten digits with
 # leading zeros, as the seed loop writes it), the input case_<seed>.inp: the template with
 # these lines added before the "/" that closes its group &HOSM (a later value of a key
@@ -19,9 +20,10 @@
 #     RAND_SEED = <seed>
 #     N_RAND_SEEDS = 1
 #     OUTFILE = 'case_<seed>'
-# and leaves there case_<seed>.swd, case_<seed>.log_nml, NERIX.LIS, the screening log when
-# the template screens, and case_<seed>.status, which holds the program's exit status (0 for a
-# run that ended normally) once the run is over. The task ends with that status.
+# and leaves there case_<seed>.swd, case_<seed>.log_nml, NERIX.LIS, my_wisdom.dat, the
+# screening log when the template screens, and case_<seed>.status, which holds the program's
+# exit status (0 for a run that ended normally) once the run is over. The task ends with that
+# status.
 #
 # Environment (set with sbatch --export=ALL,NAME=value,... or in the job's environment):
 #   NERIX        the program (default: build/nerix under the submit folder)
