@@ -1,5 +1,6 @@
 #include "framework/format.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -138,6 +139,13 @@ std::string free_form(double value) {
     if (c == 'e') c = 'E';
   if (s.find_first_of(".E") == std::string::npos) s += ".0";
   return s;
+}
+
+std::string free_form_rounded(double value, int digits) {
+  if (!std::isfinite(value)) return free_form(value);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*e", std::clamp(digits, 1, 17) - 1, value);
+  return free_form(std::strtod(buf, nullptr));
 }
 
 std::string free_form(long long value) { return std::to_string(value); }

@@ -40,6 +40,9 @@ std::string fmt_l(bool value, int w = 1);
 /// Free numeric format of a real: the shortest text that reads back to the same double, always
 /// with a decimal point or an exponent (1200 prints "1200.0", 1e-14 prints "1E-14").
 std::string free_form(double value);
+/// Free numeric format of `value` rounded to `digits` significant digits (1 to 17), for values a
+/// reader compares by eye (21.299999999999997 to 4 digits prints "21.3").
+std::string free_form_rounded(double value, int digits);
 /// Free numeric format of an integer: its digits.
 std::string free_form(long long value);
 inline std::string free_form(int value) { return free_form(static_cast<long long>(value)); }

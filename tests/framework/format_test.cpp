@@ -42,6 +42,9 @@ TEST(Format, FreeForm) {
   EXPECT_EQ(free_form(1.0e-14), "1E-14");
   EXPECT_EQ(free_form(-3), "-3");
   EXPECT_EQ(free_form(true), "T");
+  EXPECT_EQ(free_form_rounded(21.299999999999997, 4), "21.3");
+  EXPECT_EQ(free_form_rounded(2689.0752, 4), "2689.0");
+  EXPECT_EQ(free_form_rounded(-0.00123456, 3), "-0.00123");
   EXPECT_EQ(free_line("relT = ", 0.002), " relT = 0.002");
   EXPECT_EQ(free_line("Running rand_seed = ", 7), " Running rand_seed = 7");
 }
