@@ -2,6 +2,7 @@
 // rule groups applied in a fixed order (each group sees what the groups before it changed), with
 // a few checks of their own between them (values that the SWD file could not hold, results that
 // no file receives). Later components rely on the normalised values and test none of them again.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "framework/format.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
 #include "framework/text.hpp"
@@ -108,6 +110,41 @@ void normalise_regular_wave(namelist_record& r, bool stokes) {
   }
 }
 
+// Group 4, regular waves: no steady wave is higher than the breaking limit of its length and
+// depth. Given such a height, the Stokes series still sums to a surface (with secondary crests
+// hundreds of metres high in shallow water) and the stream-function iteration may settle on a
+// surface that is no wave at all, so the height is refused here. The limit used is Miche's
+// steepness limit H/L <= 0.142 tanh(k d) (0.142 in deep water, just above the 0.141 of the
+// highest deep-water wave) and, in finite depth, also the depth limit H/d <= 0.78 of the highest
+// solitary wave (McCowan), which is the lower of the two in shallow water.
+void check_regular_wave_height(const namelist_record& r) {
+  const double k = two_pi / r.WAVE_LENGTH;
+  const bool finite_depth = r.H > 0.0;
+  const double miche = 0.142 * (finite_depth ? std::tanh(k * r.H) : 1.0) * r.WAVE_LENGTH;
+  const double depth_limit = finite_depth ? 0.78 * r.H : std::numeric_limits<double>::infinity();
+  if (r.WAVE_HEIGHT <= std::min(miche, depth_limit)) return;
+  print_line(header_inconsistent);
+  if (finite_depth) {
+    print_line("       wave_height = ", r.WAVE_HEIGHT,
+               " is above the breaking limit of a regular wave of wave_length = ", r.WAVE_LENGTH,
+               " in depth h = ", r.H, ".");
+    print_line(
+        "       The limit is the lower of Miche's steepness limit, wave_height <= 0.142 tanh(k h) "
+        "wave_length = ",
+        free_form_rounded(miche, 4), ",");
+    print_line("       and the depth limit, wave_height <= 0.78 h = ", free_form_rounded(depth_limit, 4),
+               ".");
+  } else {
+    print_line("       wave_height = ", r.WAVE_HEIGHT,
+               " is above the breaking limit of a regular wave of wave_length = ", r.WAVE_LENGTH,
+               " in deep water (h <= 0).");
+    print_line("       The limit is Miche's steepness limit, wave_height <= 0.142 wave_length = ",
+               free_form_rounded(miche, 4), ".");
+  }
+  print_line(illegal_combination);
+  error_stop();
+}
+
 // Group 4: solver, with its order and the regular-wave normalisation.
 void check_solver(namelist_record& r) {
   const std::string& solver = r.SOLVER;
@@ -150,6 +187,7 @@ void check_solver(namelist_record& r) {
       refuse("order", r.ORDER, "the Stokes wave is available for orders 1 to 5.");
     if (!stokes && r.ORDER < 1)
       refuse("order", r.ORDER, "the stream-function wave needs an order of at least 1.");
+    check_regular_wave_height(r);
     normalise_regular_wave(r, stokes);
   } else {
     error_block(header_inconsistent,

@@ -172,6 +172,51 @@ const error_case error_cases[] = {
        r.ORDER = 1;
      },
      block(inconsistent, {"       nx is too small."}, combination)},
+    // No regular wave is higher than the breaking limit of its length and depth: Miche's
+    // H/L <= 0.142 tanh(kd), and H/d <= 0.78 in finite depth, whichever is lower.
+    {"stokes_above_depth_limit",
+     [](auto& r) {
+       r.SOLVER = "Stokes";
+       r.ORDER = 2;
+       r.WAVE_HEIGHT = 10.0;
+       r.WAVE_LENGTH = 150.0;
+       r.H = 2.0;
+     },
+     block(inconsistent,
+           {"       wave_height = 10.0 is above the breaking limit of a regular wave of wave_length = 150.0 in "
+            "depth h = 2.0.",
+            "       The limit is the lower of Miche's steepness limit, wave_height <= 0.142 tanh(k h) "
+            "wave_length = 1.78,",
+            "       and the depth limit, wave_height <= 0.78 h = 1.56."},
+           combination)},
+    {"fenton_above_miche_limit",
+     [](auto& r) {
+       r.SOLVER = "Fenton";
+       r.ORDER = 16;
+       r.WAVE_HEIGHT = 13.4;
+       r.WAVE_LENGTH = 120.0;
+       r.H = 20.0;
+     },
+     block(inconsistent,
+           {"       wave_height = 13.4 is above the breaking limit of a regular wave of wave_length = 120.0 in "
+            "depth h = 20.0.",
+            "       The limit is the lower of Miche's steepness limit, wave_height <= 0.142 tanh(k h) "
+            "wave_length = 13.3,",
+            "       and the depth limit, wave_height <= 0.78 h = 15.6."},
+           combination)},
+    {"stokes_above_deep_water_limit",
+     [](auto& r) {
+       r.SOLVER = "Stokes";
+       r.ORDER = 5;
+       r.WAVE_HEIGHT = 60.0;
+       r.WAVE_LENGTH = 150.0;
+       r.H = -1.0;
+     },
+     block(inconsistent,
+           {"       wave_height = 60.0 is above the breaking limit of a regular wave of wave_length = 150.0 in "
+            "deep water (h <= 0).",
+            "       The limit is Miche's steepness limit, wave_height <= 0.142 wave_length = 21.3."},
+           combination)},
     {"solver_case", [](auto& r) { r.SOLVER = "hosm"; },
      block(inconsistent,
            {"       Solver must be one of the following:",
@@ -689,6 +734,16 @@ const pass_case pass_cases[] = {
        EXPECT_DOUBLE_EQ(n.KXMAX, 5 * pi / 10.0);
        EXPECT_EQ(o.text.find("Info: Reset n_step_H2"), std::string::npos);
      }},
+    // Just below the breaking limit (13.30 m here) the wave is accepted.
+    {"fenton_below_miche_limit",
+     [](auto& r) {
+       r.SOLVER = "Fenton";
+       r.ORDER = 16;
+       r.WAVE_HEIGHT = 13.3;
+       r.WAVE_LENGTH = 120.0;
+       r.H = 20.0;
+     },
+     "", [](const outcome& o) { EXPECT_EQ(o.nml.NX, 32); }},
     {"stokes_dir_30",
      [](auto& r) {
        r.SOLVER = "Stokes";
