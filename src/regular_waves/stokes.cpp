@@ -1,7 +1,9 @@
 #include "regular_waves/stokes.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
@@ -130,7 +132,10 @@ double stokes::phase(double t, double x, double y, int order) const {
 
 stokes_terms stokes::eta_terms(double t, double x, double y, int order) const {
   check_order(order);
-  const double theta = phase(t, x, y, order);
+  return eta_terms_at_phase(phase(t, x, y, order), order);
+}
+
+stokes_terms stokes::eta_terms_at_phase(double theta, int order) const {
   stokes_terms eta{};
   double eps_i = 1.0;
   for (int i = 1; i <= order; ++i) {
@@ -140,6 +145,23 @@ stokes_terms stokes::eta_terms(double t, double x, double y, int order) const {
     eta[i - 1] = eps_i / k_ * sum;
   }
   return eta;
+}
+
+double stokes::crest_to_trough_height() const {
+  check_order(order_);
+  // The elevation is a sum of cos(j theta): even in theta, so half a wavelength holds its highest
+  // and lowest values. With harmonics up to the fifth, 2048 samples of that half miss an extreme
+  // by less than 1e-5 of the harmonics' amplitudes.
+  constexpr int samples = 2048;
+  double highest = -std::numeric_limits<double>::infinity();
+  double lowest = std::numeric_limits<double>::infinity();
+  for (int p = 0; p <= samples; ++p) {
+    double eta = 0.0;
+    for (double term : eta_terms_at_phase(pi * p / samples, order_)) eta += term;
+    highest = std::max(highest, eta);
+    lowest = std::min(lowest, eta);
+  }
+  return highest - lowest;
 }
 
 stokes_terms stokes::phi_terms(double t, double x, double y, double z, int order) const {

@@ -48,6 +48,13 @@ class stokes {
   /// contributions are `eta5` (as returned by `eta_terms`).
   double vertical_taylor_term(int j, const stokes_terms& eta5, int n) const;
 
+  /// Crest-to-trough height [m] of the elevation of the stored order (1..5), its highest less its
+  /// lowest value over a wavelength. Where the expansion holds this is the height H the wave was
+  /// built with (the odd harmonics' coefficients sum to zero at the trough at every order); in
+  /// shallow water the even harmonics outgrow the first and raise secondary crests, and the
+  /// height found exceeds H. An order outside 1..5 ends the run as `evaluate_on_grid` does.
+  double crest_to_trough_height() const;
+
   /// Order contributions to eta at (x, y) and time t [m]; entries above `order` are 0.
   stokes_terms eta_terms(double t, double x, double y, int order) const;
   /// Order contributions to the potential at (x, y, z) and time t [m^2/s].
@@ -82,6 +89,8 @@ class stokes {
   // Ends the run unless 1 <= order <= 5.
   static void check_order(int order);
   double phase(double t, double x, double y, int order) const;
+  // Order contributions to eta at the phase theta.
+  stokes_terms eta_terms_at_phase(double theta, int order) const;
   // The harmonic sums X_m = j sum_l B(m,l) cos(l theta) of the surface (X_m = j k eta_m/eps^m).
   std::array<double, 5> surface_harmonics(int j, const std::array<double, 5>& cos_l, int order) const;
   // Coefficient of eps^n of the vertical factor of harmonic j for the harmonic sums `x`.

@@ -51,6 +51,12 @@ class streamfunction {
   double evaluate_on_grid(const_field_view x, const_field_view y, field_view eta, field_view phi_surface,
                           field_view phi_mean_level) const;
 
+  /// Crest-to-trough height [m] of the wave as the model carries it: the highest less the lowest
+  /// value over a wavelength of the trigonometric interpolant of the 2N elevation samples
+  /// (harmonics 0..N, the N-th their Nyquist term). The samples themselves are exactly H apart
+  /// from crest to trough; a series too short for the wave swings beyond them in between.
+  double crest_to_trough_height() const;
+
   /// Sets `x` (2N+4) to the linear wave of nondimensional height `h1`.
   void initial_guess(std::span<double> x, double h1) const;
   /// Newton's method on `x`, raising the height to H/d in `n_steps` equal steps; ends the run

@@ -28,7 +28,10 @@ enum class regular_wave_theory {
 class wave_model_regular final : public wave_model {
  public:
   /// Builds the model at t = 0 from `input` and the plain grid. A bad wave height or order ends
-  /// the run inside the solution with its own message.
+  /// the run inside the solution with its own message. A solution whose crest-to-trough height
+  /// differs from WAVE_HEIGHT by more than 1 % (a Stokes series where it does not hold, a
+  /// stream-function series too short for the wave) ends the run through the fatal path, naming
+  /// both heights.
   wave_model_regular(const input_parameters& input, const grid& plain, fft_layer& fft,
                      regular_wave_theory theory);
 

@@ -196,6 +196,50 @@ TEST(WaveModelRegular, BadWaveEndsTheRunInConstruction) {
   }
 }
 
+// Below the breaking limit a wave may still lie outside what its solution can represent: in
+// shallow water the even harmonics of a Stokes series outgrow the first and raise secondary
+// crests, and a short stream-function series swings beyond its samples. The model must end the
+// run rather than carry a wave of another height; waves within their theory, steep ones too,
+// are built as asked.
+TEST(WaveModelRegular, WaveOfAnotherHeightThanAskedEndsTheRun) {
+  struct height_case {
+    bool stokes;
+    wave_case wave;
+    const char* listing;  // nullptr: the wave is accepted
+  };
+  const height_case cases[] = {
+      {true,
+       {3.0, 120.0, 0.0, 5, 5.0},
+       " Error: The computed regular wave does not have the height asked:\n"
+       "        wave_height = 3.0, but the Stokes wave of order 5 is 1532.0 m high from crest to trough "
+       "(more than 1 % off).\n"
+       "        The Stokes expansion does not hold for a wave this steep or in water this shallow;\n"
+       "        solver = 'Fenton' (a stream-function wave) serves steep or shallow waves.\n"},
+      {false,
+       {2.34, 100.0, 30.0, 4, 5.0},
+       " Error: The computed regular wave does not have the height asked:\n"
+       "        wave_height = 2.34, but the stream-function wave of order 4 is 2.467 m high from crest to "
+       "trough (more than 1 % off).\n"
+       "        The Fourier series of this order does not represent the wave; a higher order may.\n"},
+      {true, {12.0, 100.0, 0.0, 5, -1.0}, nullptr},  // H/L = 0.12 in deep water
+      {true, {4.0, 100.0, 30.0, 5, 20.0}, nullptr},
+      {false, {10.8, 100.0, 0.0, 16, 20.0}, nullptr},  // 0.9 of the breaking limit
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wave.height);
+    regular_setup s(c.stokes, c.wave);
+    const auto theory = c.stokes ? regular_wave_theory::stokes : regular_wave_theory::fenton;
+    if (c.listing) {
+      const std::string listing =
+          test::listing_of_error_stop([&] { wave_model_regular(s.in, s.plain, *s.fft, theory); });
+      // The stream-function solution reports its convergence before the height is measured.
+      EXPECT_TRUE(listing.ends_with(c.listing)) << listing;
+    } else {
+      EXPECT_NO_THROW(make_model(s, theory));
+    }
+  }
+}
+
 // ---- Kinematics ----------------------------------------------------------------------------------
 
 // Each harmonic of a Stokes wave decays with depth by its own cosh(jk(z + d))/cosh(jkd), so the
