@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <utility>
 
 #include "regular_setup.hpp"
 
@@ -169,6 +171,134 @@ TEST(Stokes, SurfaceConditionsHoldToTheOrder) {
       EXPECT_LT(kin_a / kin_b, 1.3 * expected) << "depth " << c.depth << " order " << order;
       EXPECT_GT(dyn_a / dyn_b, 0.75 * expected) << "depth " << c.depth << " order " << order;
       EXPECT_LT(dyn_a / dyn_b, 1.3 * expected) << "depth " << c.depth << " order " << order;
+    }
+  }
+}
+
+// ---- The free-surface conditions, power by power of the steepness ---------------------------
+
+// A power series in eps cut after eps^5: c[n] multiplies eps^n.
+struct eps_series {
+  std::array<double, 6> c{};
+};
+
+eps_series operator+(eps_series a, const eps_series& b) {
+  for (int n = 0; n < 6; ++n) a.c[n] += b.c[n];
+  return a;
+}
+
+eps_series operator-(eps_series a, const eps_series& b) {
+  for (int n = 0; n < 6; ++n) a.c[n] -= b.c[n];
+  return a;
+}
+
+eps_series operator*(double s, eps_series a) {
+  for (double& v : a.c) v *= s;
+  return a;
+}
+
+eps_series operator*(const eps_series& a, const eps_series& b) {
+  eps_series p;
+  for (int n = 0; n < 6; ++n)
+    for (int m = 0; m <= n; ++m) p.c[n] += a.c[m] * b.c[n - m];
+  return p;
+}
+
+// cosh and sinh of a series without an eps^0 term; its sixth power is already beyond eps^5.
+std::pair<eps_series, eps_series> cosh_sinh(const eps_series& x) {
+  eps_series ch, sh, power;
+  power.c[0] = 1.0;
+  double factorial = 1.0;
+  for (int n = 0; n <= 5; ++n) {
+    if (n > 0) factorial *= n;
+    eps_series& part = n % 2 == 0 ? ch : sh;
+    part = part + (1.0 / factorial) * power;
+    power = power * x;
+  }
+  return {ch, sh};
+}
+
+// Residuals of the two exact conditions on the surface z = eta at the phase theta, each a series
+// in eps, with the sizes of their separate terms at each power (the scale of the rounding).
+struct surface_balance {
+  eps_series kinematic, kinematic_size;
+  eps_series dynamic, dynamic_size;
+};
+
+void add_size(eps_series& size, const eps_series& term) {
+  for (int n = 0; n < 6; ++n) size.c[n] += std::abs(term.c[n]);
+}
+
+// With k = g = 1 (every term of the theory is then a pure number) and the wave frozen in the
+// phase theta = x - omega t, d/dx = d/dtheta and d/dt = -omega d/dtheta. On the surface the depth
+// factors of harmonic j are cosh(j(d + eta)) = cosh(jd) cosh(j eta) + sinh(jd) sinh(j eta) in phi
+// and phi_x, sinh(j(d + eta)) = sinh(jd) cosh(j eta) + cosh(jd) sinh(j eta) in phi_z (exp(j eta) for
+// both in deep water); eta starts at eps^1, so these expansions end, and every quantity on the
+// surface is a polynomial in eps built from the wave's own coefficients.
+surface_balance balance_at(const stokes& wave, double depth, double theta) {
+  eps_series eta, eta_theta, omega;
+  for (int i = 1; i <= 5; ++i)
+    for (int j = 1; j <= i; ++j) {
+      eta.c[i] += wave.b(i, j) * std::cos(j * theta);
+      eta_theta.c[i] -= j * wave.b(i, j) * std::sin(j * theta);
+    }
+  for (int n = 0; n < 5; ++n) omega.c[n] = wave.c()[n];
+  const double c0 = wave.c()[0];  // phi = C0 sum_i eps^i sum_j A(i,j) cosh(j(d + z)) sin(j theta)
+  eps_series phi_x, phi_z;
+  for (int j = 1; j <= 5; ++j) {
+    const auto [ch, sh] = cosh_sinh(static_cast<double>(j) * eta);  // of j eta
+    eps_series cosh_factor = ch + sh, sinh_factor = ch + sh;        // exp(j eta)
+    if (!wave.deep_water()) {
+      cosh_factor = std::cosh(j * depth) * ch + std::sinh(j * depth) * sh;
+      sinh_factor = std::sinh(j * depth) * ch + std::cosh(j * depth) * sh;
+    }
+    eps_series amplitude;  // sum_i eps^i A(i,j)
+    for (int i = j; i <= 5; ++i) amplitude.c[i] = c0 * wave.a(i, j);
+    phi_x = phi_x + (j * std::cos(j * theta)) * (amplitude * cosh_factor);
+    phi_z = phi_z + (j * std::sin(j * theta)) * (amplitude * sinh_factor);
+  }
+  surface_balance r;
+  // Kinematic: eta_t + phi_x eta_x - phi_z = 0.
+  const eps_series eta_t = -1.0 * (omega * eta_theta);
+  const eps_series advection = phi_x * eta_theta;
+  r.kinematic = eta_t + advection - phi_z;
+  for (const eps_series& term : {eta_t, advection, phi_z}) add_size(r.kinematic_size, term);
+  // Dynamic (Bernoulli): phi_t + (phi_x^2 + phi_z^2)/2 + g eta = R.
+  const eps_series phi_t = -1.0 * (omega * phi_x);
+  const eps_series kinetic_x = 0.5 * (phi_x * phi_x);
+  const eps_series kinetic_z = 0.5 * (phi_z * phi_z);
+  r.dynamic = phi_t + kinetic_x + kinetic_z + eta;
+  for (const eps_series& term : {phi_t, kinetic_x, kinetic_z, eta}) add_size(r.dynamic_size, term);
+  return r;
+}
+
+// The coefficients are the solution, expanded in eps = kH/2, of the exact free-surface problem of
+// potential flow with no mean current: on the moving surface the kinematic condition (the surface
+// moves with the water) and Bernoulli's equation (constant pressure) hold, with a Bernoulli
+// constant R(eps) that is the same at every phase. Collected power by power, at every phase the
+// kinematic residual has no eps^1..eps^5 terms and the dynamic residual has the same eps^1..eps^5
+// terms, exactly. Each power balances the new coefficients of its order (at eps^5: A(5,j), B(5,j)
+// and C4) against all the lower ones, so a single wrong digit anywhere leaves a residual far above
+// rounding, also where it changes the wave by a few parts in 10^4 only. Shallow water, where
+// S = sech(2kd) is near 1 and the high powers of S weigh most, is the demanding case.
+TEST(Stokes, CoefficientsSolveTheSurfaceConditionsPowerByPower) {
+  const double depths[] = {0.5, 1.0, 2.0, -1.0};  // k d with k = 1; -1: deep water
+  const double thetas[] = {0.3, 0.9, 1.7, 2.6, 3.7, 4.6, 5.9};
+  // Relative to the sizes of the separate terms of each power; rounding leaves some 1e-15.
+  const double tolerance = 1e-12;
+  for (const double depth : depths) {
+    const stokes wave(0.1, 1.0, 0.0, 5, depth, 1.0);
+    const surface_balance first = balance_at(wave, depth, thetas[0]);
+    for (const double theta : thetas) {
+      const surface_balance r = balance_at(wave, depth, theta);
+      for (int n = 1; n <= 5; ++n) {
+        EXPECT_LT(std::abs(r.kinematic.c[n]) / r.kinematic_size.c[n], tolerance)
+            << "kinematic, kd " << depth << ", eps^" << n << ", theta " << theta;
+        EXPECT_LT(
+            std::abs(r.dynamic.c[n] - first.dynamic.c[n]) / (r.dynamic_size.c[n] + first.dynamic_size.c[n]),
+            tolerance)
+            << "dynamic, kd " << depth << ", eps^" << n << ", theta " << theta;
+      }
     }
   }
 }
