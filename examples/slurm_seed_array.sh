@@ -15,7 +15,7 @@
 #                 folder under their own name; the template names them without a folder
 # Every array task then runs, in the folder runs/case_<seed>/ (the seed as ten digits with
 # leading zeros, as the seed loop writes it), the input case_<seed>.inp: the template with
-# these lines added before the "/" that closes its group &HOSM (a later value of a key
+# these lines added within its group &HOSM, after all of its keys (a later value of a key
 # overrides an earlier one):
 #     RAND_SEED = <seed>
 #     N_RAND_SEEDS = 1
@@ -24,6 +24,12 @@
 # screening log when the template screens, and case_<seed>.status, which holds the program's
 # exit status (0 for a run that ended normally) once the run is over. The task ends with that
 # status.
+#
+# The three lines go just before the "/" that ends the group as NERIX reads it: the first "/"
+# after &HOSM outside quoted texts and comments, on a line of its own or after a value (a last
+# line "OUTFILE = 'case' /" is split before its "/"); a later line "/" does not count. A
+# template without &HOSM or without that "/", or with a line starting with "&" (such as
+# "&END") within its group, is refused with exit status 2 before anything is written.
 #
 # Environment (set with sbatch --export=ALL,NAME=value,... or in the job's environment):
 #   NERIX        the program (default: build/nerix under the submit folder)
@@ -96,22 +102,89 @@ for f in "$@"; do
   [ -f "$f" ] || fail "no data file '$f'"
 done
 
-# The template with the overriding lines before the first line that closes the group HOSM (the
-# first line after &HOSM whose first character other than a blank is "/"), made before anything
-# is written.
-input_text=$(RUN_SEED=$seed RUN_NAME=$name awk '
+# The template with the overriding lines where NERIX reads them last: within the group HOSM,
+# after all of its keys, just before the "/" that ends it. NERIX opens the group at the first
+# line whose first character other than a space is "&" followed by the name HOSM in any letter
+# case (and then no letter, digit or "_"). From there on, the rest of that line included, the
+# first "/" outside a quoted text and a comment ends the group, at the start of a line or after
+# a value alike, and nothing after it is read: a later line "/" (of another group, or a stray
+# one) is not the end. A text runs from an apostrophe or quotation mark to the next one on its
+# line (a doubled delimiter closes and reopens it, which lets no "/" out), a comment from "!"
+# to the end of its line. A line on which the "/" follows a value is split before the "/". A
+# line within the group that starts with "&" (such as "&END") is no group end to NERIX, which
+# refuses it: such a template is refused here, as is one without &HOSM or without the closing
+# "/", before anything is written. awk holds the text back until it has seen the group's end,
+# and on that refusal prints only the line number. It runs in the C locale, so that it reads
+# the template byte by byte as the program does.
+awk_status=0
+input_text=$(RUN_SEED=$seed RUN_NAME=$name LC_ALL=C awk '
+  # The column of the "/" that ends the group on this line, looking from column `from` on; 0
+  # when the group goes on after the line.
+  function group_end(from,   i, c, delimiter) {
+    delimiter = ""
+    for (i = from; i <= length($0); i++) {
+      c = substr($0, i, 1)
+      if (delimiter != "") {
+        if (c == delimiter) delimiter = ""
+      } else if (c == "\047" || c == "\"") {
+        delimiter = c
+      } else if (c == "!") {
+        return 0
+      } else if (c == "/") {
+        return i
+      }
+    }
+    return 0
+  }
   BEGIN { state = 0 }
-  state == 0 && toupper($0) ~ /^ *&HOSM( |$)/ { state = 1 }
-  state == 1 && /^ *\// {
-    print "  ! Set for this run of the seed ensemble by slurm_seed_array.sh:"
-    print "  RAND_SEED = " ENVIRON["RUN_SEED"]
-    print "  N_RAND_SEEDS = 1"
-    print "  OUTFILE = \047" ENVIRON["RUN_NAME"] "\047"
+  state == 0 && toupper($0) ~ /^ *&HOSM([^A-Z0-9_]|$)/ {
+    state = 1
+    from = index($0, "&") + 5
+  }
+  state != 1 {
+    text = text $0 "\n"
+    next
+  }
+  {
+    if (from == 1 && $0 ~ /^ *&/) {
+      refused = NR
+      exit
+    }
+    end = group_end(from)
+    from = 1
+    if (end == 0) {
+      text = text $0 "\n"
+      next
+    }
+    # What stands before the "/" keeps its line; a line that starts with the "/" stays whole.
+    head = substr($0, 1, end - 1)
+    if (head ~ /[^ ]/) {
+      text = text head "\n"
+      $0 = substr($0, end)
+    }
+    text = text "  ! Set for this run of the seed ensemble by slurm_seed_array.sh:\n"
+    text = text "  RAND_SEED = " ENVIRON["RUN_SEED"] "\n"
+    text = text "  N_RAND_SEEDS = 1\n"
+    text = text "  OUTFILE = \047" ENVIRON["RUN_NAME"] "\047\n"
+    text = text $0 "\n"
     state = 2
   }
-  { print }
-  END { if (state != 2) exit 3 }
-' "$template") || fail "the template '$template' has no group &HOSM closed by a line '/'"
+  END {
+    if (refused) {
+      print refused
+      exit 5
+    }
+    if (state != 2) exit 3 + state
+    printf "%s", text
+  }
+' "$template") || awk_status=$?
+case $awk_status in
+  0) ;;
+  3) fail "the template '$template' has no line &HOSM opening its group" ;;
+  4) fail "the group &HOSM of the template '$template' has no closing \"/\" (outside quoted texts and comments)" ;;
+  5) fail "line $input_text of the template '$template' starts with \"&\" within the group &HOSM, which NERIX refuses: it ends a group only with \"/\"" ;;
+  *) fail "the template '$template' could not be read" ;;
+esac
 
 run_dir=$runs/$name
 mkdir -p -- "$run_dir"
