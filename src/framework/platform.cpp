@@ -17,6 +17,7 @@
 #include <iostream>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace nerix {
 
@@ -32,38 +33,64 @@ bool path_exists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-// Whether one of the files the process opened itself refers to the file `path` names. Files are
-// compared by identity (device and inode), so another spelling of the name ("./NERIX.LIS", a
-// link) is the same file. The standard streams (descriptors 0 to 2) are not among them: they are
-// what the caller handed over, and a listing redirected there is still opened as its own file.
-// The descriptors are listed from /proc/self/fd where there is one, otherwise every possible
-// descriptor number is tried.
-bool path_open_in_process(const std::string& path) {
-  struct stat target {};
-  if (::stat(path.c_str(), &target) != 0) return false;
-  const auto same_file = [&target](int fd) {
+// The identity of the file behind an open descriptor.
+struct descriptor_file {
+  int fd = -1;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// Every descriptor open now with the file behind it. The descriptors are listed from
+// /proc/self/fd where there is one (leaving out the one that lists them), otherwise every
+// possible descriptor number is tried.
+std::vector<descriptor_file> open_descriptors() {
+  std::vector<descriptor_file> open;
+  const auto add = [&open](int fd) {
     struct stat info {};
-    return ::fstat(fd, &info) == 0 && info.st_dev == target.st_dev && info.st_ino == target.st_ino;
+    if (::fstat(fd, &info) == 0) open.push_back({fd, info.st_dev, info.st_ino});
   };
   if (DIR* fds = ::opendir("/proc/self/fd")) {
-    bool found = false;
     const int own = ::dirfd(fds);
     while (const dirent* entry = ::readdir(fds)) {
       char* end = nullptr;
       const long fd = std::strtol(entry->d_name, &end, 10);
-      if (end == entry->d_name || *end != '\0' || fd == own || fd <= STDERR_FILENO) continue;
-      if (same_file(static_cast<int>(fd))) {
-        found = true;
-        break;
-      }
+      if (end != entry->d_name && *end == '\0' && fd != own) add(static_cast<int>(fd));
     }
     ::closedir(fds);
-    return found;
+    return open;
   }
   const long open_max = ::sysconf(_SC_OPEN_MAX);
   const long limit = open_max > 0 ? std::min(open_max, 65536L) : 1024L;
-  for (int fd = STDERR_FILENO + 1; fd < limit; ++fd)
-    if (same_file(fd)) return true;
+  for (int fd = 0; fd < limit; ++fd) add(fd);
+  return open;
+}
+
+// The descriptors the process was started with: the standard streams and whatever else the
+// caller handed down (`nerix case.inp 3>>NERIX.LIS`, a batch script's log). They are the
+// caller's, not files the program opened, and `path_open_in_process` must tell them apart from
+// its own; nothing but a record taken before the program opens anything can. Hence this one
+// piece of process-wide state, taken during static initialisation, before main.
+const std::vector<descriptor_file> started_with = open_descriptors();
+
+// Whether one of the files the process opened itself refers to the file `path` names. Files are
+// compared by identity (device and inode), so another spelling of the name ("./NERIX.LIS", a
+// link) is the same file. A descriptor the process was started with is left out while it still
+// refers to the file it referred to then: a listing file the caller redirected there is still
+// opened as the program's own. The program never points a standard stream at a file itself, so
+// a standard stream it was started with is the caller's whatever it refers to now (a test in
+// this process may redirect standard output); one that was closed at the start, and whose
+// number a later open took, is the program's own.
+bool path_open_in_process(const std::string& path) {
+  struct stat target {};
+  if (::stat(path.c_str(), &target) != 0) return false;
+  const auto callers = [](const descriptor_file& now) {
+    return std::any_of(started_with.begin(), started_with.end(), [&now](const descriptor_file& then) {
+      return then.fd == now.fd &&
+             (now.fd <= STDERR_FILENO || (then.device == now.device && then.inode == now.inode));
+    });
+  };
+  for (const descriptor_file& d : open_descriptors())
+    if (d.device == target.st_dev && d.inode == target.st_ino && !callers(d)) return true;
   return false;
 }
 

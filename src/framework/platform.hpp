@@ -68,9 +68,10 @@ class platform {
 
   /// Whether a file (or directory) of that name exists.
   virtual bool file_exists(const std::string& path) = 0;
-  /// Whether the process has opened the file of that name, on any unit or stream (the same file
-  /// under another spelling of its name counts; the standard streams it was started with do
-  /// not); false when there is no such file.
+  /// Whether the program itself has opened the file of that name, on any unit or stream (the
+  /// same file under another spelling of its name counts); false when there is no such file. The
+  /// descriptors the process was started with are the caller's and do not count: the standard
+  /// streams, and any other (`nerix case.inp 3>>NERIX.LIS`) while it refers to the same file.
   virtual bool file_is_open(const std::string& path) = 0;
   /// Deletes a file; false when it could not be deleted.
   virtual bool remove_file(const std::string& path) = 0;

@@ -1,6 +1,7 @@
 // Whole runs of the built program as scripts and batch systems meet it: command lines with a
-// stray "/", a run stopped by a signal, standard output closed under it, a size beyond any
-// machine's memory, and a run that fails on its input where an earlier run left its results.
+// stray "/", a run stopped by a signal, standard output closed under it, a descriptor on the
+// listing file handed down by the caller, a size beyond any machine's memory, and a run that
+// fails on its input where an earlier run left its results.
 // Every run here has a time limit: a run that hangs is killed and fails its test.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -33,12 +34,16 @@ const std::string small_sea =
 // What standard output of a started run is connected to.
 enum class standard_output { file, closed_pipe };
 
+// What a started run is handed beside its standard streams: nothing, or descriptor 3 open for
+// appending on NERIX.LIS in its folder (`nerix case.inp 3>>NERIX.LIS`).
+enum class inherited { none, listing_on_3 };
+
 // The built program started in `dir` with `arguments`; standard error goes to "err.txt",
 // standard output to "out.txt" or to a pipe whose reading end is already closed.
 class started_run {
  public:
   started_run(const scratch_dir& dir, const std::vector<std::string>& arguments,
-              standard_output out = standard_output::file)
+              standard_output out = standard_output::file, inherited extra = inherited::none)
       : dir_(dir) {
     int pipe_ends[2] = {-1, -1};
     if (out == standard_output::closed_pipe && ::pipe(pipe_ends) != 0) throw std::runtime_error("pipe");
@@ -51,6 +56,10 @@ class started_run {
       if (out == standard_output::closed_pipe) ::close(pipe_ends[0]);
       ::dup2(err, STDERR_FILENO);
       ::dup2(std_out, STDOUT_FILENO);
+      if (extra == inherited::listing_on_3) {
+        const int listing = ::open("NERIX.LIS", O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (listing < 0 || (listing != 3 && ::dup2(listing, 3) != 3)) ::_exit(122);
+      }
       std::vector<char*> argv{const_cast<char*>(NERIX_EXE)};
       for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -181,6 +190,22 @@ TEST(RunRobustness, ClosedStandardOutputDoesNotEndTheRun) {
   EXPECT_EQ(run.wait(time_limit), 0) << run.listing() << run.err();
   EXPECT_TRUE(contains(run.listing(), "Time spent:")) << run.listing();
   EXPECT_EQ(read_swd(dir.file("sea.swd")).records.size(), 10u);
+}
+
+// A listing file the caller holds open (`nerix case.inp 3>>NERIX.LIS`) is not one the program
+// opened: the listing is opened as usual, and the banner and the run's lines go to it, not to
+// standard output (which gets the progress lines only).
+TEST(RunRobustness, InheritedDescriptorOnTheListingFileIsNotTheListing) {
+  scratch_dir dir;
+  write_file(dir.file("sea.inp"), small_sea);
+  write_file(dir.file("NERIX.LIS"), "earlier listing\n");
+  started_run run(dir, {"sea.inp"}, standard_output::file, inherited::listing_on_3);
+  EXPECT_EQ(run.wait(time_limit), 0) << run.listing() << run.err();
+  for (const char* line : {"N E R I X", "Time spent:"}) {
+    EXPECT_TRUE(contains(run.listing(), line)) << run.listing();
+    EXPECT_FALSE(contains(run.out(), line)) << run.out();
+  }
+  EXPECT_EQ(read_file(dir.file("NERIX.LIS.bak")), "earlier listing\n");
 }
 
 // A grid no machine could hold is refused before anything is allocated, naming the keys and
