@@ -15,8 +15,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nerix {
@@ -110,14 +113,153 @@ extern "C" void on_stop_signal(int signal_number) {
 }
 
 // The first number in the file (a limit in bytes), or 0 when there is none ("max", no file).
-std::uint64_t number_in_file(const char* path) {
+std::uint64_t number_in_file(const std::string& path) {
   std::ifstream in(path);
   unsigned long long value = 0;
   if (!(in >> value)) return 0;
   return value;
 }
 
+// The whole text of a file; empty when it cannot be read.
+std::string text_of_file(const char* path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The parts of `text` between the `separator`s, empty ones kept.
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find(separator, start);
+    parts.push_back(text.substr(start, end - start));
+    if (end == std::string_view::npos) return parts;
+    start = end + 1;
+  }
+}
+
+bool listed(std::string_view comma_list, std::string_view name) {
+  const std::vector<std::string_view> names = split(comma_list, ',');
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A mountinfo path field: the kernel writes space, tab, newline and backslash as \ooo (octal).
+std::string unescaped(std::string_view field) {
+  std::string text;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const auto octal = [&](std::size_t j) { return j < field.size() && field[j] >= '0' && field[j] <= '7'; };
+    if (field[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+      text += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+      i += 3;
+    } else {
+      text += field[i];
+    }
+  }
+  return text;
+}
+
+// A mounted control-group hierarchy that can limit memory.
+struct group_mount {
+  bool version2 = false;
+  std::string root;   // the group the mount point shows
+  std::string point;  // where it is mounted
+};
+
+// The cgroup2 and version-1 "memory" hierarchies among the mounts of a mountinfo text. A line
+// reads "id parent major:minor root mount-point options [optional fields...] - type source
+// super-options".
+std::vector<group_mount> memory_group_mounts(std::string_view mountinfo) {
+  std::vector<group_mount> mounts;
+  for (const std::string_view line : split(mountinfo, '\n')) {
+    const std::vector<std::string_view> f = split(line, ' ');
+    const auto dash = std::find(f.begin(), f.end(), "-");
+    if (dash - f.begin() < 6 || f.end() - dash < 4) continue;
+    const std::string_view type = dash[1];
+    const bool version2 = type == "cgroup2";
+    if (version2 || (type == "cgroup" && listed(dash[3], "memory")))
+      mounts.push_back({version2, unescaped(f[3]), unescaped(f[4])});
+  }
+  return mounts;
+}
+
+// The folders, below `root`, of `group` and of each group above it that `mount` shows, the
+// group's own first; none when the group is not below the mount's root (or names a "." or ".."
+// that would leave the hierarchy).
+std::vector<std::string> group_folders(const std::string& group, const group_mount& mount,
+                                       const std::string& root) {
+  std::string_view below(group);
+  if (mount.root != "/") {
+    if (!below.starts_with(mount.root) ||
+        (below.size() > mount.root.size() && below[mount.root.size()] != '/'))
+      return {};
+    below.remove_prefix(mount.root.size());
+  }
+  std::vector<std::string> names;
+  for (const std::string_view name : split(below, '/')) {
+    if (name == "." || name == "..") return {};
+    if (!name.empty()) names.emplace_back(name);
+  }
+  std::vector<std::string> folders;
+  for (std::size_t depth = names.size() + 1; depth-- > 0;) {
+    std::string folder = root + mount.point;
+    for (std::size_t i = 0; i < depth; ++i) folder += "/" + names[i];
+    folders.push_back(folder);
+  }
+  return folders;
+}
+
 }  // namespace
+
+std::uint64_t least_memory_limit(std::uint64_t physical, const rlimit& address_space, const rlimit& data_size,
+                                 std::uint64_t control_group) {
+  std::uint64_t least = 0;
+  const auto bound = [&least](std::uint64_t limit) {
+    if (limit > 0 && (least == 0 || limit < least)) least = limit;
+  };
+  bound(physical);
+  for (const rlimit& r : {address_space, data_size})
+    if (r.rlim_cur != RLIM_INFINITY) bound(static_cast<std::uint64_t>(r.rlim_cur));
+  bound(control_group);
+  return least;
+}
+
+std::uint64_t control_group_memory_limit(std::string_view cgroup, std::string_view mountinfo,
+                                         const std::string& root) {
+  // The process's group in each hierarchy: lines "0::/path" (cgroup2) and
+  // "id:controller,...:/path" (version 1, the memory controller among the names).
+  std::optional<std::string> group_v2, group_v1;
+  for (const std::string_view line : split(cgroup, '\n')) {
+    const std::size_t first = line.find(':');
+    const std::size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
+    if (second == std::string_view::npos) continue;
+    const std::string_view controllers = line.substr(first + 1, second - first - 1);
+    const std::string path(line.substr(second + 1));
+    if (line.substr(0, first) == "0" && controllers.empty())
+      group_v2 = path;
+    else if (listed(controllers, "memory"))
+      group_v1 = path;
+  }
+  std::vector<group_mount> mounts = memory_group_mounts(mountinfo);
+  if (mounts.empty())
+    mounts = {{true, "/", "/sys/fs/cgroup"},
+              {true, "/", "/sys/fs/cgroup/unified"},
+              {false, "/", "/sys/fs/cgroup/memory"}};
+
+  std::uint64_t least = 0;
+  for (const group_mount& mount : mounts) {
+    const std::optional<std::string>& group = mount.version2 ? group_v2 : group_v1;
+    std::vector<std::string> folders;
+    if (cgroup.empty())
+      folders = {root + mount.point};  // the groups are unknown: the one the mount shows
+    else if (group)
+      folders = group_folders(*group, mount, root);
+    for (const std::string& folder : folders) {
+      const std::uint64_t limit =
+          number_in_file(folder + (mount.version2 ? "/memory.max" : "/memory.limit_in_bytes"));
+      if (limit > 0 && (least == 0 || limit < least)) least = limit;
+    }
+  }
+  return least;
+}
 
 std::uint64_t memory_left(platform& os) {
   const std::uint64_t limit = os.memory_limit();
@@ -275,18 +417,22 @@ void posix_platform::install_signal_handlers() {
 }
 
 std::uint64_t posix_platform::memory_limit() {
-  std::uint64_t limit = 0;
+  std::uint64_t physical = 0;
   const long pages = ::sysconf(_SC_PHYS_PAGES);
   const long page_size = ::sysconf(_SC_PAGESIZE);
   if (pages > 0 && page_size > 0)
-    limit = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
-  // A batch system or a container may grant less than the machine has (control groups, version 2
-  // then 1); an unlimited group reports "max" or a huge number, which changes nothing.
-  for (const char* path : {"/sys/fs/cgroup/memory.max", "/sys/fs/cgroup/memory/memory.limit_in_bytes"}) {
-    const std::uint64_t group = number_in_file(path);
-    if (group > 0 && (limit == 0 || group < limit)) limit = group;
-  }
-  return limit;
+    physical = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
+  // A batch job may be granted less than the machine has: a scheduler's or the shell's limits on
+  // the address space or the data segment (allocations past them fail), and the memory limit of
+  // the job's control group, nested below the groups of the scheduler and the machine, any of
+  // which may be the lowest (past it the kernel kills the process).
+  rlimit address_space{};
+  rlimit data_size{};
+  if (::getrlimit(RLIMIT_AS, &address_space) != 0) address_space = {RLIM_INFINITY, RLIM_INFINITY};
+  if (::getrlimit(RLIMIT_DATA, &data_size) != 0) data_size = {RLIM_INFINITY, RLIM_INFINITY};
+  const std::uint64_t group =
+      control_group_memory_limit(text_of_file("/proc/self/cgroup"), text_of_file("/proc/self/mountinfo"), "");
+  return least_memory_limit(physical, address_space, data_size, group);
 }
 
 std::uint64_t posix_platform::resident_memory() {

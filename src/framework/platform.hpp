@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+struct rlimit;  // <sys/resource.h>
+
 namespace nerix {
 
 /// Opaque handle of a window or of the program instance; 0 is "none".
@@ -91,8 +93,9 @@ class platform {
   /// of killing it at once (a second one of them kills it), and makes a write to a closed pipe
   /// (standard output read by a program that has ended) fail in place of killing the process.
   virtual void install_signal_handlers() = 0;
-  /// Memory the process may use, in bytes: the machine's physical memory, or the limit of the
-  /// control group the process runs in when that is lower; 0 when it cannot be told.
+  /// Memory the process may use, in bytes: the least of the machine's physical memory, the
+  /// process's address-space and data-size limits (ulimit -v, -d) and the memory limits of the
+  /// control group it runs in and of each group above it; 0 when none of them can be told.
   virtual std::uint64_t memory_limit() = 0;
   /// Memory the process holds now (its resident pages), in bytes; 0 when it cannot be told.
   virtual std::uint64_t resident_memory() = 0;
@@ -101,6 +104,29 @@ class platform {
 /// What the process may still take: `memory_limit` less `resident_memory`; the largest value
 /// when the limit is unknown.
 std::uint64_t memory_left(platform& os);
+
+/// The memory a process may use, in bytes: the least of the machine's `physical` memory, the
+/// soft limits of its address space (`address_space`, RLIMIT_AS) and data size (`data_size`,
+/// RLIMIT_DATA) as getrlimit gives them, and the limit of its control groups (`control_group`).
+/// A soft limit of RLIM_INFINITY bounds nothing, nor does a memory or group limit of 0; 0 when
+/// nothing does.
+std::uint64_t least_memory_limit(std::uint64_t physical, const rlimit& address_space, const rlimit& data_size,
+                                 std::uint64_t control_group);
+
+/// The least memory limit, in bytes, of the control group a process runs in and of each group
+/// above it; 0 when none has one. `cgroup` is the text of /proc/self/cgroup (the group in each
+/// hierarchy) and `mountinfo` that of /proc/self/mountinfo, which tells where the cgroup2 and the
+/// version-1 "memory" hierarchies are mounted and which group each mount shows at its mount
+/// point (inside a container a group of its own, not "/"). Where `mountinfo` names no such
+/// hierarchy (it could not be read) the usual places are taken: /sys/fs/cgroup and
+/// /sys/fs/cgroup/unified for cgroup2, /sys/fs/cgroup/memory for version 1. Each group's
+/// memory.max (cgroup2) or memory.limit_in_bytes (version 1) is read below `root` + the mount
+/// point (`root` is "" for the system's own files; tests give a folder of their own); "max", a
+/// missing file and a group folder that does not exist limit nothing, and groups above a
+/// mount's root, which it does not show, are not read. An empty `cgroup` (it could not be read)
+/// reads the group each mount shows.
+std::uint64_t control_group_memory_limit(std::string_view cgroup, std::string_view mountinfo,
+                                         const std::string& root);
 
 /// The size in bytes of the regular file that `path` names (links followed); nothing when the
 /// path names no file, or a directory, a device, a pipe.

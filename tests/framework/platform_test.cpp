@@ -1,12 +1,17 @@
 #include "framework/platform.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "framework/message_box.hpp"
+#include "scratch_dir.hpp"
 
 namespace nerix {
 namespace {
@@ -63,6 +68,152 @@ TEST(PosixPlatform, MessageBoxIsOneLineOnStandardError) {
   os.message_box("", "Tovmain: Could not register main window", message_icon::none);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Error: Error opening NERIX.LIS\nTovmain: Could not register main window\n");
+}
+
+constexpr std::uint64_t gib = std::uint64_t{1} << 30;
+constexpr rlim_t none = RLIM_INFINITY;
+
+TEST(MemoryLimit, LeastOfMemoryRlimitsAndControlGroup) {
+  struct row {
+    const char* name;
+    std::uint64_t physical;
+    rlimit address_space;
+    rlimit data_size;
+    std::uint64_t group;
+    std::uint64_t expected;
+  };
+  const row rows[] = {
+      {"physical memory alone", 16 * gib, {none, none}, {none, none}, 0, 16 * gib},
+      {"address space: the soft limit", 16 * gib, {8 * gib, 12 * gib}, {none, none}, 0, 8 * gib},
+      {"data size below address space", 16 * gib, {8 * gib, none}, {3 * gib, none}, 0, 3 * gib},
+      {"control group lowest", 16 * gib, {8 * gib, none}, {6 * gib, none}, 2 * gib, 2 * gib},
+      {"physical memory unknown", 0, {none, none}, {none, none}, 5 * gib, 5 * gib},
+      {"nothing known", 0, {none, none}, {none, none}, 0, 0},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(least_memory_limit(r.physical, r.address_space, r.data_size, r.group), r.expected) << r.name;
+}
+
+// The process's own soft limits reach `memory_limit`: in a copy of the process, each is set to
+// half of what `memory_limit` answered before. (Not under AddressSanitizer: its shadow memory
+// already takes more address space than any such limit allows.)
+TEST(MemoryLimit, ProcessLimitsOfAddressSpaceAndDataSize) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under a lowered address-space limit";
+#else
+  posix_platform os;
+  const std::uint64_t before = os.memory_limit();
+  ASSERT_GT(before, 0u);
+  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    EXPECT_TRUE(succeeds_in_separate_process([&] {
+      rlimit r{};
+      if (::getrlimit(resource, &r) != 0) return false;
+      r.rlim_cur = static_cast<rlim_t>(before / 2);
+      return ::setrlimit(resource, &r) == 0 && os.memory_limit() == before / 2;
+    })) << (resource == RLIMIT_AS ? "RLIMIT_AS" : "RLIMIT_DATA");
+  }
+#endif
+}
+
+// A line of /proc/self/mountinfo for a control-group hierarchy: "cgroup2", or "cgroup" with its
+// controllers in `options`.
+std::string mount_line(const std::string& root, const std::string& point, const std::string& type,
+                       const std::string& options) {
+  return "41 32 0:38 " + root + " " + point + " rw,nosuid,nodev,noexec,relatime shared:15 - " + type + " " +
+         type + " " + options + "\n";
+}
+
+// Fake control-group trees in a scratch folder: the process's groups, the mounts, and the limit
+// files of the groups (named from the scratch folder). Each case puts the lowest limit somewhere
+// else, and most hold a file that a wrong reading would take.
+TEST(MemoryLimit, ControlGroupAndTheGroupsAboveIt) {
+  const std::string other_mounts =
+      "23 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
+      "32 23 0:29 / /sys/fs/cgroup rw,relatime - tmpfs tmpfs rw,mode=755\n" +
+      mount_line("/", "/sys/fs/cgroup/cpu", "cgroup", "rw,cpu");
+  const std::string v1_memory = mount_line("/", "/sys/fs/cgroup/memory", "cgroup", "rw,memory");
+  const std::string v2 = mount_line("/", "/sys/fs/cgroup", "cgroup2", "rw,nsdelegate");
+  const std::string v1_unlimited = "9223372036854771712\n";
+  const auto bytes = [](std::uint64_t n) { return std::to_string(n) + "\n"; };
+  struct limit_file {
+    std::string path;
+    std::string text;
+  };
+  struct row {
+    const char* name;
+    std::string cgroup;
+    std::string mountinfo;
+    std::vector<limit_file> files;
+    std::uint64_t expected;
+  };
+  const std::string v1_job = "5:memory:/slurm/uid_0/job_7\n4:cpu:/\n0::/\n";
+  const std::string memory = "sys/fs/cgroup/memory/";
+  const row rows[] = {
+      {"version 1, the job's group below its parents",
+       v1_job,
+       other_mounts + v1_memory,
+       {{memory + "memory.limit_in_bytes", v1_unlimited},
+        {memory + "slurm/memory.limit_in_bytes", bytes(8 * gib)},
+        {memory + "slurm/uid_0/job_7/memory.limit_in_bytes", bytes(2 * gib)},
+        {"sys/fs/cgroup/cpu/slurm/uid_0/job_7/memory.limit_in_bytes", bytes(gib)}},
+       2 * gib},
+      {"version 1, a parent below the job's group",
+       v1_job,
+       other_mounts + v1_memory,
+       {{memory + "memory.limit_in_bytes", v1_unlimited},
+        {memory + "slurm/uid_0/memory.limit_in_bytes", bytes(gib)},
+        {memory + "slurm/uid_0/job_7/memory.limit_in_bytes", bytes(4 * gib)}},
+       gib},
+      {"cgroup2, the job unlimited, its parent not",
+       "0::/system.slice/job.scope\n",
+       other_mounts + v2,
+       {{"sys/fs/cgroup/system.slice/memory.max", bytes(3 * gib)},
+        {"sys/fs/cgroup/system.slice/job.scope/memory.max", "max\n"}},
+       3 * gib},
+      {"cgroup2, no group limited",
+       "0::/system.slice/job.scope\n",
+       other_mounts + v2,
+       {{"sys/fs/cgroup/system.slice/memory.max", "max\n"},
+        {"sys/fs/cgroup/system.slice/job.scope/memory.max", "max\n"}},
+       0},
+      {"a group folder that does not exist is passed over",
+       "5:memory:/slurm/uid_0/job_7/step_0\n",
+       other_mounts + v1_memory,
+       {{memory + "slurm/uid_0/job_7/memory.limit_in_bytes", bytes(3 * gib)},
+        {memory + "slurm/memory.limit_in_bytes", bytes(5 * gib)}},
+       3 * gib},
+      {"a container's mount shows its own group at the mount point",
+       "5:memory:/docker/abc/step\n",
+       other_mounts + mount_line("/docker/abc", "/sys/fs/cgroup/memory", "cgroup", "rw,memory"),
+       {{memory + "memory.limit_in_bytes", bytes(6 * gib)},
+        {memory + "step/memory.limit_in_bytes", bytes(7 * gib)},
+        {memory + "docker/abc/step/memory.limit_in_bytes", bytes(gib)}},
+       6 * gib},
+      {"a group name with a space, escaped in mountinfo",
+       "5:memory:/batch job/task\n",
+       other_mounts + mount_line("/batch\\040job", "/sys/fs/cgroup/memory", "cgroup", "rw,memory"),
+       {{memory + "memory.limit_in_bytes", bytes(3 * gib)}},
+       3 * gib},
+      {"no mountinfo: cgroup2 at its usual place",
+       "0::/user.slice\n",
+       "",
+       {{"sys/fs/cgroup/user.slice/memory.max", bytes(4 * gib)}},
+       4 * gib},
+      {"no mountinfo: a hybrid system's version 1 memory and unified hierarchies",
+       "5:memory:/process_api/1f\n0::/process_api/1f\n",
+       "",
+       {{memory + "process_api/1f/memory.limit_in_bytes", bytes(6 * gib)},
+        {"sys/fs/cgroup/unified/process_api/memory.max", bytes(2 * gib)}},
+       2 * gib},
+  };
+  for (const row& r : rows) {
+    const testing::scratch_dir dir;
+    for (const limit_file& f : r.files) {
+      std::filesystem::create_directories(std::filesystem::path(dir.file(f.path)).parent_path());
+      testing::write_file(dir.file(f.path), f.text);
+    }
+    EXPECT_EQ(control_group_memory_limit(r.cgroup, r.mountinfo, dir.path().string()), r.expected) << r.name;
+  }
 }
 
 TEST(MessageBox, CaptionsAndText) {
