@@ -150,7 +150,9 @@ void check_run_memory(const namelist_record& nml, std::uint64_t limit) {
              byte_text(static_cast<double>(limit)), ".");
   for (const memory_term& t : e.terms)
     if (t.bytes >= 0.01 * total) print_line("       ", t.what, " (", t.keys, "): ", byte_text(t.bytes));
-  print_line("Reduce these sizes, or run on a machine with more memory.");
+  print_line(
+      "Reduce these sizes, or run where more memory is granted (a larger machine, or a higher "
+      "memory limit of the job or the shell).");
   error_stop();
 }
 
