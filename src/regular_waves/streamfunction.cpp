@@ -228,12 +228,12 @@ double streamfunction::newton_solve(std::span<double> x, int n_steps) const {
   return err;
 }
 
-double streamfunction::crest_to_trough_height() const {
+std::pair<double, double> streamfunction::crest_to_trough_heights() const {
   // The samples are symmetric about the crest (eta_i = eta_{2N-i}), so the interpolant is the
   // cosine series eta(phi) = sum_{j=0..N} w_j a_j cos(j phi) with a_j = (1/2N) sum_i eta_i
   // cos(j i pi/N) and w_j = 2 but for j = 0 and the Nyquist term j = N; even in phi, so half a
-  // wavelength holds its extremes. 16 samples per grid interval find them to well within the
-  // percent that matters.
+  // wavelength holds the extremes of its harmonics below the Nyquist term. 16 samples per grid
+  // interval find them to well within the percent that matters.
   const int n = n_terms_;
   const int n2 = 2 * n;
   std::vector<double> a(static_cast<std::size_t>(n) + 1, 0.0);
@@ -248,11 +248,13 @@ double streamfunction::crest_to_trough_height() const {
   for (int p = 0; p <= samples; ++p) {
     const double phi = pi * p / samples;
     double eta = 0.0;
-    for (int j = 0; j <= n; ++j) eta += a[static_cast<std::size_t>(j)] * std::cos(j * phi);
+    for (int j = 0; j < n; ++j) eta += a[static_cast<std::size_t>(j)] * std::cos(j * phi);
     highest = std::max(highest, eta);
     lowest = std::min(lowest, eta);
   }
-  return highest - lowest;
+  const double travelling = highest - lowest;
+  const double nyquist = std::abs(a[static_cast<std::size_t>(n)]);
+  return {std::max(travelling - 2.0 * nyquist, 0.0), travelling + 2.0 * nyquist};
 }
 
 double streamfunction::evaluate_on_grid(const_field_view x, const_field_view y, field_view eta,

@@ -22,6 +22,7 @@
 /// i = 0: the elevation about the mean level, the velocity potential on the surface and at z = 0,
 /// and the angular frequency. At infinite depth (depth <= 0) the depth is taken as 100/k.
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "numerics/array2d.hpp"
@@ -51,11 +52,15 @@ class streamfunction {
   double evaluate_on_grid(const_field_view x, const_field_view y, field_view eta, field_view phi_surface,
                           field_view phi_mean_level) const;
 
-  /// Crest-to-trough height [m] of the wave as the model carries it: the highest less the lowest
-  /// value over a wavelength of the trigonometric interpolant of the 2N elevation samples
-  /// (harmonics 0..N, the N-th their Nyquist term). The samples themselves are exactly H apart
-  /// from crest to trough; a series too short for the wave swings beyond them in between.
-  double crest_to_trough_height() const;
+  /// Least and greatest crest-to-trough height [m] of the wave as a model carries it on the grid
+  /// of 2N points per wavelength. The trigonometric interpolant of the 2N elevation samples has
+  /// harmonics 0..N, the N-th on the grid's Nyquist wavenumber. Harmonics 0..N-1 travel with the
+  /// wave; their sum is H0 high from crest to trough. The Nyquist harmonic, of amplitude a_N,
+  /// cannot travel with them (only its projection on the grid's Nyquist modes is kept), so
+  /// whatever it adds at any time and point lies within +-|a_N|, and the surface shown is between
+  /// H0 - 2|a_N| and H0 + 2|a_N| high. The samples themselves are exactly H apart from crest to
+  /// trough; a series too short for the wave swings beyond them in between or leaves much in a_N.
+  std::pair<double, double> crest_to_trough_heights() const;
 
   /// Sets `x` (2N+4) to the linear wave of nondimensional height `h1`.
   void initial_guess(std::span<double> x, double h1) const;

@@ -198,8 +198,9 @@ TEST(WaveModelRegular, BadWaveEndsTheRunInConstruction) {
 
 // Below the breaking limit a wave may still lie outside what its solution can represent: in
 // shallow water the even harmonics of a Stokes series outgrow the first and raise secondary
-// crests, and a short stream-function series swings beyond its samples. The model must end the
-// run rather than carry a wave of another height; waves within their theory, steep ones too,
+// crests, and a short stream-function series swings beyond its samples and leaves much of the
+// wave in its highest harmonic, which the grid cannot carry with the rest. The model must end
+// the run rather than carry a wave of another height; waves within their theory, steep ones too,
 // are built as asked.
 TEST(WaveModelRegular, WaveOfAnotherHeightThanAskedEndsTheRun) {
   struct height_case {
@@ -218,8 +219,8 @@ TEST(WaveModelRegular, WaveOfAnotherHeightThanAskedEndsTheRun) {
       {false,
        {2.34, 100.0, 30.0, 4, 5.0},
        " Error: The computed regular wave does not have the height asked:\n"
-       "        wave_height = 2.34, but the stream-function wave of order 4 is 2.467 m high from crest to "
-       "trough (more than 1 % off).\n"
+       "        wave_height = 2.34, but the stream-function wave of order 4 is 2.005 to 2.745 m high from "
+       "crest to trough as the model carries it (more than 1 % off).\n"
        "        The Fourier series of this order does not represent the wave; a higher order may.\n"},
       {true, {12.0, 100.0, 0.0, 5, -1.0}, nullptr},  // H/L = 0.12 in deep water
       {true, {4.0, 100.0, 30.0, 5, 20.0}, nullptr},
