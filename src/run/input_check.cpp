@@ -110,36 +110,34 @@ void normalise_regular_wave(namelist_record& r, bool stokes) {
   }
 }
 
-// Group 4, regular waves: no steady wave is higher than the breaking limit of its length and
-// depth. Given such a height, the Stokes series still sums to a surface (with secondary crests
-// hundreds of metres high in shallow water) and the stream-function iteration may settle on a
-// surface that is no wave at all, so the height is refused here. The limit used is Miche's
-// steepness limit H/L <= 0.142 tanh(k d) (0.142 in deep water, just above the 0.141 of the
-// highest deep-water wave) and, in finite depth, also the depth limit H/d <= 0.78 of the highest
-// solitary wave (McCowan), which is the lower of the two in shallow water.
+// Group 4, regular waves: a wave of permanent form breaks at a limiting height for its length and
+// depth. Given a height far beyond it, the Stokes series still sums to a surface (with secondary
+// crests hundreds of metres high in shallow water) and the stream-function iteration may settle
+// on a surface that is no wave at all, so such a height is refused here. The bounds are the usual
+// engineering ones: Miche's steepness limit H/L <= 0.142 tanh(k d) (0.142 in deep water, close to
+// the 0.141 of the highest deep-water wave) and, in finite depth, the depth limit H/d <= 0.78
+// (McCowan's estimate for the highest solitary wave), the lower of the two in shallow water. Both
+// are approximate: in intermediate depth Miche's bound lies some percent above the highest
+// computed waves, and what it lets through is left to the height check of the model and to the
+// convergence of the stream-function iteration. A height equal to the bound up to rounding passes.
 void check_regular_wave_height(const namelist_record& r) {
   const double k = two_pi / r.WAVE_LENGTH;
   const bool finite_depth = r.H > 0.0;
   const double miche = 0.142 * (finite_depth ? std::tanh(k * r.H) : 1.0) * r.WAVE_LENGTH;
   const double depth_limit = finite_depth ? 0.78 * r.H : std::numeric_limits<double>::infinity();
-  if (r.WAVE_HEIGHT <= std::min(miche, depth_limit)) return;
+  if (r.WAVE_HEIGHT <= std::min(miche, depth_limit) * (1.0 + 1e-9)) return;
   print_line(header_inconsistent);
+  print_line("       wave_height = ", r.WAVE_HEIGHT,
+             " is above the breaking limit of a regular wave of wave_length = ", r.WAVE_LENGTH,
+             finite_depth ? " in depth h = " : " in deep water (h <= 0)",
+             finite_depth ? free_form(r.H) : std::string(), ".");
   if (finite_depth) {
-    print_line("       wave_height = ", r.WAVE_HEIGHT,
-               " is above the breaking limit of a regular wave of wave_length = ", r.WAVE_LENGTH,
-               " in depth h = ", r.H, ".");
-    print_line(
-        "       The limit is the lower of Miche's steepness limit, wave_height <= 0.142 tanh(k h) "
-        "wave_length = ",
-        free_form_rounded(miche, 4), ",");
-    print_line("       and the depth limit, wave_height <= 0.78 h = ", free_form_rounded(depth_limit, 4),
-               ".");
+    print_line("       The limit is the lower of Miche's steepness limit, 0.142 tanh(k h) wave_length = ",
+               free_form_rounded(miche, 6), " (k = 2 pi/wave_length),");
+    print_line("       and the depth limit, 0.78 h = ", free_form_rounded(depth_limit, 6), ".");
   } else {
-    print_line("       wave_height = ", r.WAVE_HEIGHT,
-               " is above the breaking limit of a regular wave of wave_length = ", r.WAVE_LENGTH,
-               " in deep water (h <= 0).");
-    print_line("       The limit is Miche's steepness limit, wave_height <= 0.142 wave_length = ",
-               free_form_rounded(miche, 4), ".");
+    print_line("       The limit is Miche's steepness limit in deep water, 0.142 wave_length = ",
+               free_form_rounded(miche, 6), ".");
   }
   print_line(illegal_combination);
   error_stop();

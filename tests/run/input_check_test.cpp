@@ -185,9 +185,9 @@ const error_case error_cases[] = {
      block(inconsistent,
            {"       wave_height = 10.0 is above the breaking limit of a regular wave of wave_length = 150.0 in "
             "depth h = 2.0.",
-            "       The limit is the lower of Miche's steepness limit, wave_height <= 0.142 tanh(k h) "
-            "wave_length = 1.78,",
-            "       and the depth limit, wave_height <= 0.78 h = 1.56."},
+            "       The limit is the lower of Miche's steepness limit, 0.142 tanh(k h) wave_length = 1.78026 "
+            "(k = 2 pi/wave_length),",
+            "       and the depth limit, 0.78 h = 1.56."},
            combination)},
     {"fenton_above_miche_limit",
      [](auto& r) {
@@ -200,9 +200,9 @@ const error_case error_cases[] = {
      block(inconsistent,
            {"       wave_height = 13.4 is above the breaking limit of a regular wave of wave_length = 120.0 in "
             "depth h = 20.0.",
-            "       The limit is the lower of Miche's steepness limit, wave_height <= 0.142 tanh(k h) "
-            "wave_length = 13.3,",
-            "       and the depth limit, wave_height <= 0.78 h = 15.6."},
+            "       The limit is the lower of Miche's steepness limit, 0.142 tanh(k h) wave_length = 13.3034 "
+            "(k = 2 pi/wave_length),",
+            "       and the depth limit, 0.78 h = 15.6."},
            combination)},
     {"stokes_above_deep_water_limit",
      [](auto& r) {
@@ -215,7 +215,7 @@ const error_case error_cases[] = {
      block(inconsistent,
            {"       wave_height = 60.0 is above the breaking limit of a regular wave of wave_length = 150.0 in "
             "deep water (h <= 0).",
-            "       The limit is Miche's steepness limit, wave_height <= 0.142 wave_length = 21.3."},
+            "       The limit is Miche's steepness limit in deep water, 0.142 wave_length = 21.3."},
            combination)},
     {"solver_case", [](auto& r) { r.SOLVER = "hosm"; },
      block(inconsistent,
@@ -734,7 +734,17 @@ const pass_case pass_cases[] = {
        EXPECT_DOUBLE_EQ(n.KXMAX, 5 * pi / 10.0);
        EXPECT_EQ(o.text.find("Info: Reset n_step_H2"), std::string::npos);
      }},
-    // Just below the breaking limit (13.30 m here) the wave is accepted.
+    // Just below the breaking limit (13.30 m here) the wave is accepted, and so is a wave at the
+    // limit, which 0.142 times 150 m gives as 21.299999999999997 in deep water.
+    {"stokes_at_deep_water_limit",
+     [](auto& r) {
+       r.SOLVER = "Stokes";
+       r.ORDER = 5;
+       r.WAVE_HEIGHT = 21.3;
+       r.WAVE_LENGTH = 150.0;
+       r.H = -1.0;
+     },
+     "", nullptr},
     {"fenton_below_miche_limit",
      [](auto& r) {
        r.SOLVER = "Fenton";
