@@ -209,15 +209,23 @@ std::vector<std::string> group_folders(const std::string& group, const group_mou
 
 }  // namespace
 
-std::uint64_t least_memory_limit(std::uint64_t physical, const rlimit& address_space, const rlimit& data_size,
-                                 std::uint64_t control_group) {
+std::uint64_t least_memory_limit(std::uint64_t physical, const rlimit& address_space,
+                                 std::uint64_t address_space_held, const rlimit& data_size,
+                                 std::uint64_t data_held, std::uint64_t control_group) {
   std::uint64_t least = 0;
   const auto bound = [&least](std::uint64_t limit) {
     if (limit > 0 && (least == 0 || limit < least)) least = limit;
   };
   bound(physical);
-  for (const rlimit& r : {address_space, data_size})
-    if (r.rlim_cur != RLIM_INFINITY) bound(static_cast<std::uint64_t>(r.rlim_cur));
+  // A soft limit counts what the process has mapped already (its libraries, the transform
+  // library's tables, the stacks): only the rest is left for the run's arrays. Nothing left is
+  // one byte, which refuses any run (0 would mean no limit).
+  const auto left = [](const rlimit& r, std::uint64_t held) -> std::uint64_t {
+    const auto limit = static_cast<std::uint64_t>(r.rlim_cur);
+    return limit > held ? limit - held : 1;
+  };
+  if (address_space.rlim_cur != RLIM_INFINITY) bound(left(address_space, address_space_held));
+  if (data_size.rlim_cur != RLIM_INFINITY) bound(left(data_size, data_held));
   bound(control_group);
   return least;
 }
@@ -430,9 +438,22 @@ std::uint64_t posix_platform::memory_limit() {
   rlimit data_size{};
   if (::getrlimit(RLIMIT_AS, &address_space) != 0) address_space = {RLIM_INFINITY, RLIM_INFINITY};
   if (::getrlimit(RLIMIT_DATA, &data_size) != 0) data_size = {RLIM_INFINITY, RLIM_INFINITY};
+  // What the process holds of each: the first (all its mappings) and sixth (data and stack)
+  // figures of /proc/self/statm, in pages; nothing when they cannot be read.
+  std::uint64_t mapped_pages = 0, data_pages = 0;
+  {
+    std::ifstream statm("/proc/self/statm");
+    unsigned long long size = 0, resident = 0, shared = 0, text = 0, library = 0, data = 0;
+    if (statm >> size >> resident >> shared >> text >> library >> data && page_size > 0) {
+      mapped_pages = size;
+      data_pages = data;
+    }
+  }
+  const std::uint64_t page = page_size > 0 ? static_cast<std::uint64_t>(page_size) : 0;
   const std::uint64_t group =
       control_group_memory_limit(text_of_file("/proc/self/cgroup"), text_of_file("/proc/self/mountinfo"), "");
-  return least_memory_limit(physical, address_space, data_size, group);
+  return least_memory_limit(physical, address_space, mapped_pages * page, data_size, data_pages * page,
+                            group);
 }
 
 std::uint64_t posix_platform::resident_memory() {

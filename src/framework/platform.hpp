@@ -93,9 +93,10 @@ class platform {
   /// of killing it at once (a second one of them kills it), and makes a write to a closed pipe
   /// (standard output read by a program that has ended) fail in place of killing the process.
   virtual void install_signal_handlers() = 0;
-  /// Memory the process may use, in bytes: the least of the machine's physical memory, the
-  /// process's address-space and data-size limits (ulimit -v, -d) and the memory limits of the
-  /// control group it runs in and of each group above it; 0 when none of them can be told.
+  /// Memory the process may use, in bytes: the least of the machine's physical memory, what its
+  /// address-space and data-size limits (ulimit -v, -d) leave beside what it has mapped already,
+  /// and the memory limits of the control group it runs in and of each group above it that it
+  /// can see; 0 when none of them can be told.
   virtual std::uint64_t memory_limit() = 0;
   /// Memory the process holds now (its resident pages), in bytes; 0 when it cannot be told.
   virtual std::uint64_t resident_memory() = 0;
@@ -105,13 +106,16 @@ class platform {
 /// when the limit is unknown.
 std::uint64_t memory_left(platform& os);
 
-/// The memory a process may use, in bytes: the least of the machine's `physical` memory, the
-/// soft limits of its address space (`address_space`, RLIMIT_AS) and data size (`data_size`,
-/// RLIMIT_DATA) as getrlimit gives them, and the limit of its control groups (`control_group`).
-/// A soft limit of RLIM_INFINITY bounds nothing, nor does a memory or group limit of 0; 0 when
-/// nothing does.
-std::uint64_t least_memory_limit(std::uint64_t physical, const rlimit& address_space, const rlimit& data_size,
-                                 std::uint64_t control_group);
+/// The memory a process may use, in bytes: the least of the machine's `physical` memory, what is
+/// left under the soft limits of its address space (`address_space`, RLIMIT_AS, less the
+/// `address_space_held` bytes it has mapped) and of its data size (`data_size`, RLIMIT_DATA, less
+/// the `data_held` bytes of its data and stack), the limits as getrlimit gives them, and the limit
+/// of its control groups (`control_group`). A soft limit of RLIM_INFINITY bounds nothing, nor does
+/// a memory or group limit of 0; a soft limit already reached leaves 1 byte; 0 when nothing
+/// bounds.
+std::uint64_t least_memory_limit(std::uint64_t physical, const rlimit& address_space,
+                                 std::uint64_t address_space_held, const rlimit& data_size,
+                                 std::uint64_t data_held, std::uint64_t control_group);
 
 /// The least memory limit, in bytes, of the control group a process runs in and of each group
 /// above it; 0 when none has one. `cgroup` is the text of /proc/self/cgroup (the group in each

@@ -115,7 +115,9 @@ TEST_F(RunProcess, StatusOfTheRun) {
       // An allocation that fails ends the run with one line, as a fatal error does.
       {[] { throw std::bad_alloc(); }, 1, 1,
        "Error: The run ran out of memory: an array could not be allocated. Reduce the grid (nx, ny, fx, fy), "
-       "the order m or the number of outputs, or run on a machine with more memory.\n"},
+       "the order m or the number of outputs, or run where more memory is granted (a larger machine, or a "
+       "higher "
+       "memory limit of the job or the shell).\n"},
   };
   for (const row& r : rows) {
     fake_.exit_status.reset();

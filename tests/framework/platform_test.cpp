@@ -78,25 +78,38 @@ TEST(MemoryLimit, LeastOfMemoryRlimitsAndControlGroup) {
     const char* name;
     std::uint64_t physical;
     rlimit address_space;
+    std::uint64_t mapped;  // what the process has mapped already
     rlimit data_size;
+    std::uint64_t data;  // its data and stack already
     std::uint64_t group;
     std::uint64_t expected;
   };
   const row rows[] = {
-      {"physical memory alone", 16 * gib, {none, none}, {none, none}, 0, 16 * gib},
-      {"address space: the soft limit", 16 * gib, {8 * gib, 12 * gib}, {none, none}, 0, 8 * gib},
-      {"data size below address space", 16 * gib, {8 * gib, none}, {3 * gib, none}, 0, 3 * gib},
-      {"control group lowest", 16 * gib, {8 * gib, none}, {6 * gib, none}, 2 * gib, 2 * gib},
-      {"physical memory unknown", 0, {none, none}, {none, none}, 5 * gib, 5 * gib},
-      {"nothing known", 0, {none, none}, {none, none}, 0, 0},
+      {"physical memory alone", 16 * gib, {none, none}, gib, {none, none}, gib, 0, 16 * gib},
+      {"address space: the soft limit less what is mapped",
+       16 * gib,
+       {8 * gib, 12 * gib},
+       gib,
+       {none, none},
+       0,
+       0,
+       7 * gib},
+      {"data size below address space", 16 * gib, {8 * gib, none}, 0, {3 * gib, none}, gib, 0, 2 * gib},
+      {"control group lowest", 16 * gib, {8 * gib, none}, 0, {6 * gib, none}, 0, 2 * gib, 2 * gib},
+      {"address space used up", 16 * gib, {gib, none}, 2 * gib, {none, none}, 0, 0, 1},
+      {"physical memory unknown", 0, {none, none}, 0, {none, none}, 0, 5 * gib, 5 * gib},
+      {"nothing known", 0, {none, none}, 0, {none, none}, 0, 0, 0},
   };
   for (const row& r : rows)
-    EXPECT_EQ(least_memory_limit(r.physical, r.address_space, r.data_size, r.group), r.expected) << r.name;
+    EXPECT_EQ(least_memory_limit(r.physical, r.address_space, r.mapped, r.data_size, r.data, r.group),
+              r.expected)
+        << r.name;
 }
 
 // The process's own soft limits reach `memory_limit`: in a copy of the process, each is set to
-// half of what `memory_limit` answered before. (Not under AddressSanitizer: its shadow memory
-// already takes more address space than any such limit allows.)
+// half of what `memory_limit` answered before, which then answers that less what the process
+// holds already (a test program holds far less than a quarter). (Not under AddressSanitizer: its
+// shadow memory already takes more address space than any such limit allows.)
 TEST(MemoryLimit, ProcessLimitsOfAddressSpaceAndDataSize) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer cannot run under a lowered address-space limit";
@@ -109,7 +122,9 @@ TEST(MemoryLimit, ProcessLimitsOfAddressSpaceAndDataSize) {
       rlimit r{};
       if (::getrlimit(resource, &r) != 0) return false;
       r.rlim_cur = static_cast<rlim_t>(before / 2);
-      return ::setrlimit(resource, &r) == 0 && os.memory_limit() == before / 2;
+      if (::setrlimit(resource, &r) != 0) return false;
+      const std::uint64_t after = os.memory_limit();
+      return after < before / 2 && after > before / 4;
     })) << (resource == RLIMIT_AS ? "RLIMIT_AS" : "RLIMIT_DATA");
   }
 #endif
