@@ -33,8 +33,7 @@ int out_of_memory_end() {
   const std::string text =
       "Error: The run ran out of memory: an array could not be allocated. Reduce the grid (nx, ny, fx, fy), "
       "the order m or the number of outputs, or run where more memory is granted (a larger machine, or a "
-      "higher "
-      "memory limit of the job or the shell).";
+      "higher memory limit of the job or the shell).";
   print_line(text);
   framework_services().run_program_end();
   std::cerr << text << '\n';

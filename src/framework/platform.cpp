@@ -120,6 +120,29 @@ std::uint64_t number_in_file(const std::string& path) {
   return value;
 }
 
+// The memory the process holds, in bytes, from /proc/self/statm (Linux): all its mappings, its
+// resident pages, and its data and stack (the first, second and sixth figures, in pages); all 0
+// when they cannot be read.
+struct held_memory {
+  std::uint64_t mapped = 0;
+  std::uint64_t resident = 0;
+  std::uint64_t data = 0;
+};
+
+held_memory memory_held() {
+  std::ifstream statm("/proc/self/statm");
+  unsigned long long size = 0, resident = 0, shared = 0, text = 0, library = 0, data = 0;
+  const long page_size = ::sysconf(_SC_PAGESIZE);
+  if (!(statm >> size >> resident >> shared >> text >> library >> data) || page_size <= 0) return {};
+  const auto page = static_cast<std::uint64_t>(page_size);
+  return {size * page, resident * page, data * page};
+}
+
+// Lowers `least` to `limit` when that is a limit (above 0) and lower; `least` 0 is none yet.
+void take_lower(std::uint64_t& least, std::uint64_t limit) {
+  if (limit > 0 && (least == 0 || limit < least)) least = limit;
+}
+
 // The whole text of a file; empty when it cannot be read.
 std::string text_of_file(const char* path) {
   std::ifstream in(path);
@@ -213,10 +236,7 @@ std::uint64_t least_memory_limit(std::uint64_t physical, const rlimit& address_s
                                  std::uint64_t address_space_held, const rlimit& data_size,
                                  std::uint64_t data_held, std::uint64_t control_group) {
   std::uint64_t least = 0;
-  const auto bound = [&least](std::uint64_t limit) {
-    if (limit > 0 && (least == 0 || limit < least)) least = limit;
-  };
-  bound(physical);
+  take_lower(least, physical);
   // A soft limit counts what the process has mapped already (its libraries, the transform
   // library's tables, the stacks): only the rest is left for the run's arrays. Nothing left is
   // one byte, which refuses any run (0 would mean no limit).
@@ -224,9 +244,9 @@ std::uint64_t least_memory_limit(std::uint64_t physical, const rlimit& address_s
     const auto limit = static_cast<std::uint64_t>(r.rlim_cur);
     return limit > held ? limit - held : 1;
   };
-  if (address_space.rlim_cur != RLIM_INFINITY) bound(left(address_space, address_space_held));
-  if (data_size.rlim_cur != RLIM_INFINITY) bound(left(data_size, data_held));
-  bound(control_group);
+  if (address_space.rlim_cur != RLIM_INFINITY) take_lower(least, left(address_space, address_space_held));
+  if (data_size.rlim_cur != RLIM_INFINITY) take_lower(least, left(data_size, data_held));
+  take_lower(least, control_group);
   return least;
 }
 
@@ -261,9 +281,7 @@ std::uint64_t control_group_memory_limit(std::string_view cgroup, std::string_vi
     else if (group)
       folders = group_folders(*group, mount, root);
     for (const std::string& folder : folders) {
-      const std::uint64_t limit =
-          number_in_file(folder + (mount.version2 ? "/memory.max" : "/memory.limit_in_bytes"));
-      if (limit > 0 && (least == 0 || limit < least)) least = limit;
+      take_lower(least, number_in_file(folder + (mount.version2 ? "/memory.max" : "/memory.limit_in_bytes")));
     }
   }
   return least;
@@ -438,32 +456,13 @@ std::uint64_t posix_platform::memory_limit() {
   rlimit data_size{};
   if (::getrlimit(RLIMIT_AS, &address_space) != 0) address_space = {RLIM_INFINITY, RLIM_INFINITY};
   if (::getrlimit(RLIMIT_DATA, &data_size) != 0) data_size = {RLIM_INFINITY, RLIM_INFINITY};
-  // What the process holds of each: the first (all its mappings) and sixth (data and stack)
-  // figures of /proc/self/statm, in pages; nothing when they cannot be read.
-  std::uint64_t mapped_pages = 0, data_pages = 0;
-  {
-    std::ifstream statm("/proc/self/statm");
-    unsigned long long size = 0, resident = 0, shared = 0, text = 0, library = 0, data = 0;
-    if (statm >> size >> resident >> shared >> text >> library >> data && page_size > 0) {
-      mapped_pages = size;
-      data_pages = data;
-    }
-  }
-  const std::uint64_t page = page_size > 0 ? static_cast<std::uint64_t>(page_size) : 0;
+  const held_memory held = memory_held();
   const std::uint64_t group =
       control_group_memory_limit(text_of_file("/proc/self/cgroup"), text_of_file("/proc/self/mountinfo"), "");
-  return least_memory_limit(physical, address_space, mapped_pages * page, data_size, data_pages * page,
-                            group);
+  return least_memory_limit(physical, address_space, held.mapped, data_size, held.data, group);
 }
 
-std::uint64_t posix_platform::resident_memory() {
-  // Linux: the second figure of /proc/self/statm is the resident size in pages.
-  std::ifstream statm("/proc/self/statm");
-  unsigned long long size = 0, resident = 0;
-  const long page_size = ::sysconf(_SC_PAGESIZE);
-  if (!(statm >> size >> resident) || page_size <= 0) return 0;
-  return static_cast<std::uint64_t>(resident) * static_cast<std::uint64_t>(page_size);
-}
+std::uint64_t posix_platform::resident_memory() { return memory_held().resident; }
 
 void posix_platform::exit_process(int status) {
   std::cout.flush();

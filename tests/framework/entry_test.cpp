@@ -116,8 +116,7 @@ TEST_F(RunProcess, StatusOfTheRun) {
       {[] { throw std::bad_alloc(); }, 1, 1,
        "Error: The run ran out of memory: an array could not be allocated. Reduce the grid (nx, ny, fx, fy), "
        "the order m or the number of outputs, or run where more memory is granted (a larger machine, or a "
-       "higher "
-       "memory limit of the job or the shell).\n"},
+       "higher memory limit of the job or the shell).\n"},
   };
   for (const row& r : rows) {
     fake_.exit_status.reset();
