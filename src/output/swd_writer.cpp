@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <utility>
 
@@ -42,13 +43,16 @@ byte_file::~byte_file() {
 }
 
 byte_file::byte_file(byte_file&& other) noexcept
-    : file_(std::exchange(other.file_, nullptr)), name_(std::move(other.name_)) {}
+    : file_(std::exchange(other.file_, nullptr)),
+      name_(std::move(other.name_)),
+      whole_length_(std::exchange(other.whole_length_, 0)) {}
 
 byte_file& byte_file::operator=(byte_file&& other) noexcept {
   if (this != &other) {
     if (file_ != nullptr) std::fclose(file_);
     file_ = std::exchange(other.file_, nullptr);
     name_ = std::move(other.name_);
+    whole_length_ = std::exchange(other.whole_length_, 0);
   }
   return *this;
 }
@@ -60,6 +64,8 @@ void byte_file::write(const std::vector<unsigned char>& bytes) {
   // A step goes to the system whole, not at the stream's buffer boundaries: a reader (or a run
   // killed now) never sees the file end inside a step that was written.
   if (std::fflush(file_) != 0) fail("write", errno);
+  // Only now has the system taken every byte of the block: the file is whole up to here.
+  whole_length_ += bytes.size();
 }
 
 void byte_file::overwrite_i32(long offset, std::int32_t value) noexcept {
@@ -86,12 +92,29 @@ void byte_file::close() {
 
 void byte_file::fail(std::string_view what, int error_number) {
   if (file_ != nullptr) {
+    // A write failed (a full disk): the system may have taken part of the block, so the file
+    // would end inside a step. Closing first lets the stream push out (or drop) whatever it
+    // still holds; cutting afterwards removes it with the fragment.
     std::fclose(file_);
     file_ = nullptr;
+    cut_back_to_whole_blocks();
   }
   const std::string reason = error_number != 0 ? std::strerror(error_number) : "unknown I/O error";
   print_line("Error: Could not ", what, " the SWD file '", name_, "': ", reason, ".");
   error_stop();
+}
+
+void byte_file::cut_back_to_whole_blocks() noexcept {
+  // Only a regular file is cut or removed: a name that leads to a device (a link to /dev/full)
+  // is left alone.
+  if (!regular_file_size(name_)) return;
+  // Without its whole header the file is no SWD file at all; the run ends with the reason, so
+  // nothing is left that a reader could take for a result.
+  if (whole_length_ == 0 && current_platform().remove_file(name_)) return;
+  // Back to the end of the last whole step. The header keeps the number of steps announced, as
+  // after any other error: a reader counts the steps from the length.
+  std::error_code ignored;
+  std::filesystem::resize_file(name_, whole_length_, ignored);
 }
 
 void byte_buffer::put_i32(std::int32_t v) {

@@ -28,9 +28,10 @@
 /// leaves whole steps, but for at most the one being written. A run stopped by a signal
 /// (SIGINT, SIGTERM) unwinds at a safe point, between steps: its header's step count is then set
 /// to the steps the file holds. A file that cannot be created or written ends the run with a
-/// message naming the file and the reason. Nothing that is not a finite binary32 is ever
-/// written: a header real beyond that range ends the run before the file is created, and a step
-/// holding such a value is refused.
+/// message naming the file and the reason; a write that fails (a full disk) first cuts the file
+/// back to its last whole step, and a file whose header could not be written is removed. Nothing
+/// that is not a finite binary32 is ever written: a header real beyond that range ends the run
+/// before the file is created, and a step holding such a value is refused.
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -90,7 +91,8 @@ class byte_file {
   bool is_open() const { return file_ != nullptr; }
   const std::string& name() const { return name_; }
   /// Appends the bytes and hands them to the system (flush); ends the run when they cannot be
-  /// written.
+  /// written, after cutting the file back to the blocks written whole before (a file without
+  /// its first block, the header, is removed).
   void write(const std::vector<unsigned char>& bytes);
   /// Overwrites the 32-bit little-endian integer at byte `offset` and returns to the end of the
   /// file. For the close of an unwinding run: failures are ignored, as nothing can report them.
@@ -100,8 +102,12 @@ class byte_file {
 
  private:
   [[noreturn]] void fail(std::string_view what, int error_number);
+  /// After a failed write, with the stream closed: cuts the file to `whole_length_`, or removes
+  /// it when not even the first block was written whole. Failures are ignored.
+  void cut_back_to_whole_blocks() noexcept;
   std::FILE* file_ = nullptr;
   std::string name_;
+  std::uintmax_t whole_length_ = 0;  // bytes of the blocks the system took whole
 };
 
 /// Ends the run, naming the header `field` and the file, unless `value` is a finite binary32.

@@ -1,9 +1,13 @@
 #include "output/swd_writer.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -17,6 +21,7 @@
 namespace nerix {
 namespace {
 
+using test::read_bytes;
 using test::read_swd;
 using testing::scratch_dir;
 
@@ -389,19 +394,62 @@ TEST(SwdFailure, FileThatCannotBeCreatedEndsTheRunNamingIt) {
   EXPECT_NE(out.text().find("No such file or directory"), std::string::npos) << out.text();
 }
 
-TEST(SwdFailure, FileThatCannotBeWrittenEndsTheRunNamingIt) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  listing_capture out;
-  const spectrum2d a = numbered(5, 8, 0);
-  try {
-    swd_write_shape_4_or_5 w("/dev/full", header("t", 1, 100, -1.0), 8, 8, 1.0, 1.0);
-    for (int s = 0; s < 100; ++s) w.write_step(a, a, a, a);
+// A full disk, made without root privileges: in a copy of the process the file-size limit is
+// lowered to `limit` bytes and SIGXFSZ ignored, so a write that reaches the limit stores what fits
+// and then fails (EFBIG). Tells whether `write` ended the run there with the message that names
+// the file and the reason.
+bool ends_on_full_disk(rlim_t limit, const std::string& path, const std::function<void()>& write) {
+  return succeeds_in_separate_process([&] {
+    rlimit r{};
+    if (::getrlimit(RLIMIT_FSIZE, &r) != 0) return false;
+    r.rlim_cur = limit;
+    if (::setrlimit(RLIMIT_FSIZE, &r) != 0 || std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return false;
+    listing_capture out;
+    try {
+      write();
+      return false;
+    } catch (const fatal_stop&) {
+    }
+    return out.text() == " Error: Could not write the SWD file '" + path + "': File too large.\n";
+  });
+}
+
+// The disk fills up in the middle of the third step: the file ends after the second, byte for
+// byte as far as a file that got all its steps, with the header announcing the planned five
+// (as after any error that ends a run).
+TEST(SwdFailure, FullDiskKeepsTheWholeStepsAndNoFragment) {
+  fixed_clock clock;
+  scratch_dir dir;
+  std::vector<spectrum2d> steps;
+  for (int s = 0; s < 5; ++s) steps.push_back(numbered(5, 8, s));
+  const auto write_all = [&steps](const std::string& path) {
+    swd_write_shape_4_or_5 w(path, header("&HOSM nx = 8 /", 3, 5, 30.0), 8, 8, 1.0, 1.0);
+    for (const spectrum2d& a : steps) w.write_step(a, a);
     w.close();
-    FAIL() << "no fatal stop";
-  } catch (const fatal_stop&) {
-  }
-  EXPECT_NE(out.text().find("/dev/full"), std::string::npos) << out.text();
-  EXPECT_NE(out.text().find("No space left on device"), std::string::npos) << out.text();
+  };
+  const std::string whole = dir.file("whole.swd");
+  write_all(whole);
+  const auto f = read_swd(whole);
+  ASSERT_EQ(f.records.size(), 5u);
+  const std::size_t step_bytes = 2 * 8 * 5 * 9;  // two arrays of 5 by 9 complex values
+  const std::size_t kept = f.header_bytes + 2 * step_bytes;
+
+  const std::string cut = dir.file("cut.swd");
+  EXPECT_TRUE(ends_on_full_disk(kept + step_bytes / 2, cut, [&] { write_all(cut); }));
+  const auto cut_bytes = read_bytes(cut);
+  ASSERT_EQ(cut_bytes.size(), kept);  // the header and two steps, nothing of the third
+  EXPECT_TRUE(std::equal(cut_bytes.begin(), cut_bytes.end(), read_bytes(whole).begin()));
+  EXPECT_EQ(read_swd(cut).nsteps, 5);
+}
+
+// The disk fills up inside the header: no file is left that a reader could take for a result.
+TEST(SwdFailure, FullDiskInTheHeaderLeavesNoFile) {
+  fixed_clock clock;
+  scratch_dir dir;
+  const std::string path = dir.file("h.swd");
+  EXPECT_TRUE(
+      ends_on_full_disk(40, path, [&] { swd_write_shape_1_or_2 w(path, header("t", 1, 1, 20.0), 8, 1.0); }));
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 // Nothing that is not a finite 4-byte real reaches the file. A step holding an infinity, a NaN
