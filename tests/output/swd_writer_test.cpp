@@ -394,6 +394,24 @@ TEST(SwdFailure, FileThatCannotBeCreatedEndsTheRunNamingIt) {
   EXPECT_NE(out.text().find("No such file or directory"), std::string::npos) << out.text();
 }
 
+// A device that refuses every write (/dev/full) ends the run naming it and the reason; being no
+// regular file, it is neither cut nor removed.
+TEST(SwdFailure, FileThatCannotBeWrittenEndsTheRunNamingIt) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  listing_capture out;
+  const spectrum2d a = numbered(5, 8, 0);
+  try {
+    swd_write_shape_4_or_5 w("/dev/full", header("t", 1, 100, -1.0), 8, 8, 1.0, 1.0);
+    for (int s = 0; s < 100; ++s) w.write_step(a, a, a, a);
+    w.close();
+    FAIL() << "no fatal stop";
+  } catch (const fatal_stop&) {
+  }
+  EXPECT_NE(out.text().find("/dev/full"), std::string::npos) << out.text();
+  EXPECT_NE(out.text().find("No space left on device"), std::string::npos) << out.text();
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
 // A full disk, made without root privileges: in a copy of the process the file-size limit is
 // lowered to `limit` bytes and SIGXFSZ ignored, so a write that reaches the limit stores what fits
 // and then fails (EFBIG). Tells whether `write` ended the run there with the message that names
