@@ -33,6 +33,7 @@ TEST(DataTable, CommentsBlankLinesAndSeparators) {
   const two_column_table t = read_two_column_table(path + "   ");
   EXPECT_EQ(t.first, (std::vector<double>{0.0, 10.0, 20.0, 30.0, 40.0}));
   EXPECT_EQ(t.second, (std::vector<double>{2.0, 5.0, 7.5, 8.0, 9.0}));
+  EXPECT_EQ(t.line, (std::vector<int>{4, 5, 6, 7, 9}));
 }
 
 TEST(DataTable, OnlyTheFirst128CharactersOfALineCount) {
@@ -55,7 +56,10 @@ TEST(DataTable, BadLinesEndTheRunNamingFileAndLine) {
   const bad_case cases[] = {
       {"not a number", "0 1\n\n1.0 abc\n", "line 3: a data line needs two numbers."},
       {"one number", "# head\n2.5\n", "line 2: a data line needs two numbers."},
-      {"not finite", "1 nan\n", "line 1: a data line needs two numbers."},
+      {"NaN", "0 1\n1 nan\n", "line 2: the value 'nan' is not a finite number."},
+      {"an infinity first", "-Infinity,1\n", "line 1: the value '-Infinity' is not a finite number."},
+      {"beyond the range of a double", "1 1.0d400\n", "line 1: the value '1.0d400' is not a finite number."},
+      {"no number before a NaN", "x nan\n", "line 1: a data line needs two numbers."},
       {"a number cut at character 128", std::string(122, ' ') + "1 2.125\n",
        "line 1: a number runs past character 128 of the line."},
       {"the second number beyond character 128", std::string(125, ' ') + "1    2\n",
