@@ -45,10 +45,11 @@ namespace nerix {
 class depth : public hosm_depth {
  public:
   /// Reads the bathymetry file `BATHYMETRY_FILE` (data_table.hpp) and interpolates it linearly
-  /// to the x of both grids (positions must increase strictly and cover 0 .. (nxd-1) dxd, else
-  /// the interpolation's message ends the run); copies `MB`, `ALPHA_DEPTH`, `G` and sizes its
-  /// work for `M` orders. A depth that is not positive or beyond the 4-byte reals ends the run
-  /// with "Error reading file <name>, line <n>: ..."; nothing else is printed.
+  /// to the x of both grids; copies `MB`, `ALPHA_DEPTH`, `G` and sizes its work for `M` orders.
+  /// A table of fewer than two lines, positions that do not increase strictly or do not cover
+  /// 0 .. (nxd-1) dxd, and a depth that is not positive or beyond the 4-byte reals end the run
+  /// with "Error reading file <name>, line <n>: ..." (the interpolation's own words for the
+  /// first three; no line for a table too short); nothing else is printed.
   depth(const input_parameters& input, const grid& plain, const grid& dealiased, fft_layer& fft);
 
   std::span<const double> depth_x() const override { return depth_x_; }

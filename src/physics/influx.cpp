@@ -105,13 +105,15 @@ void influx::read_series(std::string_view file, double tmax) {
   }
   for (std::size_t i = 1; i < time_.size(); ++i) {
     if (!(time_[i] > time_[i - 1])) {
-      print_line("Error: The times in influxing file ", file, " must increase strictly.");
+      print_line("Error: The times in influxing file ", file, " must increase strictly. The time on line ",
+                 table.line[i], " is not later than the time on line ", table.line[i - 1], ".");
       error_stop();
     }
   }
   if (time_.front() > 0.0) {
     print_line("Error: The first time in influxing file ", file,
-               " must be 0 or earlier (the run starts at t = 0).");
+               " must be 0 or earlier (the run starts at t = 0). It stands on line ", table.line.front(),
+               ".");
     error_stop();
   }
 }

@@ -31,10 +31,11 @@ class influx : public hosm_influx {
   /// Builds the wave maker from `INFLUX_FILE` (data_table.hpp), `INFLUX_POS`, `DAMPING_LENGTH`,
   /// `NLADJUST_LENGTH` (each <= 0: 0.5 Lx, 0.125 Lx, 0.125 Lx), `TMAX`, `G` and the depth at
   /// the influx point: `local_depth` (nx values along the plain grid's x) when given, else `H`
-  /// (<= 0: deep water). Ends the run with a message when the file has fewer than two samples,
-  /// its times do not increase strictly, its first time is after 0, its last time is before
-  /// `TMAX`, or the adjustment zone around the influx point reaches beyond the domain. A series
-  /// whose step is not constant is resampled onto equal steps, with an information line.
+  /// (<= 0: deep water). Ends the run with a message naming the file when it has fewer than two
+  /// samples, its times do not increase strictly or its first time is after 0 (these two also
+  /// name the line), or its last time is before `TMAX`; and when the adjustment zone around the
+  /// influx point reaches beyond the domain. A series whose step is not constant is resampled
+  /// onto equal steps, with an information line.
   influx(const input_parameters& input, const grid& plain,
          std::optional<std::span<const double>> local_depth);
 

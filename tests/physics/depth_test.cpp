@@ -61,30 +61,35 @@ TEST(DepthTable, TablesThatDoNotFitTheGridEndTheRun) {
   struct table_case {
     const char* name;
     std::string text;
-    const char* message;  // nullptr: accepted
+    const char* message;  // after "Error reading file <name>"; nullptr: accepted
   };
   // Plain grid to x = 75, dealiased grid to x = 77.5.
   const table_case cases[] = {
-      {"x not increasing", "0 2\n50 3\n40 4\n100 5\n",
-       " Input to interpolation routine x_in is not sorted (should be strictly increasing).\n"},
+      {"x not increasing", "0 2\n50 3\n# a comment\n40 4\n100 5\n",
+       ", line 4: Input to interpolation routine x_in is not sorted (should be strictly increasing).\n"},
       {"ends between the two grids' last x", "0 2\n76 5\n",
-       " Interpolation value is outside valid range. Extrapolation not supported.\n"},
-      {"starts after 0", "1 2\n100 5\n",
-       " Interpolation value is outside valid range. Extrapolation not supported.\n"},
-      {"one line", "0 2\n", " Input to interpolation routine x_in has fewer than two points.\n"},
+       ", line 2: Interpolation value is outside valid range. Extrapolation not supported. The table ends "
+       "at x = 76.0, before the last grid x = 77.5.\n"},
+      {"starts after 0", "\n1 2\n100 5\n",
+       ", line 2: Interpolation value is outside valid range. Extrapolation not supported. The table "
+       "begins at x = 1.0, after the first grid x = 0.0.\n"},
+      {"one line", "0 2\n", ": Input to interpolation routine x_in has fewer than two points.\n"},
+      {"a depth that is no number", "0 2\n40 NaN\n80 5\n",
+       ", line 2: the value 'NaN' is not a finite number.\n"},
       {"ends exactly at the dealiased grid's last x", "0 2\n77.5 5\n", nullptr},
   };
   for (const table_case& c : cases) {
     SCOPED_TRACE(c.name);
     physics_setup s(16, 80.0);
-    s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", c.text);
+    const std::string path = s.write("bathymetry.dat", c.text);
+    s.in.NML.BATHYMETRY_FILE = path;
     listing_capture listing;
     if (c.message == nullptr) {
       EXPECT_NO_THROW(depth(s.in, s.plain, s.dealiased, *s.fft));
       EXPECT_EQ(listing.text(), "");
     } else {
       EXPECT_THROW(depth(s.in, s.plain, s.dealiased, *s.fft), fatal_stop);
-      EXPECT_EQ(listing.text(), c.message);
+      EXPECT_EQ(listing.text(), " Error reading file " + path + c.message);
     }
   }
 }

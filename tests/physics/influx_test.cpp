@@ -107,12 +107,19 @@ TEST(Influx, SeriesThatCannotDriveTheRunEndIt) {
   const bad_case cases[] = {
       {"tmax beyond the last time", equal_times(2001, 0.1), 200.5, ""},
       {"one sample", {0.0}, 0.0, " Error: The influxing file FILE must hold at least two samples.\n"},
+      // The series has one comment line before the data: sample i stands on line i + 1.
       {"times not increasing",
        {0.0, 1.0, 1.0, 2.0},
        2.0,
-       " Error: The times in influxing file FILE must increase strictly.\n"},
+       " Error: The times in influxing file FILE must increase strictly. The time on line 4 is not later than"
+       " the time on line 3.\n"},
       {"first time after 0", equal_times(11, 1.0, 0.5), 10.0,
-       " Error: The first time in influxing file FILE must be 0 or earlier (the run starts at t = 0).\n"},
+       " Error: The first time in influxing file FILE must be 0 or earlier (the run starts at t = 0)."
+       " It stands on line 2.\n"},
+      {"a time that is no number",
+       {0.0, 1.0, std::nan(""), 3.0},
+       3.0,
+       " Error reading file FILE, line 4: the value 'nan' is not a finite number.\n"},
   };
   for (const bad_case& c : cases) {
     SCOPED_TRACE(c.name);
