@@ -26,4 +26,9 @@ inline bool all_finite(std::span<const std::complex<double>> values) {
 /// the SWD file.
 inline bool fits_binary32(double value) { return std::isfinite(static_cast<float>(value)); }
 
+/// Whether `value` rounds to a normal 4-byte real (finite, not zero, not subnormal): a value
+/// that keeps its full precision in the reals of the SWD file. Below the smallest normal binary32
+/// (about 1.2E-38 in magnitude) a value loses its digits and at last becomes 0.
+inline bool normal_binary32(double value) { return std::isnormal(static_cast<float>(value)); }
+
 }  // namespace nerix

@@ -196,9 +196,28 @@ void check_solver(namelist_record& r) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Reals of the SWD header. The file stores them as 4-byte reals: a value beyond their range would
+// reach it as an infinity, and a spacing, interval or depth below the smallest normal 4-byte real
+// would lose its digits or become 0 (a zero spacing makes every wavenumber of the file 0).
+constexpr std::string_view smallest_normal_text = "1.2E-38, the smallest normal 4-byte real of the SWD file";
+
+// Refuses `value` (of the input key `key`) when the header quantity `quantity` (its value as the
+// file receives it) is no normal 4-byte real. `what` names the quantity in the message and
+// `note` closes it (empty or a parenthesis of its own, with a leading blank).
+void require_header_real(std::string_view key, double value, double quantity, std::string_view what,
+                         std::string_view note = {}) {
+  if (!fits_binary32(quantity))
+    refuse(key, value,
+           std::string(what) + " must lie within the range of the 4-byte reals of the SWD file" +
+               std::string(note) + ".");
+  if (!normal_binary32(quantity))
+    refuse(key, value,
+           std::string(what) + " must not be smaller in magnitude than " + std::string(smallest_normal_text) +
+               std::string(note) + ".");
+}
+
 // Physical scales, before group 5 derives periods and wavenumbers from them. Gravity, the length
-// scale and a finite depth are written into the SWD header as 4-byte reals; a value beyond their
-// range would reach the file as an infinity.
+// scale and a finite depth are written into the SWD header as 4-byte reals.
 void check_physical_scales(const namelist_record& r) {
   if (!(r.G > 0.0 && fits_binary32(r.G)))
     refuse("g", r.G,
@@ -207,10 +226,12 @@ void check_physical_scales(const namelist_record& r) {
   if (!fits_binary32(r.LSCALE))
     refuse("lscale", r.LSCALE,
            "the length scale must lie within the range of the 4-byte reals of the SWD file.");
-  if (std::isnan(r.H) || (r.H > 0.0 && !fits_binary32(r.H)))
+  // Infinite depth (h <= 0) writes no depth at all.
+  if (std::isnan(r.H))
     refuse("h", r.H,
            "a finite depth must lie within the range of the 4-byte reals of the SWD file "
            "(h <= 0 means infinite depth).");
+  if (r.H > 0.0) require_header_real("h", r.H, r.H, "a finite depth", " (h <= 0 means infinite depth)");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -493,14 +514,14 @@ void check_output_count(namelist_record& r) {
     refuse("sf_nout", n, "the number of spatial outputs is too large.");
   // With TMAX = 0 every output time step is 0. (A negative TMAX integrates backward in time.)
   if (r.TMAX == 0.0) refuse("tmax", r.TMAX, "the end time must not be zero when outputs are requested.");
-  // The output interval is written into the SWD header as a 4-byte real.
-  if (!fits_binary32(r.TMAX / (n - 1)))
-    refuse("tmax", r.TMAX,
-           "the output interval tmax/(sf_nout-1) must lie within the range of the 4-byte reals of the SWD "
-           "file.");
+  // The output interval is written into the SWD header as a 4-byte real: the interval of the
+  // output times after the change below, formed as the recorder forms it.
+  const double extended_tmax = r.TMAX + r.TMAX / (n - 1);
+  require_header_real("tmax", r.TMAX, extended_tmax / static_cast<double>(n),
+                      "the output interval tmax/(sf_nout-1)");
   warning_lines({"Info:", "      One more time step has been added on tmax to avoid numerical errors",
                  "      in post analysis tools."});
-  r.TMAX = r.TMAX + r.TMAX / (n - 1);
+  r.TMAX = extended_tmax;
   r.SF_NOUT = n + 1;
   print_line("      The tmax value after modification is:", r.TMAX);
   print_line("      The sf_out value after modification is:", n + 1);
@@ -566,16 +587,15 @@ void check_dealiasing(namelist_record& r) {
 
 // After group 10: the wavenumber spacings 2 kxmax/nx and 2 kymax/ny of the grid are written into
 // the SWD header as 4-byte reals (a tiny period or domain can give a largest wavenumber whose
-// spacing is beyond their range).
+// spacing is beyond their range, a huge one a spacing that vanishes in them). A long-crested
+// file holds the spacing along x only. The regular waves take both largest wavenumbers from the
+// wave's length and direction, so the message says so there.
 void check_wavenumber_spacing(const namelist_record& r) {
-  if (!fits_binary32(2.0 * r.KXMAX / r.NX))
-    refuse(
-        "kxmax", r.KXMAX,
-        "the wavenumber spacing 2 kxmax/nx must lie within the range of the 4-byte reals of the SWD file.");
-  if (r.NDIM == 2 && !fits_binary32(2.0 * r.KYMAX / r.NY))
-    refuse(
-        "kymax", r.KYMAX,
-        "the wavenumber spacing 2 kymax/ny must lie within the range of the 4-byte reals of the SWD file.");
+  const bool regular = same_text(r.SOLVER, "Stokes") || same_text(r.SOLVER, "Fenton");
+  const std::string_view note = regular ? " (kxmax and kymax follow from wave_length and wave_dir)" : "";
+  require_header_real("kxmax", r.KXMAX, 2.0 * r.KXMAX / r.NX, "the wavenumber spacing 2 kxmax/nx", note);
+  if (r.NDIM == 2)
+    require_header_real("kymax", r.KYMAX, 2.0 * r.KYMAX / r.NY, "the wavenumber spacing 2 kymax/ny", note);
 }
 
 // Group 11: breaking. BREAKING 6 is a shorthand that becomes 5 (with energy pumping and the

@@ -378,6 +378,35 @@ const error_case error_cases[] = {
     {"spacing_beyond_4_byte_reals", [](auto& r) { r.KXMAX = 1e300; },
      refusal("       kxmax = 1E+300: the wavenumber spacing 2 kxmax/nx must lie within the range of the "
              "4-byte reals of the SWD file.")},
+    // ... and values that would vanish in them: below the smallest normal 4-byte real a value
+    // loses its digits or is written as 0.
+    {"h_below_normal_4_byte_reals", [](auto& r) { r.H = 1e-45; },
+     refusal("       h = 1E-45: a finite depth must not be smaller in magnitude than 1.2E-38, the smallest "
+             "normal 4-byte real of the SWD file (h <= 0 means infinite depth).")},
+    {"spacing_below_normal_4_byte_reals", [](auto& r) { r.KXMAX = 1e-40; },
+     refusal("       kxmax = 1E-40: the wavenumber spacing 2 kxmax/nx must not be smaller in magnitude than "
+             "1.2E-38, the smallest normal 4-byte real of the SWD file.")},
+    {"spacing_y_below_normal_4_byte_reals",
+     [](auto& r) {
+       r.NDIM = 2;
+       r.NY = 16;
+       r.KYMAX = 1e-40;
+     },
+     refusal("       kymax = 1E-40: the wavenumber spacing 2 kymax/ny must not be smaller in magnitude than "
+             "1.2E-38, the smallest normal 4-byte real of the SWD file.")},
+    // A regular wave all but along x: its largest wavenumber along y comes from the direction.
+    {"fenton_direction_spacing_vanishes",
+     [](auto& r) {
+       r.SOLVER = "Fenton";
+       r.ORDER = 16;
+       r.WAVE_HEIGHT = 10.0;
+       r.WAVE_LENGTH = 120.0;
+       r.H = 20.0;
+       r.WAVE_DIR = 1e-45;
+     },
+     refusal("       kymax = " + free_form(std::sin(pi * 1e-45 / 180.0) * pi * 32 / 120.0) +
+             ": the wavenumber spacing 2 kymax/ny must not be smaller in magnitude than 1.2E-38, the smallest "
+             "normal 4-byte real of the SWD file (kxmax and kymax follow from wave_length and wave_dir).")},
     // Group 7
     {"kxmax_zero", [](auto& r) { r.KXMAX = 0.0; },
      refusal("       kxmax = 0.0: the largest wavenumber along x must not be zero.")},
@@ -416,6 +445,9 @@ const error_case error_cases[] = {
     {"tmax_beyond_4_byte_reals", [](auto& r) { r.TMAX = 1e300; },
      refusal("       tmax = 1E+300: the output interval tmax/(sf_nout-1) must lie within the range of the "
              "4-byte reals of the SWD file.")},
+    {"tmax_interval_below_normal_4_byte_reals", [](auto& r) { r.TMAX = 1e-45; },
+     refusal("       tmax = 1E-45: the output interval tmax/(sf_nout-1) must not be smaller in magnitude than "
+             "1.2E-38, the smallest normal 4-byte real of the SWD file.")},
     // Group 10
     {"nx_small", [](auto& r) { r.NX = 2; }, block(inconsistent, {"       nx is too small."}, combination)},
     {"ny_small",
@@ -1173,6 +1205,10 @@ const pass_case pass_cases[] = {
        r.DT = 0.5;
      },
      "", [](const outcome& o) { EXPECT_EQ(o.text.find("Suspicios"), std::string::npos); }},
+    // After group 10: a tiny wavenumber spacing that is still a normal 4-byte real passes, and a
+    // long-crested file holds no spacing along y, so KYMAX is not tested there.
+    {"spacing_tiny_but_normal", [](auto& r) { r.KXMAX = 1e-30; }, "", nullptr},
+    {"spacing_y_unused_in_1d", [](auto& r) { r.KYMAX = 1e-40; }, "", nullptr},
     // Group 17: long runs are announced with their count.
     {"long_fixed_step",
      [](auto& r) {
