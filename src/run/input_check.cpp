@@ -24,6 +24,7 @@
 #include "run/input_check_run_length.hpp"
 #include "run/input_check_spectrum.hpp"
 #include "run/plausibility.hpp"
+#include "run/run_simulation.hpp"
 
 namespace nerix {
 namespace {
@@ -780,6 +781,27 @@ void check_fixed_time_step(const namelist_record& r) {
                    "         Typical recommended value is dt ~ Tp/100."});
 }
 
+// After group 16: the error tolerances of the adaptive integrators ("ode113", "rkf45") of the
+// time-integrated models. A tolerance event enlarges them and ends the run once either exceeds
+// max_tolerance, so a larger tolerance on input gives a run whose step control accepts errors
+// as large as the waves (the sea grows without bound and the run still ends as a success);
+// a tolerance that is not positive is no accuracy an integrator can aim at. Only the runs that
+// read them are checked: the closed-form models and the fixed-step integrator never do, and an
+// unknown integrator name is refused when the model is built.
+void check_integrator_tolerances(const namelist_record& r) {
+  const bool integrated = same_text(r.SOLVER, "HOSM") || same_text(r.SOLVER, "SecondOrderODE");
+  const bool adaptive = same_text(r.ODESOLVER, "ode113") || same_text(r.ODESOLVER, "rkf45");
+  if (!integrated || !adaptive) return;
+  auto require = [](std::string_view key, double value, std::string_view what) {
+    if (!(value > 0.0 && value <= max_tolerance))
+      refuse(key, value,
+             std::string(what) + " must be positive and at most " + free_form(max_tolerance) +
+                 ", the largest tolerance a run may reach.");
+  };
+  require("relt", r.RELT, "the relative error tolerance of the integrator");
+  require("abst", r.ABST, "the absolute error tolerance of the integrator");
+}
+
 }  // namespace
 
 void input_parameters::check() {
@@ -804,7 +826,8 @@ void input_parameters::check() {
   check_time_series_1d(r);             // 14
   check_moving_points_and_pumping(r);  // 15
   check_fixed_time_step(r);            // 16
-  check_run_length(r);                 // 17
+  check_integrator_tolerances(r);
+  check_run_length(r);  // 17
 }
 
 }  // namespace nerix

@@ -28,7 +28,6 @@ namespace {
 // looser tolerances is cut off however its runs are split. State that outlives a run.
 int tolerance_events = 0;
 constexpr int max_tolerance_events = 20;
-constexpr double max_tolerance = 0.1;
 
 // What the recorder reads of the sea state at a spatial output: the model's elevation spectra
 // and the potential at z = 0 from its kinematics, which the driver has brought to the model's

@@ -639,6 +639,33 @@ const error_case error_cases[] = {
     {"order_beyond_factorials", [](auto& r) { r.M = 171; },
      refusal("       m = 171: the expansion divides by j! for j up to m, and 170! is the largest factorial a "
              "double holds: m must not exceed 170.")},
+    // After group 16: the tolerances of the adaptive integrators, positive and at most the 0.1 at
+    // which the run ends when the integrator enlarges them.
+    {"relt_above_largest",
+     [](auto& r) {
+       r.RELT = 0.5;
+       r.ABST = 0.5;
+     },
+     refusal("       relt = 0.5: the relative error tolerance of the integrator must be positive and at most "
+             "0.1, the largest tolerance a run may reach.")},
+    {"abst_huge_second_order_ode",
+     [](auto& r) {
+       r.SOLVER = "SecondOrderODE";
+       r.M = 2;
+       r.ABST = 3.4e38;
+     },
+     refusal("       abst = 3.4E+38: the absolute error tolerance of the integrator must be positive and at most "
+             "0.1, the largest tolerance a run may reach.")},
+    {"relt_negative_rkf45",
+     [](auto& r) {
+       r.ODESOLVER = "rkf45";
+       r.RELT = -1.0;
+     },
+     refusal("       relt = -1.0: the relative error tolerance of the integrator must be positive and at most "
+             "0.1, the largest tolerance a run may reach.")},
+    {"abst_zero", [](auto& r) { r.ABST = 0.0; },
+     refusal("       abst = 0.0: the absolute error tolerance of the integrator must be positive and at most "
+             "0.1, the largest tolerance a run may reach.")},
     {"order_beyond_powers",
      [](auto& r) {
        r.M = 150;
@@ -1209,6 +1236,29 @@ const pass_case pass_cases[] = {
     // long-crested file holds no spacing along y, so KYMAX is not tested there.
     {"spacing_tiny_but_normal", [](auto& r) { r.KXMAX = 1e-30; }, "", nullptr},
     {"spacing_y_unused_in_1d", [](auto& r) { r.KYMAX = 1e-40; }, "", nullptr},
+    // After group 16: tolerances at the largest value pass, and runs that never read them (the
+    // closed-form models, the fixed-step integrator) are not tested.
+    {"tolerances_at_largest",
+     [](auto& r) {
+       r.RELT = 0.1;
+       r.ABST = 0.1;
+     },
+     "", nullptr},
+    {"tolerances_unused_linear",
+     [](auto& r) {
+       r.SOLVER = "Linear";
+       r.M = 1;
+       r.RELT = -1.0;
+       r.ABST = 3.4e38;
+     },
+     "", nullptr},
+    {"tolerances_unused_fixed_step",
+     [](auto& r) {
+       r.ODESOLVER = "rkf45_step";
+       r.DT = 0.1;
+       r.RELT = 0.5;
+     },
+     "", nullptr},
     // Group 17: long runs are announced with their count.
     {"long_fixed_step",
      [](auto& r) {
