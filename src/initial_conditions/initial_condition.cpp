@@ -188,7 +188,29 @@ spectral_initial_condition::spectral_initial_condition(const input_parameters& i
 
 spectrum2d spectral_initial_condition::spectral_amplitudes() const {
   const field2d s = amplitude_spectrum();
+  if (scaled_height_) require_height_on_grid(s);
   return random_complex_amplitudes(s, rand_amp_);
+}
+
+void spectral_initial_condition::set_scaled_height(double hs, std::string_view hs_key, std::string_view sea,
+                                                   std::string_view shape) {
+  scaled_height_ = scaled_height{hs, std::string(hs_key), std::string(sea), std::string(shape)};
+}
+
+void spectral_initial_condition::require_height_on_grid(const_field_view s) const {
+  const scaled_height& asked = *scaled_height_;
+  double variance = 0.0;
+  for (const double v : s.span()) variance += v;
+  const double hs_on_grid = 4.0 * std::sqrt(variance);
+  // Written so that a variance that is not a number fails too.
+  if (hs_on_grid >= 0.5 * asked.hs) return;
+  print_line("Error: the ", asked.sea, " has a significant wave height of ", hs_on_grid,
+             " on the grid, less than half of ", asked.hs_key, " = ", asked.hs, ".");
+  print_line(
+      "       Either the grid cannot hold the spectrum (its wavenumbers, set by KXMAX, KYMAX, NX and NY,");
+  print_line("       miss the spectral peak or resolve it too coarsely), or ", asked.shape,
+             " lies outside any sane range.");
+  error_stop();
 }
 
 double spectral_initial_condition::level_for_height(int fmt, double hs, double kp, double gamma, double g,

@@ -24,6 +24,8 @@
 /// run driver destroys it once the wave model is built.
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "input/input_parameters.hpp"
@@ -141,6 +143,12 @@ class initial_condition {
 /// from them. The JONSWAP, crossing, Torsethaugen and spectrum-file seas are of this kind.
 class spectral_initial_condition : public initial_condition {
  public:
+  /// The amplitudes of `amplitude_spectrum`. A sea scaled to a significant wave height (see
+  /// `set_scaled_height`) must keep at least half of it on the grid, 4 sqrt(sum of the variances)
+  /// >= hs/2, before any random amplitude factor: otherwise the grid cannot hold the spectrum (its
+  /// wavenumbers miss the peak or resolve it too coarsely) or a shape parameter lies so far outside
+  /// any sane range that the level found for hs leaves the grid (almost) empty, and the run ends
+  /// with lines that name both heights.
   spectrum2d spectral_amplitudes() const final;
   void initial_surface_into(field_view eta, field_view psi) const final;
   /// RAND_AMP: random amplitude factors in use.
@@ -156,8 +164,24 @@ class spectral_initial_condition : public initial_condition {
   static double level_for_height(int fmt, double hs, double kp, double gamma, double g, double h, double n,
                                  double p, std::string_view keys);
 
+  /// Declares the significant wave height `hs` that the spectrum was scaled to, for the check of
+  /// `spectral_amplitudes`; its lines name the sea (`sea`), the height's input key (`hs_key`) and
+  /// the shape parameters that could be at fault (`shape`). A sea that declares none (a spectrum
+  /// read from a file) is not checked.
+  void set_scaled_height(double hs, std::string_view hs_key, std::string_view sea, std::string_view shape);
+
  private:
+  struct scaled_height {
+    double hs;
+    std::string hs_key;
+    std::string sea;
+    std::string shape;
+  };
+  /// Ends the run when the variance per mode `s` holds less than half of the scaled height.
+  void require_height_on_grid(const_field_view s) const;
+
   bool rand_amp_;
+  std::optional<scaled_height> scaled_height_;
 };
 
 /// The initial sea state chosen by ITYPE: 1 JONSWAP (or TMA) sea, 2 state from the file INITFILE,

@@ -43,6 +43,9 @@ initial_condition_crossingjonswap::initial_condition_crossingjonswap(const input
                                "HS1, KP1, GAMMA1 and JONSWAP_FMT");
   alpha_[1] = level_for_height(jonswap_fmt(), hs_[1], kp_[1], gamma_[1], g(), h(), 5.0, 4.0,
                                "HS2, KP2, GAMMA2 and JONSWAP_FMT");
+  // The two systems together, as the input check forms the sea's height.
+  set_scaled_height(std::sqrt(hs_[0] * hs_[0] + hs_[1] * hs_[1]), "sqrt(HS1^2 + HS2^2)",
+                    "sea of two crossing JONSWAP spectra", "a peak enhancement GAMMA1 or GAMMA2");
 }
 
 field2d initial_condition_crossingjonswap::amplitude_spectrum() const {

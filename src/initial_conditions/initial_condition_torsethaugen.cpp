@@ -113,6 +113,7 @@ initial_condition_torsethaugen::initial_condition_torsethaugen(const input_param
                " has no finite wind-sea and swell parameters.");
     error_stop();
   }
+  set_scaled_height(hs, "HS", "Torsethaugen spectrum", "the spectral shape that HS and TP give");
 }
 
 field2d initial_condition_torsethaugen::amplitude_spectrum() const {

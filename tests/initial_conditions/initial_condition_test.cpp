@@ -280,14 +280,18 @@ TEST(InitialConditionFactory, EveryTypeBuildsItsState) {
     in.NML.ITYPE = c.itype;
     in.NML.INITFILE = fixture(c.file);
     in.NML.INIT_FMT = 10;
-    in.NML.KPJ = 0.4;
-    in.NML.KP1 = 0.4;
-    in.NML.KP2 = 0.6;
+    // The grid's one mode with kx > 0 lies at dkx = pi; the parametric seas peak there, so that
+    // the grid holds most of their height (the wind sea of the Torsethaugen spectrum, its swell
+    // being longer than the domain).
+    const double dkx = std::acos(-1.0);
+    in.NML.KPJ = dkx;
+    in.NML.KP1 = dkx;
+    in.NML.KP2 = dkx;
     in.NML.HS = 0.5;
-    in.NML.TP = 4.0;
+    in.NML.TP = two_pi / std::sqrt(gravity * dkx);
     in.NML.NJ = 2;
     const int nx = 4;
-    ic_setup s(in, nx, c.ny, 2.0 * std::acos(-1.0), c.ny > 1 ? 1.0 : 0.0);
+    ic_setup s(in, nx, c.ny, 2.0 * dkx, c.ny > 1 ? 1.0 : 0.0);
     std::unique_ptr<initial_condition> ic;
     {
       listing_capture quiet;  // the crossing seas' warning on a one-dimensional grid (THP1 = -22.5)

@@ -190,6 +190,49 @@ TEST(Jonswap, SpectrumThatCannotBeScaledEndsTheRun) {
   EXPECT_NE(text.find("HS, KPJ, GAMMAJ and JONSWAP_FMT"), std::string::npos) << text;
 }
 
+// A parametric sea must keep at least half of its height on the grid before any random amplitude:
+// a peak enhancement so large that the level found for the height is 0 (the variance at level 1
+// overflows) leaves an empty sea, and a grid whose largest wavenumber lies below the peak holds
+// only the spectrum's low-frequency flank. Either ends the run when the amplitudes are formed,
+// with both heights. (The grid of 1024 points up to 25.6 kp holds these seas, see above.)
+TEST(SpectralSeas, SeaThatTheGridCannotHoldEndsTheRun) {
+  struct sea_case {
+    const char* name;
+    int itype;
+    double gamma;  // GAMMAJ, GAMMA1 and GAMMA2
+    double kxmax;
+    std::string expected;
+  };
+  const sea_case cases[] = {
+      {"JONSWAP, gamma far out of range", 1, 1e308, 1.28,
+       "Error: the JONSWAP spectrum has a significant wave height of 0.0 on the grid, less than half of "
+       "HS = 2.0."},
+      {"JONSWAP, grid below the peak", 1, 3.3, 0.025, "less than half of HS = 2.0."},
+      {"crossing seas, gammas far out of range", 5, 1e308, 1.28,
+       "Error: the sea of two crossing JONSWAP spectra has a significant wave height of 0.0 on the grid, "
+       "less than half of sqrt(HS1^2 + HS2^2) = 2.8"},
+      {"Torsethaugen, grid below the peak", 4, 3.3, 0.025, "less than half of HS = 2.0."},
+  };
+  for (const sea_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    input_parameters in = make_input(-1.0);
+    in.NML.ITYPE = c.itype;
+    in.NML.KPJ = 0.05;
+    in.NML.HS = 2.0;
+    in.NML.TP = 9.0;  // kp = 0.045
+    in.NML.GAMMAJ = c.gamma;
+    in.NML.KP1 = 0.05;
+    in.NML.KP2 = 0.05;
+    in.NML.GAMMA1 = c.gamma;
+    in.NML.GAMMA2 = c.gamma;
+    ic_setup s(in, 1024, 1, c.kxmax, 0.0);
+    const std::string text =
+        listing_of_fatal([&] { make_initial_condition(s.in, s.plain, *s.fft, s.random)->initial_surface(); });
+    EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+    EXPECT_NE(text.find("Either the grid cannot hold the spectrum"), std::string::npos) << text;
+  }
+}
+
 // ---- Crossing seas ----------------------------------------------------------------------------------
 
 input_parameters crossing_input(double thp1, double thp2) {
