@@ -136,6 +136,7 @@ bool free_format_reader::next_line() {
 }
 
 void free_format_reader::begin_read() {
+  value_lines_.clear();
   need_line_ = true;
   comma_allowed_ = false;
 }
@@ -191,6 +192,7 @@ free_format_reader::token_end free_format_reader::next_token(std::string& token,
     token.assign(line_, begin, pos_ - begin);
   }
   comma_allowed_ = true;
+  value_lines_.push_back(line_number_);
   return token_end::value;
 }
 

@@ -18,6 +18,7 @@
 /// a value that is not a number, an empty value between two commas, a "/" that ends a read early)
 /// ends the run through the fatal path, with a message on the listing that names the file, the
 /// line and what was wrong.
+#include <cassert>
 #include <cstdint>
 #include <fstream>
 #include <span>
@@ -40,6 +41,12 @@ class free_format_reader {
   const std::string& path() const { return path_; }
   /// Number (from 1) of the line the reader stands on; 0 before the first read.
   int line_number() const { return line_number_; }
+  /// Number (from 1) of the line on which value `index` (from 0) of the last read stood: a read
+  /// may run over several lines, and a message about one of its values names that value's line.
+  int value_line(std::size_t index) const {
+    assert(index < value_lines_.size());
+    return value_lines_[index];
+  }
 
   /// One read of a single real.
   double read_real();
@@ -84,6 +91,7 @@ class free_format_reader {
   std::string line_;
   std::size_t pos_ = 0;
   int line_number_ = 0;
+  std::vector<int> value_lines_;  // line of each value of the current read
   std::streampos line_start_{};
   bool need_line_ = true;       // the next item is to be looked for on a new line
   bool comma_allowed_ = false;  // a comma now separates items (after a value) rather than being empty
