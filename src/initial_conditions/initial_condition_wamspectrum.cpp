@@ -22,16 +22,15 @@ constexpr int max_newton_steps = 100;
 
 // The spectrum file, read and checked: a wrong label gives the format line, data that cannot
 // describe a sea (no frequencies, frequencies not positive and increasing, negative or undefined
-// spectral values) a line naming the file; both end the run.
+// spectral values) a line naming the file and the line; both end the run.
 spectrum_file_data read_checked(const std::string& file_name, spectrum_kind kind) {
   std::optional<spectrum_file_data> data = read_spectrum_file(file_name, kind);
   if (!data) {
     print_line("Inputfile with frequency/directional spectrum has invalid format.");
     error_stop();
   }
-  const std::string problem = spectrum_file_problem(*data);
-  if (!problem.empty()) {
-    print_line("Error in the spectrum file ", file_name, ": ", problem);
+  if (const std::optional<spectrum_file_fault> fault = spectrum_file_problem(*data)) {
+    print_line("Error in the spectrum file ", file_name, ", line ", fault->line, ": ", fault->what);
     error_stop();
   }
   return std::move(*data);

@@ -25,10 +25,12 @@ std::optional<spectrum_file_data> read_spectrum_file(std::string_view path, spec
 
   if (!label_matches(reader, spectrum_label_n_freq)) return std::nullopt;
   data.n_freq = reader.read_integer();
+  data.n_freq_line = reader.line_number();
   if (data.n_freq < 1) return data;
   if (two_d) {
     if (!label_matches(reader, spectrum_label_n_dir)) return std::nullopt;
     data.n_dir = reader.read_integer();
+    data.n_dir_line = reader.line_number();
     if (data.n_dir < 1) return data;
   }
   const auto n_freq = static_cast<std::size_t>(data.n_freq);
@@ -36,33 +38,49 @@ std::optional<spectrum_file_data> read_spectrum_file(std::string_view path, spec
 
   if (!label_matches(reader, spectrum_label_freqs)) return std::nullopt;
   reader.read_reals(data.freqs, n_freq);
+  for (std::size_t j = 0; j < n_freq; ++j) data.freq_lines.push_back(reader.value_line(j));
   if (two_d) {
     if (!label_matches(reader, spectrum_label_dirs)) return std::nullopt;
     reader.read_reals(data.dirs, n_dir);
   }
   if (!label_matches(reader, spectrum_label_spectrum)) return std::nullopt;
   if (two_d) {
-    for (std::size_t j = 0; j < n_freq; ++j) reader.read_reals(data.values, n_dir);
+    for (std::size_t j = 0; j < n_freq; ++j) {
+      reader.read_reals(data.values, n_dir);
+      for (std::size_t d = 0; d < n_dir; ++d) data.value_lines.push_back(reader.value_line(d));
+    }
   } else {
     // One value per line: only the first number of each line counts.
-    for (std::size_t j = 0; j < n_freq; ++j) data.values.push_back(reader.read_real());
+    for (std::size_t j = 0; j < n_freq; ++j) {
+      data.values.push_back(reader.read_real());
+      data.value_lines.push_back(reader.value_line(0));
+    }
   }
   return data;
 }
 
-std::string spectrum_file_problem(const spectrum_file_data& data) {
-  if (data.n_freq < 1) return "the file holds no frequencies (n_freq < 1).";
+std::optional<spectrum_file_fault> spectrum_file_problem(const spectrum_file_data& data) {
+  // Data built in memory carry no lines.
+  auto line_of = [](const std::vector<int>& lines, std::size_t i) { return i < lines.size() ? lines[i] : 0; };
+  if (data.n_freq < 1)
+    return spectrum_file_fault{data.n_freq_line, "the file holds no frequencies (n_freq < 1)."};
   if (data.kind == spectrum_kind::frequency_direction && data.n_dir < 1)
-    return "the file holds no directions (n_dir < 1).";
+    return spectrum_file_fault{data.n_dir_line, "the file holds no directions (n_dir < 1)."};
   double previous = 0.0;
-  for (const double f : data.freqs) {
+  for (std::size_t j = 0; j < data.freqs.size(); ++j) {
+    const double f = data.freqs[j];
     if (!(f > previous) || !std::isfinite(f))
-      return "the frequencies must be positive, finite and strictly increasing.";
+      return spectrum_file_fault{line_of(data.freq_lines, j),
+                                 "the frequencies must be positive, finite and strictly increasing."};
     previous = f;
   }
-  for (const double s : data.values)
-    if (!(s >= 0.0) || !std::isfinite(s)) return "the spectral values must be finite and not negative.";
-  return {};
+  for (std::size_t i = 0; i < data.values.size(); ++i) {
+    const double s = data.values[i];
+    if (!(s >= 0.0) || !std::isfinite(s))
+      return spectrum_file_fault{line_of(data.value_lines, i),
+                                 "the spectral values must be finite and not negative."};
+  }
+  return std::nullopt;
 }
 
 }  // namespace nerix

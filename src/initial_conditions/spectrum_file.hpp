@@ -43,6 +43,12 @@ struct spectrum_file_data {
   /// Frequency file: S(f(j)) at [j]. Frequency-direction file: row j (S(f(j), theta(0..n_dir-1)))
   /// at [j*n_dir, (j+1)*n_dir).
   std::vector<double> values;
+  /// Lines (from 1) of the file on which the counts, each frequency and each spectral value stood
+  /// (parallel to `freqs` and `values`), for messages about them; 0 where unknown.
+  int n_freq_line = 0;
+  int n_dir_line = 0;
+  std::vector<int> freq_lines;
+  std::vector<int> value_lines;
 
   /// S(f(j), theta(d)), indices from 0 (d = 0 in a frequency file).
   double value(int j, int d = 0) const {
@@ -64,9 +70,16 @@ inline constexpr std::string_view spectrum_label_spectrum = "spectrum";
 /// fatal path with a message naming the file and the line.
 std::optional<spectrum_file_data> read_spectrum_file(std::string_view path, spectrum_kind kind);
 
-/// Why the data cannot describe a sea (no frequencies or directions, frequencies not positive,
-/// finite and strictly increasing, spectral values negative or not numbers), as one sentence;
-/// the empty text when it is usable.
-std::string spectrum_file_problem(const spectrum_file_data& data);
+/// Why spectrum-file data cannot describe a sea: one sentence, and the line of the file it concerns
+/// (0 where the data carry no lines).
+struct spectrum_file_fault {
+  int line = 0;
+  std::string what;
+};
+
+/// The first reason, in file order, why the data cannot describe a sea (no frequencies or
+/// directions, frequencies not positive, finite and strictly increasing, spectral values
+/// negative or not finite); nothing when they are usable.
+std::optional<spectrum_file_fault> spectrum_file_problem(const spectrum_file_data& data);
 
 }  // namespace nerix

@@ -307,10 +307,11 @@ std::optional<double> initial_spectrum_file(namelist_record& r) {
         {"Warning:", "       For itype=3 (read spectrum from file), Tp is calculated from spectrum.",
          "       Tz, Tp and kpJ in inputfile are therefore ignored."});
   spectrum_periods periods;
+  const spectrum_sea_scales scales{r.G, r.H, r.RAND_AMP};
   if (r.NDIM == 1) {
-    periods = read_spectrum_1d(r.INITFILE);
+    periods = read_spectrum_1d(r.INITFILE, scales);
   } else if (r.NDIM == 2) {
-    periods = read_spectrum_2d(r.INITFILE);
+    periods = read_spectrum_2d(r.INITFILE, scales);
   } else {
     return std::nullopt;  // group 10 rejects the dimension
   }

@@ -12,14 +12,24 @@ struct spectrum_periods {
   double shortest = 0.0;
 };
 
-/// Reads a frequency spectrum file. A wrong label, or a file that cannot describe a sea (no
-/// frequencies, frequencies not positive and strictly increasing, negative values), ends the run
-/// with an input-check error block; a missing or unreadable file ends it through the fatal path
-/// with a message naming the file and line.
-spectrum_periods read_spectrum_1d(std::string_view file);
+/// What the bound on the wave amplitudes of a spectrum file takes from the input: gravity `G`
+/// (m/s^2, positive), depth `H` (m; <= 0 infinite) and `RAND_AMP` (random amplitude factors).
+struct spectrum_sea_scales {
+  double g = 9.81;
+  double h = -1.0;
+  bool rand_amp = false;
+};
+
+/// Reads a frequency spectrum file. A wrong label, a file that cannot describe a sea (no
+/// frequencies, frequencies not positive and strictly increasing, values negative or not
+/// finite), or a value whose wave amplitudes would lie beyond the range of the 4-byte reals of
+/// the SWD file on any grid the check accepts, ends the run with an input-check error block (all
+/// but the label naming the file and the line); a missing or unreadable file ends it through the
+/// fatal path with a message naming the file and line.
+spectrum_periods read_spectrum_1d(std::string_view file, const spectrum_sea_scales& scales);
 
 /// The same for a frequency-direction spectrum file; the peak is taken from the plain sums of the
 /// rows (directions unweighted).
-spectrum_periods read_spectrum_2d(std::string_view file);
+spectrum_periods read_spectrum_2d(std::string_view file, const spectrum_sea_scales& scales);
 
 }  // namespace nerix

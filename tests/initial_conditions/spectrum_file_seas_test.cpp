@@ -97,7 +97,7 @@ TEST(FrequencySpectrumSea, FilesThatCannotDescribeASeaEndTheRun) {
   ic_setup s(file_input("freq_1d_negative.dat"), 16, 1, 8.0, 0.0);
   const initial_condition_wamspectrum_1d negative(s.in, s.plain, *s.fft, s.random);
   std::string text = listing_of_fatal([&] { negative.amplitude_spectrum(); });
-  EXPECT_NE(text.find("Error in the spectrum file " + fixture("freq_1d_negative.dat") + ":"),
+  EXPECT_NE(text.find("Error in the spectrum file " + fixture("freq_1d_negative.dat") + ", line 7:"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("not negative"), std::string::npos) << text;

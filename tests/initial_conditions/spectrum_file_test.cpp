@@ -24,7 +24,10 @@ TEST(SpectrumFile, FrequencyFile) {
   // Only the first number of each line after "spectrum" counts; blank lines are passed over.
   EXPECT_EQ(data->values, (std::vector<double>{0.1, 2.0, 3.5, 1.0, 0.2}));
   EXPECT_TRUE(data->dirs.empty());
-  EXPECT_EQ(spectrum_file_problem(*data), "");
+  EXPECT_FALSE(spectrum_file_problem(*data));
+  // Each value's own line, for the messages about it.
+  EXPECT_EQ(data->freq_lines, (std::vector<int>{5, 5, 6, 6, 7}));
+  EXPECT_EQ(data->value_lines, (std::vector<int>{9, 10, 11, 13, 14}));
 }
 
 TEST(SpectrumFile, FrequencyDirectionFile) {
@@ -37,6 +40,7 @@ TEST(SpectrumFile, FrequencyDirectionFile) {
   EXPECT_EQ(data->values, (std::vector<double>{0.0, 0.1, 0.2, 0.0, 1.0, 2.0, 0.5, 0.0, 0.3, 0.3, 0.3, 0.3}));
   EXPECT_EQ(data->value(1, 1), 2.0);
   EXPECT_EQ(data->value(2, 3), 0.3);
+  EXPECT_EQ(data->value_lines, (std::vector<int>{10, 10, 11, 11, 12, 12, 12, 12, 13, 13, 13, 13}));
 }
 
 TEST(SpectrumFile, WrongLabelsAreNoMatch) {
@@ -66,26 +70,33 @@ TEST(SpectrumFile, ProblemsThatCannotDescribeASea) {
   auto file = [](int n_freq, std::vector<double> freqs, std::vector<double> values) {
     spectrum_file_data d;
     d.n_freq = n_freq;
+    d.n_freq_line = 2;
     d.freqs = std::move(freqs);
+    d.freq_lines = {4, 5};
     d.values = std::move(values);
+    d.value_lines = {7, 8};
     return d;
   };
-  EXPECT_EQ(spectrum_file_problem(file(0, {}, {})), "the file holds no frequencies (n_freq < 1).");
-  EXPECT_EQ(spectrum_file_problem(file(-3, {}, {})), "the file holds no frequencies (n_freq < 1).");
+  auto fault = [](const spectrum_file_data& d) {
+    const auto f = spectrum_file_problem(d);
+    return f ? std::to_string(f->line) + ": " + f->what : std::string("none");
+  };
+  EXPECT_EQ(fault(file(0, {}, {})), "2: the file holds no frequencies (n_freq < 1).");
+  EXPECT_EQ(fault(file(-3, {}, {})), "2: the file holds no frequencies (n_freq < 1).");
   const std::string bad_freqs = "the frequencies must be positive, finite and strictly increasing.";
-  EXPECT_EQ(spectrum_file_problem(file(2, {0.0, 0.1}, {1, 1})), bad_freqs);
-  EXPECT_EQ(spectrum_file_problem(file(2, {0.1, 0.1}, {1, 1})), bad_freqs);
-  EXPECT_EQ(spectrum_file_problem(file(2, {0.2, 0.1}, {1, 1})), bad_freqs);
-  EXPECT_EQ(spectrum_file_problem(file(2, {0.1, std::numeric_limits<double>::infinity()}, {1, 1})),
-            bad_freqs);
-  EXPECT_EQ(spectrum_file_problem(file(2, {0.1, 0.2}, {1, -1e-9})),
-            "the spectral values must be finite and not negative.");
-  EXPECT_EQ(spectrum_file_problem(file(2, {0.1, 0.2}, {0, std::nan("")})),
-            "the spectral values must be finite and not negative.");
-  EXPECT_EQ(spectrum_file_problem(file(2, {0.1, 0.2}, {0, 0})), "");
+  EXPECT_EQ(fault(file(2, {0.0, 0.1}, {1, 1})), "4: " + bad_freqs);
+  EXPECT_EQ(fault(file(2, {0.1, 0.1}, {1, 1})), "5: " + bad_freqs);
+  EXPECT_EQ(fault(file(2, {0.2, 0.1}, {1, 1})), "5: " + bad_freqs);
+  EXPECT_EQ(fault(file(2, {0.1, std::numeric_limits<double>::infinity()}, {1, 1})), "5: " + bad_freqs);
+  const std::string bad_values = "the spectral values must be finite and not negative.";
+  EXPECT_EQ(fault(file(2, {0.1, 0.2}, {1, -1e-9})), "8: " + bad_values);
+  EXPECT_EQ(fault(file(2, {0.1, 0.2}, {0, std::nan("")})), "8: " + bad_values);
+  EXPECT_EQ(fault(file(2, {0.1, 0.2}, {std::numeric_limits<double>::infinity(), 0})), "7: " + bad_values);
+  EXPECT_EQ(fault(file(2, {0.1, 0.2}, {0, 0})), "none");
   spectrum_file_data two_d = file(1, {0.1}, {});
   two_d.kind = spectrum_kind::frequency_direction;
-  EXPECT_EQ(spectrum_file_problem(two_d), "the file holds no directions (n_dir < 1).");
+  two_d.n_dir_line = 3;
+  EXPECT_EQ(fault(two_d), "3: the file holds no directions (n_dir < 1).");
 }
 
 TEST(SpectrumFile, CountBelowOneStopsTheReading) {

@@ -105,14 +105,15 @@ std::string block(std::string_view header, std::initializer_list<std::string_vie
 }
 
 // A one-dimensional spectrum file (ITYPE 3) that the check refuses for the reason `why`.
-error_case spectrum_file_refused(const char* name, const std::string& file, const std::string& why) {
+error_case spectrum_file_refused(const char* name, const std::string& file, int line,
+                                 const std::string& why) {
   return {name,
           [file](namelist_record& r) {
             r.ITYPE = 3;
             r.TP = -1.0;
             r.INITFILE = fixture(file);
           },
-          refusal("       initfile = " + fixture(file) + ": " + why)};
+          refusal("       initfile = " + fixture(file) + ", line " + std::to_string(line) + ": " + why)};
 }
 
 const error_case error_cases[] = {
@@ -266,13 +267,12 @@ const error_case error_cases[] = {
      },
      block(inconsistent, {"       Inputfile with frequency/directional spectrum has invalid format."},
            combination)},
-    spectrum_file_refused("spectrum_decreasing", "freq_decreasing.dat",
+    spectrum_file_refused("spectrum_decreasing", "freq_decreasing.dat", 4,
                           "the frequencies must be positive, finite and strictly increasing."),
-    spectrum_file_refused(
-        "spectrum_huge_values", "freq_huge_values.dat",
-        "the spectral values are too large: the significant wave height they give is beyond "
-        "the range of the 4-byte reals of the SWD file."),
-    spectrum_file_refused("spectrum_empty", "freq_zero_count.dat",
+    spectrum_file_refused("spectrum_huge_values", "freq_huge_values.dat", 6,
+                          "the spectral value 1E+160 gives wave amplitudes beyond the range of the 4-byte "
+                          "reals of the SWD file."),
+    spectrum_file_refused("spectrum_empty", "freq_zero_count.dat", 2,
                           "the file holds no frequencies (n_freq < 1)."),
     {"torsethaugen_tp",
      [](auto& r) {
