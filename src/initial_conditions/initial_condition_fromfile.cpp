@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "framework/text.hpp"
+#include "numerics/finite.hpp"
 #include "numerics/free_format.hpp"
 
 namespace nerix {
@@ -31,18 +34,64 @@ constexpr std::string_view kxky_outside =
 // Nearest whole number, halves away from zero (as the value plus or minus one half, truncated).
 double nearest_whole(double v) { return v >= 0.0 ? std::trunc(v + 0.5) : std::trunc(v - 0.5); }
 
-[[noreturn]] void outside_grid(std::string_view line) {
+// After a grid-mismatch message about a record just read from a file (`record`, null for a
+// position or wavenumber given otherwise): the file and the line of the record's first value.
+void print_place(const free_format_reader* record) {
+  if (record != nullptr)
+    print_line("In the initial-condition file ", record->path(), ", line ", record->value_line(0), ".");
+}
+
+[[noreturn]] void outside_grid(std::string_view line, const free_format_reader* record) {
   print_line(line);
+  print_place(record);
   error_stop();
 }
 
 [[noreturn]] void mismatch_report(double first, double first_node, double second, double second_node,
-                                  std::string_view line) {
+                                  std::string_view line, const free_format_reader* record) {
   print_line("Inconsistent grid and inputfile:");
   print_line(first, " VS ", first_node);
   print_line(second, " VS ", second_node);
   print_line(line);
+  print_place(record);
   error_stop();
+}
+
+// The items back to back, in the free numeric format of the listing.
+template <class... Items>
+std::string text(const Items&... items) {
+  return free_line(items...).substr(1);
+}
+
+[[noreturn]] void refuse_value(const free_format_reader& reader, std::size_t index, const std::string& what) {
+  print_line("Error in the initial-condition file ", reader.path(), ", line ", reader.value_line(index), ": ",
+             what);
+  error_stop();
+}
+
+constexpr const char* not_finite = " is not a finite number.";
+constexpr const char* beyond_swd = " is beyond the range of the 4-byte reals of the SWD file.";
+
+// Why a value of the state that the run carries and the SWD file stores as a 4-byte real (an
+// elevation, a potential, a spectral coefficient, a wave amplitude) cannot be used, as the end of
+// a sentence; null when it can.
+const char* storable_problem(double value) {
+  if (!std::isfinite(value)) return not_finite;
+  if (!fits_binary32(value)) return beyond_swd;
+  return nullptr;
+}
+
+std::string at_xy(double x, double y) { return text(" at x = ", x, ", y = ", y); }
+std::string at_kxky(double kx, double ky) { return text(" at kx = ", kx, ", ky = ", ky); }
+
+// The coefficients of a half-spectrum record (kx, ky, Re, Im, ...) from column `first` on.
+void require_storable_coefficient(const free_format_reader& reader, std::span<const double> r,
+                                  std::size_t first, std::string_view spectrum) {
+  for (const std::size_t i : {first, first + 1})
+    if (const char* why = storable_problem(r[i]))
+      refuse_value(reader, i,
+                   text(i == first ? "the real part of the " : "the imaginary part of the ", spectrum, " ",
+                        r[i], at_kxky(r[0], r[1]), why));
 }
 
 // Passes over the lines at the head of the file whose first item begins with "!", leaving the
@@ -101,20 +150,30 @@ void initial_condition_fromfile::unknown_layout() {
 // ---- Grid nodes ---------------------------------------------------------------------------------
 
 std::pair<int, int> initial_condition_fromfile::grid_index_xy(double x, double y) const {
-  const grid& gr = plain_grid();
-  const double m = nearest_whole(x / gr.dx);
-  const double n = nearest_whole(y / gr.dy);
-  // The comparisons are written so that a position that is not a number fails them.
-  if (!(m >= 0.0 && m < gr.nx && n >= 0.0 && n < gr.ny)) outside_grid(xy_outside);
-  const double node_x = m * gr.dx;
-  const double node_y = n * gr.dy;
-  if (std::abs(x - node_x) > node_tolerance || std::abs(y - node_y) > node_tolerance)
-    mismatch_report(x, node_x, y, node_y, xy_outside);
-  return {static_cast<int>(m), static_cast<int>(n)};
+  return index_xy(x, y, nullptr);
 }
 
 std::pair<int, int> initial_condition_fromfile::grid_index_kxky(double kx, double ky,
                                                                 bool half_layout) const {
+  return index_kxky(kx, ky, half_layout, nullptr);
+}
+
+std::pair<int, int> initial_condition_fromfile::index_xy(double x, double y,
+                                                         const free_format_reader* record) const {
+  const grid& gr = plain_grid();
+  const double m = nearest_whole(x / gr.dx);
+  const double n = nearest_whole(y / gr.dy);
+  // The comparisons are written so that a position that is not a number fails them.
+  if (!(m >= 0.0 && m < gr.nx && n >= 0.0 && n < gr.ny)) outside_grid(xy_outside, record);
+  const double node_x = m * gr.dx;
+  const double node_y = n * gr.dy;
+  if (std::abs(x - node_x) > node_tolerance || std::abs(y - node_y) > node_tolerance)
+    mismatch_report(x, node_x, y, node_y, xy_outside, record);
+  return {static_cast<int>(m), static_cast<int>(n)};
+}
+
+std::pair<int, int> initial_condition_fromfile::index_kxky(double kx, double ky, bool half_layout,
+                                                           const free_format_reader* record) const {
   const grid& gr = plain_grid();
   const double m = nearest_whole(kx / gr.dkx);
   const double n = nearest_whole(ky / gr.dky);
@@ -122,17 +181,22 @@ std::pair<int, int> initial_condition_fromfile::grid_index_kxky(double kx, doubl
   // even); the half layout holds no negative kx. Anything else would alias or miss the arrays.
   const double m_low = half_layout ? 0.0 : -(gr.nx / 2);
   const double n_low = -(gr.ny / 2);
-  if (!(m >= m_low && m <= gr.nx / 2 && n >= n_low && n <= gr.ny / 2)) outside_grid(kxky_outside);
+  if (!(m >= m_low && m <= gr.nx / 2 && n >= n_low && n <= gr.ny / 2)) outside_grid(kxky_outside, record);
   const double node_kx = m * gr.dkx;
   const double node_ky = n * gr.dky;
   if (std::abs(kx - node_kx) > node_tolerance || std::abs(ky - node_ky) > node_tolerance)
-    mismatch_report(kx, node_kx, ky, node_ky, kxky_outside);
+    mismatch_report(kx, node_kx, ky, node_ky, kxky_outside, record);
   const int ix = static_cast<int>(m);
   const int iy = static_cast<int>(n);
   return {ix < 0 ? ix + gr.nx : ix, iy < 0 ? iy + gr.ny : iy};
 }
 
 // ---- Reading the layouts ------------------------------------------------------------------------
+//
+// Every value is checked as it is read, so that a file that cannot give a state ends the run
+// naming its line before any output exists: positions and wavenumbers must name grid nodes, and
+// the values of the state must be finite and, being what the SWD file stores as 4-byte reals (or
+// giving it directly), within their range.
 
 void initial_condition_fromfile::read_fields(field_view eta, field_view psi) const {
   const grid& gr = plain_grid();
@@ -143,7 +207,11 @@ void initial_condition_fromfile::read_fields(field_view eta, field_view psi) con
   std::array<double, 4> r{};
   for (int m = 0; m < gr.nxny; ++m) {
     reader.read_reals(r);
-    const auto [ix, iy] = grid_index_xy(r[0], r[1]);
+    const auto [ix, iy] = index_xy(r[0], r[1], &reader);
+    if (const char* why = storable_problem(r[2]))
+      refuse_value(reader, 2, text("the elevation ", r[2], at_xy(r[0], r[1]), why));
+    if (const char* why = storable_problem(r[3]))
+      refuse_value(reader, 3, text("the surface potential ", r[3], at_xy(r[0], r[1]), why));
     eta(ix, iy) = r[2];
     psi(ix, iy) = r[3];
   }
@@ -159,7 +227,9 @@ void initial_condition_fromfile::read_half_spectra(field_view eta, field_view ps
     std::array<double, 6> r{};
     for (int m = 0; m < gr.nxh * gr.ny; ++m) {
       reader.read_reals(r);
-      const auto [ix, iy] = grid_index_kxky(r[0], r[1], true);
+      const auto [ix, iy] = index_kxky(r[0], r[1], true, &reader);
+      require_storable_coefficient(reader, r, 2, "elevation spectrum");
+      require_storable_coefficient(reader, r, 4, "surface-potential spectrum");
       eta_hat(ix, iy) = complex(r[2], r[3]);
       psi_hat(ix, iy) = complex(r[4], r[5]);
     }
@@ -177,7 +247,8 @@ field2d initial_condition_fromfile::read_elevation_spectrum() const {
     std::array<double, 4> r{};
     for (int m = 0; m < gr.nxh * gr.ny; ++m) {
       reader.read_reals(r);
-      const auto [ix, iy] = grid_index_kxky(r[0], r[1], true);
+      const auto [ix, iy] = index_kxky(r[0], r[1], true, &reader);
+      require_storable_coefficient(reader, r, 2, "elevation spectrum");
       eta_hat(ix, iy) = complex(r[2], r[3]);
     }
   }
@@ -194,7 +265,9 @@ field2d initial_condition_fromfile::read_elevation() const {
   std::array<double, 3> r{};
   for (int m = 0; m < gr.nxny; ++m) {
     reader.read_reals(r);
-    const auto [ix, iy] = grid_index_xy(r[0], r[1]);
+    const auto [ix, iy] = index_xy(r[0], r[1], &reader);
+    if (const char* why = storable_problem(r[2]))
+      refuse_value(reader, 2, text("the elevation ", r[2], at_xy(r[0], r[1]), why));
     eta(ix, iy) = r[2];
   }
   return eta;
@@ -202,13 +275,17 @@ field2d initial_condition_fromfile::read_elevation() const {
 
 field2d initial_condition_fromfile::read_variances() const {
   const grid& gr = plain_grid();
+  // A mode of variance S gets the elevation amplitude r sqrt(2 S), with the random factor
+  // r = sqrt(-ln(1 - u)) <= sqrt(52 ln 2) (the deviates are multiples of 2^-52) when the
+  // amplitudes are random, else r = 1.
+  const double r_max = rand_amp_ ? std::sqrt(52.0 * std::numbers::ln2) : 1.0;
   field2d s(gr.nx, gr.ny);
   free_format_reader reader(file_name_);
   skip_leading_comments(reader);
   std::array<double, 3> r{};
   for (int m = 0; m < gr.nxny; ++m) {
     reader.read_reals(r);
-    const auto [ix, iy] = grid_index_kxky(r[0], r[1], false);
+    const auto [ix, iy] = index_kxky(r[0], r[1], false, &reader);
     if (!(r[2] >= 0.0)) {
       // A variance is a mean square: a negative one has no amplitude.
       print_line("Error in the initial-condition file ", file_name_, ", line ", reader.line_number(),
@@ -216,6 +293,12 @@ field2d initial_condition_fromfile::read_variances() const {
                  " is negative or not a number.");
       error_stop();
     }
+    if (!std::isfinite(r[2]))
+      refuse_value(reader, 2, text("the variance ", r[2], at_kxky(r[0], r[1]), not_finite));
+    if (!fits_binary32(r_max * std::sqrt(2.0 * r[2])))
+      refuse_value(reader, 2,
+                   text("the variance ", r[2], at_kxky(r[0], r[1]),
+                        " gives a wave amplitude beyond the range of the 4-byte reals of the SWD file."));
     s(ix, iy) = r[2];
   }
   return s;
@@ -229,16 +312,62 @@ field2d initial_condition_fromfile::sum_components() const {
   // A count below 1 means no components: the elevation is 0.
   const std::size_t n = static_cast<std::size_t>(std::max(reader.read_integer(), 0));
   const double t = reader.read_real();
-  std::vector<double> x(static_cast<std::size_t>(gr.nx));
-  std::vector<double> y(static_cast<std::size_t>(gr.ny), 0.0);
-  reader.read_reals(x);
-  if (two_d) reader.read_reals(y);
-  std::vector<double> a, b, omega, kx, ky;
-  reader.read_reals(a, n);
-  reader.read_reals(b, n);
-  reader.read_reals(omega, n);
-  reader.read_reals(kx, n);
-  if (two_d) reader.read_reals(ky, n);
+  if (!std::isfinite(t)) refuse_value(reader, 0, text("the time ", t, not_finite));
+  std::vector<double> x, y, a, b, omega, kx, ky;
+  std::vector<int> a_lines, omega_lines, kx_lines, ky_lines;
+  // Each item is one read of `count` values, checked before the next read moves on: amplitudes
+  // (`stored`) as values of the state, the others for finiteness. `of` names what a value
+  // belongs to: "wave component", "grid column", "grid row".
+  auto read_item = [&](std::vector<double>& values, std::size_t count, std::string_view name,
+                       std::string_view of, bool stored, std::vector<int>* lines = nullptr) {
+    reader.read_reals(values, count);
+    for (std::size_t q = 0; q < count; ++q) {
+      if (const char* why =
+              stored ? storable_problem(values[q]) : (std::isfinite(values[q]) ? nullptr : not_finite))
+        refuse_value(reader, q,
+                     text(name, " ", values[q], " of ", of, " ", static_cast<long long>(q + 1), why));
+      if (lines != nullptr) lines->push_back(reader.value_line(q));
+    }
+  };
+  read_item(x, static_cast<std::size_t>(gr.nx), "the x coordinate", "grid column", false);
+  if (two_d)
+    read_item(y, static_cast<std::size_t>(gr.ny), "the y coordinate", "grid row", false);
+  else
+    y.assign(1, 0.0);
+  read_item(a, n, "the real part", "wave component", true, &a_lines);
+  read_item(b, n, "the imaginary part", "wave component", true);
+  read_item(omega, n, "the angular frequency", "wave component", false, &omega_lines);
+  read_item(kx, n, two_d ? "the x wavenumber" : "the wavenumber", "wave component", false, &kx_lines);
+  if (two_d) read_item(ky, n, "the y wavenumber", "wave component", false, &ky_lines);
+
+  // The elevation is at most the sum of the amplitudes |a + i b|, and each term needs a finite
+  // phase kx x + ky y - omega t at the file's coordinates: a file that breaks either is refused
+  // at the line of the component's amplitude, wavenumber or frequency.
+  double x_max = 0.0, y_max = 0.0;
+  for (const double v : x) x_max = std::max(x_max, std::abs(v));
+  for (const double v : y) y_max = std::max(y_max, std::abs(v));
+  double amplitude_sum = 0.0;
+  for (std::size_t q = 0; q < n; ++q) {
+    amplitude_sum += std::hypot(a[q], b[q]);
+    if (!fits_binary32(amplitude_sum)) {
+      print_line("Error in the initial-condition file ", file_name_, ", line ", a_lines[q],
+                 ": the amplitudes |a + i b| of wave components 1 to ", static_cast<long long>(q + 1),
+                 " add up beyond the range of the 4-byte reals of the SWD file.");
+      error_stop();
+    }
+    const double time_phase = std::abs(omega[q] * t);
+    const double x_phase = std::abs(kx[q]) * x_max;
+    const double y_phase = two_d ? std::abs(ky[q]) * y_max : 0.0;
+    if (!std::isfinite(time_phase + x_phase + y_phase)) {
+      const int line = !std::isfinite(time_phase) ? omega_lines[q]
+                       : !std::isfinite(y_phase)  ? ky_lines[q]
+                                                  : kx_lines[q];
+      print_line("Error in the initial-condition file ", file_name_, ", line ", line,
+                 ": the phase of wave component ", static_cast<long long>(q + 1),
+                 " is not finite at the file's coordinates and time.");
+      error_stop();
+    }
+  }
 
   // Component c exp(i(k.x - omega t)), c = a + i b, its time factor formed once.
   std::vector<complex> c(n);

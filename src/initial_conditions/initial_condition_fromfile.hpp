@@ -23,12 +23,21 @@
 /// wavenumbers must lie on a node of the plain grid within 9.999999747378752e-6; grid points
 /// or modes that no record names are 0. When only the elevation is given (1, 11, 31), the waves
 /// are taken to travel towards kx >= 0 (`initial_condition::field_to_amplitudes`).
+///
+/// Every value is checked as it is read, and a file that fails ends the run naming the file and
+/// the line, before the run has created any output file: a position or wavenumber off the grid
+/// (the grid-mismatch messages, followed by the file and line), and a value that is not finite.
+/// Elevations, potentials, spectral coefficients and wave amplitudes, which the SWD file stores
+/// as 4-byte reals (or, for a variance, the amplitude it gives), must also lie within their
+/// range, and so must the sum of the amplitudes of the wave components of layout 31.
 #include <string>
 #include <utility>
 
 #include "initial_conditions/initial_condition.hpp"
 
 namespace nerix {
+
+class free_format_reader;
 
 /// The state read from the initial-state file; each operation reads the file afresh.
 class initial_condition_fromfile final : public initial_condition {
@@ -38,7 +47,8 @@ class initial_condition_fromfile final : public initial_condition {
   initial_condition_fromfile(const input_parameters& input, const grid& plain, fft_layer& fft,
                              random_stream& random);
 
-  /// Layout 20: the file's variances (negative ones end the run naming the file). Other layouts:
+  /// Layout 20: the file's variances (negative ones, and those that are not finite or give an
+  /// amplitude beyond the 4-byte reals, end the run naming the file and line). Other layouts:
   /// 2 (|a| sqrt(omega/2g))^2 of `spectral_amplitudes`.
   field2d amplitude_spectrum() const override;
   /// Layouts 0, 10: split of the fields into travelling waves (`surface_to_amplitudes`); 1, 11,
@@ -67,6 +77,11 @@ class initial_condition_fromfile final : public initial_condition {
   enum class layout { half_spectra, elevation_spectrum, fields, elevation, variance, components, unknown };
 
   [[noreturn]] static void unknown_layout();
+  // grid_index_xy and grid_index_kxky for the record `record` has just read (null: no file), whose
+  // file and line the mismatch messages then name.
+  std::pair<int, int> index_xy(double x, double y, const free_format_reader* record) const;
+  std::pair<int, int> index_kxky(double kx, double ky, bool half_layout,
+                                 const free_format_reader* record) const;
   void read_fields(field_view eta, field_view psi) const;        // layout 10
   void read_half_spectra(field_view eta, field_view psi) const;  // layout 0
   field2d read_elevation_spectrum() const;                       // layout 1, as a field

@@ -219,18 +219,25 @@ const std::string kxky_line =
     " The grid (kx,ky) in the initial-condition file does not correspond to HOSM grid for the given namelist "
     "input.\n";
 
-// A record off its node: the four-line report, read from a file.
+// The line after a report about a record read from a file: the file and the record's line.
+std::string place_line(const std::string& file, int line) {
+  return " In the initial-condition file " + fixture(file) + ", line " + std::to_string(line) + ".\n";
+}
+
+// A record off its node: the four-line report, read from a file, then its file and line.
 TEST(StateFromFile, MismatchReportFromAFile) {
   ic_setup s = grid_4(state_input("state_fmt11_mismatch.dat", 11));
   const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
   EXPECT_EQ(listing_of_fatal([&] { ic.initial_surface(); }),
-            " Inconsistent grid and inputfile:\n 1.3 VS 1.5\n 0.0 VS 0.0\n" + xy_line);
+            " Inconsistent grid and inputfile:\n 1.3 VS 1.5\n 0.0 VS 0.0\n" + xy_line +
+                place_line("state_fmt11_mismatch.dat", 4));
 }
 
 TEST(StateFromFile, NegativeKxInAHalfLayoutEndsTheRun) {
   ic_setup s = grid_4x3_unit_dk(state_input("state_fmt1_negative_kx.dat", 1));
   const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
-  EXPECT_EQ(listing_of_fatal([&] { ic.spectral_amplitudes(); }), kxky_line);
+  EXPECT_EQ(listing_of_fatal([&] { ic.spectral_amplitudes(); }),
+            kxky_line + place_line("state_fmt1_negative_kx.dat", 6));
 }
 
 // Positions: on the node within 1e-5, else the report; below the first node or beyond the last
