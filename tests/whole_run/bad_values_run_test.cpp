@@ -1,0 +1,188 @@
+// Whole runs whose initial-state file or spectrum file holds one value the run cannot carry or
+// the SWD file cannot store (not a number, infinite, or beyond the range of its 4-byte reals):
+// the run is refused as the file is read, naming the file and the line, and the result of an
+// earlier run of the same name stays as it was.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "common/program_run.hpp"
+
+namespace nerix::test {
+namespace {
+
+using testing::read_file;
+using testing::scratch_dir;
+using testing::write_file;
+
+// The grid of every state file here: 8 points over 8 m, dx = 1 m, dk = pi/4 rad/m.
+constexpr int nx = 8;
+constexpr double dk = std::numbers::pi / 4.0;
+
+// Nine digits: wavenumbers fall on their nodes well within the 1e-5 the reader allows.
+std::string number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.9g", v);
+  return text;
+}
+
+// The lines of a state file after its comment line; record `bad_record` (from 0) gets `bad` in
+// place of its value in column `bad_column`.
+std::string state_file(int init_fmt, int bad_record = -1, int bad_column = 0, const std::string& bad = "") {
+  std::vector<std::vector<std::string>> records;
+  const double a = 0.1;
+  switch (init_fmt) {
+    case 10:
+    case 11:
+      for (int i = 0; i < nx; ++i) {
+        records.push_back({number(i), "0", number(a * std::cos(2.0 * std::numbers::pi * i / nx))});
+        if (init_fmt == 10) records.back().push_back("0");
+      }
+      break;
+    case 0:
+    case 1:
+      for (int m = 0; m <= nx / 2; ++m) {
+        records.push_back({number(m * dk), "0", m == 1 ? "0.05" : "0", "0"});
+        if (init_fmt == 0) records.back().insert(records.back().end(), {"0", m == 1 ? "-0.2" : "0"});
+      }
+      break;
+    case 20:
+      for (int i = 0; i < nx; ++i) {
+        const int m = i <= nx / 2 ? i : i - nx;  // transform order
+        records.push_back({number(m * dk), "0", m == 1 ? "0.005" : "0"});
+      }
+      break;
+    case 31: {
+      // One wave component along x on its own line of each item: count, time, x(1..8), a, b,
+      // omega, k.
+      std::vector<std::string> x;
+      for (int i = 0; i < nx; ++i) x.push_back(number(i));
+      records = {{"1"}, {"0.0"}, x, {"0.1"}, {"0.0"}, {number(std::sqrt(9.81 * dk))}, {number(dk)}};
+      break;
+    }
+  }
+  if (bad_record >= 0)
+    records[static_cast<std::size_t>(bad_record)][static_cast<std::size_t>(bad_column)] = bad;
+  std::string text = "! initial state for the test\n";
+  for (const auto& r : records) {
+    for (const std::string& v : r) text += v + " ";
+    text += "\n";
+  }
+  return text;
+}
+
+std::string state_keys(int init_fmt) {
+  return "  SOLVER = 'Linear'\n  M = 1\n  ITYPE = 2\n  INIT_FMT = " + std::to_string(init_fmt) +
+         "\n  INITFILE = 'state.dat'\n  NDIM = 1\n  NX = 8\n  XDOM = 8.0\n  KXMAX = 0.0\n";
+}
+
+// Spectrum files of three frequencies; `bad` replaces the value of the middle frequency (and,
+// in the frequency-direction file, its first direction).
+std::string spectrum_1d(const std::string& bad = "0.5") {
+  return "n_freq\n3\nfreqs\n0.1 0.2 0.3\nspectrum\n0.1\n" + bad + "\n0.2\n";
+}
+std::string spectrum_2d(const std::string& bad = "0.5") {
+  return "n_freq\n3\nn_dir\n4\nfreqs\n0.1 0.2 0.3\ndirs\n0 90 180 270\nspectrum\n0.1 0.05 0.0 0.05\n" + bad +
+         " 0.2 0.0 0.2\n0.2 0.1 0.0 0.1\n";
+}
+
+std::string spectrum_keys(int ndim) {
+  return "  SOLVER = 'Linear'\n  M = 1\n  ITYPE = 3\n  INITFILE = 'sea.spc'\n  NDIM = " +
+         std::to_string(ndim) + "\n  NX = 8\n  NY = 8\n";
+}
+
+struct bad_value_case {
+  const char* name;
+  std::string keys;     // the namelist keys that select the file
+  std::string file;     // its name beside the input
+  std::string good;     // the file of the earlier run
+  std::string bad;      // the same file with the bad value
+  std::string refusal;  // the line that must stand on the listing
+};
+
+std::string state_error(int line, const std::string& what) {
+  return " Error in the initial-condition file state.dat, line " + std::to_string(line) + ": " + what;
+}
+std::string spectrum_error(int line, const std::string& what) {
+  return "        initfile = sea.spc, line " + std::to_string(line) + ": " + what +
+         "\n Illegal value in input file.\n";
+}
+const std::string beyond = " is beyond the range of the 4-byte reals of the SWD file.";
+const std::string not_finite = " is not a finite number.";
+
+TEST(BadValuesInDataFiles, RefusedAsReadNamingFileAndLineAndTheEarlierResultStays) {
+  // Records start on line 2 (line 1 is the comment).
+  const bad_value_case cases[] = {
+      {"layout 10, elevation NaN", state_keys(10), "state.dat", state_file(10), state_file(10, 2, 2, "nan"),
+       state_error(4, "the elevation NaN at x = 2.0, y = 0.0" + not_finite)},
+      {"layout 10, elevation infinite", state_keys(10), "state.dat", state_file(10),
+       state_file(10, 2, 2, "-inf"),
+       state_error(4, "the elevation -Infinity at x = 2.0, y = 0.0" + not_finite)},
+      {"layout 10, elevation whose square overflows", state_keys(10), "state.dat", state_file(10),
+       state_file(10, 2, 2, "1e300"), state_error(4, "the elevation 1E+300 at x = 2.0, y = 0.0" + beyond)},
+      {"layout 10, elevation beyond 4-byte reals", state_keys(10), "state.dat", state_file(10),
+       state_file(10, 2, 2, "1e39"), state_error(4, "the elevation 1E+39 at x = 2.0, y = 0.0" + beyond)},
+      {"layout 10, potential NaN", state_keys(10), "state.dat", state_file(10), state_file(10, 7, 3, "nan"),
+       state_error(9, "the surface potential NaN at x = 7.0, y = 0.0" + not_finite)},
+      {"layout 11, elevation beyond 4-byte reals", state_keys(11), "state.dat", state_file(11),
+       state_file(11, 0, 2, "-1e39"), state_error(2, "the elevation -1E+39 at x = 0.0, y = 0.0" + beyond)},
+      {"layout 0, potential coefficient NaN", state_keys(0), "state.dat", state_file(0),
+       state_file(0, 1, 5, "nan"),
+       state_error(3,
+                   "the imaginary part of the surface-potential spectrum NaN at kx = 0.785398163, ky = 0.0" +
+                       not_finite)},
+      {"layout 1, elevation coefficient beyond 4-byte reals", state_keys(1), "state.dat", state_file(1),
+       state_file(1, 4, 2, "1e39"),
+       state_error(6, "the real part of the elevation spectrum 1E+39 at kx = 3.14159265, ky = 0.0" + beyond)},
+      {"layout 20, variance infinite", state_keys(20), "state.dat", state_file(20),
+       state_file(20, 3, 2, "inf"),
+       state_error(5, "the variance Infinity at kx = 2.35619449, ky = 0.0" + not_finite)},
+      {"layout 20, variance whose amplitude overflows", state_keys(20), "state.dat", state_file(20),
+       state_file(20, 3, 2, "1e76"),
+       state_error(5,
+                   "the variance 1E+76 at kx = 2.35619449, ky = 0.0 gives a wave amplitude beyond "
+                   "the range of the 4-byte reals of the SWD file.")},
+      {"layout 31, amplitude NaN", state_keys(31), "state.dat", state_file(31), state_file(31, 3, 0, "nan"),
+       state_error(5, "the real part NaN of wave component 1" + not_finite)},
+      {"layout 31, wavenumber infinite", state_keys(31), "state.dat", state_file(31),
+       state_file(31, 6, 0, "inf"),
+       state_error(8, "the wavenumber Infinity of wave component 1" + not_finite)},
+      {"frequency spectrum, NaN", spectrum_keys(1), "sea.spc", spectrum_1d(), spectrum_1d("nan"),
+       spectrum_error(7, "the spectral values must be finite and not negative.")},
+      {"frequency spectrum, value whose amplitudes overflow", spectrum_keys(1), "sea.spc", spectrum_1d(),
+       spectrum_1d("1e75"),
+       spectrum_error(7,
+                      "the spectral value 1E+75 gives wave amplitudes beyond the range of the 4-byte reals "
+                      "of the SWD file.")},
+      {"frequency-direction spectrum, value whose amplitudes overflow", spectrum_keys(2), "sea.spc",
+       spectrum_2d(), spectrum_2d("1e75"),
+       spectrum_error(11,
+                      "the spectral value 1E+75 gives wave amplitudes beyond the range of the 4-byte "
+                      "reals of the SWD file.")},
+  };
+  for (const bad_value_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const scratch_dir dir;
+    const std::string tail = "  TMAX = 4.0\n  SF_NOUT = 3\n  OUTFILE = 'keep'\n/\n";
+    write_file(dir.file("keep.inp"), "&HOSM\n" + c.keys + tail);
+    write_file(dir.file(c.file), c.good);
+    const testing::program_run good = testing::run_nerix(dir, "keep.inp");
+    ASSERT_EQ(good.status, 0) << good.listing << good.out;
+    const std::string result = read_file(dir.file("keep.swd"));
+    ASSERT_GT(result.size(), 100u);
+
+    write_file(dir.file(c.file), c.bad);
+    const testing::program_run bad = testing::run_nerix(dir, "keep.inp");
+    EXPECT_EQ(bad.status, 1) << bad.listing;
+    EXPECT_NE(bad.listing.find(c.refusal), std::string::npos) << bad.listing;
+    EXPECT_EQ(bad.listing.find("Starting integration in time"), std::string::npos) << bad.listing;
+    EXPECT_EQ(read_file(dir.file("keep.swd")), result);
+  }
+}
+
+}  // namespace
+}  // namespace nerix::test
