@@ -25,15 +25,21 @@ bool option_matches(const argument_parser& args, std::string_view option, std::s
   return value && match_name(*value, wanted) != 0;
 }
 
+// The sizes the line of a failed allocation asks to reduce, as the last run named them.
+std::string& memory_sizes() {
+  static std::string sizes(default_memory_sizes);
+  return sizes;
+}
+
 // An allocation that failed although the run's estimate let it start (other programs took the
 // memory, or the estimate missed an array): by now the run's objects are released, so the line
 // can be written. One line on the listing and on standard error; the run ends as after a fatal
 // error.
 int out_of_memory_end() {
-  const std::string text =
-      "Error: The run ran out of memory: an array could not be allocated. Reduce the grid (nx, ny, fx, fy), "
-      "the order m or the number of outputs, or run where more memory is granted (a larger machine, or a "
-      "higher memory limit of the job or the shell).";
+  const std::string text = "Error: The run ran out of memory: an array could not be allocated. Reduce " +
+                           memory_sizes() +
+                           ", or run where more memory is granted (a larger machine, or a higher memory "
+                           "limit of the job or the shell).";
   print_line(text);
   framework_services().run_program_end();
   std::cerr << text << '\n';
@@ -41,6 +47,10 @@ int out_of_memory_end() {
 }
 
 }  // namespace
+
+void set_memory_sizes(std::string_view sizes) {
+  memory_sizes() = sizes.empty() ? std::string(default_memory_sizes) : std::string(sizes);
+}
 
 std::string command_line_text(int argc, const char* const* argv) {
   std::string text;

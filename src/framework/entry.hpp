@@ -22,6 +22,16 @@ inline constexpr std::string_view framework_program_name = "NERIX";
 /// as invoked, element 1 the input file name when given).
 using main_program_fn = std::function<void(const std::vector<std::string>& args)>;
 
+/// The sizes that the line of a failed allocation asks to reduce when no run has named its own.
+inline constexpr std::string_view default_memory_sizes =
+    "the grid (nx, ny, fx, fy), the order m or the number of outputs";
+
+/// Names the sizes that the line of a failed allocation asks to reduce, as a phrase of the form
+/// of `default_memory_sizes`, for the rest of the process or until named again; an empty phrase
+/// restores the default. A run names the keys that size its largest arrays before it allocates
+/// them.
+void set_memory_sizes(std::string_view sizes);
+
 /// Runs the process from its command line to its exit status. Builds the option string
 /// "/NOHEADER /NAME=NERIX" followed directly by the command line (the arguments after the
 /// program, joined by blanks), starts the framework in batch mode, runs `main_program`, and ends
@@ -29,9 +39,10 @@ using main_program_fn = std::function<void(const std::vector<std::string>& args)
 /// the framework's end of run (`run_services::run_program_end`) runs when the stop asks for it, a
 /// stop text goes to standard error, and the exit status is the stop's (1, or 128 + the signal
 /// number for a run stopped by a signal). A failed allocation (`std::bad_alloc`,
-/// `std::length_error`) is reported in one line on the listing and standard error and ends with
-/// status 1. Otherwise the status is 0, or 1 when the listing file could not be written.
-/// Returns the exit status (only when the platform's process exit returns, as the test fake's).
+/// `std::length_error`) is reported in one line on the listing and standard error, asking to
+/// reduce the sizes named by `set_memory_sizes`, and ends with status 1. Otherwise the status is
+/// 0, or 1 when the listing file could not be written. Returns the exit status (only when the
+/// platform's process exit returns, as the test fake's).
 int run_process(int argc, const char* const* argv, const main_program_fn& main_program);
 
 /// The command-line text: the arguments after the program's own name, each preceded by a blank

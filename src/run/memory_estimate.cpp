@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/entry.hpp"
 #include "framework/fatal.hpp"
 #include "framework/format.hpp"
 #include "framework/listing.hpp"
 #include "framework/text.hpp"
+#include "numerics/array2d.hpp"
 #include "numerics/dispersion.hpp"
 
 namespace nerix {
@@ -40,6 +42,18 @@ double time_series_points(const namelist_record& nml) {
     return static_cast<double>(nml.TIME_SERIES_LOCATIONS_X.size());
   return std::max(static_cast<double>(nml.TIME_SERIES_NX) * static_cast<double>(nml.TIME_SERIES_NY), 0.0);
 }
+
+// What one more array in a list of arrays costs beside its values: its handle in the list and
+// the allocator's header and alignment of the values to 64 bytes (at least 64 bytes together).
+constexpr double array_bytes = static_cast<double>(sizeof(field2d)) + 64.0;
+
+// The advice on a failed allocation when the bottom series of the variable depth counts.
+constexpr const char* sizes_with_bottom_series =
+    "the grid (nx, ny, fx, fy), the order m, the bottom series (mb) or the number of outputs";
+constexpr const char* bottom_series = "bottom series of the variable depth";
+
+// The parts of an estimate that its messages name: those of 1 % of the whole or more.
+bool named(const memory_term& t, double total) { return t.bytes >= 0.01 * total; }
 
 std::string key(const char* name, long long value) { return std::string(name) + " = " + free_form(value); }
 
@@ -97,6 +111,33 @@ memory_estimate estimate_run_memory(const namelist_record& nml) {
   }
   e.terms.push_back({"wave model", model_keys, real_bytes * model});
 
+  // Variable depth (HOSM only), on the dealiased grid of nd points and nh values of a half
+  // spectrum: the bathymetry, the depth deviation and six work planes of nd points; tanh and
+  // sech of |k| h0 and three complex work spectra (eight reals of nh); the bathymetry on the
+  // plain grid; the powers eta^v/v! (M-1 planes), the flat and bottom coefficients of the M
+  // potential orders (complex) and the powers |k|^n for n = 0..M; for VARDEPTH 2 the three
+  // weights and six flat-depth tables.
+  // The bottom series grows with MB whichever the method: for each of its terms a power of the
+  // depth deviation beta^l/l! (real, nd), the term itself (complex, nh) and, beyond the order M,
+  // one more power |k|^l (real, nh), each a separate array.
+  if (hosm && (nml.VARDEPTH == 1 || nml.VARDEPTH == 2)) {
+    const double m = std::max(nml.M, 1);
+    const double nh = (std::floor(dealiased_points(nml.NX, nml.FX) / 2.0) + 1.0) *
+                      rows(nml.NDIM == 2 ? dealiased_points(nml.NY, nml.FY) : 1.0);
+    double fixed = 8.0 * nd + 8.0 * nh + nx + (m - 1.0) * nd + 4.0 * m * nh + (m + 1.0) * nh;
+    if (nml.VARDEPTH == 2) fixed += 3.0 * nd + 6.0 * nh;
+    e.terms.push_back({"variable depth",
+                       key("vardepth", nml.VARDEPTH) + ", " + key("m", nml.M) + ", " + grid_keys,
+                       real_bytes * fixed});
+    if (nml.MB > 0) {
+      const double mb = nml.MB;
+      const double beyond_m = std::max(mb - m, 0.0);
+      const double series = mb * (real_bytes * (nd + 2.0 * nh) + 2.0 * array_bytes) +
+                            beyond_m * (real_bytes * nh + array_bytes);
+      e.terms.push_back({bottom_series, key("mb", nml.MB) + ", " + grid_keys, series});
+    }
+  }
+
   if (hosm || second_order_ode)
     e.terms.push_back({"time integrator",
                        "odesolver = " + std::string(rtrim(nml.ODESOLVER)) + ", " + key("nx", nml.NX) + ", " +
@@ -141,15 +182,21 @@ memory_estimate estimate_run_memory(const namelist_record& nml) {
 }
 
 void check_run_memory(const namelist_record& nml, std::uint64_t limit) {
-  if (limit == 0) return;
   const memory_estimate e = estimate_run_memory(nml);
   const double total = e.total();
+  // Should an allocation fail later all the same, its line names the bottom series when the
+  // series is a part that the refusal would name.
+  const bool series_named = std::any_of(e.terms.begin(), e.terms.end(), [&](const memory_term& t) {
+    return t.what == bottom_series && named(t, total);
+  });
+  set_memory_sizes(series_named ? sizes_with_bottom_series : "");
+  if (limit == 0) return;
   if (!(total > static_cast<double>(limit))) return;
   print_line("Error: Not enough memory for this run:");
   print_line("       its arrays need at least ", byte_text(total), "; this process may use ",
              byte_text(static_cast<double>(limit)), ".");
   for (const memory_term& t : e.terms)
-    if (t.bytes >= 0.01 * total) print_line("       ", t.what, " (", t.keys, "): ", byte_text(t.bytes));
+    if (named(t, total)) print_line("       ", t.what, " (", t.keys, "): ", byte_text(t.bytes));
   print_line(
       "Reduce these sizes, or run where more memory is granted (a larger machine, or a higher "
       "memory limit of the job or the shell).");

@@ -6,10 +6,11 @@
 /// address space; the pages are taken when first written). The estimate counts the arrays that
 /// grow with the grids, the order, the output counts and the regular-wave order: the cached
 /// wavenumber and coordinate arrays of both grids, the transform buffers, the model's state and
-/// work planes, the integrator's vectors, the kinematics' expansion planes, the output schedule
-/// and the time-series buffers, the Newton matrices of the stream-function wave. Small arrays
-/// and the initial sea state (released before the time loop) are left out, so the estimate is a
-/// lower bound: a run refused by it could not have run here.
+/// work planes, the integrator's vectors, the kinematics' expansion planes, the variable depth's
+/// planes and its bottom series (which grows with MB), the output schedule and the time-series
+/// buffers, the Newton matrices of the stream-function wave. Small arrays and the initial sea
+/// state (released before the time loop) are left out, so the estimate is a lower bound: a run
+/// refused by it could not have run here.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,7 +37,10 @@ memory_estimate estimate_run_memory(const namelist_record& nml);
 
 /// Ends the run through the fatal path, before anything is allocated, when the estimate exceeds
 /// `limit` bytes (0: unknown, nothing is refused). The message names the keys of the largest
-/// parts, the bytes needed and the bytes available.
+/// parts (1 % of the estimate or more), the bytes needed and the bytes available. Whatever the
+/// limit, it also names the sizes that the line of a later failed allocation asks to reduce
+/// (`set_memory_sizes`): the bottom series (mb) beside the default sizes when the series is one
+/// of those parts.
 void check_run_memory(const namelist_record& nml, std::uint64_t limit);
 
 }  // namespace nerix

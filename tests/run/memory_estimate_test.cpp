@@ -1,0 +1,106 @@
+// The memory estimate of a run with variable depth: the bottom series of method 1 keeps arrays for
+// each of its MB terms, so a large MB needs gigabytes however small the grid.
+#include "run/memory_estimate.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <new>
+#include <string>
+
+#include "common/fatal_capture.hpp"
+#include "framework/entry.hpp"
+#include "framework/listing.hpp"
+#include "framework/platform.hpp"
+#include "framework/run_services.hpp"
+#include "numerics/grid.hpp"
+#include "run/run_test_support.hpp"
+
+namespace nerix {
+namespace {
+
+using testing::checked_input;
+using testing::in_directory;
+using testing::scratch_dir;
+
+// A long-crested HOSM sea of 256 points over a bank (FX becomes M = 3: 512 dealiased points).
+std::string sea_over_bank(int vardepth, int mb) {
+  return "&HOSM\n  SOLVER = 'HOSM'\n  M = 3\n  VARDEPTH = " + std::to_string(vardepth) +
+         "\n  BATHYMETRY_FILE = 'bank.dat'\n  MB = " + std::to_string(mb) +
+         "\n  ITYPE = 1\n  HS = 4.0\n  TP = 9.0\n  H = 30.0\n  NDIM = 1\n  NX = 256\n  XDOM = 2048.0\n"
+         "  KXMAX = 0.0\n  TMAX = 20.0\n  SF_NOUT = 5\n  OUTFILE = 'bank'\n/\n";
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The line of an allocation that fails after `check_run_memory` let the run of `nml` start.
+std::string out_of_memory_line(const namelist_record& nml) {
+  fake_platform fake;
+  scoped_platform use(fake);
+  const char* argv[] = {"nerix", "bank.inp"};
+  listing_capture quiet;
+  ::testing::internal::CaptureStderr();
+  run_process(2, argv, [&](const std::vector<std::string>&) {
+    check_run_memory(nml, 0);
+    throw std::bad_alloc();
+  });
+  framework_services().set_program_end(nullptr);
+  return ::testing::internal::GetCapturedStderr();
+}
+
+TEST(MemoryEstimate, BottomSeriesIsCountedAndNamedWhenItIsTheCause) {
+  scratch_dir dir;
+  in_directory here(dir);
+  testing::write_file("bank.dat", "0 30\n1024 12\n2048 30\n");
+  const std::uint64_t gib = std::uint64_t{1} << 30;
+
+  // Each term of the series: a power of the depth deviation (one real per dealiased point), the
+  // term's half spectrum (complex) and a power of |k| (real, half layout).
+  const grid dealiased(256, 1, 3.14159265358979 * 256 / 2048.0, 0.0, 3, 1, 9.81, 30.0);
+  const double bytes_per_term = 8.0 * (dealiased.nx * dealiased.ny + 3.0 * dealiased.nxh * dealiased.ny);
+
+  struct row {
+    int vardepth;
+    int mb;
+    bool series;  // the series is counted, and the refusal and the advice name mb
+  };
+  const row rows[] = {
+      {1, 1000000, true},   // gigabytes of series on a small grid
+      {2, 1000000, true},   // method 2 never uses the series, but its depth component keeps it
+      {0, 1000000, false},  // no variable depth: MB sizes nothing
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE("VARDEPTH " + std::to_string(r.vardepth));
+    const namelist_record nml = checked_input(sea_over_bank(r.vardepth, r.mb)).NML;
+    double series = 0.0;
+    for (const memory_term& t : estimate_run_memory(nml).terms)
+      if (contains(t.keys, "mb = ")) series += t.bytes;
+    if (r.series) {
+      // A lower bound, and close: the arrays' values plus a little bookkeeping per array.
+      EXPECT_GE(series, r.mb * bytes_per_term);
+      EXPECT_LE(series, 1.05 * r.mb * bytes_per_term);
+      const std::string refusal = test::listing_of_error_stop([&] { check_run_memory(nml, gib); });
+      EXPECT_TRUE(contains(refusal, "Error: Not enough memory for this run:")) << refusal;
+      EXPECT_TRUE(contains(refusal, "bottom series of the variable depth (mb = 1000000, nx = 256"))
+          << refusal;
+    } else {
+      EXPECT_EQ(series, 0.0);
+      check_run_memory(nml, gib);  // passes
+    }
+    const std::string line = out_of_memory_line(nml);
+    EXPECT_EQ(contains(line,
+                       "Reduce the grid (nx, ny, fx, fy), the order m, the bottom series (mb) or the number "
+                       "of outputs, or run where"),
+              r.series)
+        << line;
+  }
+
+  // The example's five terms on this grid pass a modest limit.
+  check_run_memory(checked_input(sea_over_bank(1, 5)).NML, gib / 16);
+  set_memory_sizes("");
+}
+
+}  // namespace
+}  // namespace nerix
