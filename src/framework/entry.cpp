@@ -25,19 +25,13 @@ bool option_matches(const argument_parser& args, std::string_view option, std::s
   return value && match_name(*value, wanted) != 0;
 }
 
-// The sizes the line of a failed allocation asks to reduce, as the last run named them.
-std::string& memory_sizes() {
-  static std::string sizes(default_memory_sizes);
-  return sizes;
-}
-
 // An allocation that failed although the run's estimate let it start (other programs took the
 // memory, or the estimate missed an array): by now the run's objects are released, so the line
 // can be written. One line on the listing and on standard error; the run ends as after a fatal
-// error.
-int out_of_memory_end() {
+// error. `sizes` names what to reduce.
+int out_of_memory_end(std::string_view sizes) {
   const std::string text = "Error: The run ran out of memory: an array could not be allocated. Reduce " +
-                           memory_sizes() +
+                           std::string(sizes) +
                            ", or run where more memory is granted (a larger machine, or a higher memory "
                            "limit of the job or the shell).";
   print_line(text);
@@ -47,10 +41,6 @@ int out_of_memory_end() {
 }
 
 }  // namespace
-
-void set_memory_sizes(std::string_view sizes) {
-  memory_sizes() = sizes.empty() ? std::string(default_memory_sizes) : std::string(sizes);
-}
 
 std::string command_line_text(int argc, const char* const* argv) {
   std::string text;
@@ -145,10 +135,13 @@ int run_process(int argc, const char* const* argv, const main_program_fn& main_p
           std::cerr << stop.stop_text() << '\n';
         }
         status = stop.status();
+      } catch (const run_out_of_memory& e) {
+        status = out_of_memory_end(e.sizes());
       } catch (const std::bad_alloc&) {
-        status = out_of_memory_end();
+        status = out_of_memory_end(default_memory_sizes);
       } catch (const std::length_error&) {
-        status = out_of_memory_end();  // an array longer than the library can even ask for
+        // an array longer than the library can even ask for
+        status = out_of_memory_end(default_memory_sizes);
       }
     }
   }

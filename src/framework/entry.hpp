@@ -6,8 +6,10 @@
 /// main program runs the whole computation and the process ends through `exit_program`.
 /// The framework is the bottom layer: the main program is handed in as a callable.
 #include <functional>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/arguments.hpp"
@@ -26,11 +28,17 @@ using main_program_fn = std::function<void(const std::vector<std::string>& args)
 inline constexpr std::string_view default_memory_sizes =
     "the grid (nx, ny, fx, fy), the order m or the number of outputs";
 
-/// Names the sizes that the line of a failed allocation asks to reduce, as a phrase of the form
-/// of `default_memory_sizes`, for the rest of the process or until named again; an empty phrase
-/// restores the default. A run names the keys that size its largest arrays before it allocates
-/// them.
-void set_memory_sizes(std::string_view sizes);
+/// A failed allocation of a run that knows which of its sizes to reduce: the run throws it in
+/// place of the library's `std::bad_alloc` once its own objects are released, with a phrase of
+/// the form of `default_memory_sizes` naming the keys that size its largest arrays.
+class run_out_of_memory : public std::bad_alloc {
+ public:
+  explicit run_out_of_memory(std::string sizes) : sizes_(std::move(sizes)) {}
+  const std::string& sizes() const { return sizes_; }
+
+ private:
+  std::string sizes_;
+};
 
 /// Runs the process from its command line to its exit status. Builds the option string
 /// "/NOHEADER /NAME=NERIX" followed directly by the command line (the arguments after the
@@ -40,7 +48,7 @@ void set_memory_sizes(std::string_view sizes);
 /// stop text goes to standard error, and the exit status is the stop's (1, or 128 + the signal
 /// number for a run stopped by a signal). A failed allocation (`std::bad_alloc`,
 /// `std::length_error`) is reported in one line on the listing and standard error, asking to
-/// reduce the sizes named by `set_memory_sizes`, and ends with status 1. Otherwise the status is
+/// reduce the sizes a `run_out_of_memory` names (else `default_memory_sizes`), and ends with status 1. Otherwise the status is
 /// 0, or 1 when the listing file could not be written. Returns the exit status (only when the
 /// platform's process exit returns, as the test fake's).
 int run_process(int argc, const char* const* argv, const main_program_fn& main_program);

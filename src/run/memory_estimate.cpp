@@ -181,16 +181,19 @@ memory_estimate estimate_run_memory(const namelist_record& nml) {
   return e;
 }
 
-void check_run_memory(const namelist_record& nml, std::uint64_t limit) {
+std::string sizes_to_reduce(const namelist_record& nml) {
   const memory_estimate e = estimate_run_memory(nml);
   const double total = e.total();
-  // Should an allocation fail later all the same, its line names the bottom series when the
-  // series is a part that the refusal would name.
   const bool series_named = std::any_of(e.terms.begin(), e.terms.end(), [&](const memory_term& t) {
     return t.what == bottom_series && named(t, total);
   });
-  set_memory_sizes(series_named ? sizes_with_bottom_series : "");
+  return series_named ? std::string(sizes_with_bottom_series) : std::string(default_memory_sizes);
+}
+
+void check_run_memory(const namelist_record& nml, std::uint64_t limit) {
   if (limit == 0) return;
+  const memory_estimate e = estimate_run_memory(nml);
+  const double total = e.total();
   if (!(total > static_cast<double>(limit))) return;
   print_line("Error: Not enough memory for this run:");
   print_line("       its arrays need at least ", byte_text(total), "; this process may use ",

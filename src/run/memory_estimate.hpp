@@ -37,10 +37,12 @@ memory_estimate estimate_run_memory(const namelist_record& nml);
 
 /// Ends the run through the fatal path, before anything is allocated, when the estimate exceeds
 /// `limit` bytes (0: unknown, nothing is refused). The message names the keys of the largest
-/// parts (1 % of the estimate or more), the bytes needed and the bytes available. Whatever the
-/// limit, it also names the sizes that the line of a later failed allocation asks to reduce
-/// (`set_memory_sizes`): the bottom series (mb) beside the default sizes when the series is one
-/// of those parts.
+/// parts (1 % of the estimate or more), the bytes needed and the bytes available.
 void check_run_memory(const namelist_record& nml, std::uint64_t limit);
+
+/// The sizes that the line of a failed allocation of the run asks to reduce, in the form of
+/// `default_memory_sizes`: the bottom series (mb) beside them when the series is one of the parts
+/// that `check_run_memory` would name.
+std::string sizes_to_reduce(const namelist_record& nml);
 
 }  // namespace nerix

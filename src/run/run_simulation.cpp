@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
+#include <stdexcept>
 
+#include "framework/entry.hpp"
 #include "framework/fatal.hpp"
 #include "framework/format.hpp"
 #include "framework/listing.hpp"
@@ -176,8 +179,9 @@ int run_simulation(const input_parameters& in, std::string_view version) {
   return run_simulation_with_models(in, version, make_wave_model);
 }
 
-int run_simulation_with_models(const input_parameters& in, std::string_view version,
-                               const wave_model_maker& make_models) {
+namespace {
+
+int run_one(const input_parameters& in, std::string_view version, const wave_model_maker& make_models) {
   const namelist_record& nml = in.NML;
   check_run_memory(nml, current_platform().memory_limit());  // before anything is allocated
 
@@ -216,6 +220,21 @@ int run_simulation_with_models(const input_parameters& in, std::string_view vers
   record.output().write_run_info(in, plain, dealiased, cpu_used, models.model->nfev);
   record.close();
   return status;
+}
+
+}  // namespace
+
+int run_simulation_with_models(const input_parameters& in, std::string_view version,
+                               const wave_model_maker& make_models) {
+  // An allocation that fails although the estimate let the run start: the run's objects are
+  // released by now, and the line at the program's end names the sizes of this run to reduce.
+  try {
+    return run_one(in, version, make_models);
+  } catch (const std::bad_alloc&) {
+    throw run_out_of_memory(sizes_to_reduce(in.NML));
+  } catch (const std::length_error&) {
+    throw run_out_of_memory(sizes_to_reduce(in.NML));
+  }
 }
 
 }  // namespace nerix

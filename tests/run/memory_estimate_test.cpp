@@ -14,6 +14,7 @@
 #include "framework/platform.hpp"
 #include "framework/run_services.hpp"
 #include "numerics/grid.hpp"
+#include "run/run_simulation.hpp"
 #include "run/run_test_support.hpp"
 
 namespace nerix {
@@ -35,16 +36,19 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// The line of an allocation that fails after `check_run_memory` let the run of `nml` start.
-std::string out_of_memory_line(const namelist_record& nml) {
+// The line of an allocation that fails in the run of `input` once its grids, transforms and sea
+// are made, as the program entry writes it.
+std::string out_of_memory_line(const input_parameters& input) {
   fake_platform fake;
+  fake.memory_bytes = 0;  // no limit known: nothing is refused before the allocation fails
   scoped_platform use(fake);
   const char* argv[] = {"nerix", "bank.inp"};
   listing_capture quiet;
   ::testing::internal::CaptureStderr();
   run_process(2, argv, [&](const std::vector<std::string>&) {
-    check_run_memory(nml, 0);
-    throw std::bad_alloc();
+    run_simulation_with_models(input, "test",
+                               [](const input_parameters&, const grid&, const grid&, fft_layer&,
+                                  const initial_condition*) -> run_models { throw std::bad_alloc(); });
   });
   framework_services().set_program_end(nullptr);
   return ::testing::internal::GetCapturedStderr();
@@ -73,7 +77,8 @@ TEST(MemoryEstimate, BottomSeriesIsCountedAndNamedWhenItIsTheCause) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE("VARDEPTH " + std::to_string(r.vardepth));
-    const namelist_record nml = checked_input(sea_over_bank(r.vardepth, r.mb)).NML;
+    const input_parameters input = checked_input(sea_over_bank(r.vardepth, r.mb));
+    const namelist_record& nml = input.NML;
     double series = 0.0;
     for (const memory_term& t : estimate_run_memory(nml).terms)
       if (contains(t.keys, "mb = ")) series += t.bytes;
@@ -89,7 +94,7 @@ TEST(MemoryEstimate, BottomSeriesIsCountedAndNamedWhenItIsTheCause) {
       EXPECT_EQ(series, 0.0);
       check_run_memory(nml, gib);  // passes
     }
-    const std::string line = out_of_memory_line(nml);
+    const std::string line = out_of_memory_line(input);
     EXPECT_EQ(contains(line,
                        "Reduce the grid (nx, ny, fx, fy), the order m, the bottom series (mb) or the number "
                        "of outputs, or run where"),
@@ -99,7 +104,6 @@ TEST(MemoryEstimate, BottomSeriesIsCountedAndNamedWhenItIsTheCause) {
 
   // The example's five terms on this grid pass a modest limit.
   check_run_memory(checked_input(sea_over_bank(1, 5)).NML, gib / 16);
-  set_memory_sizes("");
 }
 
 }  // namespace
