@@ -786,21 +786,26 @@ void check_fixed_time_step(const namelist_record& r) {
 // time-integrated models. A tolerance event enlarges them and ends the run once either exceeds
 // max_tolerance, so a larger tolerance on input gives a run whose step control accepts errors
 // as large as the waves (the sea grows without bound and the run still ends as a success);
-// a tolerance that is not positive is no accuracy an integrator can aim at. Only the runs that
+// a negative tolerance is no accuracy an integrator can aim at. Only the runs that
 // read them are checked: the closed-form models and the fixed-step integrator never do, and an
 // unknown integrator name is refused when the model is built.
 void check_integrator_tolerances(const namelist_record& r) {
   const bool integrated = same_text(r.SOLVER, "HOSM") || same_text(r.SOLVER, "SecondOrderODE");
   const bool adaptive = same_text(r.ODESOLVER, "ode113") || same_text(r.ODESOLVER, "rkf45");
   if (!integrated || !adaptive) return;
+  // A tolerance of 0 is a control of the other kind alone (relt = 0: a purely absolute error
+  // test), which both integrators accept; both 0 ask for no error at all.
   auto require = [](std::string_view key, double value, std::string_view what) {
-    if (!(value > 0.0 && value <= max_tolerance))
+    if (!(value >= 0.0 && value <= max_tolerance))
       refuse(key, value,
-             std::string(what) + " must be positive and at most " + free_form(max_tolerance) +
+             std::string(what) + " must not be negative and at most " + free_form(max_tolerance) +
                  ", the largest tolerance a run may reach.");
   };
   require("relt", r.RELT, "the relative error tolerance of the integrator");
   require("abst", r.ABST, "the absolute error tolerance of the integrator");
+  if (r.RELT == 0.0 && r.ABST == 0.0)
+    refuse("abst", r.ABST,
+           "with relt = 0.0 as well, the integrator has no error tolerance: one of them must be positive.");
 }
 
 }  // namespace

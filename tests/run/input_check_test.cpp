@@ -639,14 +639,14 @@ const error_case error_cases[] = {
     {"order_beyond_factorials", [](auto& r) { r.M = 171; },
      refusal("       m = 171: the expansion divides by j! for j up to m, and 170! is the largest factorial a "
              "double holds: m must not exceed 170.")},
-    // After group 16: the tolerances of the adaptive integrators, positive and at most the 0.1 at
-    // which the run ends when the integrator enlarges them.
+    // After group 16: the tolerances of the adaptive integrators, not negative, not both 0, and at
+    // most the 0.1 at which the run ends when the integrator enlarges them.
     {"relt_above_largest",
      [](auto& r) {
        r.RELT = 0.5;
        r.ABST = 0.5;
      },
-     refusal("       relt = 0.5: the relative error tolerance of the integrator must be positive and at most "
+     refusal("       relt = 0.5: the relative error tolerance of the integrator must not be negative and at most "
              "0.1, the largest tolerance a run may reach.")},
     {"abst_huge_second_order_ode",
      [](auto& r) {
@@ -654,18 +654,22 @@ const error_case error_cases[] = {
        r.M = 2;
        r.ABST = 3.4e38;
      },
-     refusal("       abst = 3.4E+38: the absolute error tolerance of the integrator must be positive and at most "
+     refusal("       abst = 3.4E+38: the absolute error tolerance of the integrator must not be negative and at most "
              "0.1, the largest tolerance a run may reach.")},
     {"relt_negative_rkf45",
      [](auto& r) {
        r.ODESOLVER = "rkf45";
        r.RELT = -1.0;
      },
-     refusal("       relt = -1.0: the relative error tolerance of the integrator must be positive and at most "
+     refusal("       relt = -1.0: the relative error tolerance of the integrator must not be negative and at most "
              "0.1, the largest tolerance a run may reach.")},
-    {"abst_zero", [](auto& r) { r.ABST = 0.0; },
-     refusal("       abst = 0.0: the absolute error tolerance of the integrator must be positive and at most "
-             "0.1, the largest tolerance a run may reach.")},
+    {"tolerances_both_zero",
+     [](auto& r) {
+       r.RELT = 0.0;
+       r.ABST = 0.0;
+     },
+     refusal("       abst = 0.0: with relt = 0.0 as well, the integrator has no error tolerance: one of them must "
+             "be positive.")},
     {"order_beyond_powers",
      [](auto& r) {
        r.M = 150;
@@ -1242,6 +1246,14 @@ const pass_case pass_cases[] = {
      [](auto& r) {
        r.RELT = 0.1;
        r.ABST = 0.1;
+     },
+     "", nullptr},
+    // A zero tolerance leaves the other kind of error control alone, as the integrators allow.
+    {"relt_zero_absolute_control", [](auto& r) { r.RELT = 0.0; }, "", nullptr},
+    {"abst_zero_relative_control_rkf45",
+     [](auto& r) {
+       r.ODESOLVER = "rkf45";
+       r.ABST = 0.0;
      },
      "", nullptr},
     {"tolerances_unused_linear",
