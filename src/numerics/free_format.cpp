@@ -38,18 +38,18 @@ std::string shown(std::string_view token) {
 
 }  // namespace
 
-bool parse_free_real(std::string_view token, double& value) {
+real_form read_free_real(std::string_view token, double& value) {
   std::size_t i = 0;
   bool negative = false;
   if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
   const std::string_view body = token.substr(i);
   if (same_word(body, "nan")) {
     value = std::numeric_limits<double>::quiet_NaN();
-    return true;
+    return real_form::not_finite;
   }
   if (same_word(body, "inf") || same_word(body, "infinity")) {
     value = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-    return true;
+    return real_form::not_finite;
   }
   // Mantissa: digits with an optional decimal point, at least one digit.
   std::string normal;
@@ -61,19 +61,19 @@ bool parse_free_real(std::string_view token, double& value) {
     normal.push_back(token[i++]);
     while (i < token.size() && is_digit(token[i])) normal.push_back(token[i++]), ++digits;
   }
-  if (digits == 0) return false;
+  if (digits == 0) return real_form::no_number;
   // Exponent: e, E, d or D, optional sign, at least one digit; or, as the run-time library
   // writes exponents of three digits, a sign and digits without the letter (1.0+300).
   if (i < token.size()) {
     const char e = token[i];
     const bool letter = e == 'e' || e == 'E' || e == 'd' || e == 'D';
-    if (!letter && e != '+' && e != '-') return false;
+    if (!letter && e != '+' && e != '-') return real_form::no_number;
     normal.push_back('e');
     if (letter) ++i;
     if (i < token.size() && (token[i] == '+' || token[i] == '-')) normal.push_back(token[i++]);
     std::size_t exp_digits = 0;
     while (i < token.size() && is_digit(token[i])) normal.push_back(token[i++]), ++exp_digits;
-    if (exp_digits == 0 || i != token.size()) return false;
+    if (exp_digits == 0 || i != token.size()) return real_form::no_number;
   }
   const char* first = normal.data();
   const char* last = normal.data() + normal.size();
@@ -82,35 +82,48 @@ bool parse_free_real(std::string_view token, double& value) {
     // Out of range: a value below the smallest normal double still reads (as a subnormal or
     // zero, as the run-time library reads it); only an overflow is an error.
     const double v = std::strtod(normal.c_str(), nullptr);
-    if (std::isinf(v)) return false;
+    if (std::isinf(v)) return real_form::too_large;
     value = v;
-    return true;
+    return real_form::finite;
   }
-  return ec == std::errc{} && end == last;
+  return ec == std::errc{} && end == last ? real_form::finite : real_form::no_number;
 }
 
-bool read_reals_from_text(std::string_view text, std::span<double> values) {
+bool parse_free_real(std::string_view token, double& value) {
+  const real_form form = read_free_real(token, value);
+  return form == real_form::finite || form == real_form::not_finite;
+}
+
+std::optional<unread_real> read_reals_in_text(std::string_view text, std::span<double> values,
+                                              bool finite_only) {
   std::size_t pos = 0;
   bool comma_allowed = false;
-  for (double& v : values) {
+  for (std::size_t n = 0; n < values.size(); ++n) {
     for (;;) {
       while (pos < text.size() && is_blank(text[pos])) ++pos;
-      if (pos >= text.size()) return false;
+      if (pos >= text.size()) return unread_real{n, {}, real_form::no_number};
       if (text[pos] == ',') {
-        if (!comma_allowed) return false;
+        if (!comma_allowed) return unread_real{n, {}, real_form::no_number};
         comma_allowed = false;
         ++pos;
         continue;
       }
-      if (text[pos] == '/') return false;
+      if (text[pos] == '/') return unread_real{n, {}, real_form::no_number};
       break;
     }
     const std::size_t begin = pos;
     while (pos < text.size() && !ends_item(text[pos])) ++pos;
-    if (!parse_free_real(text.substr(begin, pos - begin), v)) return false;
+    const std::string_view item = text.substr(begin, pos - begin);
+    const real_form form = read_free_real(item, values[n]);
+    if (form != real_form::finite && (finite_only || form != real_form::not_finite))
+      return unread_real{n, item, form};
     comma_allowed = true;
   }
-  return true;
+  return std::nullopt;
+}
+
+bool read_reals_from_text(std::string_view text, std::span<double> values) {
+  return !read_reals_in_text(text, values, false).has_value();
 }
 
 free_format_reader::free_format_reader(std::string_view path) : path_(rtrim(path)) {

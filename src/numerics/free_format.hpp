@@ -21,6 +21,7 @@
 #include <cassert>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -97,14 +98,45 @@ class free_format_reader {
   bool comma_allowed_ = false;  // a comma now separates items (after a value) rather than being empty
 };
 
+/// How a text item reads as a real in free format.
+enum class real_form {
+  finite,      ///< a finite number
+  not_finite,  ///< NaN or an infinity, written as such
+  too_large,   ///< written as a number, but beyond the range of a double
+  no_number,   ///< not written as a number (or no item at all)
+};
+
+/// Reads `token` as a real written in free format (sign, digits, optional decimal point and
+/// exponent e, E, d or D or a bare signed exponent; NaN and Infinity as the run-time library reads
+/// them) and tells how it reads. `value` is set for `finite` and `not_finite`. A value below the
+/// smallest normal double reads as a subnormal or zero: only an overflow is `too_large`.
+real_form read_free_real(std::string_view token, double& value);
+
+/// The value of a real written in free format, as `read_free_real` reads it; false when `token` is
+/// not such a number or is out of the range of a double. NaN and the infinities are numbers here.
+bool parse_free_real(std::string_view token, double& value);
+
+/// The item of a line of text at which a read of reals stopped short.
+struct unread_real {
+  std::size_t index = 0;  ///< which value of the read (from 0)
+  /// The item standing there; empty when there is none (the text ends, or a second comma or a
+  /// "/" stands where the value is expected).
+  std::string_view item;
+  /// How the item reads: `no_number` also for a missing item; `not_finite` only when the read
+  /// wants finite values.
+  real_form form = real_form::no_number;
+};
+
+/// Reads `values.size()` reals in free format from one line of text (blanks, tabs or one comma
+/// between them, further text ignored), stopping at the first item that cannot give its value:
+/// one that is missing, no number or beyond the range of a double, or, when `finite_only`, NaN
+/// or an infinity. Returns that item, or nothing when every value was read.
+std::optional<unread_real> read_reals_in_text(std::string_view text, std::span<double> values,
+                                              bool finite_only);
+
 /// Reads `values.size()` reals in free format from one line of text (blanks, tabs or one comma
 /// between them, further text ignored). False when the text holds fewer numbers, or something
 /// that is not a number stands where a number is expected.
 bool read_reals_from_text(std::string_view text, std::span<double> values);
-
-/// The value of a real written in free format (sign, digits, optional decimal point and exponent
-/// e, E, d or D or a bare signed exponent; NaN and Infinity as the run-time library reads them); false when
-/// `token` is not such a number or is out of the range of a double.
-bool parse_free_real(std::string_view token, double& value);
 
 }  // namespace nerix

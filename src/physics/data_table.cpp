@@ -1,6 +1,6 @@
 #include "physics/data_table.hpp"
 
-#include <cmath>
+#include <optional>
 #include <string>
 
 #include "framework/fatal.hpp"
@@ -23,63 +23,6 @@ std::size_t end_of_second_item(std::string_view text) {
     while (pos < text.size() && !ends_item(text[pos])) ++pos;
   }
   return pos;
-}
-
-// Whether `token` is written as a real in free format, whatever its size: an optional sign,
-// digits with an optional decimal point (one digit at least), an optional exponent (e, E, d or D
-// or a sign alone, then digits). Such a token that `parse_free_real` refuses overflows a double.
-bool has_real_form(std::string_view token) {
-  std::size_t i = 0;
-  auto skip_sign = [&] {
-    if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
-  };
-  auto skip_digits = [&] {
-    const std::size_t begin = i;
-    while (i < token.size() && token[i] >= '0' && token[i] <= '9') ++i;
-    return i - begin;
-  };
-  skip_sign();
-  std::size_t digits = skip_digits();
-  if (i < token.size() && token[i] == '.') {
-    ++i;
-    digits += skip_digits();
-  }
-  if (digits == 0) return false;
-  if (i == token.size()) return true;
-  const char e = token[i];
-  if (e == 'e' || e == 'E' || e == 'd' || e == 'D')
-    ++i;
-  else if (e != '+' && e != '-')
-    return false;
-  skip_sign();
-  return skip_digits() > 0 && i == token.size();
-}
-
-// Of a data line that does not begin with two finite numbers: the first of its two leading items
-// that is written as a number but is not a finite one (NaN, an infinity, a value beyond the range
-// of a double); empty when the line fails otherwise (fewer than two items, an item that is no
-// number). The items are separated as `read_reals_from_text` separates them.
-std::string_view non_finite_item(std::string_view text) {
-  std::size_t pos = 0;
-  bool comma_allowed = false;
-  for (int item = 0; item < 2; ++item) {
-    for (;;) {
-      while (pos < text.size() && is_blank(text[pos])) ++pos;
-      if (pos >= text.size() || text[pos] == '/') return {};
-      if (text[pos] != ',') break;
-      if (!comma_allowed) return {};
-      comma_allowed = false;
-      ++pos;
-    }
-    const std::size_t begin = pos;
-    while (pos < text.size() && !ends_item(text[pos])) ++pos;
-    const std::string_view token = text.substr(begin, pos - begin);
-    double value = 0.0;
-    if (!parse_free_real(token, value)) return has_real_form(token) ? token : std::string_view{};
-    if (!std::isfinite(value)) return token;
-    comma_allowed = true;
-  }
-  return {};
 }
 
 }  // namespace
@@ -107,9 +50,11 @@ two_column_table read_two_column_table(std::string_view path, data_line_check ch
     if (blank) continue;
 
     double v[2] = {};
-    if (!read_reals_from_text(data, v) || !std::isfinite(v[0]) || !std::isfinite(v[1])) {
-      const std::string_view bad = non_finite_item(data);
-      if (!bad.empty()) file.fail("the value '" + std::string(bad) + "' is not a finite number.");
+    // An item written as a number that is not a finite one (NaN, an infinity, a value beyond the
+    // range of a double) is named; a line that falls short otherwise needs two numbers.
+    if (const std::optional<unread_real> bad = read_reals_in_text(data, v, true)) {
+      if (bad->form == real_form::not_finite || bad->form == real_form::too_large)
+        file.fail("the value '" + std::string(bad->item) + "' is not a finite number.");
       file.fail("a data line needs two numbers.");
     }
     // A number cut in two by the end of the line's 128 characters would be read as another

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,46 @@ TEST(FreeFormat, RealsFromOneLineOfText) {
   EXPECT_FALSE(read_reals_from_text("0.5", v));
   EXPECT_FALSE(read_reals_from_text("0.5,,1", v));
   EXPECT_FALSE(read_reals_from_text("0.5 x", v));
+}
+
+// A read that stops short names the value, the item and why: an item written as a number that
+// overflows a double is told from one that is no number, and NaN or an infinity stops the read
+// only when finite values are wanted.
+TEST(FreeFormat, RealsFromTextTellWhereAndWhyTheyStop) {
+  struct stop_case {
+    const char* text;
+    bool finite_only;
+    bool complete;
+    std::size_t index;
+    const char* item;
+    real_form form;
+  };
+  const stop_case cases[] = {
+      {"1 2 x", true, true, 0, "", real_form::finite},
+      {"1 nan", false, true, 0, "", real_form::finite},
+      {"1 nan", true, false, 1, "nan", real_form::not_finite},
+      {"-Inf,x", true, false, 0, "-Inf", real_form::not_finite},
+      {"1.0d400 nan", false, false, 0, "1.0d400", real_form::too_large},
+      {"1 -1.0+999", true, false, 1, "-1.0+999", real_form::too_large},
+      {"1e-400 2", true, true, 0, "", real_form::finite},
+      {"x 1e400", true, false, 0, "x", real_form::no_number},
+      {"1 1.0e", true, false, 1, "1.0e", real_form::no_number},
+      {"1", true, false, 1, "", real_form::no_number},
+      {"1,,2", true, false, 1, "", real_form::no_number},
+      {", 1 2", true, false, 0, "", real_form::no_number},
+      {"1/2", true, false, 1, "", real_form::no_number},
+  };
+  for (const stop_case& c : cases) {
+    SCOPED_TRACE(c.text);
+    double v[2] = {};
+    const std::optional<unread_real> stop = read_reals_in_text(c.text, v, c.finite_only);
+    ASSERT_EQ(!stop.has_value(), c.complete);
+    if (stop) {
+      EXPECT_EQ(stop->index, c.index);
+      EXPECT_EQ(stop->item, c.item);
+      EXPECT_EQ(stop->form, c.form);
+    }
+  }
 }
 
 }  // namespace
