@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <optional>
+#include <string>
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
@@ -9,21 +11,37 @@
 namespace nerix {
 namespace {
 
+// The interpolation's words for a table it cannot use.
+std::string too_few_points(const char* name) {
+  return std::string("Input to interpolation routine ") + name + " has fewer than two points.";
+}
+std::string not_increasing(const char* name) {
+  return std::string("Input to interpolation routine ") + name +
+         " is not sorted (should be strictly increasing).";
+}
+constexpr const char* outside_table =
+    "Interpolation value is outside valid range. Extrapolation not supported.";
+
+// The first index i with t[i] not above t[i-1]; 0 when t increases strictly.
+std::size_t first_out_of_order(std::span<const double> t) {
+  for (std::size_t i = 1; i < t.size(); ++i)
+    if (t[i] - t[i - 1] <= 0.0) return i;
+  return 0;
+}
+
 // Every interpolation uses the interval to the right of the node found, so a table needs two
 // points on each axis.
 void require_two_points(std::span<const double> t, const char* name) {
   if (t.size() < 2) {
-    print_line("Input to interpolation routine ", name, " has fewer than two points.");
+    print_line(too_few_points(name));
     error_stop();
   }
 }
 
 void require_increasing(std::span<const double> t, const char* name) {
-  for (std::size_t i = 1; i < t.size(); ++i) {
-    if (t[i] - t[i - 1] <= 0.0) {
-      print_line("Input to interpolation routine ", name, " is not sorted (should be strictly increasing).");
-      error_stop();
-    }
+  if (first_out_of_order(t) != 0) {
+    print_line(not_increasing(name));
+    error_stop();
   }
 }
 
@@ -53,19 +71,34 @@ int interval_search(std::span<const double> t, double x) {
 
 }  // namespace
 
+std::optional<interpolation_fault> interp1_fault(std::span<const double> x_in, std::span<const double> xq) {
+  using kind = interpolation_fault::kind;
+  if (x_in.size() < 2) return interpolation_fault{kind::too_few_points, 0, 0.0, too_few_points("x_in")};
+  if (const std::size_t i = first_out_of_order(x_in); i != 0)
+    return interpolation_fault{kind::not_increasing, i, 0.0, not_increasing("x_in")};
+  // The comparisons pass over a point that is not a number, as the interpolation does.
+  const double first = x_in.front();
+  const double last = x_in.back();
+  std::optional<double> before, after;
+  for (const double x : xq) {
+    if (x < first && !(before && *before <= x)) before = x;
+    if (x > last && !(after && *after >= x)) after = x;
+  }
+  if (before) return interpolation_fault{kind::before_table, 0, *before, outside_table};
+  if (after) return interpolation_fault{kind::after_table, x_in.size() - 1, *after, outside_table};
+  return std::nullopt;
+}
+
 std::vector<double> interp1(std::span<const double> x_in, std::span<const double> y_in,
                             std::span<const double> xq) {
-  require_two_points(x_in, "x_in");
+  if (const std::optional<interpolation_fault> fault = interp1_fault(x_in, xq)) {
+    print_line(fault->message);
+    error_stop();
+  }
   assert(y_in.size() >= x_in.size());
-  require_increasing(x_in, "x_in");
-  const std::size_t n = x_in.size();
   std::vector<double> yq(xq.size());
   for (std::size_t m = 0; m < xq.size(); ++m) {
     const double x = xq[m];
-    if (x < x_in[0] || x > x_in[n - 1]) {
-      print_line("Interpolation value is outside valid range. Extrapolation not supported.");
-      error_stop();
-    }
     const int i = interval_search(x_in, x);
     const double t = (x - x_in[i]) / (x_in[i + 1] - x_in[i]);
     yq[m] = y_in[i + 1] * t + (1.0 - t) * y_in[i];

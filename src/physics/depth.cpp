@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,30 +57,29 @@ std::string water_depth_problem(double, double h) {
 
 // The interpolation onto the grids refuses a table with fewer than two points, positions that do
 // not increase strictly, or a grid x outside the table, in its own words but without knowing the
-// file. The same conditions are checked here before it, so that the refusal also names the file
-// and the line to mend.
+// file. Its checks are asked here before it, so that the refusal also names the file and the line
+// to mend.
 void check_table_fits_grids(const std::string& file, const two_column_table& table, const grid& plain,
                             const grid& dealiased) {
-  const std::vector<double>& x = table.first;
-  if (x.size() < 2) refuse_table(file, 0, "Input to interpolation routine x_in has fewer than two points.");
-  for (std::size_t i = 1; i < x.size(); ++i)
-    if (x[i] - x[i - 1] <= 0.0)
-      refuse_table(file, table.line[i],
-                   "Input to interpolation routine x_in is not sorted (should be strictly increasing).");
-  const auto [plain_lo, plain_hi] = std::minmax_element(plain.x_vector.begin(), plain.x_vector.end());
-  const auto [dealiased_lo, dealiased_hi] =
-      std::minmax_element(dealiased.x_vector.begin(), dealiased.x_vector.end());
-  const double grid_lo = std::min(*plain_lo, *dealiased_lo);
-  const double grid_hi = std::max(*plain_hi, *dealiased_hi);
-  const std::string outside = "Interpolation value is outside valid range. Extrapolation not supported.";
-  if (grid_lo < x.front())
-    refuse_table(file, table.line.front(),
-                 outside + " The table begins at x = " + free_form(x.front()) +
-                     ", after the first grid x = " + free_form(grid_lo) + ".");
-  if (grid_hi > x.back())
-    refuse_table(file, table.line.back(),
-                 outside + " The table ends at x = " + free_form(x.back()) +
-                     ", before the last grid x = " + free_form(grid_hi) + ".");
+  std::vector<double> grid_x(plain.x_vector.begin(), plain.x_vector.end());
+  grid_x.insert(grid_x.end(), dealiased.x_vector.begin(), dealiased.x_vector.end());
+  const std::optional<interpolation_fault> fault = interp1_fault(table.first, grid_x);
+  if (!fault) return;
+  using kind = interpolation_fault::kind;
+  switch (fault->what) {
+    case kind::too_few_points:
+      refuse_table(file, 0, fault->message);
+    case kind::not_increasing:
+      refuse_table(file, table.line[fault->index], fault->message);
+    case kind::before_table:
+      refuse_table(file, table.line[fault->index],
+                   fault->message + " The table begins at x = " + free_form(table.first[fault->index]) +
+                       ", after the first grid x = " + free_form(fault->point) + ".");
+    case kind::after_table:
+      refuse_table(file, table.line[fault->index],
+                   fault->message + " The table ends at x = " + free_form(table.first[fault->index]) +
+                       ", before the last grid x = " + free_form(fault->point) + ".");
+  }
 }
 
 double length(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,43 @@ TEST(Interp1, RefusesWhatItCannotInterpolate) {
   const std::vector<double> one = {1.0};
   EXPECT_EQ(listing_of_fatal([&] { interp1(one, one, one); }),
             " Input to interpolation routine x_in has fewer than two points.\n");
+}
+
+// The checker tells what interp1 would refuse and where: the abscissa out of order, and for points
+// outside the table the end they miss and the farthest of them, the first end coming first. A
+// point that is no number is passed over, as interp1 passes over it.
+TEST(Interp1Fault, NamesTheFaultAndWhereItLies) {
+  using kind = interpolation_fault::kind;
+  const double nan = std::nan("");
+  struct fault_case {
+    const char* name;
+    std::vector<double> x;
+    std::vector<double> xq;
+    std::optional<kind> what;
+    std::size_t index;
+    double point;
+  };
+  const fault_case cases[] = {
+      {"fits, ends included", {0.0, 1.0, 2.0}, {2.0, 0.0, 1.5}, std::nullopt, 0, 0.0},
+      {"no number among the points", {0.0, 1.0}, {nan, 0.5}, std::nullopt, 0, 0.0},
+      {"one point", {1.0}, {}, kind::too_few_points, 0, 0.0},
+      {"the third equal to the second", {0.0, 1.0, 1.0, 0.5}, {}, kind::not_increasing, 2, 0.0},
+      {"after the table", {0.0, 1.0, 2.0}, {2.5, nan, 4.0, 3.0}, kind::after_table, 2, 4.0},
+      {"before and after", {0.0, 1.0}, {3.0, -0.5, -2.0, 0.5}, kind::before_table, 0, -2.0},
+  };
+  for (const fault_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<interpolation_fault> fault = interp1_fault(c.x, c.xq);
+    ASSERT_EQ(fault.has_value(), c.what.has_value());
+    if (!fault) continue;
+    EXPECT_EQ(fault->what, *c.what);
+    EXPECT_EQ(fault->index, c.index);
+    if (*c.what == kind::before_table || *c.what == kind::after_table) {
+      EXPECT_EQ(fault->point, c.point);
+    }
+    // interp1 refuses with the same words.
+    EXPECT_EQ(listing_of_fatal([&] { interp1(c.x, c.x, c.xq); }), " " + fault->message + "\n");
+  }
 }
 
 TEST(Interp2, BilinearReproducesAPlane) {
