@@ -63,10 +63,15 @@ std::string text(const Items&... items) {
   return free_line(items...).substr(1);
 }
 
-[[noreturn]] void refuse_value(const free_format_reader& reader, std::size_t index, const std::string& what) {
-  print_line("Error in the initial-condition file ", reader.path(), ", line ", reader.value_line(index), ": ",
-             what);
+// Ends the run for something wrong on line `line` of the file `reader` reads.
+[[noreturn]] void refuse_line(const free_format_reader& reader, int line, const std::string& what) {
+  print_line("Error in the initial-condition file ", reader.path(), ", line ", line, ": ", what);
   error_stop();
+}
+
+// Ends the run for value `index` (from 0) of the reader's last read, naming that value's line.
+[[noreturn]] void refuse_value(const free_format_reader& reader, std::size_t index, const std::string& what) {
+  refuse_line(reader, reader.value_line(index), what);
 }
 
 constexpr const char* not_finite = " is not a finite number.";
@@ -286,13 +291,10 @@ field2d initial_condition_fromfile::read_variances() const {
   for (int m = 0; m < gr.nxny; ++m) {
     reader.read_reals(r);
     const auto [ix, iy] = index_kxky(r[0], r[1], false, &reader);
-    if (!(r[2] >= 0.0)) {
-      // A variance is a mean square: a negative one has no amplitude.
-      print_line("Error in the initial-condition file ", file_name_, ", line ", reader.line_number(),
-                 ": the variance ", r[2], " at kx = ", r[0], ", ky = ", r[1],
-                 " is negative or not a number.");
-      error_stop();
-    }
+    // A variance is a mean square: a negative one has no amplitude.
+    if (!(r[2] >= 0.0))
+      refuse_value(reader, 2,
+                   text("the variance ", r[2], at_kxky(r[0], r[1]), " is negative or not a number."));
     if (!std::isfinite(r[2]))
       refuse_value(reader, 2, text("the variance ", r[2], at_kxky(r[0], r[1]), not_finite));
     if (!fits_binary32(r_max * std::sqrt(2.0 * r[2])))
@@ -349,12 +351,10 @@ field2d initial_condition_fromfile::sum_components() const {
   double amplitude_sum = 0.0;
   for (std::size_t q = 0; q < n; ++q) {
     amplitude_sum += std::hypot(a[q], b[q]);
-    if (!fits_binary32(amplitude_sum)) {
-      print_line("Error in the initial-condition file ", file_name_, ", line ", a_lines[q],
-                 ": the amplitudes |a + i b| of wave components 1 to ", static_cast<long long>(q + 1),
-                 " add up beyond the range of the 4-byte reals of the SWD file.");
-      error_stop();
-    }
+    if (!fits_binary32(amplitude_sum))
+      refuse_line(reader, a_lines[q],
+                  text("the amplitudes |a + i b| of wave components 1 to ", static_cast<long long>(q + 1),
+                       " add up beyond the range of the 4-byte reals of the SWD file."));
     const double time_phase = std::abs(omega[q] * t);
     const double x_phase = std::abs(kx[q]) * x_max;
     const double y_phase = two_d ? std::abs(ky[q]) * y_max : 0.0;
@@ -362,10 +362,9 @@ field2d initial_condition_fromfile::sum_components() const {
       const int line = !std::isfinite(time_phase) ? omega_lines[q]
                        : !std::isfinite(y_phase)  ? ky_lines[q]
                                                   : kx_lines[q];
-      print_line("Error in the initial-condition file ", file_name_, ", line ", line,
-                 ": the phase of wave component ", static_cast<long long>(q + 1),
-                 " is not finite at the file's coordinates and time.");
-      error_stop();
+      refuse_line(reader, line,
+                  text("the phase of wave component ", static_cast<long long>(q + 1),
+                       " is not finite at the file's coordinates and time."));
     }
   }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/transforms.hpp"
+#include "framework/scratch_dir.hpp"
 #include "ic_setup.hpp"
 #include "initial_conditions/initial_condition_fromfile.hpp"
 
@@ -200,6 +201,39 @@ TEST(StateFromFile, WaveComponents) {
   ic_setup s = grid_4(state_input("state_fmt31_none.dat", 31));
   const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
   for (const double v : ic.initial_surface().eta) EXPECT_EQ(v, 0.0);
+}
+
+// Layout 31 whose values are each fine but do not make a sea together: amplitudes adding up beyond
+// the 4-byte reals (refused at the amplitude that passes the bound), a phase that overflows at the
+// file's time (at the frequency) or at its coordinates (at the wavenumber).
+TEST(StateFromFile, WaveComponentsThatCannotBeSummedEndTheRun) {
+  struct sum_case {
+    const char* name;
+    std::string records;  // the file after its comment line: count, time, x, a, b, omega, kx
+    std::string refusal;
+  };
+  const std::string x = "0 0.5 1.0 1.5\n";
+  const sum_case cases[] = {
+      {"amplitudes", "2\n0.0\n" + x + "2e38\n3e38 0\n0 0\n0 0\n1 1\n",
+       "line 6: the amplitudes |a + i b| of wave components 1 to 2 add up beyond the range of the 4-byte "
+       "reals of the SWD file."},
+      {"phase at the time", "2\n1e10\n" + x + "1 1\n0 0\n2\n1e300\n1 1\n",
+       "line 8: the phase of wave component 2 is not finite at the file's coordinates and time."},
+      {"phase at the coordinates", "1\n0.0\n" + x + "1\n0\n2\n1.5e308\n",
+       "line 8: the phase of wave component 1 is not finite at the file's coordinates and time."},
+  };
+  for (const sum_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::scratch_dir dir;
+    const std::string path = dir.file("components.dat");
+    testing::write_file(path, "! components\n" + c.records);
+    input_parameters in = state_input("state_fmt31_1d.dat", 31);
+    in.NML.INITFILE = path;
+    ic_setup s = grid_4(in);
+    const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
+    EXPECT_EQ(listing_of_fatal([&] { ic.spectral_amplitudes(); }),
+              " Error in the initial-condition file " + path + ", " + c.refusal + "\n");
+  }
 }
 
 // ---- Matching the grid ------------------------------------------------------------------------------
