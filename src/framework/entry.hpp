@@ -48,9 +48,9 @@ class run_out_of_memory : public std::bad_alloc {
 /// stop text goes to standard error, and the exit status is the stop's (1, or 128 + the signal
 /// number for a run stopped by a signal). A failed allocation (`std::bad_alloc`,
 /// `std::length_error`) is reported in one line on the listing and standard error, asking to
-/// reduce the sizes a `run_out_of_memory` names (else `default_memory_sizes`), and ends with status 1. Otherwise the status is
-/// 0, or 1 when the listing file could not be written. Returns the exit status (only when the
-/// platform's process exit returns, as the test fake's).
+/// reduce the sizes a `run_out_of_memory` names (else `default_memory_sizes`), and ends with
+/// status 1. Otherwise the status is 0, or 1 when the listing file could not be written. Returns
+/// the exit status (only when the platform's process exit returns, as the test fake's).
 int run_process(int argc, const char* const* argv, const main_program_fn& main_program);
 
 /// The command-line text: the arguments after the program's own name, each preceded by a blank
