@@ -31,41 +31,86 @@ constexpr std::size_t date_bytes = 20;
 }  // namespace
 
 byte_file::byte_file(std::string name) : name_(std::move(name)) {
+  // A file that cannot be written must end the run now, not after hours of computing; but a run
+  // that then fails before its first step must not have destroyed the result of an earlier run
+  // of the same name. So the name is only tried here: "x" creates the file only when there is
+  // none (that empty file is ours to remove again), and an existing file opened for appending
+  // is left as it was.
   errno = 0;
-  file_ = std::fopen(name_.c_str(), "wb");
-  if (file_ == nullptr) fail("create", errno);
+  std::FILE* f = std::fopen(name_.c_str(), "wbx");
+  if (f != nullptr) {
+    placeholder_ = true;
+  } else if (errno == EEXIST) {
+    errno = 0;
+    f = std::fopen(name_.c_str(), "ab");
+  }
+  if (f == nullptr) fail("create", errno);
+  std::fclose(f);  // nothing was written, so nothing can be lost
+  reserved_ = true;
 }
 
-byte_file::~byte_file() {
-  // Reached with the file still open only when the run unwinds on a fatal error; whatever was
-  // written stays readable, and nothing more can be reported.
-  if (file_ != nullptr) std::fclose(file_);
+byte_file::~byte_file() { release(); }
+
+void byte_file::release() noexcept {
+  if (file_ != nullptr) {
+    // Reached with the file still open only when the run unwinds on a fatal error; whatever was
+    // written stays readable, and nothing more can be reported.
+    std::fclose(file_);
+    file_ = nullptr;
+  } else if (reserved_ && placeholder_) {
+    // The run ends before its first step: no result, so no file where there was none before.
+    // Only the empty file made here is removed, not one that something else has filled since.
+    const std::optional<std::uint64_t> size = regular_file_size(name_);
+    if (size && *size == 0) current_platform().remove_file(name_);
+  }
+  reserved_ = false;
+  placeholder_ = false;
 }
 
 byte_file::byte_file(byte_file&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
-      name_(std::move(other.name_)),
-      whole_length_(std::exchange(other.whole_length_, 0)) {}
+      name_(std::exchange(other.name_, {})),
+      whole_length_(std::exchange(other.whole_length_, 0)),
+      reserved_(std::exchange(other.reserved_, false)),
+      placeholder_(std::exchange(other.placeholder_, false)) {}
 
 byte_file& byte_file::operator=(byte_file&& other) noexcept {
   if (this != &other) {
-    if (file_ != nullptr) std::fclose(file_);
+    release();
     file_ = std::exchange(other.file_, nullptr);
-    name_ = std::move(other.name_);
+    name_ = std::exchange(other.name_, {});
     whole_length_ = std::exchange(other.whole_length_, 0);
+    reserved_ = std::exchange(other.reserved_, false);
+    placeholder_ = std::exchange(other.placeholder_, false);
   }
   return *this;
 }
 
-void byte_file::write(const std::vector<unsigned char>& bytes) {
-  assert(file_ != nullptr);
+void byte_file::open() {
+  assert(reserved_ && file_ == nullptr);
   errno = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) fail("write", errno);
+  file_ = std::fopen(name_.c_str(), "wb");
+  // Still reserved on failure: unwinding then removes a placeholder.
+  if (file_ == nullptr) fail("create", errno);
+  reserved_ = false;
+  placeholder_ = false;
+  whole_length_ = 0;
+}
+
+void byte_file::write(std::initializer_list<std::span<const unsigned char>> parts) {
+  assert(file_ != nullptr);
+  std::uintmax_t block = 0;
+  for (const std::span<const unsigned char> part : parts) {
+    if (part.empty()) continue;  // an empty span may hold no address at all
+    errno = 0;
+    if (std::fwrite(part.data(), 1, part.size(), file_) != part.size()) fail("write", errno);
+    block += part.size();
+  }
   // A step goes to the system whole, not at the stream's buffer boundaries: a reader (or a run
   // killed now) never sees the file end inside a step that was written.
   if (std::fflush(file_) != 0) fail("write", errno);
   // Only now has the system taken every byte of the block: the file is whole up to here.
-  whole_length_ += bytes.size();
+  whole_length_ += block;
 }
 
 void byte_file::overwrite_i32(long offset, std::int32_t value) noexcept {
@@ -108,7 +153,8 @@ void byte_file::cut_back_to_whole_blocks() noexcept {
   // Only a regular file is cut or removed: a name that leads to a device (a link to /dev/full)
   // is left alone.
   if (!regular_file_size(name_)) return;
-  // Without its whole header the file is no SWD file at all; the run ends with the reason, so
+  // Without its first block, the header with the first step, the file is no result at all (an
+  // earlier file of the name was replaced when it was opened); the run ends with the reason, so
   // nothing is left that a reader could take for a result.
   if (whole_length_ == 0 && current_platform().remove_file(name_)) return;
   // Back to the end of the last whole step. The header keeps the number of steps announced, as
@@ -210,13 +256,15 @@ swd_writer::swd_writer(std::string_view writer, const std::string& file_name, co
   for (const double spacing : spacings) require_binary32("dk", spacing, file_name);
   if (finite_depth) require_binary32("d", *header.depth, file_name);
 
-  record_.clear();
-  nsteps_offset_ = static_cast<long>(swd_detail::put_common_header(record_, shape_, header));
-  for (const std::int32_t count : counts) record_.put_i32(count);
-  for (const double spacing : spacings) record_.put_f32(spacing);
-  if (finite_depth) record_.put_f32(*header.depth);
+  // The header is built now, so its date is the start of the run, and written with the first
+  // step: a run that fails before that step leaves an earlier file of the name as it was.
+  swd_detail::byte_buffer head;
+  nsteps_offset_ = static_cast<long>(swd_detail::put_common_header(head, shape_, header));
+  for (const std::int32_t count : counts) head.put_i32(count);
+  for (const double spacing : spacings) head.put_f32(spacing);
+  if (finite_depth) head.put_f32(*header.depth);
+  header_ = std::move(head.bytes());
   file_ = swd_detail::byte_file(file_name);
-  file_.write(record_.bytes());
 
   // One step holds values_per_array complex values (8 bytes) per array; reserve it once.
   const std::size_t arrays = amp_ < 3 ? 4 : 2;
@@ -224,9 +272,16 @@ swd_writer::swd_writer(std::string_view writer, const std::string& file_name, co
   record_.bytes().reserve(arrays * 8u * values_per_array);
 }
 
+void swd_writer::start_file(std::span<const unsigned char> first_step) {
+  file_.open();
+  // One block: a failure leaves no file that holds the header without the step.
+  file_.write({header_, first_step});
+  header_ = {};
+}
+
 swd_value_range swd_writer::write_step(const_spectrum_view a1, const_spectrum_view a2, const_spectrum_view a3,
                                        const_spectrum_view a4) {
-  assert(file_.is_open());
+  assert(is_open());
   record_.clear();
   put_array(record_, a1);
   put_array(record_, a2);
@@ -235,7 +290,10 @@ swd_value_range swd_writer::write_step(const_spectrum_view a1, const_spectrum_vi
     put_array(record_, a4);
   }
   if (record_.worst() != swd_value_range::fits) return record_.worst();
-  file_.write(record_.bytes());
+  if (file_.is_open())
+    file_.write({record_.bytes()});
+  else
+    start_file(record_.bytes());
   ++steps_written_;  // a step counts once it is whole in the file (a failed write ends the run)
   return swd_value_range::fits;
 }
@@ -244,16 +302,19 @@ swd_writer::~swd_writer() {
   // Still open: the run is unwinding. After a stop signal it unwound at a safe point, between
   // steps, so the file holds whole steps only; the header then announces those, and the file is
   // complete for a reader that checks the count. (After a fatal error the announced count stays.)
+  // Before the first step nothing was written: the file member leaves an earlier file alone.
   if (file_.is_open() && stop_signal() != 0) file_.overwrite_i32(nsteps_offset_, steps_written_);
 }
 
 void swd_writer::close() {
-  if (!file_.is_open()) return;
+  if (!is_open()) return;
   if (steps_written_ != nsteps_) {
     print_line("WARNING: from ", writer_, " :: close");
     print_line("Specified number of time steps = ", nsteps_);
     print_line("Number of provided time steps = ", steps_written_);
   }
+  // A run that ended normally without a step (no spatial outputs) still leaves its header.
+  if (!file_.is_open()) start_file({});
   file_.close();
 }
 

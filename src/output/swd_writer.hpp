@@ -21,21 +21,27 @@
 /// Nyquist; an even-size ky Nyquist column appears at both ends with half of it each. In 1-D the
 /// kx = 0 and Nyquist terms, being real for a real field, keep only their real part.
 ///
-/// Each writer owns its file: the constructor creates it and writes the header, `close`
-/// checks the step count and closes it, and the destructor closes a file that is still open
-/// (a run that unwinds on a fatal error keeps every complete record it wrote). The header and
-/// every step are handed to the system whole as they are written, so a run killed at any moment
-/// leaves whole steps, but for at most the one being written. A run stopped by a signal
-/// (SIGINT, SIGTERM) unwinds at a safe point, between steps: its header's step count is then set
-/// to the steps the file holds. A file that cannot be created or written ends the run with a
-/// message naming the file and the reason; a write that fails (a full disk) first cuts the file
-/// back to its last whole step, and a file whose header could not be written is removed. Nothing
-/// that is not a finite binary32 is ever written: a header real beyond that range ends the run
-/// before the file is created, and a step holding such a value is refused.
+/// Each writer owns its file. The constructor builds the header (its date is the time of
+/// construction) and makes sure the file can be written, without changing an earlier file of the
+/// same name; the header goes to the file together with the first step that is written, or at
+/// `close` when no step was. So a run that fails before its first step (its initial sea cannot be
+/// stored, a stop signal) leaves an earlier result of the same name as it was. `close` checks the
+/// step count and closes the file, and the destructor closes a file that is still open (a run
+/// that unwinds on a fatal error keeps every complete record it wrote). The header with the first
+/// step, and every later step, are handed to the system whole as they are written, so a run
+/// killed at any moment leaves whole steps, but for at most the one being written. A run stopped
+/// by a signal (SIGINT, SIGTERM) unwinds at a safe point, between steps: its header's step count
+/// is then set to the steps the file holds. A file that cannot be created or written ends the run
+/// with a message naming the file and the reason; a write that fails (a full disk) first cuts the
+/// file back to its last whole step, and a file whose first step could not be written with its
+/// header is removed. Nothing that is not a finite binary32 is ever written: a header real beyond
+/// that range ends the run before the file is created, and a step holding such a value is
+/// refused.
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,10 +83,17 @@ enum class swd_value_range {
 namespace swd_detail {
 
 /// An SWD file being written: owns the C stream, turns every failure into the fatal path.
+///
+/// A file is first reserved (the name is known to be writable, an earlier file of that name is
+/// untouched), then opened (replacing that earlier file), then closed. Destroyed while reserved
+/// (the run ends before writing anything), it leaves an earlier file as it was and removes the
+/// empty file it created in its place.
 class byte_file {
  public:
   byte_file() = default;
-  /// Creates (replaces) the file; ends the run when it cannot be created.
+  /// Reserves the file without changing an existing one: an existing file is opened for
+  /// appending and closed again, nothing written; a missing one is created empty, a placeholder.
+  /// Ends the run when the file cannot be created or written.
   explicit byte_file(std::string name);
   ~byte_file();
   byte_file(byte_file&& other) noexcept;
@@ -89,11 +102,15 @@ class byte_file {
   byte_file& operator=(const byte_file&) = delete;
 
   bool is_open() const { return file_ != nullptr; }
+  /// Reserved and not opened yet.
+  bool is_reserved() const { return reserved_; }
   const std::string& name() const { return name_; }
-  /// Appends the bytes and hands them to the system (flush); ends the run when they cannot be
-  /// written, after cutting the file back to the blocks written whole before (a file without
-  /// its first block, the header, is removed).
-  void write(const std::vector<unsigned char>& bytes);
+  /// Opens the reserved file for writing, replacing what it held; ends the run when it cannot.
+  void open();
+  /// Appends the parts as one block and hands it to the system (flush); ends the run when it
+  /// cannot be written, after cutting the file back to the blocks written whole before (a file
+  /// without its first block, which holds the header, is removed).
+  void write(std::initializer_list<std::span<const unsigned char>> parts);
   /// Overwrites the 32-bit little-endian integer at byte `offset` and returns to the end of the
   /// file. For the close of an unwinding run: failures are ignored, as nothing can report them.
   void overwrite_i32(long offset, std::int32_t value) noexcept;
@@ -105,9 +122,14 @@ class byte_file {
   /// After a failed write, with the stream closed: cuts the file to `whole_length_`, or removes
   /// it when not even the first block was written whole. Failures are ignored.
   void cut_back_to_whole_blocks() noexcept;
+  /// Lets go of the file as a run that unwinds does: closes an open stream; removes a placeholder
+  /// still empty. Failures are ignored.
+  void release() noexcept;
   std::FILE* file_ = nullptr;
   std::string name_;
   std::uintmax_t whole_length_ = 0;  // bytes of the blocks the system took whole
+  bool reserved_ = false;            // reserved, not opened yet
+  bool placeholder_ = false;         // reserved by creating the file empty: no earlier file
 };
 
 /// Ends the run, naming the header `field` and the file, unless `value` is a finite binary32.
@@ -152,14 +174,17 @@ class swd_writer {
   /// Appends one step: a1, a2 and, when amp < 3, a3 and a4, each converted by the shape's
   /// `put_array`. a3 and a4 are read only when amp < 3 and may then not be empty. A step with a
   /// value that is not finite, or that does not fit a binary32, is neither written nor counted:
-  /// the result says why (`fits` when the step was written).
+  /// the result says why (`fits` when the step was written). The first step written replaces an
+  /// earlier file of the name and goes to the file together with the header.
   swd_value_range write_step(const_spectrum_view a1, const_spectrum_view a2, const_spectrum_view a3 = {},
                              const_spectrum_view a4 = {});
   /// Closes the file; warns on the listing when the number of steps written differs from the
-  /// number announced (the header keeps the announced number). No effect when not open.
+  /// number announced (the header keeps the announced number). With no step written the file
+  /// then holds the header alone. No effect when not open.
   void close();
 
-  bool is_open() const { return file_.is_open(); }
+  /// Whether the writer has a file not closed yet (its header may still wait for a step).
+  bool is_open() const { return file_.is_open() || file_.is_reserved(); }
   std::int32_t shape() const { return shape_; }
   std::int32_t nsteps() const { return nsteps_; }
   std::int32_t steps_written() const { return steps_written_; }
@@ -167,10 +192,12 @@ class swd_writer {
  protected:
   /// A writer with no file (the recorder's state when no SWD file is asked for).
   swd_writer() = default;
-  /// Creates `file_name` (replacing it) and writes the header: the common fields, then the
-  /// shape's point counts `counts` (int32) and wavenumber spacings `spacings` (binary32), then the
-  /// depth when it is > 0, which selects `finite_depth_shape` over `infinite_depth_shape`. A
-  /// header real that is not a finite binary32 ends the run before the file is created.
+  /// Builds the header of `file_name`: the common fields, then the shape's point counts `counts`
+  /// (int32) and wavenumber spacings `spacings` (binary32), then the depth when it is > 0, which
+  /// selects `finite_depth_shape` over `infinite_depth_shape`; and reserves the file (an earlier
+  /// file of the name stays as it was until the first step, or `close`, writes the header). A
+  /// header real that is not a finite binary32 ends the run before the file is created, a file
+  /// that cannot be created or written ends it at once.
   /// `writer` names the writer in the count warning; a step array holds `values_per_array`
   /// complex values.
   swd_writer(std::string_view writer, const std::string& file_name, const swd_header_values& header,
@@ -180,15 +207,20 @@ class swd_writer {
   swd_writer(swd_writer&&) noexcept = default;
   swd_writer& operator=(swd_writer&&) noexcept = default;
   /// Closes a file that is still open (the run is unwinding), after setting the header's step
-  /// count to the steps written when a stop signal ended the run.
+  /// count to the steps written when a stop signal ended the run. A run that unwinds before its
+  /// first step leaves an earlier file of the name as it was (and no file where there was none).
   ~swd_writer();
 
  private:
   /// Appends one array of a step to `out` in the shape's layout.
   virtual void put_array(swd_detail::byte_buffer& out, const_spectrum_view a) const = 0;
+  /// Opens the reserved file, replacing an earlier one, and writes the header followed by
+  /// `first_step` (nothing for a file of the header alone) as one block.
+  void start_file(std::span<const unsigned char> first_step);
 
   std::string_view writer_;
   swd_detail::byte_file file_;
+  std::vector<unsigned char> header_;  // until it is written with the first step
   swd_detail::byte_buffer record_;
   std::int32_t shape_ = 0;
   std::int32_t amp_ = 0;
@@ -203,8 +235,8 @@ class swd_write_shape_1_or_2 final : public swd_writer {
  public:
   /// A writer with no file.
   swd_write_shape_1_or_2() = default;
-  /// Creates `file_name` (replacing it) and writes the header; `grid_nx` points in x,
-  /// `dk` the wavenumber spacing [rad/m].
+  /// Builds the header of `file_name` and reserves the file (see `swd_writer`); `grid_nx` points
+  /// in x, `dk` the wavenumber spacing [rad/m].
   swd_write_shape_1_or_2(const std::string& file_name, const swd_header_values& header, std::int32_t grid_nx,
                          double dk);
 
@@ -222,8 +254,8 @@ class swd_write_shape_4_or_5 final : public swd_writer {
  public:
   /// A writer with no file.
   swd_write_shape_4_or_5() = default;
-  /// Creates `file_name` (replacing it) and writes the header; `grid_nx` by `grid_ny` points,
-  /// wavenumber spacings `dkx`, `dky` [rad/m].
+  /// Builds the header of `file_name` and reserves the file (see `swd_writer`); `grid_nx` by
+  /// `grid_ny` points, wavenumber spacings `dkx`, `dky` [rad/m].
   swd_write_shape_4_or_5(const std::string& file_name, const swd_header_values& header, std::int32_t grid_nx,
                          std::int32_t grid_ny, double dkx, double dky);
 

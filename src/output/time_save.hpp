@@ -5,7 +5,9 @@
 /// - turns SF_NOUT, TS_NOUT and TMAX into the spatial-output times, the time-series times and
 ///   their merged ordered list with due-flags, which the run driver steps through;
 /// - chooses the time-series points and sizes the time-series buffers;
-/// - owns the grouped-dataset sink and the SWD writer, and opens the SWD file "<OUTFILE>.swd";
+/// - owns the grouped-dataset sink and the SWD writer of the SWD file "<OUTFILE>.swd", which
+///   gets its header with the first step written (a run that fails before it leaves an earlier
+///   file of that name as it was);
 /// - prints the progress line;
 /// - closes the sink and then the SWD file at the end of the run.
 ///
@@ -60,7 +62,8 @@ class spatial_output_source {
 class time_save {
  public:
   /// Builds the schedule, the time-series points and buffers, the sink, and (when OUTPUT holds
-  /// "swd") the SWD file with its header. `nml_text` is the input text for the header, `order`
+  /// "swd") the SWD writer with its header, which reaches the file with the first step (a file
+  /// that cannot be written ends the run here). `nml_text` is the input text for the header, `order`
   /// the model order written there, `version` the program version (a 10-character text).
   /// Bad time-series input prints its error block on the listing and ends the run.
   time_save(const input_parameters& input, const grid& plain, std::string_view nml_text, std::int32_t order,

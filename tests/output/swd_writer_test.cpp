@@ -159,6 +159,20 @@ spectrum2d numbered(int nxh, int ny, int array) {
   return a;
 }
 
+// The header is built with the writer: its date is the start of the run, not the time of the
+// first step, which may come hours later.
+TEST(SwdHeader, DateIsWhenTheWriterWasMade) {
+  fixed_clock clock;
+  scratch_dir dir;
+  const std::string path = dir.file("d.swd");
+  const spectrum2d a = numbered(5, 1, 0);
+  swd_write_shape_1_or_2 w(path, header("t", 3, 1, -1.0), 8, 1.0);
+  clock.fake.clock = {2024, 3, 6, 2, 0, 0};
+  w.write_step(a, a);
+  w.close();
+  EXPECT_EQ(read_swd(path).date, std::string("2024-03-05 14:07:09") + '\0');
+}
+
 struct long_case {
   int nx;
   int amp;
@@ -380,18 +394,58 @@ TEST(SwdClose, ShortCrestedWriterNamesItself) {
             " Number of provided time steps = 0\n");
 }
 
+// A name that cannot be written ends the run as the writer is made, before any computing: a new
+// file in a folder that does not exist, and an existing name that is no file (a folder).
 TEST(SwdFailure, FileThatCannotBeCreatedEndsTheRunNamingIt) {
-  scratch_dir dir;
-  const std::string path = dir.file("missing/out.swd");
-  listing_capture out;
-  try {
-    swd_write_shape_1_or_2 w(path, header("t", 1, 1, -1.0), 8, 1.0);
-    FAIL() << "no fatal stop";
-  } catch (const fatal_stop& e) {
-    EXPECT_TRUE(e.end_framework());
+  struct row {
+    const char* name;
+    const char* reason;
+  };
+  for (const row r :
+       {row{"missing/out.swd", "No such file or directory"}, row{"folder.swd", "Is a directory"}}) {
+    SCOPED_TRACE(r.name);
+    scratch_dir dir;
+    std::filesystem::create_directory(dir.file("folder.swd"));
+    const std::string path = dir.file(r.name);
+    listing_capture out;
+    try {
+      swd_write_shape_1_or_2 w(path, header("t", 1, 1, -1.0), 8, 1.0);
+      FAIL() << "no fatal stop";
+    } catch (const fatal_stop& e) {
+      EXPECT_TRUE(e.end_framework());
+    }
+    EXPECT_EQ(out.text(), " Error: Could not create the SWD file '" + path + "': " + r.reason + ".\n");
   }
-  EXPECT_NE(out.text().find(path), std::string::npos) << out.text();
-  EXPECT_NE(out.text().find("No such file or directory"), std::string::npos) << out.text();
+}
+
+// A run that ends before its first step (the step cannot be stored, a fatal error, a stop signal)
+// writes nothing: an earlier file of the name stays byte for byte, and where there was none, the
+// empty file made to try the name is gone again.
+TEST(SwdFailure, WriterGoneBeforeItsFirstStepLeavesTheEarlierFile) {
+  const std::vector<unsigned char> earlier_bytes = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  for (const bool earlier : {true, false}) {
+    for (const int signal : {0, SIGTERM}) {
+      SCOPED_TRACE(std::string(earlier ? "earlier file" : "no earlier file") + ", signal " +
+                   std::to_string(signal));
+      fixed_clock clock;
+      scratch_dir dir;
+      const std::string path = dir.file("keep.swd");
+      if (earlier) testing::write_file(path, std::string(earlier_bytes.begin(), earlier_bytes.end()));
+      spectrum2d bad = numbered(5, 8, 0);
+      bad(1, 2) = std::numeric_limits<double>::infinity();
+      set_stop_signal(signal);
+      {
+        swd_write_shape_4_or_5 w(path, header("t", 1, 3, 20.0), 8, 8, 1.0, 1.0);
+        ASSERT_TRUE(std::filesystem::exists(path));  // the name was tried at once
+        EXPECT_EQ(w.write_step(bad, bad, bad, bad), swd_value_range::not_finite);
+      }
+      set_stop_signal(0);
+      if (earlier)
+        EXPECT_EQ(read_bytes(path), earlier_bytes);
+      else
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+  }
 }
 
 // A device that refuses every write (/dev/full) ends the run naming it and the reason; being no
@@ -460,14 +514,27 @@ TEST(SwdFailure, FullDiskKeepsTheWholeStepsAndNoFragment) {
   EXPECT_EQ(read_swd(cut).nsteps, 5);
 }
 
-// The disk fills up inside the header: no file is left that a reader could take for a result.
-TEST(SwdFailure, FullDiskInTheHeaderLeavesNoFile) {
-  fixed_clock clock;
-  scratch_dir dir;
-  const std::string path = dir.file("h.swd");
-  EXPECT_TRUE(
-      ends_on_full_disk(40, path, [&] { swd_write_shape_1_or_2 w(path, header("t", 1, 1, 20.0), 8, 1.0); }));
-  EXPECT_FALSE(std::filesystem::exists(path));
+// The disk fills up inside the first block the file gets, the header with the first step (or the
+// header alone, written at close when no step came): no file is left that a reader could take
+// for a result. The header here is 108 bytes (shape 2, nid 2).
+TEST(SwdFailure, FullDiskInTheFirstBlockLeavesNoFile) {
+  struct row {
+    rlim_t limit;
+    bool with_step;
+  };
+  for (const row r : {row{40, true}, row{120, true}, row{40, false}}) {
+    SCOPED_TRACE(r.limit);
+    fixed_clock clock;
+    scratch_dir dir;
+    const std::string path = dir.file("h.swd");
+    const spectrum2d a = numbered(5, 1, 0);
+    EXPECT_TRUE(ends_on_full_disk(r.limit, path, [&] {
+      swd_write_shape_1_or_2 w(path, header("t", 1, r.with_step ? 1 : 0, 20.0), 8, 1.0);
+      if (r.with_step) w.write_step(a, a, a, a);
+      w.close();
+    }));
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
 }
 
 // Nothing that is not a finite 4-byte real reaches the file. A step holding an infinity, a NaN

@@ -1,11 +1,13 @@
 // Whole runs whose initial-state file or spectrum file holds one value the run cannot carry or
 // the SWD file cannot store (not a number, infinite, or beyond the range of its 4-byte reals):
-// the run is refused as the file is read, naming the file and the line, and the result of an
-// earlier run of the same name stays as it was.
+// the run is refused as the file is read, naming the file and the line, or, for a value that
+// only the model carries beyond that range, ends at its first output step; either way the result
+// of an earlier run of the same name stays as it was.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -181,6 +183,60 @@ TEST(BadValuesInDataFiles, RefusedAsReadNamingFileAndLineAndTheEarlierResultStay
     EXPECT_NE(bad.listing.find(c.refusal), std::string::npos) << bad.listing;
     EXPECT_EQ(bad.listing.find("Starting integration in time"), std::string::npos) << bad.listing;
     EXPECT_EQ(read_file(dir.file("keep.swd")), result);
+  }
+}
+
+// Values that the state file may hold but that the run cannot store at its first output step
+// (the model's scaling, or the kinematics, carries them beyond the 4-byte reals of the SWD
+// file): the run ends at t = 0, and as it has written no step, the earlier result stays too, and
+// where there was none, no file is left.
+TEST(BadValuesInDataFiles, FirstStepThatCannotBeStoredLeavesTheEarlierResult) {
+  struct first_step_case {
+    const char* name;
+    std::string keys;
+    std::string good;  // the state file of the earlier run
+    std::string bad;   // the state file of the failing run
+  };
+  const auto with_solver = [](int init_fmt, const std::string& solver, int order) {
+    std::string keys = state_keys(init_fmt);
+    keys.replace(keys.find("'Linear'"), 8, "'" + solver + "'");
+    keys.replace(keys.find("M = 1"), 5, "M = " + std::to_string(order));
+    return keys;
+  };
+  const first_step_case cases[] = {
+      // Fits a 4-byte real, but a kx > 0 coefficient is stored doubled.
+      {"layout 1, Linear, coefficient 3e38", state_keys(1), state_file(1), state_file(1, 1, 2, "3e38")},
+      {"layout 10, HOSM, elevation 1e5", with_solver(10, "HOSM", 3), state_file(10),
+       state_file(10, 2, 2, "1e5")},
+      {"layout 10, SecondOrder, elevation 1e20", with_solver(10, "SecondOrder", 2), state_file(10),
+       state_file(10, 2, 2, "1e20")},
+  };
+  for (const first_step_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const scratch_dir dir;
+    const std::string tail = "  TMAX = 4.0\n  SF_NOUT = 3\n  OUTFILE = 'keep'\n/\n";
+    write_file(dir.file("keep.inp"), "&HOSM\n" + c.keys + tail);
+    write_file(dir.file("state.dat"), c.good);
+    const testing::program_run good = testing::run_nerix(dir, "keep.inp");
+    ASSERT_EQ(good.status, 0) << good.listing << good.out;
+    const std::string result = read_file(dir.file("keep.swd"));
+    ASSERT_GT(result.size(), 100u);
+
+    write_file(dir.file("state.dat"), c.bad);
+    const testing::program_run bad = testing::run_nerix(dir, "keep.inp");
+    EXPECT_EQ(bad.status, 1) << bad.listing;
+    EXPECT_NE(bad.listing.find("Starting integration in time"), std::string::npos) << bad.listing;
+    EXPECT_NE(
+        bad.listing.find(" Error: The amplitudes at t = 0.0 are beyond the range of the 4-byte reals of "
+                         "the SWD file.\n"),
+        std::string::npos)
+        << bad.listing;
+    EXPECT_EQ(read_file(dir.file("keep.swd")), result);
+
+    // Without an earlier result, the failing run leaves no file of that name either.
+    std::filesystem::remove(dir.file("keep.swd"));
+    EXPECT_EQ(testing::run_nerix(dir, "keep.inp").status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("keep.swd")));
   }
 }
 
