@@ -793,12 +793,14 @@ void check_integrator_tolerances(const namelist_record& r) {
   const bool integrated = same_text(r.SOLVER, "HOSM") || same_text(r.SOLVER, "SecondOrderODE");
   const bool adaptive = same_text(r.ODESOLVER, "ode113") || same_text(r.ODESOLVER, "rkf45");
   if (!integrated || !adaptive) return;
-  // A tolerance of 0 is a control of the other kind alone (relt = 0: a purely absolute error
-  // test), which both integrators accept; both 0 ask for no error at all.
+  // A tolerance of 0 leaves the control to the other one: "ode113" then tests the error purely
+  // absolutely (relt = 0) or relatively (abst = 0); "rkf45" raises a relative tolerance below
+  // its floor (about 1e-12) to that floor with a tolerance event, as for any tiny one. Both 0 ask
+  // for no error at all.
   auto require = [](std::string_view key, double value, std::string_view what) {
     if (!(value >= 0.0 && value <= max_tolerance))
       refuse(key, value,
-             std::string(what) + " must not be negative and at most " + free_form(max_tolerance) +
+             std::string(what) + " must be 0 or more and at most " + free_form(max_tolerance) +
                  ", the largest tolerance a run may reach.");
   };
   require("relt", r.RELT, "the relative error tolerance of the integrator");

@@ -646,7 +646,7 @@ const error_case error_cases[] = {
        r.RELT = 0.5;
        r.ABST = 0.5;
      },
-     refusal("       relt = 0.5: the relative error tolerance of the integrator must not be negative and at most "
+     refusal("       relt = 0.5: the relative error tolerance of the integrator must be 0 or more and at most "
              "0.1, the largest tolerance a run may reach.")},
     {"abst_huge_second_order_ode",
      [](auto& r) {
@@ -654,14 +654,14 @@ const error_case error_cases[] = {
        r.M = 2;
        r.ABST = 3.4e38;
      },
-     refusal("       abst = 3.4E+38: the absolute error tolerance of the integrator must not be negative and at most "
+     refusal("       abst = 3.4E+38: the absolute error tolerance of the integrator must be 0 or more and at most "
              "0.1, the largest tolerance a run may reach.")},
     {"relt_negative_rkf45",
      [](auto& r) {
        r.ODESOLVER = "rkf45";
        r.RELT = -1.0;
      },
-     refusal("       relt = -1.0: the relative error tolerance of the integrator must not be negative and at most "
+     refusal("       relt = -1.0: the relative error tolerance of the integrator must be 0 or more and at most "
              "0.1, the largest tolerance a run may reach.")},
     {"tolerances_both_zero",
      [](auto& r) {
