@@ -13,14 +13,21 @@
 namespace nerix::test {
 namespace {
 
-enum class problem_kind { exponential, oscillator };
+enum class problem_kind { exponential, oscillator, pulse };
 
 std::unique_ptr<counted_problem> make_problem(problem_kind kind) {
   if (kind == problem_kind::exponential) return std::make_unique<exponential>(std::vector<double>{-1.0, 0.5});
+  if (kind == problem_kind::pulse) return std::make_unique<pulse>();
   return std::make_unique<oscillator>(2.0);
 }
 
-const char* name_of(problem_kind kind) { return kind == problem_kind::exponential ? "exp" : "osc"; }
+const char* name_of(problem_kind kind) {
+  if (kind == problem_kind::exponential) return "exp";
+  return kind == problem_kind::pulse ? "pulse" : "osc";
+}
+
+// A few time units of each problem; the pulse (at t = 5) is passed and left behind.
+double end_time(problem_kind kind) { return kind == problem_kind::pulse ? 10.0 : 3.0; }
 
 // Two-component problems: the fixed-step solver sees them as two fields of a 1 x 1 grid.
 std::unique_ptr<ode_solver> make_solver(const std::string& name, double setting) {
@@ -91,7 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Error against tolerance -------------------------------------------------------------------
 // The adaptive solvers control the local error per step; over a few time units of these smooth
-// problems the global error stays within a small multiple of the tolerance and falls with it.
+// problems the global error stays within a small multiple of the tolerance and falls with it. The
+// pulse is met after long quiet steps, so it holds only while steps whose error is too large are
+// rejected.
 struct tolerance_case {
   std::string solver;
   problem_kind problem;
@@ -106,7 +115,7 @@ TEST_P(error_within_tolerance, over_a_range_of_tolerances) {
   const tolerance_case& c = GetParam();
   double previous = INFINITY;
   for (double tol = 1e-3; tol >= 1e-11; tol *= 0.01) {
-    const run_result r = run(c.solver, c.problem, tol, 3.0);
+    const run_result r = run(c.solver, c.problem, tol, end_time(c.problem));
     EXPECT_LE(r.error, c.factor * tol) << "tolerance " << tol;
     EXPECT_LT(r.error, previous) << "tolerance " << tol;
     previous = r.error;
@@ -116,8 +125,11 @@ TEST_P(error_within_tolerance, over_a_range_of_tolerances) {
 INSTANTIATE_TEST_SUITE_P(adaptive_solvers, error_within_tolerance,
                          ::testing::Values(tolerance_case{"rkf45", problem_kind::exponential, 10.0},
                                            tolerance_case{"rkf45", problem_kind::oscillator, 10.0},
+                                           // about 13 times the loosest tolerance 1e-3
+                                           tolerance_case{"rkf45", problem_kind::pulse, 20.0},
                                            tolerance_case{"ode113", problem_kind::exponential, 10.0},
-                                           tolerance_case{"ode113", problem_kind::oscillator, 10.0}));
+                                           tolerance_case{"ode113", problem_kind::oscillator, 10.0},
+                                           tolerance_case{"ode113", problem_kind::pulse, 10.0}));
 
 }  // namespace
 }  // namespace nerix::test

@@ -2,6 +2,7 @@
 // Test problems with exact solutions for the ODE solvers.
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <span>
 #include <vector>
 
@@ -59,6 +60,22 @@ struct quartic : counted_problem {
   std::vector<double> exact(double t) const override {
     const double y = t * (1.0 + t * (1.0 + t * (-1.0 + t * (1.0 - t))));
     return {y, 2.0 * y};
+  }
+};
+
+/// A smooth drift with a sharp pulse, y' = cos t + 20 exp(-((t - 5)/0.3)^2) in both components,
+/// y(0) = 0: y = sin t + 3 sqrt(pi) (erf((t - 5)/0.3) + erf(5/0.3)). Steps taken long over the
+/// quiet start must be cut as the pulse arrives: only a step that is rejected when its local error
+/// exceeds the tolerance passes the pulse accurately.
+struct pulse : counted_problem {
+  void eval(double t, std::span<const double>, std::span<double> yp) const override {
+    const double s = (t - 5.0) / 0.3;
+    yp[0] = yp[1] = std::cos(t) + 20.0 * std::exp(-s * s);
+  }
+  std::vector<double> exact(double t) const override {
+    const double y =
+        std::sin(t) + 3.0 * std::sqrt(std::numbers::pi) * (std::erf((t - 5.0) / 0.3) + std::erf(5.0 / 0.3));
+    return {y, y};
   }
 };
 
