@@ -219,14 +219,17 @@ TEST(WaveModelHosmRhs, TwoDimensionalSeaAlongOneAxisEqualsTheOneDimensionalSea) 
 }
 
 // The ramp scales the nonlinear part only: with TA < 0 by the constant -TA, with TA > 0 by
-// 1 - exp(-(t/TA)^NA), so that at t = 0 only the linear part is left.
+// 1 - exp(-(t/TA)^NA), so that at t = 0 only the linear part is left. The breaking terms belong to
+// what it switches on: the peak (BREAKING 4) and crest (5) treatments, made to act on this sea by
+// a low breaking threshold, are scaled with the nonlinear terms.
 TEST(WaveModelHosmRhs, RampScalesOnlyTheNonlinearPart) {
   run_options o;
   o.nx = 32;
   o.m = 3;
   hosm_setup s(o);
   const sea w = make_sea(s, 0.2);
-  wave_model_hosm full(s.in, s.plain, s.dealiased, *s.fft, w.eta, w.psi);
+  s.in.NML.UCRATIO = 0.1;  // every crest breaks
+  wave_model_hosm smooth(s.in, s.plain, s.dealiased, *s.fft, w.eta, w.psi);
   s.in.NML.M = 1;
   wave_model_hosm linear(s.in, s.plain, s.dealiased, *s.fft, w.eta, w.psi);
   s.in.NML.M = 3;
@@ -238,17 +241,28 @@ TEST(WaveModelHosmRhs, RampScalesOnlyTheNonlinearPart) {
                              {2.0, 4.0, 3.0, 1.0 - std::exp(-std::pow(1.5, 4.0))},
                              {2.0, 2.0, 1.0, 1.0 - std::exp(-0.25)}};
   field2d et = s.field(), pt = s.field(), et_full = s.field(), pt_full = s.field(), et_lin = s.field(),
-          pt_lin = s.field();
-  full.rhs(0.0, w.eta, w.psi, et_full, pt_full);
+          pt_lin = s.field(), et_smooth = s.field(), pt_smooth = s.field();
+  smooth.rhs(0.0, w.eta, w.psi, et_smooth, pt_smooth);
   linear.rhs(0.0, w.eta, w.psi, et_lin, pt_lin);
-  for (const ramp_case& c : cases) {
-    s.in.NML.TA = c.ta;
-    s.in.NML.NA = c.na;
-    wave_model_hosm ramped(s.in, s.plain, s.dealiased, *s.fft, w.eta, w.psi);
-    ramped.rhs(c.t, w.eta, w.psi, et, pt);
-    for (std::size_t p = 0; p < et.size(); ++p) {
-      EXPECT_NEAR(et[p], et_lin[p] + c.r * (et_full[p] - et_lin[p]), 1e-12 * max_abs(et_full));
-      EXPECT_NEAR(pt[p], pt_lin[p] + c.r * (pt_full[p] - pt_lin[p]), 1e-12 * max_abs(pt_full));
+  for (const int breaking : {0, 4, 5}) {
+    s.in.NML.BREAKING = breaking;
+    for (const ramp_case& c : cases) {
+      SCOPED_TRACE("BREAKING " + std::to_string(breaking) + ", TA " + std::to_string(c.ta) + ", t " +
+                   std::to_string(c.t));
+      // Unramped at the same time: the crest treatment looks for crests once the time has passed 0.
+      s.in.NML.TA = 0.0;
+      wave_model_hosm full(s.in, s.plain, s.dealiased, *s.fft, w.eta, w.psi);
+      full.rhs(c.t, w.eta, w.psi, et_full, pt_full);
+      if (breaking != 0 && c.t > 0.0)
+        ASSERT_GT(max_abs_difference(pt_full, pt_smooth), 1e-3 * max_abs(pt_smooth));  // it breaks
+      s.in.NML.TA = c.ta;
+      s.in.NML.NA = c.na;
+      wave_model_hosm ramped(s.in, s.plain, s.dealiased, *s.fft, w.eta, w.psi);
+      ramped.rhs(c.t, w.eta, w.psi, et, pt);
+      for (std::size_t p = 0; p < et.size(); ++p) {
+        EXPECT_NEAR(et[p], et_lin[p] + c.r * (et_full[p] - et_lin[p]), 1e-12 * max_abs(et_full));
+        EXPECT_NEAR(pt[p], pt_lin[p] + c.r * (pt_full[p] - pt_lin[p]), 1e-12 * max_abs(pt_full));
+      }
     }
   }
 }
