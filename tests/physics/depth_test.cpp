@@ -286,12 +286,13 @@ struct ripple_case {
   int mb;
 };
 
-field2d ripple_w1(const ripple_case& c, physics_setup& s) {
-  const double k = 4.0, ripple = 8.0, h0 = 0.5;
+// The vertical velocity of order 1 on the dealiased grid of psi = cos(k x) over the bottom
+// h0 + bottom(x), with MB bottom orders.
+template <class F>
+field2d w1_over(physics_setup& s, double k, double h0, F bottom, int mb) {
   s.in.NML.BATHYMETRY_FILE =
-      s.write("bathymetry.dat",
-              table_at(dealiased_x_and_end(s), [&](double x) { return h0 - c.eps * std::cos(ripple * x); }));
-  s.in.NML.MB = c.mb;
+      s.write("bathymetry.dat", table_at(dealiased_x_and_end(s), [&](double x) { return h0 + bottom(x); }));
+  s.in.NML.MB = mb;
   s.in.NML.M = 1;
   depth d(s.in, s.plain, s.dealiased, *s.fft);
   EXPECT_NEAR(d.h0(), h0, 1e-14);
@@ -301,6 +302,12 @@ field2d ripple_w1(const ripple_case& c, physics_setup& s) {
   field2d w = s.dealiased_field();
   d.vertical_velocity_vardepth1(w.span(), s.dealiased_field(), psi_hat, 1);
   return w;
+}
+
+field2d ripple_w1(const ripple_case& c, physics_setup& s) {
+  const double k = 4.0, ripple = 8.0, h0 = 0.5;
+  auto bottom = [&](double x) { return -c.eps * std::cos(ripple * x); };
+  return w1_over(s, k, h0, bottom, c.mb);
 }
 
 TEST(DepthMethod1, FirstBottomOrderIsTheFirstOrderRippleTheory) {
@@ -330,6 +337,32 @@ TEST(DepthMethod1, HigherBottomOrdersAreOfSecondOrderInTheRipple) {
   }
   ASSERT_GT(change[1], 1e-8);
   EXPECT_NEAR(change[0] / change[1], 4.0, 0.2);
+}
+
+// Over a bottom that varies slowly compared with the wave, the vertical velocity is locally that
+// of a flat bottom at the local depth, k tanh(k h(x)) times the potential; the bottom orders are
+// the Taylor series of it about the mean depth h0, so with MB = 2 what is left is its cubic term,
+// and halving the height of the bottom's features divides the difference by 8. The bottom here
+// is two long shelves, at h0 + eps and h0 - eps, joined by short slopes; only over the shelves,
+// many depths and wavelengths away from the slopes, is the bottom locally flat (where the bottom
+// slopes, the velocity departs from the local one at first order in eps).
+TEST(DepthMethod1, TwoBottomOrdersFollowTheLocalDepthToSecondOrder) {
+  const double k = 16.0, h0 = 1.0 / 16.0;  // k h0 = 1
+  double difference[2];
+  for (int n = 0; n < 2; ++n) {
+    const double eps = (n == 0 ? 0.1 : 0.05) / k;
+    auto bottom = [&](double x) { return eps * std::tanh(5.0 * std::cos(x)) / std::tanh(5.0); };
+    physics_setup s(64, 2.0 * pi, 3, h0);
+    const field2d w = w1_over(s, k, h0, bottom, 2);
+    difference[n] = 0.0;
+    for (int i = 0; i < s.dealiased.nx; ++i) {
+      const double x = s.dealiased.x_vector[static_cast<std::size_t>(i)];
+      if (std::abs(std::cos(x)) < 0.9) continue;  // not in the middle of a shelf
+      const double local = k * std::tanh(k * (h0 + bottom(x))) * std::cos(k * x);
+      difference[n] = std::max(difference[n], std::abs(w(i, 0) - local));
+    }
+  }
+  EXPECT_NEAR(difference[0] / difference[1], 8.0, 0.5) << difference[0] << " " << difference[1];
 }
 
 }  // namespace
