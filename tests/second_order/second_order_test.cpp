@@ -98,6 +98,54 @@ INSTANTIATE_TEST_SUITE_P(Sizes, InteractionRoads, ::testing::ValuesIn(size_cases
                                   std::to_string(param_info.param.ny);
                          });
 
+// The Nyquist entry of an even axis stands for the two waves at +n/2 and -n/2, which the grid
+// cannot tell apart, each with half its amplitude. The same sea laid on twice the points at the
+// same wavenumber spacing, with half that amplitude at each of +n/2 and -n/2, has the same
+// second-order sea: every entry agrees, the Nyquist entry of the smaller grid gathering what the
+// larger one puts at +n/2 and at -n/2.
+TEST(Interactions, NyquistColumnIsTwoHalfWavesOnTwiceTheGrid) {
+  listing_capture quiet;
+  for (const size_case c : {size_case{8, 1}, size_case{6, 5}}) {
+    SCOPED_TRACE(std::to_string(c.nx) + "x" + std::to_string(c.ny));
+    const int nx = c.nx, ny = c.ny, half = nx / 2;
+    model_setup small(nx, ny, 0.2, 0.3, 1, 1, 2.5), large(2 * nx, ny, 0.2, 0.3, 1, 1, 2.5);
+    spectrum2d a_small = random_amplitudes(nx, ny, 7);
+    spectrum2d a_large(2 * nx, ny);
+    for (int j = 0; j < ny; ++j) {
+      a_small(half, j) = complex(0.008, 0.002 * j - 0.005);  // well above the participation threshold
+      for (int i = 0; i < nx; ++i) {
+        if (i == half) {
+          a_large(half, j) = 0.5 * a_small(i, j);
+          a_large(2 * nx - half, j) = 0.5 * a_small(i, j);
+        } else {
+          a_large(i < half ? i : nx + i, j) = a_small(i, j);
+        }
+      }
+    }
+    for (const bool precalc : {false, true}) {
+      SCOPED_TRACE(precalc ? "stored" : "on the fly");
+      auto so_small = make_second_order(small.plain, a_small, precalc);
+      auto so_large = make_second_order(large.plain, a_large, precalc);
+      if (precalc) {
+        so_small->calc_coefficients();
+        so_large->calc_coefficients();
+      }
+      spectrum2d b_small(nx, ny), b_t_small(nx, ny), b_large(2 * nx, ny), b_t_large(2 * nx, ny);
+      so_small->second_order_amplitudes(a_small, b_small, b_t_small);
+      so_large->second_order_amplitudes(a_large, b_large, b_t_large);
+      double worst = 0.0, second = 0.0;
+      for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+          const complex expected =
+              i == half ? b_large(half, j) + b_large(2 * nx - half, j) : b_large(i < half ? i : nx + i, j);
+          worst = std::max(worst, std::abs(b_small(i, j) - expected));
+          second = std::max(second, std::abs(b_small(i, j) - a_small(i, j)));
+        }
+      EXPECT_LT(worst, 1e-12 * second) << "largest second-order part " << second;
+    }
+  }
+}
+
 // ---- Pairs -------------------------------------------------------------------------------------
 
 // Count of pairs for given components, with what the amplitudes then hold.
