@@ -65,6 +65,134 @@ std::string byte_text(double bytes) {
   return count + " bytes (" + size + " GiB)";
 }
 
+// The sizes that the parts of an estimate are made from.
+struct run_sizes {
+  double nx;              // plain points along x
+  double n;               // plain points
+  double nd;              // dealiased points
+  double nh;              // values of a half spectrum of the dealiased grid
+  bool hosm;              // SOLVER "HOSM"
+  bool second_order_ode;  // SOLVER "SecondOrderODE"
+  std::string grid_keys;  // "nx = .., ny = .., fx = .., fy = .."
+};
+
+run_sizes sizes_of(const namelist_record& nml) {
+  run_sizes s;
+  s.nx = nml.NX;
+  const double ny = rows(nml.NDIM == 2 ? static_cast<double>(nml.NY) : 1.0);
+  const double nyd = rows(nml.NDIM == 2 ? dealiased_points(nml.NY, nml.FY) : 1.0);
+  s.n = s.nx * ny;
+  s.nd = dealiased_points(nml.NX, nml.FX) * nyd;
+  s.nh = (std::floor(dealiased_points(nml.NX, nml.FX) / 2.0) + 1.0) * nyd;
+  s.hosm = same_text(nml.SOLVER, "HOSM");
+  s.second_order_ode = same_text(nml.SOLVER, "SecondOrderODE");
+  s.grid_keys =
+      key("nx", nml.NX) + ", " + key("ny", nml.NY) + ", " + key("fx", nml.FX) + ", " + key("fy", nml.FY);
+  return s;
+}
+
+// Each grid caches six arrays on the half layout (about n/2 values) and five on the whole grid;
+// the transforms keep a real and a half-complex buffer per grid; a spatial output step holds four
+// half spectra and the step's record.
+memory_term grids_term(const run_sizes& s) {
+  return {"grids, transforms and spatial output", s.grid_keys,
+          real_bytes * (10.0 * s.n + 10.0 * s.nd + 6.0 * s.n)};
+}
+
+// The model: its fields at t, the spectra it caches and those of its statistics.
+memory_term model_term(const namelist_record& nml, const run_sizes& s) {
+  const double n = s.n;
+  double model = 0.0;
+  std::string keys = "solver = " + std::string(rtrim(nml.SOLVER)) + ", " + s.grid_keys;
+  if (s.hosm) {
+    // The state and its derivative, the work planes of the nonlinear terms (five, and one per
+    // potential order above the first, at least two more in 2-D), the M planes of the vertical
+    // velocity, and eta^j beyond the seventh power.
+    const double m = nml.M;
+    const double planes = 5.0 + std::max(m - 1.0, nml.NDIM == 2 ? 2.0 : 0.0) + m + std::max(m - 8.0, 0.0);
+    model = 8.0 * n + planes * s.nd;
+    keys += ", " + key("m", nml.M);
+  } else if (s.second_order_ode) {
+    model = 35.0 * n;  // two linear models, the state, its copies and caches
+  } else if (same_text(nml.SOLVER, "SecondOrder")) {
+    model = 27.0 * n;  // the model and its companion linear model
+  } else {
+    model = 13.5 * n;  // linear and regular-wave models: fields, rotations, initial spectra
+  }
+  return {"wave model", keys, real_bytes * model};
+}
+
+// Variable depth (HOSM only), on the dealiased grid of nd points and nh values of a half
+// spectrum: the bathymetry, the depth deviation and six work planes of nd points; tanh and sech
+// of |k| h0 and three complex work spectra (eight reals of nh); the bathymetry on the plain grid;
+// the powers eta^v/v! (M-1 planes), the flat and bottom coefficients of the M potential orders
+// (complex) and the powers |k|^n for n = 0..M; for VARDEPTH 2 the three weights and six
+// flat-depth tables.
+memory_term depth_term(const namelist_record& nml, const run_sizes& s) {
+  const double m = std::max(nml.M, 1);
+  const double nd = s.nd, nh = s.nh;
+  double fixed = 8.0 * nd + 8.0 * nh + s.nx + (m - 1.0) * nd + 4.0 * m * nh + (m + 1.0) * nh;
+  if (nml.VARDEPTH == 2) fixed += 3.0 * nd + 6.0 * nh;
+  return {"variable depth", key("vardepth", nml.VARDEPTH) + ", " + key("m", nml.M) + ", " + s.grid_keys,
+          real_bytes * fixed};
+}
+
+// The bottom series grows with MB whichever the method: for each of its terms a power of the
+// depth deviation beta^l/l! (real, nd), the term itself (complex, nh) and, beyond the order M, one
+// more power |k|^l (real, nh), each a separate array.
+memory_term bottom_series_term(const namelist_record& nml, const run_sizes& s) {
+  const double m = std::max(nml.M, 1);
+  const double mb = nml.MB;
+  const double beyond_m = std::max(mb - m, 0.0);
+  const double series = mb * (real_bytes * (s.nd + 2.0 * s.nh) + 2.0 * array_bytes) +
+                        beyond_m * (real_bytes * s.nh + array_bytes);
+  return {bottom_series, key("mb", nml.MB) + ", " + s.grid_keys, series};
+}
+
+memory_term integrator_term(const namelist_record& nml, const run_sizes& s) {
+  return {"time integrator",
+          "odesolver = " + std::string(rtrim(nml.ODESOLVER)) + ", " + key("nx", nml.NX) + ", " +
+              key("ny", nml.NY),
+          real_bytes * integrator_vectors(nml.ODESOLVER) * 2.0 * s.n};
+}
+
+// Kinematics: the potential and its time derivative with their spectra, the surface on the
+// dealiased grid, and for HOSM in stages (N_STEP_H2 > 1) the expansion's fixed planes and four
+// planes per order.
+memory_term kinematics_term(const namelist_record& nml, const run_sizes& s) {
+  double kinematics = 4.0 * s.n + 2.0 * s.nd;
+  std::string keys = s.grid_keys;
+  if (s.hosm && nml.N_STEP_H2 > 1) {
+    kinematics += (7.0 + 4.0 * nml.M) * s.nd;
+    keys = key("n_step_h2", nml.N_STEP_H2) + ", " + key("m", nml.M) + ", " + s.grid_keys;
+  }
+  return {"kinematics", keys, real_bytes * kinematics};
+}
+
+// Output times: the two lists (8 bytes a time) and their merge (16 bytes an entry), then the
+// time-series buffers, one value per sample and point or per sample.
+memory_term output_term(const namelist_record& nml) {
+  const double n_sf = std::abs(static_cast<double>(nml.SF_NOUT));
+  const double n_ts = std::max(static_cast<double>(nml.TS_NOUT), 0.0);
+  double series = 0.0;
+  const double points = time_series_points(nml);
+  if (name_in_list(nml.OUTPUT_TIMESERIES, "eta")) series += n_ts * points;
+  if (name_in_list(nml.OUTPUT_TIMESERIES, "psi")) series += n_ts * points;
+  if (name_in_list(nml.OUTPUT_TIMESERIES, "invariants")) series += 2.0 * n_ts;
+  if (name_in_list(nml.OUTPUT_TIMESERIES, "stat")) series += 4.0 * n_ts;
+  return {"output times and time series",
+          key("sf_nout", nml.SF_NOUT) + ", " + key("ts_nout", nml.TS_NOUT) + ", " +
+              key("time_series_nx", nml.TIME_SERIES_NX) + ", " + key("time_series_ny", nml.TIME_SERIES_NY),
+          24.0 * (n_sf + n_ts) + real_bytes * series};
+}
+
+// The stream-function wave's Newton iteration: the Jacobian and its factorised copy, each of
+// (2 ORDER + 4)^2 values.
+memory_term stream_function_term(const namelist_record& nml) {
+  const double equations = 2.0 * static_cast<double>(nml.ORDER) + 4.0;
+  return {"stream-function solution", key("order", nml.ORDER), real_bytes * 2.0 * equations * equations};
+}
+
 }  // namespace
 
 double memory_estimate::total() const {
@@ -74,110 +202,18 @@ double memory_estimate::total() const {
 }
 
 memory_estimate estimate_run_memory(const namelist_record& nml) {
-  const double nx = nml.NX;
-  const double ny = rows(nml.NDIM == 2 ? static_cast<double>(nml.NY) : 1.0);
-  const double n = nx * ny;  // plain points
-  const double nd = dealiased_points(nml.NX, nml.FX) *
-                    rows(nml.NDIM == 2 ? dealiased_points(nml.NY, nml.FY) : 1.0);  // dealiased points
-  const bool hosm = same_text(nml.SOLVER, "HOSM");
-  const bool second_order_ode = same_text(nml.SOLVER, "SecondOrderODE");
-  const std::string grid_keys =
-      key("nx", nml.NX) + ", " + key("ny", nml.NY) + ", " + key("fx", nml.FX) + ", " + key("fy", nml.FY);
+  const run_sizes s = sizes_of(nml);
   memory_estimate e;
-
-  // Each grid caches six arrays on the half layout (about n/2 values) and five on the whole grid;
-  // the transforms keep a real and a half-complex buffer per grid; a spatial output step holds
-  // four half spectra and the step's record.
-  e.terms.push_back(
-      {"grids, transforms and spatial output", grid_keys, real_bytes * (10.0 * n + 10.0 * nd + 6.0 * n)});
-
-  // The model: its fields at t, the spectra it caches and those of its statistics.
-  double model = 0.0;
-  std::string model_keys = "solver = " + std::string(rtrim(nml.SOLVER)) + ", " + grid_keys;
-  if (hosm) {
-    // The state and its derivative, the work planes of the nonlinear terms (five, and one per
-    // potential order above the first, at least two more in 2-D), the M planes of the vertical
-    // velocity, and eta^j beyond the seventh power.
-    const double m = nml.M;
-    const double planes = 5.0 + std::max(m - 1.0, nml.NDIM == 2 ? 2.0 : 0.0) + m + std::max(m - 8.0, 0.0);
-    model = 8.0 * n + planes * nd;
-    model_keys += ", " + key("m", nml.M);
-  } else if (second_order_ode) {
-    model = 35.0 * n;  // two linear models, the state, its copies and caches
-  } else if (same_text(nml.SOLVER, "SecondOrder")) {
-    model = 27.0 * n;  // the model and its companion linear model
-  } else {
-    model = 13.5 * n;  // linear and regular-wave models: fields, rotations, initial spectra
+  e.terms.push_back(grids_term(s));
+  e.terms.push_back(model_term(nml, s));
+  if (s.hosm && (nml.VARDEPTH == 1 || nml.VARDEPTH == 2)) {
+    e.terms.push_back(depth_term(nml, s));
+    if (nml.MB > 0) e.terms.push_back(bottom_series_term(nml, s));
   }
-  e.terms.push_back({"wave model", model_keys, real_bytes * model});
-
-  // Variable depth (HOSM only), on the dealiased grid of nd points and nh values of a half
-  // spectrum: the bathymetry, the depth deviation and six work planes of nd points; tanh and
-  // sech of |k| h0 and three complex work spectra (eight reals of nh); the bathymetry on the
-  // plain grid; the powers eta^v/v! (M-1 planes), the flat and bottom coefficients of the M
-  // potential orders (complex) and the powers |k|^n for n = 0..M; for VARDEPTH 2 the three
-  // weights and six flat-depth tables.
-  // The bottom series grows with MB whichever the method: for each of its terms a power of the
-  // depth deviation beta^l/l! (real, nd), the term itself (complex, nh) and, beyond the order M,
-  // one more power |k|^l (real, nh), each a separate array.
-  if (hosm && (nml.VARDEPTH == 1 || nml.VARDEPTH == 2)) {
-    const double m = std::max(nml.M, 1);
-    const double nh = (std::floor(dealiased_points(nml.NX, nml.FX) / 2.0) + 1.0) *
-                      rows(nml.NDIM == 2 ? dealiased_points(nml.NY, nml.FY) : 1.0);
-    double fixed = 8.0 * nd + 8.0 * nh + nx + (m - 1.0) * nd + 4.0 * m * nh + (m + 1.0) * nh;
-    if (nml.VARDEPTH == 2) fixed += 3.0 * nd + 6.0 * nh;
-    e.terms.push_back({"variable depth",
-                       key("vardepth", nml.VARDEPTH) + ", " + key("m", nml.M) + ", " + grid_keys,
-                       real_bytes * fixed});
-    if (nml.MB > 0) {
-      const double mb = nml.MB;
-      const double beyond_m = std::max(mb - m, 0.0);
-      const double series = mb * (real_bytes * (nd + 2.0 * nh) + 2.0 * array_bytes) +
-                            beyond_m * (real_bytes * nh + array_bytes);
-      e.terms.push_back({bottom_series, key("mb", nml.MB) + ", " + grid_keys, series});
-    }
-  }
-
-  if (hosm || second_order_ode)
-    e.terms.push_back({"time integrator",
-                       "odesolver = " + std::string(rtrim(nml.ODESOLVER)) + ", " + key("nx", nml.NX) + ", " +
-                           key("ny", nml.NY),
-                       real_bytes * integrator_vectors(nml.ODESOLVER) * 2.0 * n});
-
-  // Kinematics: the potential and its time derivative with their spectra, the surface on the
-  // dealiased grid, and for HOSM in stages (N_STEP_H2 > 1) the expansion's fixed planes and four
-  // planes per order.
-  double kinematics = 4.0 * n + 2.0 * nd;
-  std::string kinematics_keys = grid_keys;
-  if (hosm && nml.N_STEP_H2 > 1) {
-    kinematics += (7.0 + 4.0 * nml.M) * nd;
-    kinematics_keys = key("n_step_h2", nml.N_STEP_H2) + ", " + key("m", nml.M) + ", " + grid_keys;
-  }
-  e.terms.push_back({"kinematics", kinematics_keys, real_bytes * kinematics});
-
-  // Output times: the two lists (8 bytes a time) and their merge (16 bytes an entry), then the
-  // time-series buffers, one value per sample and point or per sample.
-  const double n_sf = std::abs(static_cast<double>(nml.SF_NOUT));
-  const double n_ts = std::max(static_cast<double>(nml.TS_NOUT), 0.0);
-  double series = 0.0;
-  const double points = time_series_points(nml);
-  if (name_in_list(nml.OUTPUT_TIMESERIES, "eta")) series += n_ts * points;
-  if (name_in_list(nml.OUTPUT_TIMESERIES, "psi")) series += n_ts * points;
-  if (name_in_list(nml.OUTPUT_TIMESERIES, "invariants")) series += 2.0 * n_ts;
-  if (name_in_list(nml.OUTPUT_TIMESERIES, "stat")) series += 4.0 * n_ts;
-  e.terms.push_back({"output times and time series",
-                     key("sf_nout", nml.SF_NOUT) + ", " + key("ts_nout", nml.TS_NOUT) + ", " +
-                         key("time_series_nx", nml.TIME_SERIES_NX) + ", " +
-                         key("time_series_ny", nml.TIME_SERIES_NY),
-                     24.0 * (n_sf + n_ts) + real_bytes * series});
-
-  // The stream-function wave's Newton iteration: the Jacobian and its factorised copy, each of
-  // (2 ORDER + 4)^2 values.
-  if (same_text(nml.SOLVER, "Fenton")) {
-    const double equations = 2.0 * static_cast<double>(nml.ORDER) + 4.0;
-    e.terms.push_back(
-        {"stream-function solution", key("order", nml.ORDER), real_bytes * 2.0 * equations * equations});
-  }
+  if (s.hosm || s.second_order_ode) e.terms.push_back(integrator_term(nml, s));
+  e.terms.push_back(kinematics_term(nml, s));
+  e.terms.push_back(output_term(nml));
+  if (same_text(nml.SOLVER, "Fenton")) e.terms.push_back(stream_function_term(nml));
   return e;
 }
 
