@@ -302,6 +302,30 @@ std::optional<std::uint64_t> regular_file_size(const std::string& path) {
 
 long process_number() { return static_cast<long>(::getpid()); }
 
+std::FILE* create_file_beside(const std::string& path, std::string& name) {
+  struct stat replaced {};
+  const bool replaces = ::stat(path.c_str(), &replaced) == 0;
+  const std::string stem = path + "." + std::to_string(process_number());
+  for (int further = 0; further < 100; ++further) {
+    name = stem + (further == 0 ? std::string() : "-" + std::to_string(further)) + ".tmp";
+    // O_EXCL: a file of that name, whoever made it, is never opened, let alone emptied.
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return nullptr;
+    }
+    if (replaces) ::fchmod(fd, replaced.st_mode & 07777);
+    if (std::FILE* file = ::fdopen(fd, "wb")) return file;
+    const int error = errno;
+    ::close(fd);
+    ::unlink(name.c_str());
+    errno = error;
+    return nullptr;
+  }
+  errno = EEXIST;
+  return nullptr;
+}
+
 bool succeeds_in_separate_process(const std::function<bool()>& trial) {
   std::cout.flush();
   std::cerr.flush();
@@ -440,6 +464,10 @@ void posix_platform::install_signal_handlers() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, nullptr);
+  // A file-size limit (`ulimit -f`, a batch system's) reached by a write: the write fails with
+  // EFBIG and the file's own failure path reports it, in place of the process being killed
+  // without a word and leaving the file cut inside a record.
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 std::uint64_t posix_platform::memory_limit() {

@@ -10,6 +10,7 @@
 /// The platform in use is process-wide state that outlives a run (it is selected once at start
 /// and only replaced by tests through `scoped_platform`).
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <set>
@@ -91,7 +92,8 @@ class platform {
 
   /// Makes SIGINT and SIGTERM ask the run to stop at its next safe point (`stop_signal`) in place
   /// of killing it at once (a second one of them kills it), and makes a write to a closed pipe
-  /// (standard output read by a program that has ended) fail in place of killing the process.
+  /// (standard output read by a program that has ended) or beyond the file-size limit (`ulimit
+  /// -f`) fail in place of killing the process.
   virtual void install_signal_handlers() = 0;
   /// Memory the process may use, in bytes: the least of the machine's physical memory, what its
   /// address-space and data-size limits (ulimit -v, -d) leave beside what it has mapped already,
@@ -138,6 +140,14 @@ std::optional<std::uint64_t> regular_file_size(const std::string& path);
 
 /// A number of this process, different from that of any other process running now.
 long process_number();
+
+/// Creates a new file beside `path` (in its folder, so that a rename moves it over `path` in one
+/// step), open for writing bytes, and sets `name` to its name: "<path>.<process number>.tmp", or
+/// with a further number before ".tmp" when a file of that name is there (left by a killed run
+/// that had this process number), never a file that exists. It gets the permissions of the file
+/// `path` names when there is one (which it is to replace), else those of any new file. nullptr,
+/// with errno set, when no file can be created there.
+std::FILE* create_file_beside(const std::string& path, std::string& name);
 
 /// Runs `trial` in a copy of the process (POSIX fork) whose standard error is discarded, and tells
 /// whether it returned true there. A trial that crashes or aborts the copy (a library that ends

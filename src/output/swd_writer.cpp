@@ -30,22 +30,44 @@ constexpr std::size_t date_bytes = 20;
 
 }  // namespace
 
-byte_file::byte_file(std::string name) : name_(std::move(name)) {
+byte_file::byte_file(std::string name) : name_(std::move(name)), path_(name_) {
   // A file that cannot be written must end the run now, not after hours of computing; but a run
-  // that then fails before its first step must not have destroyed the result of an earlier run
-  // of the same name. So the name is only tried here: "x" creates the file only when there is
-  // none (that empty file is ours to remove again), and an existing file opened for appending
-  // is left as it was.
-  errno = 0;
-  std::FILE* f = std::fopen(name_.c_str(), "wbx");
-  if (f != nullptr) {
-    placeholder_ = true;
-  } else if (errno == EEXIST) {
+  // that then fails before its first block is whole must not have destroyed the result of an
+  // earlier run of the same name. So the name is only tried here, and nothing on disk changes.
+  platform& os = current_platform();
+  const bool exists = os.file_exists(name_);
+  if (exists) {
+    // An existing file must take writing: opened for appending and closed, nothing written.
     errno = 0;
-    f = std::fopen(name_.c_str(), "ab");
+    std::FILE* f = std::fopen(name_.c_str(), "ab");
+    if (f == nullptr) fail("create", errno);
+    std::fclose(f);
+    if (!regular_file_size(name_)) {
+      // A device (/dev/null): there is no earlier result to keep; it is written in place.
+      direct_ = true;
+      reserved_ = true;
+      return;
+    }
+    // A link to the file: that file is replaced, in its own folder, and the link stays.
+    std::error_code ec;
+    if (std::filesystem::is_symlink(name_, ec)) {
+      const std::filesystem::path target = std::filesystem::canonical(name_, ec);
+      if (!ec) path_ = target.string();
+    }
   }
-  if (f == nullptr) fail("create", errno);
-  std::fclose(f);  // nothing was written, so nothing can be lost
+  // The first block goes to a temporary file beside the file: one must be possible there.
+  std::string temporary;
+  errno = 0;
+  if (std::FILE* t = create_file_beside(path_, temporary)) {
+    std::fclose(t);
+    os.remove_file(temporary);
+  } else if (exists) {
+    // A folder that takes no new file, holding a file that takes writing: the file is written in
+    // place, as it can be (a failure in its first block then loses the earlier file).
+    direct_ = true;
+  } else {
+    fail("create", errno);
+  }
   reserved_ = true;
 }
 
@@ -57,48 +79,68 @@ void byte_file::release() noexcept {
     // written stays readable, and nothing more can be reported.
     std::fclose(file_);
     file_ = nullptr;
-  } else if (reserved_ && placeholder_) {
-    // The run ends before its first step: no result, so no file where there was none before.
-    // Only the empty file made here is removed, not one that something else has filled since.
-    const std::optional<std::uint64_t> size = regular_file_size(name_);
-    if (size && *size == 0) current_platform().remove_file(name_);
+  }
+  if (!temporary_.empty()) {
+    // The first block was not whole: it is no result, and the earlier file stays.
+    current_platform().remove_file(temporary_);
+    temporary_.clear();
   }
   reserved_ = false;
-  placeholder_ = false;
 }
 
 byte_file::byte_file(byte_file&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
       name_(std::exchange(other.name_, {})),
+      path_(std::exchange(other.path_, {})),
+      temporary_(std::exchange(other.temporary_, {})),
       whole_length_(std::exchange(other.whole_length_, 0)),
       reserved_(std::exchange(other.reserved_, false)),
-      placeholder_(std::exchange(other.placeholder_, false)) {}
+      direct_(std::exchange(other.direct_, false)) {}
 
 byte_file& byte_file::operator=(byte_file&& other) noexcept {
   if (this != &other) {
     release();
     file_ = std::exchange(other.file_, nullptr);
     name_ = std::exchange(other.name_, {});
+    path_ = std::exchange(other.path_, {});
+    temporary_ = std::exchange(other.temporary_, {});
     whole_length_ = std::exchange(other.whole_length_, 0);
     reserved_ = std::exchange(other.reserved_, false);
-    placeholder_ = std::exchange(other.placeholder_, false);
+    direct_ = std::exchange(other.direct_, false);
   }
   return *this;
 }
 
-void byte_file::open() {
+void byte_file::start(std::initializer_list<std::span<const unsigned char>> parts) {
   assert(reserved_ && file_ == nullptr);
-  errno = 0;
-  file_ = std::fopen(name_.c_str(), "wb");
-  // Still reserved on failure: unwinding then removes a placeholder.
-  if (file_ == nullptr) fail("create", errno);
   reserved_ = false;
-  placeholder_ = false;
   whole_length_ = 0;
+  errno = 0;
+  if (direct_) {
+    file_ = std::fopen(path_.c_str(), "wb");
+    if (file_ == nullptr) fail("create", errno);
+    put_block(parts);
+    return;
+  }
+  file_ = create_file_beside(path_, temporary_);
+  if (file_ == nullptr) {
+    temporary_.clear();
+    fail("create", errno);
+  }
+  put_block(parts);  // a failure removes the temporary file
+  // The block is whole and the system has it: only now does it replace an earlier file, in one
+  // step, and the stream goes on writing to it under its own name.
+  errno = 0;
+  if (!current_platform().rename_file(temporary_, path_)) fail("create", errno);
+  temporary_.clear();
 }
 
 void byte_file::write(std::initializer_list<std::span<const unsigned char>> parts) {
-  assert(file_ != nullptr);
+  assert(file_ != nullptr && temporary_.empty());
+  put_block(parts);
+}
+
+void byte_file::put_block(std::initializer_list<std::span<const unsigned char>> parts) {
   std::uintmax_t block = 0;
   for (const std::span<const unsigned char> part : parts) {
     if (part.empty()) continue;  // an empty span may hold no address at all
@@ -108,6 +150,7 @@ void byte_file::write(std::initializer_list<std::span<const unsigned char>> part
   }
   // A step goes to the system whole, not at the stream's buffer boundaries: a reader (or a run
   // killed now) never sees the file end inside a step that was written.
+  errno = 0;
   if (std::fflush(file_) != 0) fail("write", errno);
   // Only now has the system taken every byte of the block: the file is whole up to here.
   whole_length_ += block;
@@ -137,9 +180,9 @@ void byte_file::close() {
 
 void byte_file::fail(std::string_view what, int error_number) {
   if (file_ != nullptr) {
-    // A write failed (a full disk): the system may have taken part of the block, so the file
-    // would end inside a step. Closing first lets the stream push out (or drop) whatever it
-    // still holds; cutting afterwards removes it with the fragment.
+    // A write failed (a full disk, a file-size limit): the system may have taken part of the
+    // block, so the file would end inside a step. Closing first lets the stream push out (or
+    // drop) whatever it still holds; cutting afterwards removes it with the fragment.
     std::fclose(file_);
     file_ = nullptr;
     cut_back_to_whole_blocks();
@@ -150,17 +193,22 @@ void byte_file::fail(std::string_view what, int error_number) {
 }
 
 void byte_file::cut_back_to_whole_blocks() noexcept {
+  if (!temporary_.empty()) {
+    // The first block was going to a temporary file: it goes, and an earlier file stays as it
+    // was (a reader never meets a file without its header and first step).
+    current_platform().remove_file(temporary_);
+    temporary_.clear();
+    return;
+  }
   // Only a regular file is cut or removed: a name that leads to a device (a link to /dev/full)
   // is left alone.
-  if (!regular_file_size(name_)) return;
-  // Without its first block, the header with the first step, the file is no result at all (an
-  // earlier file of the name was replaced when it was opened); the run ends with the reason, so
-  // nothing is left that a reader could take for a result.
-  if (whole_length_ == 0 && current_platform().remove_file(name_)) return;
+  if (!regular_file_size(path_)) return;
+  // A file written in place that did not get its first block whole is no result at all.
+  if (whole_length_ == 0 && current_platform().remove_file(path_)) return;
   // Back to the end of the last whole step. The header keeps the number of steps announced, as
   // after any other error: a reader counts the steps from the length.
   std::error_code ignored;
-  std::filesystem::resize_file(name_, whole_length_, ignored);
+  std::filesystem::resize_file(path_, whole_length_, ignored);
 }
 
 void byte_buffer::put_i32(std::int32_t v) {
@@ -273,9 +321,8 @@ swd_writer::swd_writer(std::string_view writer, const std::string& file_name, co
 }
 
 void swd_writer::start_file(std::span<const unsigned char> first_step) {
-  file_.open();
   // One block: a failure leaves no file that holds the header without the step.
-  file_.write({header_, first_step});
+  file_.start({header_, first_step});
   header_ = {};
 }
 

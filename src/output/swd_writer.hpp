@@ -22,21 +22,22 @@
 /// kx = 0 and Nyquist terms, being real for a real field, keep only their real part.
 ///
 /// Each writer owns its file. The constructor builds the header (its date is the time of
-/// construction) and makes sure the file can be written, without changing an earlier file of the
-/// same name; the header goes to the file together with the first step that is written, or at
-/// `close` when no step was. So a run that fails before its first step (its initial sea cannot be
-/// stored, a stop signal) leaves an earlier result of the same name as it was. `close` checks the
-/// step count and closes the file, and the destructor closes a file that is still open (a run
+/// construction) and makes sure the file can be written, changing nothing on disk; the header
+/// goes to the file together with the first step that is written, or at `close` when no step
+/// was. That first block is written under a temporary name beside the file ("<name>.<pid>.tmp")
+/// and renamed over the file once it is whole, so a run that fails before or while writing it
+/// (its initial sea cannot be stored, a full disk, a file-size limit, a stop signal) leaves an
+/// earlier result of the same name as it was, and no file where there was none. `close` checks
+/// the step count and closes the file, and the destructor closes a file that is still open (a run
 /// that unwinds on a fatal error keeps every complete record it wrote). The header with the first
 /// step, and every later step, are handed to the system whole as they are written, so a run
 /// killed at any moment leaves whole steps, but for at most the one being written. A run stopped
 /// by a signal (SIGINT, SIGTERM) unwinds at a safe point, between steps: its header's step count
 /// is then set to the steps the file holds. A file that cannot be created or written ends the run
-/// with a message naming the file and the reason; a write that fails (a full disk) first cuts the
-/// file back to its last whole step, and a file whose first step could not be written with its
-/// header is removed. Nothing that is not a finite binary32 is ever written: a header real beyond
-/// that range ends the run before the file is created, and a step holding such a value is
-/// refused.
+/// with a message naming the file and the reason; a later write that fails (a full disk, a
+/// file-size limit) first cuts the file back to its last whole step. Nothing that is not a finite
+/// binary32 is ever written: a header real beyond that range ends the run before the file is
+/// created, and a step holding such a value is refused.
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -84,16 +85,16 @@ namespace swd_detail {
 
 /// An SWD file being written: owns the C stream, turns every failure into the fatal path.
 ///
-/// A file is first reserved (the name is known to be writable, an earlier file of that name is
-/// untouched), then opened (replacing that earlier file), then closed. Destroyed while reserved
-/// (the run ends before writing anything), it leaves an earlier file as it was and removes the
-/// empty file it created in its place.
+/// A file is first tried (the name is known to be writable; nothing on disk changes), then
+/// started with its first block, then closed. The first block is written under a temporary name
+/// beside the file and moved into place only once it is whole, so an earlier file of the name
+/// stays as it was until then, whatever ends the run; later blocks are appended to the file.
 class byte_file {
  public:
   byte_file() = default;
-  /// Reserves the file without changing an existing one: an existing file is opened for
-  /// appending and closed again, nothing written; a missing one is created empty, a placeholder.
-  /// Ends the run when the file cannot be created or written.
+  /// Tries the name without changing anything on disk: an existing file must be writable, and a
+  /// temporary file must be possible beside it (one is created and removed again). Ends the run
+  /// when the file could not be created or written.
   explicit byte_file(std::string name);
   ~byte_file();
   byte_file(byte_file&& other) noexcept;
@@ -102,14 +103,17 @@ class byte_file {
   byte_file& operator=(const byte_file&) = delete;
 
   bool is_open() const { return file_ != nullptr; }
-  /// Reserved and not opened yet.
+  /// Tried and not started yet.
   bool is_reserved() const { return reserved_; }
   const std::string& name() const { return name_; }
-  /// Opens the reserved file for writing, replacing what it held; ends the run when it cannot.
-  void open();
+  /// Writes the parts as the file's first block and hands it to the system (flush), under a
+  /// temporary name beside the file, then renames it over the file, replacing an earlier one;
+  /// the file stays open for the next blocks. Ends the run when it cannot, after removing the
+  /// temporary file: an earlier file of the name is then as it was. A name that is no regular
+  /// file (a device) is written directly.
+  void start(std::initializer_list<std::span<const unsigned char>> parts);
   /// Appends the parts as one block and hands it to the system (flush); ends the run when it
-  /// cannot be written, after cutting the file back to the blocks written whole before (a file
-  /// without its first block, which holds the header, is removed).
+  /// cannot be written, after cutting the file back to the blocks written whole before.
   void write(std::initializer_list<std::span<const unsigned char>> parts);
   /// Overwrites the 32-bit little-endian integer at byte `offset` and returns to the end of the
   /// file. For the close of an unwinding run: failures are ignored, as nothing can report them.
@@ -118,18 +122,23 @@ class byte_file {
   void close();
 
  private:
+  /// Writes the parts to the open stream and flushes; ends the run (`fail`) when it cannot.
+  void put_block(std::initializer_list<std::span<const unsigned char>> parts);
   [[noreturn]] void fail(std::string_view what, int error_number);
-  /// After a failed write, with the stream closed: cuts the file to `whole_length_`, or removes
-  /// it when not even the first block was written whole. Failures are ignored.
+  /// After a failed write, with the stream closed: removes the temporary file of a first block,
+  /// or cuts the file to `whole_length_` (removes it when not even its first block, written
+  /// directly, was whole). Failures are ignored.
   void cut_back_to_whole_blocks() noexcept;
-  /// Lets go of the file as a run that unwinds does: closes an open stream; removes a placeholder
-  /// still empty. Failures are ignored.
+  /// Lets go of the file as a run that unwinds does: closes an open stream, removes a temporary
+  /// file. Failures are ignored.
   void release() noexcept;
   std::FILE* file_ = nullptr;
-  std::string name_;
+  std::string name_;                 // the name given, for the messages
+  std::string path_;                 // where the file is written: the name, or the file a link names
+  std::string temporary_;            // the temporary file while the first block is written under it
   std::uintmax_t whole_length_ = 0;  // bytes of the blocks the system took whole
-  bool reserved_ = false;            // reserved, not opened yet
-  bool placeholder_ = false;         // reserved by creating the file empty: no earlier file
+  bool reserved_ = false;            // tried, not started yet
+  bool direct_ = false;              // written in place, without a temporary file
 };
 
 /// Ends the run, naming the header `field` and the file, unless `value` is a finite binary32.
@@ -194,7 +203,7 @@ class swd_writer {
   swd_writer() = default;
   /// Builds the header of `file_name`: the common fields, then the shape's point counts `counts`
   /// (int32) and wavenumber spacings `spacings` (binary32), then the depth when it is > 0, which
-  /// selects `finite_depth_shape` over `infinite_depth_shape`; and reserves the file (an earlier
+  /// selects `finite_depth_shape` over `infinite_depth_shape`; and tries the file (an earlier
   /// file of the name stays as it was until the first step, or `close`, writes the header). A
   /// header real that is not a finite binary32 ends the run before the file is created, a file
   /// that cannot be created or written ends it at once.
@@ -208,14 +217,14 @@ class swd_writer {
   swd_writer& operator=(swd_writer&&) noexcept = default;
   /// Closes a file that is still open (the run is unwinding), after setting the header's step
   /// count to the steps written when a stop signal ended the run. A run that unwinds before its
-  /// first step leaves an earlier file of the name as it was (and no file where there was none).
+  /// first step has written nothing: an earlier file of the name is as it was.
   ~swd_writer();
 
  private:
   /// Appends one array of a step to `out` in the shape's layout.
   virtual void put_array(swd_detail::byte_buffer& out, const_spectrum_view a) const = 0;
-  /// Opens the reserved file, replacing an earlier one, and writes the header followed by
-  /// `first_step` (nothing for a file of the header alone) as one block.
+  /// Starts the file with the header followed by `first_step` (nothing for a file of the header
+  /// alone) as one block, replacing an earlier file once the block is whole.
   void start_file(std::span<const unsigned char> first_step);
 
   std::string_view writer_;
@@ -235,7 +244,7 @@ class swd_write_shape_1_or_2 final : public swd_writer {
  public:
   /// A writer with no file.
   swd_write_shape_1_or_2() = default;
-  /// Builds the header of `file_name` and reserves the file (see `swd_writer`); `grid_nx` points
+  /// Builds the header of `file_name` and tries the file (see `swd_writer`); `grid_nx` points
   /// in x, `dk` the wavenumber spacing [rad/m].
   swd_write_shape_1_or_2(const std::string& file_name, const swd_header_values& header, std::int32_t grid_nx,
                          double dk);
@@ -254,7 +263,7 @@ class swd_write_shape_4_or_5 final : public swd_writer {
  public:
   /// A writer with no file.
   swd_write_shape_4_or_5() = default;
-  /// Builds the header of `file_name` and reserves the file (see `swd_writer`); `grid_nx` by
+  /// Builds the header of `file_name` and tries the file (see `swd_writer`); `grid_nx` by
   /// `grid_ny` points, wavenumber spacings `dkx`, `dky` [rad/m].
   swd_write_shape_4_or_5(const std::string& file_name, const swd_header_values& header, std::int32_t grid_nx,
                          std::int32_t grid_ny, double dkx, double dky);

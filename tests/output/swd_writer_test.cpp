@@ -11,6 +11,8 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
@@ -418,9 +420,18 @@ TEST(SwdFailure, FileThatCannotBeCreatedEndsTheRunNamingIt) {
   }
 }
 
+// The names in a folder, sorted: what a run left there, temporary files included.
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // A run that ends before its first step (the step cannot be stored, a fatal error, a stop signal)
-// writes nothing: an earlier file of the name stays byte for byte, and where there was none, the
-// empty file made to try the name is gone again.
+// writes nothing: trying the name changes nothing on disk, an earlier file of the name stays byte
+// for byte, and where there was none, none is left.
 TEST(SwdFailure, WriterGoneBeforeItsFirstStepLeavesTheEarlierFile) {
   const std::vector<unsigned char> earlier_bytes = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
   for (const bool earlier : {true, false}) {
@@ -434,16 +445,15 @@ TEST(SwdFailure, WriterGoneBeforeItsFirstStepLeavesTheEarlierFile) {
       spectrum2d bad = numbered(5, 8, 0);
       bad(1, 2) = std::numeric_limits<double>::infinity();
       set_stop_signal(signal);
+      const std::vector<std::string> before = names_in(dir.path());
       {
         swd_write_shape_4_or_5 w(path, header("t", 1, 3, 20.0), 8, 8, 1.0, 1.0);
-        ASSERT_TRUE(std::filesystem::exists(path));  // the name was tried at once
+        EXPECT_EQ(names_in(dir.path()), before);
         EXPECT_EQ(w.write_step(bad, bad, bad, bad), swd_value_range::not_finite);
       }
       set_stop_signal(0);
-      if (earlier)
-        EXPECT_EQ(read_bytes(path), earlier_bytes);
-      else
-        EXPECT_FALSE(std::filesystem::exists(path));
+      EXPECT_EQ(names_in(dir.path()), before);
+      if (earlier) EXPECT_EQ(read_bytes(path), earlier_bytes);
     }
   }
 }
@@ -515,26 +525,71 @@ TEST(SwdFailure, FullDiskKeepsTheWholeStepsAndNoFragment) {
 }
 
 // The disk fills up inside the first block the file gets, the header with the first step (or the
-// header alone, written at close when no step came): no file is left that a reader could take
-// for a result. The header here is 108 bytes (shape 2, nid 2).
-TEST(SwdFailure, FullDiskInTheFirstBlockLeavesNoFile) {
+// header alone, written at close when no step came): that block was going to a temporary file,
+// which is removed, so an earlier file of the name stays byte for byte and where there was none,
+// none is left. The header here is 108 bytes (shape 2, nid 2).
+TEST(SwdFailure, FullDiskInTheFirstBlockKeepsTheEarlierFile) {
   struct row {
     rlim_t limit;
     bool with_step;
   };
-  for (const row r : {row{40, true}, row{120, true}, row{40, false}}) {
-    SCOPED_TRACE(r.limit);
-    fixed_clock clock;
-    scratch_dir dir;
-    const std::string path = dir.file("h.swd");
-    const spectrum2d a = numbered(5, 1, 0);
-    EXPECT_TRUE(ends_on_full_disk(r.limit, path, [&] {
-      swd_write_shape_1_or_2 w(path, header("t", 1, r.with_step ? 1 : 0, 20.0), 8, 1.0);
-      if (r.with_step) w.write_step(a, a, a, a);
-      w.close();
-    }));
-    EXPECT_FALSE(std::filesystem::exists(path));
+  const std::vector<unsigned char> earlier_bytes(500, 'e');  // larger than the limits: no matter
+  for (const bool earlier : {true, false}) {
+    for (const row r : {row{40, true}, row{120, true}, row{40, false}}) {
+      SCOPED_TRACE(std::to_string(r.limit) + (earlier ? ", earlier file" : ""));
+      fixed_clock clock;
+      scratch_dir dir;
+      const std::string path = dir.file("h.swd");
+      if (earlier) testing::write_file(path, std::string(earlier_bytes.begin(), earlier_bytes.end()));
+      const spectrum2d a = numbered(5, 1, 0);
+      EXPECT_TRUE(ends_on_full_disk(r.limit, path, [&] {
+        swd_write_shape_1_or_2 w(path, header("t", 1, r.with_step ? 1 : 0, 20.0), 8, 1.0);
+        if (r.with_step) w.write_step(a, a, a, a);
+        w.close();
+      }));
+      EXPECT_EQ(names_in(dir.path()),
+                earlier ? std::vector<std::string>{"h.swd"} : std::vector<std::string>{});
+      if (earlier) EXPECT_EQ(read_bytes(path), earlier_bytes);
+    }
   }
+}
+
+// The first block replaces an earlier file only once it is whole, by a rename: a name that
+// became a folder meanwhile refuses it, and the run ends naming the file with nothing left
+// beside it. A name that is a link keeps the link: the file it names is replaced, in its own
+// folder, and keeps its permissions.
+TEST(SwdFailure, FirstBlockReplacesTheFileBehindTheNameInOneStep) {
+  fixed_clock clock;
+  const spectrum2d a = numbered(5, 1, 0);
+  {
+    scratch_dir dir;
+    const std::string path = dir.file("keep.swd");
+    listing_capture out;
+    try {
+      swd_write_shape_1_or_2 w(path, header("t", 3, 1, -1.0), 8, 1.0);
+      std::filesystem::create_directories(dir.file("keep.swd/inside"));
+      w.write_step(a, a);
+      FAIL() << "no fatal stop";
+    } catch (const fatal_stop&) {
+    }
+    EXPECT_EQ(out.text(), " Error: Could not create the SWD file '" + path + "': Is a directory.\n");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"keep.swd"});
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+  }
+  scratch_dir dir;
+  std::filesystem::create_directory(dir.file("data"));
+  testing::write_file(dir.file("data/keep.swd"), "earlier");
+  std::filesystem::permissions(dir.file("data/keep.swd"), std::filesystem::perms(0640));
+  std::filesystem::create_symlink("data/keep.swd", dir.file("keep.swd"));
+  {
+    swd_write_shape_1_or_2 w(dir.file("keep.swd"), header("t", 3, 1, -1.0), 8, 1.0);
+    w.write_step(a, a);
+    w.close();
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("keep.swd")));
+  EXPECT_EQ(read_swd(dir.file("keep.swd")).records.size(), 1u);
+  EXPECT_EQ(names_in(dir.path() / "data"), std::vector<std::string>{"keep.swd"});
+  EXPECT_EQ(std::filesystem::status(dir.file("data/keep.swd")).permissions(), std::filesystem::perms(0640));
 }
 
 // Nothing that is not a finite 4-byte real reaches the file. A step holding an infinity, a NaN

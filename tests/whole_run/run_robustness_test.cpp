@@ -1,11 +1,12 @@
 // Whole runs of the built program as scripts and batch systems meet it: command lines with a
 // stray "/", a run stopped by a signal, standard output closed under it, a descriptor on the
-// listing file handed down by the caller, a size beyond any machine's memory, and a run that
-// fails on its input where an earlier run left its results.
+// listing file handed down by the caller, a size beyond any machine's memory, a file-size limit,
+// and a run that fails on its input where an earlier run left its results.
 // Every run here has a time limit: a run that hangs is killed and fails its test.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,10 +41,13 @@ enum class inherited { none, listing_on_3 };
 
 // The built program started in `dir` with `arguments`; standard error goes to "err.txt",
 // standard output to "out.txt" or to a pipe whose reading end is already closed.
+// `file_size_limit` is the soft limit of the size of the files it writes (`ulimit -f`), with the
+// default action of SIGXFSZ (the process is killed) as a shell leaves it.
 class started_run {
  public:
   started_run(const scratch_dir& dir, const std::vector<std::string>& arguments,
-              standard_output out = standard_output::file, inherited extra = inherited::none)
+              standard_output out = standard_output::file, inherited extra = inherited::none,
+              rlim_t file_size_limit = RLIM_INFINITY)
       : dir_(dir) {
     int pipe_ends[2] = {-1, -1};
     if (out == standard_output::closed_pipe && ::pipe(pipe_ends) != 0) throw std::runtime_error("pipe");
@@ -56,6 +60,13 @@ class started_run {
       if (out == standard_output::closed_pipe) ::close(pipe_ends[0]);
       ::dup2(err, STDERR_FILENO);
       ::dup2(std_out, STDOUT_FILENO);
+      if (file_size_limit != RLIM_INFINITY) {
+        rlimit r{};
+        ::getrlimit(RLIMIT_FSIZE, &r);
+        r.rlim_cur = file_size_limit;
+        if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(123);
+        std::signal(SIGXFSZ, SIG_DFL);
+      }
       if (extra == inherited::listing_on_3) {
         const int listing = ::open("NERIX.LIS", O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (listing < 0 || (listing != 3 && ::dup2(listing, 3) != 3)) ::_exit(122);
@@ -190,6 +201,39 @@ TEST(RunRobustness, ClosedStandardOutputDoesNotEndTheRun) {
   EXPECT_EQ(run.wait(time_limit), 0) << run.listing() << run.err();
   EXPECT_TRUE(contains(run.listing(), "Time spent:")) << run.listing();
   EXPECT_EQ(read_swd(dir.file("sea.swd")).records.size(), 10u);
+}
+
+// A file-size limit (`ulimit -f`, as batch systems set one) that the SWD file reaches ends the run
+// as a full disk does, not by SIGXFSZ: the message names the file, the exit status is 1, and no
+// fragment or temporary file is left. Reached inside the first block (the header and the first
+// step of 16416 bytes), it leaves the earlier file of the name as it was; reached later, the file
+// ends with its last whole step.
+TEST(RunRobustness, FileSizeLimitEndsTheRunAsAFullDisk) {
+  struct row {
+    rlim_t limit;
+    std::size_t steps;  // whole steps left in the file; 0: the earlier file stays
+  };
+  for (const row r : {row{10240, 0}, row{102400, 6}}) {
+    SCOPED_TRACE(r.limit);
+    scratch_dir dir;
+    write_file(dir.file("case.inp"),
+               "&HOSM\n  SOLVER = 'Linear'\n  M = 1\n  HS = 2.0\n  TP = 10.0\n  NDIM = 1\n  NX = 1024\n"
+               "  TMAX = 100.0\n  SF_NOUT = 50\n  OUTFILE = 'keep'\n/\n");
+    write_file(dir.file("keep.swd"), "an earlier result\n");
+    started_run run(dir, {"case.inp"}, standard_output::file, inherited::none, r.limit);
+    EXPECT_EQ(run.wait(time_limit), 1) << run.listing() << run.err();
+    EXPECT_TRUE(contains(run.listing(), " Error: Could not write the SWD file 'keep.swd': File too large.\n"))
+        << run.listing();
+    if (r.steps == 0) {
+      EXPECT_EQ(read_file(dir.file("keep.swd")), "an earlier result\n");
+    } else {
+      const swd_file_contents swd = read_swd(dir.file("keep.swd"));
+      EXPECT_EQ(swd.records.size(), r.steps);
+      EXPECT_EQ(swd.trailing_bytes, 0u);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  }
 }
 
 // A listing file the caller holds open (`nerix case.inp 3>>NERIX.LIS`) is not one the program
