@@ -2,9 +2,13 @@
 
 #include <fftw3.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 
+#include "framework/listing.hpp"
 #include "framework/platform.hpp"
 
 namespace nerix {
@@ -59,10 +63,16 @@ void export_fft_wisdom(const std::string& path) {
   // A name of this process's own in the same folder (a rename does not cross file systems).
   const std::string temporary = path + "." + std::to_string(process_number()) + ".tmp";
   platform& os = current_platform();
+  errno = 0;
   std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
   out << text;
   out.close();
-  if (!out || !os.rename_file(temporary, path)) os.remove_file(temporary);
+  const int error = errno;
+  if (out && os.rename_file(temporary, path)) return;
+  // A full disk, a file-size limit, a folder closed to writing: the run goes on, and says so.
+  os.remove_file(temporary);
+  print_line("Info: FFTW wisdom file ", path, " not written",
+             error != 0 ? " (" + std::string(std::strerror(error)) + ")" : std::string(), ".");
 }
 
 }  // namespace nerix

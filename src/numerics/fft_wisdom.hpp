@@ -1,7 +1,8 @@
 #pragma once
 /// The FFT wisdom file: FFTW's record of earlier planning, kept between runs in the working
 /// folder. It is a cache, and a run never hinges on it: a file that is missing, damaged, not a
-/// regular file, or that cannot be written is passed over and planning goes on without it.
+/// regular file, or that cannot be written is passed over (with a line that says so) and planning
+/// goes on without it.
 ///
 /// Reading takes the whole text first, from a regular file only (a name that leads to a device
 /// such as /dev/full would never end), and offers it to FFTW only when its first line is FFTW's
@@ -20,8 +21,9 @@ enum class wisdom_import { imported, missing, unusable };
 /// file, the words that say why ("not a regular file", ...).
 wisdom_import import_fft_wisdom(const std::string& path, std::string& reason);
 
-/// Writes the planner's wisdom to `path` through a temporary file in the same folder; failures
-/// are ignored (the wisdom is only a cache).
+/// Writes the planner's wisdom to `path` through a temporary file in the same folder. A failure
+/// leaves `path` as it was and is told in one information line on the listing; the run goes on
+/// (the wisdom is only a cache).
 void export_fft_wisdom(const std::string& path);
 
 }  // namespace nerix

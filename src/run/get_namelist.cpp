@@ -63,10 +63,14 @@ std::string sentence(std::string text) {
 void write_echo(const input_parameters& in) {
   const std::string name = std::string(rtrim(in.NML.OUTFILE)) + ".log_nml";
   std::ofstream echo(name, std::ios::out | std::ios::trunc);
+  const bool opened = echo.is_open();
   if (echo) echo << write_namelist(in.NML);
   if (echo) echo.close();
-  if (!echo)
+  if (!echo) {
+    // Cut short (a full disk, a file-size limit): no part of an echo is left to pass for one.
+    if (opened) current_platform().remove_file(name);
     print_line("Warning: The input echo ", name, " could not be written; the run goes on without it.");
+  }
 }
 
 }  // namespace

@@ -575,6 +575,22 @@ TEST(FftLayer, WisdomImportedAndExported) {
   }
 }
 
+// Wisdom that cannot be written (here its folder does not exist; a full disk, a file-size limit)
+// is told in a line, and the transforms work.
+TEST(FftLayer, WisdomThatCannotBeWrittenIsTold) {
+  scratch_dir dir;
+  const std::string path = (std::filesystem::path(dir.wisdom()).parent_path() / "gone" / "w.dat").string();
+  listing_capture capture;
+  fft_layer fft(8, 4, 12, 6, path);
+  EXPECT_EQ(capture.text(),
+            " Info: FFTW wisdom file not found. Calculating new FFTW wisdom.\n"
+            " Info: FFTW wisdom file " +
+                path + " not written (No such file or directory).\n");
+  const field2d f = random_field(8, 4, 13);
+  expect_fields_near(test::into(fft.make_field(), fft, &fft_layer::fft_backward_into, fft.fft_forward(f)), f,
+                     tol);
+}
+
 // A wisdom file that cannot serve is passed over with a line that says why, and the run's own
 // wisdom replaces it: a damaged flag field (on which FFTW's importer ends the process), a link to
 // a device that never ends (/dev/full), a text that is not wisdom.

@@ -3,7 +3,9 @@
 #include "run/get_namelist.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -224,6 +226,24 @@ TEST(GetNamelist, FailedEchoIsReportedAndTheRunGoesOn) {
                            " could not be written"),
             std::string::npos)
       << o.listing;
+}
+
+// An echo cut short (here by a file-size limit, as by a full disk) is removed, not left as a
+// fragment that passes for one; the listing says so and the run goes on.
+TEST(GetNamelist, EchoCutShortIsRemoved) {
+  scratch_dir dir;
+  write_file(dir.file("case.inp"), good_input(dir));
+  EXPECT_TRUE(succeeds_in_separate_process([&] {
+    rlimit r{};
+    if (::getrlimit(RLIMIT_FSIZE, &r) != 0) return false;
+    r.rlim_cur = 100;  // bytes; the echo has some 2000
+    if (::setrlimit(RLIMIT_FSIZE, &r) != 0 || std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return false;
+    listing_capture capture;
+    get_namelist(dir.file("case.inp"));
+    return capture.text().find(" Warning: The input echo " + dir.file("run1.log_nml") +
+                               " could not be written") != std::string::npos;
+  }));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("run1.log_nml")));
 }
 
 }  // namespace
