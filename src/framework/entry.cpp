@@ -112,6 +112,9 @@ void exit_program(int status) {
 }
 
 int run_process(int argc, const char* const* argv, const main_program_fn& main_program) {
+  // Before anything is opened: a standard descriptor the caller closed must not become the
+  // listing's.
+  open_closed_standard_streams();
   int status = 0;
   const int lost_before = listing().files_that_lost_records();
   current_platform().install_signal_handlers();

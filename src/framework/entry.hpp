@@ -40,7 +40,9 @@ class run_out_of_memory : public std::bad_alloc {
   std::string sizes_;
 };
 
-/// Runs the process from its command line to its exit status. Builds the option string
+/// Runs the process from its command line to its exit status. First puts the null device on
+/// any standard descriptor (0, 1, 2) that is closed (`open_closed_standard_streams`). Builds the
+/// option string
 /// "/NOHEADER /NAME=NERIX" followed directly by the command line (the arguments after the
 /// program, joined by blanks), starts the framework in batch mode, runs `main_program`, and ends
 /// through `exit_program`. A `fatal_stop` from the main program is caught here (the only place):

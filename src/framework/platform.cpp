@@ -302,6 +302,18 @@ std::optional<std::uint64_t> regular_file_size(const std::string& path) {
 
 long process_number() { return static_cast<long>(::getpid()); }
 
+void open_closed_standard_streams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lower descriptors are open by now, so the open takes this number.
+    const int null_device = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null_device >= 0 && null_device != fd) {
+      ::dup2(null_device, fd);
+      ::close(null_device);
+    }
+  }
+}
+
 std::FILE* create_file_beside(const std::string& path, std::string& name) {
   struct stat replaced {};
   const bool replaces = ::stat(path.c_str(), &replaced) == 0;

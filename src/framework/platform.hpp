@@ -141,6 +141,11 @@ std::optional<std::uint64_t> regular_file_size(const std::string& path);
 /// A number of this process, different from that of any other process running now.
 long process_number();
 
+/// Opens the null device on each of the standard descriptors 0, 1 and 2 that is closed (a
+/// program started with `>&-`), so that no file the program opens later takes that number: a
+/// listing file on descriptor 1 would get every line written to standard output a second time.
+void open_closed_standard_streams();
+
 /// Creates a new file beside `path` (in its folder, so that a rename moves it over `path` in one
 /// step), open for writing bytes, and sets `name` to its name: "<path>.<process number>.tmp", or
 /// with a further number before ".tmp" when a file of that name is there (left by a killed run

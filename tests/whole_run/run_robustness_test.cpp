@@ -32,17 +32,18 @@ const std::string small_sea =
     "&HOSM\n  SOLVER = 'Linear'\n  M = 1\n  ITYPE = 1\n  HS = 2.0\n  TP = 8.0\n  NDIM = 1\n  NX = 64\n"
     "  TMAX = 40.0\n  SF_NOUT = 9\n  OUTFILE = 'sea'\n/\n";
 
-// What standard output of a started run is connected to.
-enum class standard_output { file, closed_pipe };
+// What standard output of a started run is connected to: a file, a pipe whose reading end is
+// already closed, or nothing (the descriptor closed, `nerix case.inp >&-`).
+enum class standard_output { file, closed_pipe, closed };
 
 // What a started run is handed beside its standard streams: nothing, or descriptor 3 open for
 // appending on NERIX.LIS in its folder (`nerix case.inp 3>>NERIX.LIS`).
 enum class inherited { none, listing_on_3 };
 
 // The built program started in `dir` with `arguments`; standard error goes to "err.txt",
-// standard output to "out.txt" or to a pipe whose reading end is already closed.
-// `file_size_limit` is the soft limit of the size of the files it writes (`ulimit -f`), with the
-// default action of SIGXFSZ (the process is killed) as a shell leaves it.
+// standard output as `out` says. `file_size_limit` is the soft limit of the size of the files it
+// writes (`ulimit -f`), with the default action of SIGXFSZ (the process is killed) as a shell
+// leaves it.
 class started_run {
  public:
   started_run(const scratch_dir& dir, const std::vector<std::string>& arguments,
@@ -59,7 +60,10 @@ class started_run {
           out == standard_output::file ? ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644) : pipe_ends[1];
       if (out == standard_output::closed_pipe) ::close(pipe_ends[0]);
       ::dup2(err, STDERR_FILENO);
-      ::dup2(std_out, STDOUT_FILENO);
+      if (out == standard_output::closed)
+        ::close(STDOUT_FILENO);
+      else
+        ::dup2(std_out, STDOUT_FILENO);
       if (file_size_limit != RLIM_INFINITY) {
         rlimit r{};
         ::getrlimit(RLIMIT_FSIZE, &r);
@@ -200,6 +204,22 @@ TEST(RunRobustness, ClosedStandardOutputDoesNotEndTheRun) {
   started_run run(dir, {"sea.inp"}, standard_output::closed_pipe);
   EXPECT_EQ(run.wait(time_limit), 0) << run.listing() << run.err();
   EXPECT_TRUE(contains(run.listing(), "Time spent:")) << run.listing();
+  EXPECT_EQ(read_swd(dir.file("sea.swd")).records.size(), 10u);
+}
+
+// Standard output closed by the caller (`nerix case.inp >&-`): the listing file does not take its
+// descriptor, so every progress line stands in it once, not a second time from standard output.
+TEST(RunRobustness, ClosedStandardOutputIsNotTheListing) {
+  scratch_dir dir;
+  write_file(dir.file("sea.inp"), small_sea);
+  started_run run(dir, {"sea.inp"}, standard_output::closed);
+  EXPECT_EQ(run.wait(time_limit), 0) << run.listing() << run.err();
+  const std::string listing = run.listing();
+  for (const std::string line : {"\n  0% [--D --:--:--]\n", "\n100% ["}) {
+    const std::size_t first = listing.find(line);
+    EXPECT_NE(first, std::string::npos) << listing;
+    EXPECT_EQ(listing.find(line, first + 1), std::string::npos) << listing;
+  }
   EXPECT_EQ(read_swd(dir.file("sea.swd")).records.size(), 10u);
 }
 
