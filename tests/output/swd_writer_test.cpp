@@ -453,7 +453,9 @@ TEST(SwdFailure, WriterGoneBeforeItsFirstStepLeavesTheEarlierFile) {
       }
       set_stop_signal(0);
       EXPECT_EQ(names_in(dir.path()), before);
-      if (earlier) EXPECT_EQ(read_bytes(path), earlier_bytes);
+      if (earlier) {
+        EXPECT_EQ(read_bytes(path), earlier_bytes);
+      }
     }
   }
 }
@@ -549,7 +551,9 @@ TEST(SwdFailure, FullDiskInTheFirstBlockKeepsTheEarlierFile) {
       }));
       EXPECT_EQ(names_in(dir.path()),
                 earlier ? std::vector<std::string>{"h.swd"} : std::vector<std::string>{});
-      if (earlier) EXPECT_EQ(read_bytes(path), earlier_bytes);
+      if (earlier) {
+        EXPECT_EQ(read_bytes(path), earlier_bytes);
+      }
     }
   }
 }
