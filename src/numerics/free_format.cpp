@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <system_error>
 
@@ -62,8 +63,8 @@ real_form read_free_real(std::string_view token, double& value) {
     while (i < token.size() && is_digit(token[i])) normal.push_back(token[i++]), ++digits;
   }
   if (digits == 0) return real_form::no_number;
-  // Exponent: e, E, d or D, optional sign, at least one digit; or, as the run-time library
-  // writes exponents of three digits, a sign and digits without the letter (1.0+300).
+  // Exponent: e, E, d or D, optional sign, at least one digit; or a sign and digits without the
+  // letter (1.0+300), the form some programs give exponents of three digits.
   if (i < token.size()) {
     const char e = token[i];
     const bool letter = e == 'e' || e == 'E' || e == 'd' || e == 'D';
@@ -79,8 +80,8 @@ real_form read_free_real(std::string_view token, double& value) {
   const char* last = normal.data() + normal.size();
   const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
   if (ec == std::errc::result_out_of_range && end == last) {
-    // Out of range: a value below the smallest normal double still reads (as a subnormal or
-    // zero, as the run-time library reads it); only an overflow is an error.
+    // Out of range: a value below the smallest normal double still reads, as a subnormal or
+    // zero; only an overflow is an error.
     const double v = std::strtod(normal.c_str(), nullptr);
     if (std::isinf(v)) return real_form::too_large;
     value = v;
@@ -127,7 +128,10 @@ bool read_reals_from_text(std::string_view text, std::span<double> values) {
 }
 
 free_format_reader::free_format_reader(std::string_view path) : path_(rtrim(path)) {
-  in_.open(path_, std::ios::in | std::ios::binary);
+  // A directory opens as a stream on some systems and then reads as an empty file: it is no
+  // file to read, and is refused as one that cannot be opened.
+  std::error_code ec;
+  if (!std::filesystem::is_directory(path_, ec)) in_.open(path_, std::ios::in | std::ios::binary);
   if (!in_.is_open()) {
     print_line("Error: cannot open file ", path_, " for reading.");
     error_stop();

@@ -32,8 +32,9 @@ namespace nerix {
 /// Reader of one data file, item by item. Owns the open file (closed by the destructor).
 class free_format_reader {
  public:
-  /// Opens `path` (trailing blanks ignored) for reading. A missing or unreadable file ends the
-  /// run through the fatal path.
+  /// Opens `path` (trailing blanks ignored) for reading. A missing or unreadable file, or a
+  /// directory, ends the run through the fatal path with "Error: cannot open file <path> for
+  /// reading.".
   explicit free_format_reader(std::string_view path);
   free_format_reader(const free_format_reader&) = delete;
   free_format_reader& operator=(const free_format_reader&) = delete;
@@ -107,9 +108,10 @@ enum class real_form {
 };
 
 /// Reads `token` as a real written in free format (sign, digits, optional decimal point and
-/// exponent e, E, d or D or a bare signed exponent; NaN and Infinity as the run-time library reads
-/// them) and tells how it reads. `value` is set for `finite` and `not_finite`. A value below the
-/// smallest normal double reads as a subnormal or zero: only an overflow is `too_large`.
+/// exponent e, E, d or D or a bare signed exponent; "NaN", "Inf" and "Infinity" in any letter case,
+/// with an optional sign) and tells how it reads. `value` is set for `finite` and `not_finite`. A
+/// value below the smallest normal double reads as a subnormal or zero: only an overflow is
+/// `too_large`.
 real_form read_free_real(std::string_view token, double& value);
 
 /// The value of a real written in free format, as `read_free_real` reads it; false when `token` is

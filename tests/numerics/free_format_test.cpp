@@ -123,9 +123,13 @@ TEST(FreeFormat, ReadFaultsNameFileAndLine) {
     double v[2];
     expect_read_failure(slash, 1, "a '/' ends the read", [&] { reader.read_reals(v); });
   }
-  listing_capture capture;
-  EXPECT_THROW(free_format_reader("/nonexistent/nerix_file.dat"), fatal_stop);
-  EXPECT_EQ(capture.text(), " Error: cannot open file /nonexistent/nerix_file.dat for reading.\n");
+  // A directory opens as a stream on some systems and then reads as an empty file: it is
+  // refused as a file that cannot be opened.
+  for (const std::string path : {"/nonexistent/nerix_file.dat", "/tmp"}) {
+    listing_capture capture;
+    EXPECT_THROW(free_format_reader{path}, fatal_stop);
+    EXPECT_EQ(capture.text(), " Error: cannot open file " + path + " for reading.\n");
+  }
 }
 
 TEST(FreeFormat, RealSyntax) {
