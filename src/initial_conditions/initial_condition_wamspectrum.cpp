@@ -20,20 +20,25 @@ constexpr double pi = 3.141592653589793;
 constexpr double k_tolerance = 9.999999960041972e-13;
 constexpr int max_newton_steps = 100;
 
-// The spectrum file, read and checked: a wrong label gives the format line, data that cannot
-// describe a sea (no frequencies, frequencies not positive and increasing, negative or undefined
-// spectral values) a line naming the file and the line; both end the run.
+[[noreturn]] void refuse_spectrum_file(const std::string& file_name, const spectrum_file_fault& fault) {
+  print_line("Error in the spectrum file ", file_name, ", line ", fault.line, ": ", fault.what);
+  error_stop();
+}
+
+// The spectrum file, read and checked: a wrong label gives the format line and a line naming the
+// file, the line and the label; data that cannot describe a sea (no frequencies, frequencies not
+// positive and increasing, directions that cannot form a table over 360 degrees, negative or
+// undefined spectral values) a line naming the file and the line; both end the run.
 spectrum_file_data read_checked(const std::string& file_name, spectrum_kind kind) {
-  std::optional<spectrum_file_data> data = read_spectrum_file(file_name, kind);
-  if (!data) {
+  spectrum_file_reading reading = read_spectrum_file(file_name, kind);
+  if (!reading.data) {
     print_line("Inputfile with frequency/directional spectrum has invalid format.");
+    print_line("In the spectrum file ", file_name, ", ", reading.label.where_and_what());
     error_stop();
   }
-  if (const std::optional<spectrum_file_fault> fault = spectrum_file_problem(*data)) {
-    print_line("Error in the spectrum file ", file_name, ", line ", fault->line, ": ", fault->what);
-    error_stop();
-  }
-  return std::move(*data);
+  if (const std::optional<spectrum_file_fault> fault = spectrum_file_problem(*reading.data))
+    refuse_spectrum_file(file_name, *fault);
+  return std::move(*reading.data);
 }
 
 // Wavenumber and ratio of group to phase velocity of the file's frequency f [Hz].
@@ -171,6 +176,11 @@ field2d initial_condition_wamspectrum::amplitude_spectrum() const {
       theta_modes.push_back(theta);
     }
   }
+  // The wrapped direction axis must reach every direction of a grid wave (a file whose directions
+  // run from -180 to 90 degrees leaves those above 180 uncovered).
+  for (const double theta : theta_modes)
+    if (theta < d_axis.front() || theta > d_axis.back())
+      refuse_spectrum_file(file_name_, uncovered_direction(data, d_axis.front(), d_axis.back(), theta));
   const std::vector<double> values = interp2(k_axis, d_axis, table, k_modes, theta_modes);
 
   field2d s(gr.nx, gr.ny);

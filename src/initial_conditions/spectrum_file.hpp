@@ -13,7 +13,7 @@
 ///     freqs             label
 ///     <f(1) ... f(n_freq)>            frequencies in Hz, over as many lines as needed
 ///     dirs              label (2-D)
-///     <theta(1) ... theta(n_dir)>     directions in degrees (2-D), any order
+///     <theta(1) ... theta(n_dir)>     directions in degrees (2-D), any order, each once
 ///     spectrum          label
 ///     frequency file: n_freq lines, the first value of each is S(f(j)) in m^2/Hz;
 ///     frequency-direction file: n_freq rows of n_dir values S(f(j), theta(d)) in m^2/(Hz rad),
@@ -21,6 +21,13 @@
 ///
 /// A label is the first item of its line, kept to 10 characters and compared exactly (case and
 /// underscore count). There are no comment lines and no header.
+///
+/// The directions are the axis of a table that repeats every 360 degrees: sorted, and wrapped by
+/// one column at each end (the last direction less 360 before the first, the first plus 360 after
+/// the last), they must increase strictly, so they are finite, each given once and lie within
+/// less than 360 degrees of one another (0 and 360 are one direction). The wrapped axis must also
+/// reach every direction of a grid wave, from 0 up to below 360 degrees; directions from 0 to 360
+/// degrees always do.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,11 +50,13 @@ struct spectrum_file_data {
   /// Frequency file: S(f(j)) at [j]. Frequency-direction file: row j (S(f(j), theta(0..n_dir-1)))
   /// at [j*n_dir, (j+1)*n_dir).
   std::vector<double> values;
-  /// Lines (from 1) of the file on which the counts, each frequency and each spectral value stood
-  /// (parallel to `freqs` and `values`), for messages about them; 0 where unknown.
+  /// Lines (from 1) of the file on which the counts, each frequency, each direction and each
+  /// spectral value stood (parallel to `freqs`, `dirs` and `values`), for messages about them; 0
+  /// where unknown.
   int n_freq_line = 0;
   int n_dir_line = 0;
   std::vector<int> freq_lines;
+  std::vector<int> dir_lines;
   std::vector<int> value_lines;
 
   /// S(f(j), theta(d)), indices from 0 (d = 0 in a frequency file).
@@ -64,11 +73,28 @@ inline constexpr std::string_view spectrum_label_freqs = "freqs";
 inline constexpr std::string_view spectrum_label_dirs = "dirs";
 inline constexpr std::string_view spectrum_label_spectrum = "spectrum";
 
-/// Reads a spectrum file of the given kind (opened and closed here). Returns nothing when a label
-/// does not match (nothing after it is read); each caller prints its own message for that. A
-/// missing file, an early end of file or a value that is not a number ends the run through the
-/// fatal path with a message naming the file and the line.
-std::optional<spectrum_file_data> read_spectrum_file(std::string_view path, spectrum_kind kind);
+/// A label of a spectrum file that is not the one the format expects there.
+struct spectrum_label_fault {
+  int line = 0;               ///< line (from 1) of the file on which it stands
+  std::string_view expected;  ///< the label the format expects
+  std::string found;          ///< the text that stands there (kept to 10 characters)
+
+  /// "line <line>: the label '<expected>' is expected, not '<found>'.", for messages that name
+  /// the file before it.
+  std::string where_and_what() const;
+};
+
+/// What reading a spectrum file gives: its data, or the first label that does not match.
+struct spectrum_file_reading {
+  std::optional<spectrum_file_data> data;  ///< nothing when a label does not match
+  spectrum_label_fault label;              ///< the label that does not match, when there is no data
+};
+
+/// Reads a spectrum file of the given kind (opened and closed here). A label that does not match
+/// ends the reading (nothing after it is read) and is returned; each caller prints its own message
+/// for that. A missing file, a directory, an early end of file or a value that is not a number ends
+/// the run through the fatal path with a message naming the file and the line.
+spectrum_file_reading read_spectrum_file(std::string_view path, spectrum_kind kind);
 
 /// Why spectrum-file data cannot describe a sea: one sentence, and the line of the file it concerns
 /// (0 where the data carry no lines).
@@ -78,8 +104,15 @@ struct spectrum_file_fault {
 };
 
 /// The first reason, in file order, why the data cannot describe a sea (no frequencies or
-/// directions, frequencies not positive, finite and strictly increasing, spectral values
-/// negative or not finite); nothing when they are usable.
+/// directions, frequencies not positive, finite and strictly increasing, directions not finite,
+/// given twice or spread over 360 degrees or more, spectral values negative or not finite);
+/// nothing when they are usable.
 std::optional<spectrum_file_fault> spectrum_file_problem(const spectrum_file_data& data);
+
+/// Why the wrapped direction axis of a frequency-direction file, running from `first` to `last`
+/// degrees, cannot give the grid direction `theta` (degrees, 0 to below 360) that lies outside
+/// it: the fault, at the line on which the directions begin.
+spectrum_file_fault uncovered_direction(const spectrum_file_data& data, double first, double last,
+                                        double theta);
 
 }  // namespace nerix

@@ -76,8 +76,13 @@ std::optional<std::size_t> value_beyond_swd_range(const spectrum_file_data& data
 spectrum_periods read_periods(std::string_view file, spectrum_kind kind, std::string_view format_message,
                               const spectrum_sea_scales& sea) {
   using namespace input_check;
-  const std::optional<spectrum_file_data> data = read_spectrum_file(file, kind);
-  if (!data) error_block(header_inconsistent, {format_message}, illegal_combination);
+  const spectrum_file_reading reading = read_spectrum_file(file, kind);
+  if (!reading.data)
+    error_block(header_inconsistent,
+                {format_message,
+                 "       initfile = " + std::string(rtrim(file)) + ", " + reading.label.where_and_what()},
+                illegal_combination);
+  const std::optional<spectrum_file_data>& data = reading.data;
   if (const std::optional<spectrum_file_fault> fault = spectrum_file_problem(*data))
     refuse_at_line(file, fault->line, fault->what);
   if (const std::optional<std::size_t> i = value_beyond_swd_range(*data, sea))

@@ -105,7 +105,9 @@ TEST(FrequencySpectrumSea, FilesThatCannotDescribeASeaEndTheRun) {
   ic_setup b(file_input("freq_1d_bad_label.dat"), 16, 1, 8.0, 0.0);
   const initial_condition_wamspectrum_1d bad(b.in, b.plain, *b.fft, b.random);
   text = listing_of_fatal([&] { bad.spectral_amplitudes(); });
-  EXPECT_EQ(text, " Inputfile with frequency/directional spectrum has invalid format.\n");
+  EXPECT_EQ(text,
+            " Inputfile with frequency/directional spectrum has invalid format.\n In the spectrum file " +
+                fixture("freq_1d_bad_label.dat") + ", line 3: the label 'freqs' is expected, not 'FREQS'.\n");
 }
 
 // ---- Frequency-direction spectrum --------------------------------------------------------------
@@ -163,6 +165,19 @@ TEST(FrequencyDirectionSea, UnsortedDirectionsAreSorted) {
     EXPECT_EQ(capture.text(), " Directions in input are not sorted.\n");
     for (std::size_t m = 0; m < v.size(); ++m) EXPECT_EQ(v[m], sorted[m]);
   }
+}
+
+// Directions from -180 to 90 degrees, wrapped, give the axis -270 to 180: the grid directions
+// above 180 degrees are not covered, and the run ends naming the line where the directions begin.
+TEST(FrequencyDirectionSea, DirectionsThatMissAGridDirectionEndTheRun) {
+  ic_setup s(file_input("freq_dir_2d_half_turn.dat"), 6, 6, 3.0, 3.0);
+  const initial_condition_wamspectrum ic(s.in, s.plain, *s.fft, s.random);
+  const std::string text = listing_of_fatal([&] { ic.amplitude_spectrum(); });
+  EXPECT_EQ(text,
+            " Error in the spectrum file " + fixture("freq_dir_2d_half_turn.dat") +
+                ", line 8: the directions, wrapped by 360 degrees at both ends, reach from -270.0 to 180.0 "
+                "and miss the direction 270.0 of a grid wave; directions from 0 to 360 degrees reach every "
+                "direction.\n");
 }
 
 // One direction: both wrapped columns repeat it, so every direction gets the same density.

@@ -16,7 +16,7 @@ namespace {
 std::string fixture(const std::string& name) { return std::string(NERIX_TEST_DATA) + "/spectrum/" + name; }
 
 TEST(SpectrumFile, FrequencyFile) {
-  const auto data = read_spectrum_file(fixture("freq_1d.dat"), spectrum_kind::frequency);
+  const auto data = read_spectrum_file(fixture("freq_1d.dat"), spectrum_kind::frequency).data;
   ASSERT_TRUE(data);
   EXPECT_EQ(data->n_freq, 5);
   EXPECT_EQ(data->n_dir, 0);
@@ -31,7 +31,7 @@ TEST(SpectrumFile, FrequencyFile) {
 }
 
 TEST(SpectrumFile, FrequencyDirectionFile) {
-  const auto data = read_spectrum_file(fixture("freq_dir_2d.dat"), spectrum_kind::frequency_direction);
+  const auto data = read_spectrum_file(fixture("freq_dir_2d.dat"), spectrum_kind::frequency_direction).data;
   ASSERT_TRUE(data);
   EXPECT_EQ(data->n_freq, 3);
   EXPECT_EQ(data->n_dir, 4);
@@ -41,12 +41,19 @@ TEST(SpectrumFile, FrequencyDirectionFile) {
   EXPECT_EQ(data->value(1, 1), 2.0);
   EXPECT_EQ(data->value(2, 3), 0.3);
   EXPECT_EQ(data->value_lines, (std::vector<int>{10, 10, 11, 11, 12, 12, 12, 12, 13, 13, 13, 13}));
+  EXPECT_EQ(data->dir_lines, (std::vector<int>{8, 8, 8, 8}));
 }
 
-TEST(SpectrumFile, WrongLabelsAreNoMatch) {
-  EXPECT_FALSE(read_spectrum_file(fixture("freq_bad_label.dat"), spectrum_kind::frequency));
+TEST(SpectrumFile, WrongLabelsAreNoMatchAndAreNamedWithTheirLine) {
+  const spectrum_file_reading capitals =
+      read_spectrum_file(fixture("freq_bad_label.dat"), spectrum_kind::frequency);
+  EXPECT_FALSE(capitals.data);
+  EXPECT_EQ(capitals.label.where_and_what(), "line 1: the label 'n_freq' is expected, not 'N_FREQ'.");
   // A frequency file read as a frequency-direction file: "freqs" stands where "n_dir" is expected.
-  EXPECT_FALSE(read_spectrum_file(fixture("freq_1d.dat"), spectrum_kind::frequency_direction));
+  const spectrum_file_reading kind =
+      read_spectrum_file(fixture("freq_1d.dat"), spectrum_kind::frequency_direction);
+  EXPECT_FALSE(kind.data);
+  EXPECT_EQ(kind.label.where_and_what(), "line 4: the label 'n_dir' is expected, not 'freqs'.");
 }
 
 TEST(SpectrumFile, ReadFaultsEndTheRunNamingFileAndLine) {
@@ -99,9 +106,49 @@ TEST(SpectrumFile, ProblemsThatCannotDescribeASea) {
   EXPECT_EQ(fault(two_d), "3: the file holds no directions (n_dir < 1).");
 }
 
+// The directions are the axis of a table wrapped by 360 degrees: sorted, with the last less 360
+// before the first and the first plus 360 after the last, they must increase strictly.
+TEST(SpectrumFile, DirectionsThatCannotFormAWrappedAxis) {
+  auto fault = [](std::vector<double> dirs) {
+    spectrum_file_data d;
+    d.kind = spectrum_kind::frequency_direction;
+    d.n_freq = 1;
+    d.n_dir = static_cast<int>(dirs.size());
+    d.freqs = {0.1};
+    d.dirs = std::move(dirs);
+    d.dir_lines = {8, 8, 9, 9};
+    d.values.assign(d.dirs.size(), 1.0);
+    const auto f = spectrum_file_problem(d);
+    return f ? std::to_string(f->line) + ": " + f->what : std::string("none");
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::string apart =
+      " lie 360 degrees or more apart; as directions repeat every 360 degrees (0 and 360 are "
+      "one), they must lie within less than 360 degrees.";
+  const struct {
+    std::vector<double> dirs;
+    std::string fault;
+  } rows[] = {
+      {{0, 90, 180, 270}, "none"},
+      {{270, 0, 180, 90}, "none"},    // any order
+      {{-10, 80, 170, 260}, "none"},  // whether they reach every grid direction depends on the grid
+      {{42}, "none"},                 // one direction spreads the sea evenly
+      {{0, 90, std::nan(""), 270}, "9: the direction NaN is not a finite number."},
+      {{0, -inf, 180, 270}, "8: the direction -Infinity is not a finite number."},
+      {{0, 90, 180, 90},
+       "9: the direction 90.0 is given a second time (first on line 8); each direction is given "
+       "once."},
+      {{0, 90, 180, 360}, "8: the directions from 0.0 to 360.0" + apart},
+      {{0, 90, 1e300, 270}, "8: the directions from 0.0 to 1E+300" + apart},
+      {{-180, 200}, "8: the directions from -180.0 to 200.0" + apart},
+      {{-180, 179.5}, "none"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(fault(row.dirs), row.fault);
+}
+
 TEST(SpectrumFile, CountBelowOneStopsTheReading) {
   // Nothing after the count is read: the rest of this file is not a spectrum file at all.
-  const auto data = read_spectrum_file(fixture("freq_zero_count.dat"), spectrum_kind::frequency);
+  const auto data = read_spectrum_file(fixture("freq_zero_count.dat"), spectrum_kind::frequency).data;
   ASSERT_TRUE(data);
   EXPECT_EQ(data->n_freq, 0);
   EXPECT_TRUE(data->freqs.empty());

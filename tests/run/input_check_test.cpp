@@ -256,7 +256,11 @@ const error_case error_cases[] = {
        r.TP = -1.0;
        r.INITFILE = fixture("freq_bad_label.dat");
      },
-     block(inconsistent, {"       Inputfile with frequency spectrum has invalid format."}, combination)},
+     block(inconsistent,
+           {"       Inputfile with frequency spectrum has invalid format.",
+            "       initfile = " + fixture("freq_bad_label.dat") + ", line 1: the label 'n_freq' is expected, not "
+            "'N_FREQ'."},
+           combination)},
     {"spectrum_label_2d",
      [](auto& r) {
        r.ITYPE = 3;
@@ -265,7 +269,9 @@ const error_case error_cases[] = {
        r.NY = 16;
        r.INITFILE = fixture("freq_1d.dat");
      },
-     block(inconsistent, {"       Inputfile with frequency/directional spectrum has invalid format."},
+     block(inconsistent,
+           {"       Inputfile with frequency/directional spectrum has invalid format.",
+            "       initfile = " + fixture("freq_1d.dat") + ", line 4: the label 'n_dir' is expected, not 'freqs'."},
            combination)},
     spectrum_file_refused("spectrum_decreasing", "freq_decreasing.dat", 4,
                           "the frequencies must be positive, finite and strictly increasing."),
