@@ -199,7 +199,7 @@ std::pair<int, int> initial_condition_fromfile::index_kxky(double kx, double ky,
 // ---- Reading the layouts ------------------------------------------------------------------------
 //
 // Every value is checked as it is read, so that a file that cannot give a state ends the run
-// naming its line before any output exists: positions and wavenumbers must name grid nodes, and
+// naming its line before the run creates its SWD file: positions and wavenumbers must name grid nodes, and
 // the values of the state must be finite and, being what the SWD file stores as 4-byte reals (or
 // giving it directly), within their range.
 
@@ -306,75 +306,125 @@ field2d initial_condition_fromfile::read_variances() const {
   return s;
 }
 
-field2d initial_condition_fromfile::sum_components() const {
-  const grid& gr = plain_grid();
-  const bool two_d = gr.ndim == 2;
-  free_format_reader reader(file_name_);
-  skip_leading_comments(reader);
-  // A count below 1 means no components: the elevation is 0.
-  const std::size_t n = static_cast<std::size_t>(std::max(reader.read_integer(), 0));
-  const double t = reader.read_real();
-  if (!std::isfinite(t)) refuse_value(reader, 0, text("the time ", t, not_finite));
-  std::vector<double> x, y, a, b, omega, kx, ky;
-  std::vector<int> a_lines, omega_lines, kx_lines, ky_lines;
-  // Each item is one read of `count` values, checked before the next read moves on: amplitudes
-  // (`stored`) as values of the state, the others for finiteness. `of` names what a value
-  // belongs to: "wave component", "grid column", "grid row".
-  auto read_item = [&](std::vector<double>& values, std::size_t count, std::string_view name,
-                       std::string_view of, bool stored, std::vector<int>* lines = nullptr) {
-    reader.read_reals(values, count);
-    for (std::size_t q = 0; q < count; ++q) {
-      if (const char* why =
-              stored ? storable_problem(values[q]) : (std::isfinite(values[q]) ? nullptr : not_finite))
-        refuse_value(reader, q,
-                     text(name, " ", values[q], " of ", of, " ", static_cast<long long>(q + 1), why));
-      if (lines != nullptr) lines->push_back(reader.value_line(q));
-    }
-  };
-  read_item(x, static_cast<std::size_t>(gr.nx), "the x coordinate", "grid column", false);
-  if (two_d)
-    read_item(y, static_cast<std::size_t>(gr.ny), "the y coordinate", "grid row", false);
-  else
-    y.assign(1, 0.0);
-  read_item(a, n, "the real part", "wave component", true, &a_lines);
-  read_item(b, n, "the imaginary part", "wave component", true);
-  read_item(omega, n, "the angular frequency", "wave component", false, &omega_lines);
-  read_item(kx, n, two_d ? "the x wavenumber" : "the wavenumber", "wave component", false, &kx_lines);
-  if (two_d) read_item(ky, n, "the y wavenumber", "wave component", false, &ky_lines);
+// ---- The wave-component table (layout 31) --------------------------------------------------------
+//
+// Read item by item, each item checked before the next read moves on; then the components are
+// checked together and summed at the grid points.
 
-  // The elevation is at most the sum of the amplitudes |a + i b|, and each term needs a finite
-  // phase kx x + ky y - omega t at the file's coordinates: a file that breaks either is refused
-  // at the line of the component's amplitude, wavenumber or frequency.
+namespace {
+
+// How far a grid coordinate of the table may lie from its node, as a fraction of the spacing d.
+// The elevation is summed at the file's coordinates and stored at the grid's, (i - 1) d: a
+// coordinate a hundredth of d away shifts the phase of the shortest wave of the grid (wavenumber
+// pi/d) by at most pi/100. Coordinates written with six significant digits stay within it on
+// grids of up to about two thousand points along the axis, 4-byte reals on grids of up to about
+// 10^5; a file written for another grid does not.
+constexpr double coordinate_tolerance = 0.01;
+
+// One item of the table: its values and the line of each.
+struct table_item {
+  std::vector<double> values;
+  std::vector<int> lines;
+};
+
+// A wave amplitude is a value of the state, which the SWD file stores as a 4-byte real; the other
+// values need only be finite.
+enum class value_kind { stored, finite };
+
+// The components: a + i b, angular frequency omega, wavenumbers kx and (two-dimensional grid) ky.
+struct wave_components {
+  bool two_d = false;
+  table_item a, b, omega, kx, ky;
+  std::size_t size() const { return a.values.size(); }
+};
+
+// One read of `count` values, each checked; a refusal names value q as "<name> <value> of <of> q".
+table_item read_table_item(free_format_reader& reader, std::size_t count, std::string_view name,
+                           std::string_view of, value_kind kind) {
+  table_item item;
+  reader.read_reals(item.values, count);
+  for (std::size_t q = 0; q < count; ++q) {
+    const double v = item.values[q];
+    const char* why =
+        kind == value_kind::stored ? storable_problem(v) : (std::isfinite(v) ? nullptr : not_finite);
+    if (why != nullptr)
+      refuse_value(reader, q, text(name, " ", v, " of ", of, " ", static_cast<long long>(q + 1), why));
+    item.lines.push_back(reader.value_line(q));
+  }
+  return item;
+}
+
+// The coordinates of the grid's columns (axis 'x') or rows ('y'), which must lie on the grid's
+// `nodes` within the tolerance.
+table_item read_coordinates(free_format_reader& reader, char axis, const std::vector<double>& nodes,
+                            double spacing) {
+  const std::string name = std::string("the ") + axis + " coordinate";
+  const std::string_view of = axis == 'x' ? "grid column" : "grid row";
+  table_item item = read_table_item(reader, nodes.size(), name, of, value_kind::finite);
+  for (std::size_t q = 0; q < nodes.size(); ++q)
+    if (!(std::abs(item.values[q] - nodes[q]) <= coordinate_tolerance * spacing))
+      refuse_line(
+          reader, item.lines[q],
+          text(name, " ", item.values[q], " of ", of, " ", static_cast<long long>(q + 1),
+               " is off the grid: that ", of, " lies at ", axis, " = ", nodes[q],
+               ", and a coordinate may differ from it by at most ", coordinate_tolerance, " d", axis, "."));
+  return item;
+}
+
+wave_components read_wave_components(free_format_reader& reader, std::size_t n, bool two_d) {
+  wave_components w;
+  w.two_d = two_d;
+  w.a = read_table_item(reader, n, "the real part", "wave component", value_kind::stored);
+  w.b = read_table_item(reader, n, "the imaginary part", "wave component", value_kind::stored);
+  w.omega = read_table_item(reader, n, "the angular frequency", "wave component", value_kind::finite);
+  w.kx = read_table_item(reader, n, two_d ? "the x wavenumber" : "the wavenumber", "wave component",
+                         value_kind::finite);
+  if (two_d) w.ky = read_table_item(reader, n, "the y wavenumber", "wave component", value_kind::finite);
+  return w;
+}
+
+// The elevation is at most the sum of the amplitudes |a + i b|, and each term needs a finite phase
+// kx x + ky y - omega t at the file's coordinates: a file that breaks either is refused at the
+// line of the component's amplitude, wavenumber or frequency.
+void require_summable(const free_format_reader& reader, const wave_components& w,
+                      const std::vector<double>& x, const std::vector<double>& y, double t) {
   double x_max = 0.0, y_max = 0.0;
   for (const double v : x) x_max = std::max(x_max, std::abs(v));
   for (const double v : y) y_max = std::max(y_max, std::abs(v));
   double amplitude_sum = 0.0;
-  for (std::size_t q = 0; q < n; ++q) {
-    amplitude_sum += std::hypot(a[q], b[q]);
+  for (std::size_t q = 0; q < w.size(); ++q) {
+    amplitude_sum += std::hypot(w.a.values[q], w.b.values[q]);
     if (!fits_binary32(amplitude_sum))
-      refuse_line(reader, a_lines[q],
+      refuse_line(reader, w.a.lines[q],
                   text("the amplitudes |a + i b| of wave components 1 to ", static_cast<long long>(q + 1),
                        " add up beyond the range of the 4-byte reals of the SWD file."));
-    const double time_phase = std::abs(omega[q] * t);
-    const double x_phase = std::abs(kx[q]) * x_max;
-    const double y_phase = two_d ? std::abs(ky[q]) * y_max : 0.0;
+    const double time_phase = std::abs(w.omega.values[q] * t);
+    const double x_phase = std::abs(w.kx.values[q]) * x_max;
+    const double y_phase = w.two_d ? std::abs(w.ky.values[q]) * y_max : 0.0;
     if (!std::isfinite(time_phase + x_phase + y_phase)) {
-      const int line = !std::isfinite(time_phase) ? omega_lines[q]
-                       : !std::isfinite(y_phase)  ? ky_lines[q]
-                                                  : kx_lines[q];
+      const int line = !std::isfinite(time_phase) ? w.omega.lines[q]
+                       : !std::isfinite(y_phase)  ? w.ky.lines[q]
+                                                  : w.kx.lines[q];
       refuse_line(reader, line,
                   text("the phase of wave component ", static_cast<long long>(q + 1),
                        " is not finite at the file's coordinates and time."));
     }
   }
+}
 
-  // Component c exp(i(k.x - omega t)), c = a + i b, its time factor formed once.
+// eta(x(i), y(j)) = sum over the components of Re[c exp(i(kx x + ky y - omega t))], c = a + i b;
+// the time factor of each component is formed once, its x factor once per grid column.
+field2d elevation_of_components(const grid& gr, const wave_components& w, double t,
+                                const std::vector<double>& x, const std::vector<double>& y) {
+  const std::size_t n = w.size();
   std::vector<complex> c(n);
   std::vector<complex> time_factor(n);
   for (std::size_t q = 0; q < n; ++q) {
-    c[q] = complex(a[q], b[q]);
-    time_factor[q] = unit(-omega[q] * t);
+    c[q] = complex(w.a.values[q], w.b.values[q]);
+    time_factor[q] = unit(-w.omega.values[q] * t);
   }
+  const std::vector<double>& kx = w.kx.values;
+  const std::vector<double>& ky = w.ky.values;
   field2d eta(gr.nx, gr.ny);
   std::vector<complex> px(n);
   for (int i = 0; i < gr.nx; ++i) {
@@ -382,7 +432,7 @@ field2d initial_condition_fromfile::sum_components() const {
     for (std::size_t q = 0; q < n; ++q) px[q] = unit(kx[q] * xi);
     for (int j = 0; j < gr.ny; ++j) {
       double sum = 0.0;
-      if (two_d) {
+      if (w.two_d) {
         const double yj = y[static_cast<std::size_t>(j)];
         for (std::size_t q = 0; q < n; ++q)
           sum += (c[q] * (time_factor[q] * (px[q] * unit(ky[q] * yj)))).real();
@@ -393,6 +443,25 @@ field2d initial_condition_fromfile::sum_components() const {
     }
   }
   return eta;
+}
+
+}  // namespace
+
+field2d initial_condition_fromfile::sum_components() const {
+  const grid& gr = plain_grid();
+  const bool two_d = gr.ndim == 2;
+  free_format_reader reader(file_name_);
+  skip_leading_comments(reader);
+  // A count below 1 means no components: the elevation is 0.
+  const std::size_t n = static_cast<std::size_t>(std::max(reader.read_integer(), 0));
+  const double t = reader.read_real();
+  if (!std::isfinite(t)) refuse_value(reader, 0, text("the time ", t, not_finite));
+  const std::vector<double> x = read_coordinates(reader, 'x', gr.x_vector, gr.dx).values;
+  const std::vector<double> y =
+      two_d ? read_coordinates(reader, 'y', gr.y_vector, gr.dy).values : std::vector<double>{0.0};
+  const wave_components waves = read_wave_components(reader, n, two_d);
+  require_summable(reader, waves, x, y, t);
+  return elevation_of_components(gr, waves, t, x, y);
 }
 
 // ---- The three forms of the state -----------------------------------------------------------------

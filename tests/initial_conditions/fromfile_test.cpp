@@ -205,12 +205,13 @@ TEST(StateFromFile, WaveComponents) {
 
 // Layout 31 whose values are each fine but do not make a sea together: amplitudes adding up beyond
 // the 4-byte reals (refused at the amplitude that passes the bound), a phase that overflows at the
-// file's time (at the frequency) or at its coordinates (at the wavenumber).
+// file's time (at the frequency) or at its coordinates (at the wavenumber); and coordinates that
+// are not the grid's (dx = 0.5) within 0.01 dx, as those of a file written for another grid.
 TEST(StateFromFile, WaveComponentsThatCannotBeSummedEndTheRun) {
   struct sum_case {
     const char* name;
     std::string records;  // the file after its comment line: count, time, x, a, b, omega, kx
-    std::string refusal;
+    std::string refusal;  // empty: accepted
   };
   const std::string x = "0 0.5 1.0 1.5\n";
   const sum_case cases[] = {
@@ -221,6 +222,13 @@ TEST(StateFromFile, WaveComponentsThatCannotBeSummedEndTheRun) {
        "line 8: the phase of wave component 2 is not finite at the file's coordinates and time."},
       {"phase at the coordinates", "1\n0.0\n" + x + "1\n0\n2\n1.5e308\n",
        "line 8: the phase of wave component 1 is not finite at the file's coordinates and time."},
+      {"coordinates of another grid", "1\n0.0\n0 1 2 3\n1\n0\n0\n1\n",
+       "line 4: the x coordinate 1.0 of grid column 2 is off the grid: that grid column lies at x = 0.5, and "
+       "a coordinate may differ from it by at most 0.01 dx."},
+      {"a coordinate just beyond 0.01 dx", "1\n0.0\n0\n0.5 1.0\n1.50501\n1\n0\n0\n1\n",
+       "line 6: the x coordinate 1.50501 of grid column 4 is off the grid: that grid column lies at x = 1.5, "
+       "and a coordinate may differ from it by at most 0.01 dx."},
+      {"coordinates within 0.01 dx", "1\n0.0\n-0.00499 0.50499 0.99501 1.5\n1\n0\n0\n1\n", ""},
   };
   for (const sum_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -231,8 +239,11 @@ TEST(StateFromFile, WaveComponentsThatCannotBeSummedEndTheRun) {
     in.NML.INITFILE = path;
     ic_setup s = grid_4(in);
     const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
-    EXPECT_EQ(listing_of_fatal([&] { ic.spectral_amplitudes(); }),
-              " Error in the initial-condition file " + path + ", " + c.refusal + "\n");
+    if (c.refusal.empty())
+      EXPECT_NO_THROW(ic.spectral_amplitudes());
+    else
+      EXPECT_EQ(listing_of_fatal([&] { ic.spectral_amplitudes(); }),
+                " Error in the initial-condition file " + path + ", " + c.refusal + "\n");
   }
 }
 
