@@ -55,6 +55,17 @@ std::string water_depth_problem(double, double h) {
   return {};
 }
 
+// When x[i] is not above x[i-1], the index of the one of the two that breaks the order: the one
+// whose removal leaves its neighbours in order while the other's does not (a stray x far above
+// the rest breaks it before the line that follows it, one far below on its own line). Evidence
+// from a neighbour counts over the mere lack of one at an end of the table; when both or neither
+// would do, the later one is named.
+std::size_t out_of_order_index(const std::vector<double>& x, std::size_t i) {
+  const int earlier_wrong = i == 1 ? 1 : (x[i - 2] < x[i] ? 2 : 0);
+  const int later_wrong = i + 1 == x.size() ? 1 : (x[i - 1] < x[i + 1] ? 2 : 0);
+  return earlier_wrong > later_wrong ? i - 1 : i;
+}
+
 // The interpolation onto the grids refuses a table with fewer than two points, positions that do
 // not increase strictly, or a grid x outside the table, in its own words but without knowing the
 // file. Its checks are asked here before it, so that the refusal also names the file and the line
@@ -69,8 +80,16 @@ void check_table_fits_grids(const std::string& file, const two_column_table& tab
   switch (fault->what) {
     case kind::too_few_points:
       refuse_table(file, 0, fault->message);
-    case kind::not_increasing:
-      refuse_table(file, table.line[fault->index], fault->message);
+    case kind::not_increasing: {
+      const std::size_t i = fault->index;
+      const std::size_t culprit = out_of_order_index(table.first, i);
+      const std::size_t other = culprit == i ? i - 1 : i;
+      refuse_table(file, table.line[culprit],
+                   fault->message + " x = " + free_form(table.first[culprit]) + " on line " +
+                       free_form(table.line[culprit]) + (culprit == i ? " is not above" : " is not below") +
+                       " x = " + free_form(table.first[other]) + " on line " + free_form(table.line[other]) +
+                       ".");
+    }
     case kind::before_table:
       refuse_table(file, table.line[fault->index],
                    fault->message + " The table begins at x = " + free_form(table.first[fault->index]) +

@@ -49,7 +49,8 @@ class depth : public hosm_depth {
   /// A table of fewer than two lines, positions that do not increase strictly or do not cover
   /// 0 .. (nxd-1) dxd, and a depth that is not positive or beyond the 4-byte reals end the run
   /// with "Error reading file <name>, line <n>: ..." (the interpolation's own words for the
-  /// first three; no line for a table too short); nothing else is printed.
+  /// first three; no line for a table too short; for positions out of order, the line of the x
+  /// that breaks the order, and the neighbour it is compared with); nothing else is printed.
   depth(const input_parameters& input, const grid& plain, const grid& dealiased, fft_layer& fft);
 
   std::span<const double> depth_x() const override { return depth_x_; }

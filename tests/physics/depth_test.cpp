@@ -66,7 +66,18 @@ TEST(DepthTable, TablesThatDoNotFitTheGridEndTheRun) {
   // Plain grid to x = 75, dealiased grid to x = 77.5.
   const table_case cases[] = {
       {"x not increasing", "0 2\n50 3\n# a comment\n40 4\n100 5\n",
-       ", line 4: Input to interpolation routine x_in is not sorted (should be strictly increasing).\n"},
+       ", line 4: Input to interpolation routine x_in is not sorted (should be strictly increasing). x = "
+       "40.0 on line 4 is not above x = 50.0 on line 2.\n"},
+      // A stray x far above the rest breaks the order on its own line, not on the next one.
+      {"a stray x, followed by lines in order", "0 2\n20 2\n1e300 3\n60 4\n100 5\n",
+       ", line 3: Input to interpolation routine x_in is not sorted (should be strictly increasing). x = "
+       "1E+300 on line 3 is not below x = 60.0 on line 4.\n"},
+      {"a stray x before the last line", "0 2\n20 2\n1e30 3\n100 5\n",
+       ", line 3: Input to interpolation routine x_in is not sorted (should be strictly increasing). x = "
+       "1E+30 on line 3 is not below x = 100.0 on line 4.\n"},
+      {"a first x far above the rest", "1000 2\n0 2\n100 5\n",
+       ", line 1: Input to interpolation routine x_in is not sorted (should be strictly increasing). x = "
+       "1000.0 on line 1 is not below x = 0.0 on line 2.\n"},
       {"ends between the two grids' last x", "0 2\n76 5\n",
        ", line 2: Interpolation value is outside valid range. Extrapolation not supported. The table ends "
        "at x = 76.0, before the last grid x = 77.5.\n"},
