@@ -6,10 +6,12 @@
 #include <numeric>
 
 #include "framework/fatal.hpp"
+#include "framework/format.hpp"
 #include "framework/listing.hpp"
 #include "framework/text.hpp"
 #include "numerics/dispersion.hpp"
 #include "numerics/fft.hpp"
+#include "numerics/finite.hpp"
 #include "numerics/interpolation.hpp"
 #include "physics/data_table.hpp"
 
@@ -80,19 +82,21 @@ influx::influx(const input_parameters& input, const grid& plain,
   damping_length_ = nml.DAMPING_LENGTH > 0.0 ? nml.DAMPING_LENGTH : 0.125 * lx;
   nladjust_length_ = nml.NLADJUST_LENGTH > 0.0 ? nml.NLADJUST_LENGTH : 0.125 * lx;
 
-  read_series(rtrim(nml.INFLUX_FILE), nml.TMAX);
+  const std::string_view file = rtrim(nml.INFLUX_FILE);
+  const two_column_table table = read_series(file, nml.TMAX);
   make_steps_equal();
   remove_mean_and_taper();
   snap_to_grid(plain.x_vector);
   h_ = local_depth ? (*local_depth)[static_cast<std::size_t>(ix_)] : nml.H;
+  require_storable_signal(file, table, plain);
   make_weights(plain);
   make_source(plain.dx);
 }
 
-void influx::read_series(std::string_view file, double tmax) {
+two_column_table influx::read_series(std::string_view file, double tmax) {
   two_column_table table = read_two_column_table(file);
-  time_ = std::move(table.first);
-  eta_ = std::move(table.second);
+  time_ = table.first;
+  eta_ = table.second;
   if (time_.size() < 2) {
     print_line("Error: The influxing file ", file, " must hold at least two samples.");
     error_stop();
@@ -116,6 +120,7 @@ void influx::read_series(std::string_view file, double tmax) {
                ".");
     error_stop();
   }
+  return table;
 }
 
 void influx::make_steps_equal() {
@@ -205,28 +210,45 @@ void influx::make_weights(const grid& plain) {
     }
 }
 
+// The values of the SWD file that the signal gives directly must fit its 4-byte reals. With
+// samples of at most M: the elevation the wave maker makes, the signal less its mean and tapered
+// (at most 2 M), whose coefficients are at most twice it; and the forcing 2 s(t) of the elevation
+// rate at the wave maker, whose coefficients (the forward transform over the nx points, doubled
+// for kx > 0) are at most 4 |s|/nx. With C the spectrum of the tapered signal over all nt
+// frequencies, |s| dx <= cg_max sum |C| <= cg_max sqrt(nt) (sum |C|^2)^(1/2) <= 2 sqrt(nt) cg_max M
+// (Parseval). A sample M whose bound M max(4, 8 sqrt(nt) cg_max/(nx dx)) is beyond the 4-byte
+// reals is refused at its line: no sea comes near it (an elevation of 1e30 m is still far below).
+void influx::require_storable_signal(std::string_view file, const two_column_table& table,
+                                     const grid& plain) const {
+  double cg_max = 0.0;
+  for (std::size_t i = 0; i < spectrum_.size(); ++i) cg_max = std::max(cg_max, group_velocity(i));
+  const double nt = static_cast<double>(time_.size());
+  const double gain = std::max(4.0, 8.0 * std::sqrt(nt) * cg_max / (plain.nx * plain.dx));
+  for (std::size_t j = 0; j < table.second.size(); ++j)
+    if (!fits_binary32(gain * table.second[j]))
+      refuse_table(file, table.line[j],
+                   "the elevation " + free_form(table.second[j]) +
+                       " gives wave amplitudes beyond the range of the 4-byte reals of the SWD file.");
+}
+
+double influx::group_velocity(std::size_t i) const {
+  const double omega = omega_[i];
+  const double h = h_;
+  // Deep water: cg = g/(2 omega); the mean carries nothing.
+  if (!(h > 0.0)) return i > 0 ? omega * 0.5 / (omega * omega / g_) : 0.0;
+  if (i == 0) return std::sqrt(h * g_);
+  const double kh = wavenumber_from_omega(omega, h, g_) * h;
+  const double t = std::tanh(kh);
+  return kh < deep_kh ? (t + kh / (std::cosh(kh) * std::cosh(kh))) * (0.5 * g_) / omega
+                      : t * (0.5 * g_) / omega;
+}
+
 void influx::make_source(double dx) {
   // Each frequency component of the elevation carried at its group velocity at the influx depth.
   const int nt = static_cast<int>(time_.size());
   const std::size_t nf = spectrum_.size();
   std::vector<complex> flux(nf);
-  const double h = h_;
-  for (std::size_t i = 0; i < nf; ++i) {
-    const double omega = omega_[i];
-    double cg = 0.0;
-    if (!(h > 0.0)) {
-      // Deep water: cg = g/(2 omega); the mean carries nothing.
-      if (i > 0) cg = omega * 0.5 / (omega * omega / g_);
-    } else if (i == 0) {
-      cg = std::sqrt(h * g_);
-    } else {
-      const double kh = wavenumber_from_omega(omega, h, g_) * h;
-      const double t = std::tanh(kh);
-      cg = kh < deep_kh ? (t + kh / (std::cosh(kh) * std::cosh(kh))) * (0.5 * g_) / omega
-                        : t * (0.5 * g_) / omega;
-    }
-    flux[i] = cg * spectrum_[i];
-  }
+  for (std::size_t i = 0; i < nf; ++i) flux[i] = group_velocity(i) * spectrum_[i];
   source_.resize(time_.size());
   fft_1d_backward(source_, nt, flux);
   for (double& s : source_) s /= dx;

@@ -21,6 +21,7 @@
 #include "input/input_parameters.hpp"
 #include "numerics/array2d.hpp"
 #include "numerics/grid.hpp"
+#include "physics/data_table.hpp"
 #include "physics/hosm_components.hpp"
 
 namespace nerix {
@@ -33,9 +34,11 @@ class influx : public hosm_influx {
   /// the influx point: `local_depth` (nx values along the plain grid's x) when given, else `H`
   /// (<= 0: deep water). Ends the run with a message naming the file when it has fewer than two
   /// samples, its times do not increase strictly or its first time is after 0 (these two also
-  /// name the line), or its last time is before `TMAX`; and when the adjustment zone around the
-  /// influx point reaches beyond the domain. A series whose step is not constant is resampled
-  /// onto equal steps, with an information line.
+  /// name the line), or its last time is before `TMAX`; when an elevation is so large that the
+  /// signal could give values beyond the 4-byte reals of the SWD file (naming the line: "the
+  /// elevation <value> gives wave amplitudes beyond the range of the 4-byte reals of the SWD
+  /// file."); and when the adjustment zone around the influx point reaches beyond the domain. A
+  /// series whose step is not constant is resampled onto equal steps, with an information line.
   influx(const input_parameters& input, const grid& plain,
          std::optional<std::span<const double>> local_depth);
 
@@ -76,8 +79,9 @@ class influx : public hosm_influx {
 
  private:
   // The steps of the construction, in their order.
-  // Reads the series from `file` and checks it against the run's end time `tmax`.
-  void read_series(std::string_view file, double tmax);
+  // Reads the series from `file` and checks it against the run's end time `tmax`; returns the
+  // table as read, for the checks that need the whole construction.
+  two_column_table read_series(std::string_view file, double tmax);
   // The sampling step; a series whose step is not constant is resampled onto equal steps.
   void make_steps_equal();
   // Removes the mean, tapers the ends over five peak periods and finds the peak frequency.
@@ -86,6 +90,11 @@ class influx : public hosm_influx {
   void snap_to_grid(const std::vector<double>& x);
   // The nonlinear-adjustment weight and the damping field on the plain grid.
   void make_weights(const grid& plain);
+  // Refuses a sample of the table whose signal could give values of the SWD file beyond its
+  // 4-byte reals (needs the spectrum's frequencies and the depth).
+  void require_storable_signal(std::string_view file, const two_column_table& table, const grid& plain) const;
+  // Group velocity at the influx depth of the spectrum's frequency i.
+  double group_velocity(std::size_t i) const;
   // The forcing signal from the spectrum and the group velocities at the influx depth.
   void make_source(double dx);
 

@@ -12,6 +12,7 @@
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
+#include "numerics/finite.hpp"
 #include "physics_setup.hpp"
 
 namespace nerix {
@@ -137,6 +138,61 @@ TEST(Influx, SeriesThatCannotDriveTheRunEndIt) {
     listing_capture listing;
     EXPECT_THROW(influx(u.s.in, u.s.plain, std::nullopt), fatal_stop);
     EXPECT_EQ(listing.text(), message);
+  }
+}
+
+// What the SWD file stores of the signal must fit its 4-byte reals: the elevation the wave maker
+// makes (the tapered signal, stored as coefficients of up to twice it) and the forcing 2 s of the
+// elevation rate at its point (coefficients of up to 4 |s|/nx). Whatever largest elevation the
+// check accepts, both fit; just above it, the sample that exceeds it is refused on its line.
+TEST(Influx, ElevationsWhoseSignalCannotBeStoredAreRefusedOnTheirLine) {
+  const auto shape = [](double t) { return std::sin(0.9 * t) + 0.5 * std::sin(2.3 * t + 1.0); };
+  const std::vector<double> t = equal_times(400, 0.25);
+  std::size_t largest = 0;
+  for (std::size_t j = 0; j < t.size(); ++j)
+    if (std::abs(shape(t[j])) > std::abs(shape(t[largest]))) largest = j;
+  for (const double h : {-1.0, 6.0}) {
+    SCOPED_TRACE(h);
+    const auto scaled = [&](double a) { return series(t, [&](double x) { return a * shape(x); }); };
+    const auto accepted = [&](double a) {
+      influx_setup u(scaled(a), 99.0);
+      u.s.in.NML.H = h;
+      listing_capture quiet;
+      try {
+        influx(u.s.in, u.s.plain, std::nullopt);
+        return true;
+      } catch (const fatal_stop&) {
+        return false;
+      }
+    };
+    // The largest accepted scale, by bisection of its logarithm.
+    double lo = 0.0, hi = 39.0;
+    ASSERT_TRUE(accepted(std::pow(10.0, lo)));
+    ASSERT_FALSE(accepted(std::pow(10.0, hi)));
+    for (int step = 0; step < 25; ++step)
+      (accepted(std::pow(10.0, 0.5 * (lo + hi))) ? lo : hi) = 0.5 * (lo + hi);
+
+    influx_setup u(scaled(std::pow(10.0, lo)), 99.0);
+    u.s.in.NML.H = h;
+    listing_capture quiet;
+    const influx f(u.s.in, u.s.plain, std::nullopt);
+    double eta_max = 0.0, source_max = 0.0;
+    for (const double e : f.eta()) eta_max = std::max(eta_max, std::abs(e));
+    for (const double v : f.source()) source_max = std::max(source_max, std::abs(v));
+    EXPECT_TRUE(fits_binary32(2.0 * eta_max));
+    EXPECT_TRUE(fits_binary32(4.0 * source_max / u.s.plain.nx));
+
+    influx_setup v(scaled(std::pow(10.0, hi)), 99.0);
+    v.s.in.NML.H = h;
+    listing_capture listing;
+    EXPECT_THROW(influx(v.s.in, v.s.plain, std::nullopt), fatal_stop);
+    const std::string refusal = " Error reading file " + v.s.in.NML.INFLUX_FILE + ", line " +
+                                std::to_string(largest + 2) + ": the elevation ";
+    EXPECT_EQ(listing.text().find(refusal), listing.text().find(" Error")) << listing.text();
+    EXPECT_NE(
+        listing.text().find(" gives wave amplitudes beyond the range of the 4-byte reals of the SWD file.\n"),
+        std::string::npos)
+        << listing.text();
   }
 }
 
