@@ -1,8 +1,9 @@
-// Whole runs whose initial-state file or spectrum file holds one value the run cannot carry or
-// the SWD file cannot store (not a number, infinite, or beyond the range of its 4-byte reals):
-// the run is refused as the file is read, naming the file and the line, or, for a value that
-// only the model carries beyond that range, ends at its first output step; either way the result
-// of an earlier run of the same name stays as it was.
+// Whole runs whose data file (initial state, spectrum, bathymetry, influx) holds one value the
+// run cannot carry or the SWD file cannot store (not a number, infinite, or beyond the range of
+// its 4-byte reals), a value that does not fit the grid or the other values, or a directory in
+// place of the file: the run is refused as the file is read, naming the file and the line, or,
+// for a value that only the model carries beyond that range, ends at its first output step;
+// either way the result of an earlier run of the same name stays as it was.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -87,8 +88,8 @@ std::string state_keys(int init_fmt) {
 std::string spectrum_1d(const std::string& bad = "0.5") {
   return "n_freq\n3\nfreqs\n0.1 0.2 0.3\nspectrum\n0.1\n" + bad + "\n0.2\n";
 }
-std::string spectrum_2d(const std::string& bad = "0.5") {
-  return "n_freq\n3\nn_dir\n4\nfreqs\n0.1 0.2 0.3\ndirs\n0 90 180 270\nspectrum\n0.1 0.05 0.0 0.05\n" + bad +
+std::string spectrum_2d(const std::string& bad = "0.5", const std::string& dirs = "0 90 180 270") {
+  return "n_freq\n3\nn_dir\n4\nfreqs\n0.1 0.2 0.3\ndirs\n" + dirs + "\nspectrum\n0.1 0.05 0.0 0.05\n" + bad +
          " 0.2 0.0 0.2\n0.2 0.1 0.0 0.1\n";
 }
 
@@ -97,12 +98,47 @@ std::string spectrum_keys(int ndim) {
          std::to_string(ndim) + "\n  NX = 8\n  NY = 8\n";
 }
 
+// The layout-31 file with the x coordinates of a grid of spacing 2 m.
+std::string layout_31_of_twice_the_spacing() {
+  std::string text = state_file(31);
+  const std::string x = "0 1 2 3 4 5 6 7";
+  return text.replace(text.find(x), x.size(), "0 2 4 6 8 10 12 14");
+}
+
+// A bathymetry over the 160 m of the HOSM grid below, one "x depth" line each, after two comment
+// lines; `stray` replaces the x of the fifth line (line 7).
+std::string bathymetry(const std::string& stray = "160") {
+  return "# bathymetry\n# x depth\n0 20\n40 20\n80 20\n120 20\n" + stray + " 20\n200 20\n240 20\n";
+}
+
+// An influx signal of 81 samples over 8 s (a regular wave of 0.5 m and 8 s), after one comment
+// line; `bad` replaces the elevation at t = 0.5 s (line 7).
+std::string influx_signal(const std::string& bad = "") {
+  std::string text = "# t eta\n";
+  for (int i = 0; i <= 80; ++i) {
+    const double t = 0.1 * i;
+    text += number(t) + " " +
+            (i == 5 && !bad.empty() ? bad : number(0.5 * std::sin(2.0 * std::numbers::pi * t / 8.0))) + "\n";
+  }
+  return text;
+}
+
+// A small HOSM run on a 32-point, 320 m grid (16 points over 160 m with a bathymetry).
+std::string hosm_keys(const std::string& physics, int nx, double xdom) {
+  return "  SOLVER = 'HOSM'\n  M = 3\n" + physics + "  H = 20.0\n  NDIM = 1\n  NX = " + std::to_string(nx) +
+         "\n  XDOM = " + number(xdom) + "\n  KXMAX = 0.0\n";
+}
+const std::string bathymetry_keys = hosm_keys(
+    "  VARDEPTH = 1\n  BATHYMETRY_FILE = 'bathy.dat'\n  ITYPE = 1\n  HS = 1.0\n  TP = 8.0\n", 16, 160.0);
+const std::string influx_keys =
+    hosm_keys("  INFLUXING = 1\n  INFLUX_FILE = 'flux.dat'\n  ITYPE = 6\n", 32, 320.0);
+
 struct bad_value_case {
   const char* name;
   std::string keys;     // the namelist keys that select the file
   std::string file;     // its name beside the input
   std::string good;     // the file of the earlier run
-  std::string bad;      // the same file with the bad value
+  std::string bad;      // the same file with the bad value (empty: a directory of that name)
   std::string refusal;  // the line that must stand on the listing
 };
 
@@ -113,8 +149,45 @@ std::string spectrum_error(int line, const std::string& what) {
   return "        initfile = sea.spc, line " + std::to_string(line) + ": " + what +
          "\n Illegal value in input file.\n";
 }
+std::string spectrum_run_error(int line, const std::string& what) {
+  return " Error in the spectrum file sea.spc, line " + std::to_string(line) + ": " + what + "\n";
+}
+std::string table_error(const std::string& file, int line, const std::string& what) {
+  return " Error reading file " + file + ", line " + std::to_string(line) + ": " + what + "\n";
+}
 const std::string beyond = " is beyond the range of the 4-byte reals of the SWD file.";
 const std::string not_finite = " is not a finite number.";
+const std::string apart =
+    " lie 360 degrees or more apart; as directions repeat every 360 degrees (0 and 360 are one), they "
+    "must lie within less than 360 degrees.";
+const std::string gives_beyond =
+    " gives wave amplitudes beyond the range of the 4-byte reals of the SWD file.";
+
+// A run with the good file leaves keep.swd; the same run with the bad one is refused with the
+// refusal on the listing before the integration starts, and keep.swd stays as it was.
+void expect_refused_keeping_the_result(const bad_value_case& c) {
+  SCOPED_TRACE(c.name);
+  const scratch_dir dir;
+  const std::string tail = "  TMAX = 4.0\n  SF_NOUT = 3\n  OUTFILE = 'keep'\n/\n";
+  write_file(dir.file("keep.inp"), "&HOSM\n" + c.keys + tail);
+  write_file(dir.file(c.file), c.good);
+  const testing::program_run good = testing::run_nerix(dir, "keep.inp");
+  ASSERT_EQ(good.status, 0) << good.listing << good.out;
+  const std::string result = read_file(dir.file("keep.swd"));
+  ASSERT_GT(result.size(), 100u);
+
+  if (c.bad.empty()) {
+    std::filesystem::remove(dir.file(c.file));
+    std::filesystem::create_directory(dir.file(c.file));
+  } else {
+    write_file(dir.file(c.file), c.bad);
+  }
+  const testing::program_run bad = testing::run_nerix(dir, "keep.inp");
+  EXPECT_EQ(bad.status, 1) << bad.listing;
+  EXPECT_NE(bad.listing.find(c.refusal), std::string::npos) << bad.listing;
+  EXPECT_EQ(bad.listing.find("Starting integration in time"), std::string::npos) << bad.listing;
+  EXPECT_EQ(read_file(dir.file("keep.swd")), result);
+}
 
 TEST(BadValuesInDataFiles, RefusedAsReadNamingFileAndLineAndTheEarlierResultStays) {
   // Records start on line 2 (line 1 is the comment).
@@ -165,25 +238,56 @@ TEST(BadValuesInDataFiles, RefusedAsReadNamingFileAndLineAndTheEarlierResultStay
        spectrum_error(11,
                       "the spectral value 1E+75 gives wave amplitudes beyond the range of the 4-byte "
                       "reals of the SWD file.")},
+      // Layout 31 written for a grid of twice the spacing: the sum would be a wave of half the length.
+      {"layout 31, coordinates of another grid", state_keys(31), "state.dat", state_file(31),
+       layout_31_of_twice_the_spacing(),
+       state_error(4,
+                   "the x coordinate 2.0 of grid column 2 is off the grid: that grid column lies at x = 1.0, "
+                   "and a coordinate may differ from it by at most 0.01 dx.")},
+      {"frequency spectrum, a label in capitals", spectrum_keys(1), "sea.spc", spectrum_1d(),
+       "n_freq\n3\nFREQS\n0.1 0.2 0.3\nspectrum\n0.1\n0.5\n0.2\n",
+       " Error: Inconsistent input file:\n        Inputfile with frequency spectrum has invalid format.\n"
+       "        initfile = sea.spc, line 3: the label 'freqs' is expected, not 'FREQS'.\n"
+       " Illegal combination in input file.\n"},
+      {"directions, NaN", spectrum_keys(2), "sea.spc", spectrum_2d(), spectrum_2d("0.5", "0 90 nan 270"),
+       spectrum_error(8, "the direction NaN is not a finite number.")},
+      {"directions, one beyond all others", spectrum_keys(2), "sea.spc", spectrum_2d(),
+       spectrum_2d("0.5", "0 90 1e300 270"), spectrum_error(8, "the directions from 0.0 to 1E+300" + apart)},
+      {"directions, one given twice", spectrum_keys(2), "sea.spc", spectrum_2d(),
+       spectrum_2d("0.5", "0 90\n90 270"),
+       spectrum_error(9,
+                      "the direction 90.0 is given a second time (first on line 8); each direction is given "
+                      "once.")},
+      {"directions, wrapped, missing the grid's beyond 180 degrees", spectrum_keys(2), "sea.spc",
+       spectrum_2d(), spectrum_2d("0.5", "-180 -90 0 90"),
+       spectrum_run_error(
+           8,
+           "the directions, wrapped by 360 degrees at both ends, reach from -270.0 to 180.0 and "
+           "miss the direction 270.0 of a grid wave; directions from 0 to 360 degrees reach "
+           "every direction.")},
   };
-  for (const bad_value_case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const scratch_dir dir;
-    const std::string tail = "  TMAX = 4.0\n  SF_NOUT = 3\n  OUTFILE = 'keep'\n/\n";
-    write_file(dir.file("keep.inp"), "&HOSM\n" + c.keys + tail);
-    write_file(dir.file(c.file), c.good);
-    const testing::program_run good = testing::run_nerix(dir, "keep.inp");
-    ASSERT_EQ(good.status, 0) << good.listing << good.out;
-    const std::string result = read_file(dir.file("keep.swd"));
-    ASSERT_GT(result.size(), 100u);
+  for (const bad_value_case& c : cases) expect_refused_keeping_the_result(c);
+}
 
-    write_file(dir.file(c.file), c.bad);
-    const testing::program_run bad = testing::run_nerix(dir, "keep.inp");
-    EXPECT_EQ(bad.status, 1) << bad.listing;
-    EXPECT_NE(bad.listing.find(c.refusal), std::string::npos) << bad.listing;
-    EXPECT_EQ(bad.listing.find("Starting integration in time"), std::string::npos) << bad.listing;
-    EXPECT_EQ(read_file(dir.file("keep.swd")), result);
-  }
+// The tables of the physics components, and a directory given in place of a data file.
+TEST(BadValuesInDataFiles, BathymetryInfluxAndDirectoriesRefusedNamingFileAndLine) {
+  const bad_value_case cases[] = {
+      {"spectrum file, a directory", spectrum_keys(2), "sea.spc", spectrum_2d(), "",
+       " Error: cannot open file sea.spc for reading.\n"},
+      {"bathymetry, a stray x", bathymetry_keys, "bathy.dat", bathymetry(), bathymetry("1e300"),
+       table_error("bathy.dat", 7,
+                   "Input to interpolation routine x_in is not sorted (should be strictly increasing). x = "
+                   "1E+300 on line 7 is not below x = 200.0 on line 8.")},
+      {"bathymetry, a directory", bathymetry_keys, "bathy.dat", bathymetry(), "",
+       " Error: cannot open file bathy.dat for reading.\n"},
+      {"influx, elevation whose signal overflows", influx_keys, "flux.dat", influx_signal(),
+       influx_signal("1e300"), table_error("flux.dat", 7, "the elevation 1E+300" + gives_beyond)},
+      {"influx, elevation beyond 4-byte reals", influx_keys, "flux.dat", influx_signal(),
+       influx_signal("3.5e38"), table_error("flux.dat", 7, "the elevation 3.5E+38" + gives_beyond)},
+      {"influx, a directory", influx_keys, "flux.dat", influx_signal(), "",
+       " Error: cannot open file flux.dat for reading.\n"},
+  };
+  for (const bad_value_case& c : cases) expect_refused_keeping_the_result(c);
 }
 
 // Values that the state file may hold but that the run cannot store at its first output step
