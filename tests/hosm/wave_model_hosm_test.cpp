@@ -253,8 +253,9 @@ TEST(WaveModelHosmRhs, RampScalesOnlyTheNonlinearPart) {
       s.in.NML.TA = 0.0;
       wave_model_hosm full(s.in, s.plain, s.dealiased, *s.fft, w.eta, w.psi);
       full.rhs(c.t, w.eta, w.psi, et_full, pt_full);
-      if (breaking != 0 && c.t > 0.0)
+      if (breaking != 0 && c.t > 0.0) {
         ASSERT_GT(max_abs_difference(pt_full, pt_smooth), 1e-3 * max_abs(pt_smooth));  // it breaks
+      }
       s.in.NML.TA = c.ta;
       s.in.NML.NA = c.na;
       wave_model_hosm ramped(s.in, s.plain, s.dealiased, *s.fft, w.eta, w.psi);

@@ -124,8 +124,8 @@ std::string influx_signal(const std::string& bad = "") {
 }
 
 // A small HOSM run on a 32-point, 320 m grid (16 points over 160 m with a bathymetry).
-std::string hosm_keys(const std::string& physics, int nx, double xdom) {
-  return "  SOLVER = 'HOSM'\n  M = 3\n" + physics + "  H = 20.0\n  NDIM = 1\n  NX = " + std::to_string(nx) +
+std::string hosm_keys(const std::string& physics, int points, double xdom) {
+  return "  SOLVER = 'HOSM'\n  M = 3\n" + physics + "  H = 20.0\n  NDIM = 1\n  NX = " + std::to_string(points) +
          "\n  XDOM = " + number(xdom) + "\n  KXMAX = 0.0\n";
 }
 const std::string bathymetry_keys = hosm_keys(
