@@ -224,6 +224,7 @@ void check_physical_scales(const namelist_record& r) {
     refuse("g", r.G,
            "the acceleration of gravity must be positive and within the range of the 4-byte reals "
            "of the SWD file.");
+  require_header_real("g", r.G, r.G, "the acceleration of gravity");
   if (!fits_binary32(r.LSCALE))
     refuse("lscale", r.LSCALE,
            "the length scale must lie within the range of the 4-byte reals of the SWD file.");
@@ -288,8 +289,15 @@ void refuse_zero_gamma(const char* key, double gamma) {
   if (gamma == 0.0) refuse(key, gamma, "the peak enhancement factor must not be zero.");
 }
 
+// A significant wave height scales the variance of a spectrum, hs^2/16: a negative one would pass
+// as its magnitude. 0 is a sea without waves.
+void refuse_negative_height(const char* key, double hs) {
+  if (!(hs >= 0.0)) refuse(key, hs, "the significant wave height must not be negative.");
+}
+
 void initial_jonswap(namelist_record& r) {
   if (count_positive(r.TZ, r.TP, r.KPJ) != 1) error_one_of_kp_tp_tz();
+  refuse_negative_height("hs", r.HS);
   check_wave_steepness(r.HS, r.TZ, r.TP, r.KPJ, r.G, r.H);
   r.TP = peak_period(r, r.TZ, r.TP, r.KPJ, r.GAMMAJ, r.HS);
   if (r.GAMMAJ < 0.0) r.GAMMAJ = jonswap_gamma_default(r.HS, r.TP);
@@ -324,6 +332,8 @@ void initial_torsethaugen(namelist_record& r) {
   if (r.TP <= 0.0)
     error_block(header_inconsistent, {"       Tp must be positive for Torsethaugen spectrum (itype = 4)."},
                 illegal_combination);
+  // The wind-sea and swell parameters follow from Hs^(1/3) and sqrt(Hs).
+  if (!(r.HS > 0.0)) refuse("hs", r.HS, "the Torsethaugen sea needs a positive significant wave height.");
   if (r.KPJ > 0.0 || r.TZ > 0.0)
     error_block(header_inconsistent,
                 {"       Only Tp should be specified for Torsethaugen spectrum (itype = 4).",
@@ -345,6 +355,8 @@ void initial_torsethaugen(namelist_record& r) {
 void initial_crossing_seas(namelist_record& r) {
   if (count_positive(r.TZ1, r.TP1, r.KP1) != 1) error_one_of_kp_tp_tz();
   if (count_positive(r.TZ2, r.TP2, r.KP2) != 1) error_one_of_kp_tp_tz();
+  refuse_negative_height("hs1", r.HS1);
+  refuse_negative_height("hs2", r.HS2);
   check_wave_steepness(r.HS1, r.TZ1, r.TP1, r.KP1, r.G, r.H);
   check_wave_steepness(r.HS2, r.TZ2, r.TP2, r.KP2, r.G, r.H);
   r.TP1 = peak_period(r, r.TZ1, r.TP1, r.KP1, r.GAMMA1, r.HS1);
@@ -711,9 +723,14 @@ void cut_at_last(std::string& text, std::string_view ending) {
 }
 
 void normalise_file_names(namelist_record& r) {
+  const std::string given = r.OUTFILE;
   cut_at_last(r.OUTFILE, ".h5");
   cut_at_last(r.OUTFILE, ".swd");
   r.OUTFILE = std::string(rtrim(r.OUTFILE));
+  // A blank base name would give the hidden files ".swd" and ".log_nml".
+  if (trim(r.OUTFILE).empty())
+    refuse("outfile", "'" + std::string(rtrim(given)) + "'",
+           "the base name of the output files must not be blank once an ending .h5 or .swd is removed.");
   if (trim(r.INITFILE).empty()) {
     constexpr std::size_t initfile_length = 200;
     r.INITFILE = std::string(rtrim(r.OUTFILE)) + ".dat";

@@ -328,6 +328,23 @@ const error_case error_cases[] = {
        r.GAMMA2 = 0.0;
      },
      refusal("       gamma2 = 0.0: the peak enhancement factor must not be zero.")},
+    // Significant wave heights must not be negative.
+    {"hs_negative", [](auto& r) { r.HS = -2.0; },
+     refusal("       hs = -2.0: the significant wave height must not be negative.")},
+    {"crossing_hs2_negative",
+     [](auto& r) {
+       r.ITYPE = 5;
+       r.TP1 = 10.0;
+       r.TP2 = 8.0;
+       r.HS2 = -1.0;
+     },
+     refusal("       hs2 = -1.0: the significant wave height must not be negative.")},
+    {"torsethaugen_hs_zero",
+     [](auto& r) {
+       r.ITYPE = 4;
+       r.HS = 0.0;
+     },
+     refusal("       hs = 0.0: the Torsethaugen sea needs a positive significant wave height.")},
     {"stokes_ic_length",
      [](auto& r) {
        r.ITYPE = 101;
@@ -371,6 +388,17 @@ const error_case error_cases[] = {
     {"g_beyond_4_byte_reals", [](auto& r) { r.G = 1e300; },
      refusal("       g = 1E+300: the acceleration of gravity must be positive and within the range of the "
              "4-byte reals of the SWD file.")},
+    // Gravity is a header value of every run, the regular waves' too.
+    {"g_below_normal_4_byte_reals_stokes",
+     [](auto& r) {
+       r.SOLVER = "Stokes";
+       r.ORDER = 2;
+       r.WAVE_HEIGHT = 1.0;
+       r.WAVE_LENGTH = 100.0;
+       r.G = 1e-300;
+     },
+     refusal("       g = 1E-300: the acceleration of gravity must not be smaller in magnitude than 1.2E-38, the "
+             "smallest normal 4-byte real of the SWD file.")},
     {"g_zero", [](auto& r) { r.G = 0.0; },
      refusal("       g = 0.0: the acceleration of gravity must be positive and within the range of the "
              "4-byte reals of the SWD file.")},
@@ -588,6 +616,13 @@ const error_case error_cases[] = {
            {"       The structures file no_such_st.dat cannot be opened for reading. Check "
             "'screening_locations' in input file."},
            combination)},
+    // A blank base name, given or left once the ending is cut, would name hidden files.
+    {"outfile_blank", [](auto& r) { r.OUTFILE = ""; },
+     refusal("       outfile = '': the base name of the output files must not be blank once an ending .h5 or "
+             ".swd is removed.")},
+    {"outfile_only_swd", [](auto& r) { r.OUTFILE = ".swd"; },
+     refusal("       outfile = '.swd': the base name of the output files must not be blank once an ending .h5 "
+             "or .swd is removed.")},
     // Group 14
     {"ts_ny_1d", [](auto& r) { r.TIME_SERIES_NY = 2; },
      block(inconsistent, {"       When ndim = 1, 'time_series_ny' must not be larger than 1."}, combination)},
@@ -1008,6 +1043,23 @@ const pass_case pass_cases[] = {
        r.H = 20.0;
      },
      "", [](const outcome& o) { EXPECT_EQ(o.nml.JONSWAP_FMT, 3); }},
+    // A system of height 0 is no wave at all.
+    {"crossing_one_system_calm",
+     [](auto& r) {
+       r.ITYPE = 5;
+       r.TP = -1.0;
+       r.TP1 = 10.0;
+       r.TP2 = 8.0;
+       r.HS1 = 0.0;
+     },
+     "", [](const outcome& o) { EXPECT_EQ(o.nml.HS, 2.0); }},
+    // The sea at rest reads no height: whatever HS holds is left alone.
+    {"rest_ignores_hs",
+     [](auto& r) {
+       r.ITYPE = 6;
+       r.HS = -2.0;
+     },
+     "", nullptr},
     {"rest_keeps_negative_kxmax", [](auto& r) { r.ITYPE = 6; }, "",
      [](const outcome& o) { EXPECT_EQ(o.nml.KXMAX, -8.0); }},
     {"stokes_initial_condition",
@@ -1218,8 +1270,6 @@ const pass_case pass_cases[] = {
      }},
     {"outfile_h5x", [](auto& r) { r.OUTFILE = "data.h5x"; }, "",
      [](const outcome& o) { EXPECT_EQ(o.nml.OUTFILE, "data"); }},
-    {"outfile_only_swd", [](auto& r) { r.OUTFILE = ".swd"; }, "",
-     [](const outcome& o) { EXPECT_EQ(o.nml.OUTFILE, ""); }},
     // Group 16
     {"dt_small",
      [](auto& r) {
