@@ -295,9 +295,32 @@ void refuse_negative_height(const char* key, double hs) {
   if (!(hs >= 0.0)) refuse(key, hs, "the significant wave height must not be negative.");
 }
 
+// A random sea in finite depth cannot be higher than the depth lets it be: its waves break and
+// the surf zone keeps the height in proportion to the depth. The bound is the saturated height of
+// the inner surf zone, Hrms = 0.42 h (Thornton and Guza, 1983, J. Geophys. Res. 88(C10),
+// 5925-5938), as a significant wave height Hs = sqrt(2) Hrms (Rayleigh distributed heights):
+// Hs <= 0.594 h. Above it the linear sea has troughs near the bed and the second-order sea bound
+// waves larger than the free ones. `what` names the height: the key and, for crossing seas, how
+// it is formed.
+constexpr double depth_limited_rms_ratio = 0.42;
+
+void check_depth_limited_height(const namelist_record& r, std::string_view what) {
+  if (!(r.H > 0.0)) return;
+  const double limit = std::numbers::sqrt2 * depth_limited_rms_ratio * r.H;
+  if (r.HS <= limit) return;
+  print_line(header_inconsistent);
+  print_line("       ", what, " = ", r.HS, " is above the depth limit of a random sea in depth h = ", r.H,
+             ", 0.594 h = ", free_form_rounded(limit, 6), ".");
+  print_line("       The limit is the significant wave height of the saturated surf zone, sqrt(2) times");
+  print_line("       Hrms = 0.42 h (Thornton and Guza, 1983). Lower the height or deepen the water.");
+  print_line(illegal_combination);
+  error_stop();
+}
+
 void initial_jonswap(namelist_record& r) {
   if (count_positive(r.TZ, r.TP, r.KPJ) != 1) error_one_of_kp_tp_tz();
   refuse_negative_height("hs", r.HS);
+  check_depth_limited_height(r, "hs");
   check_wave_steepness(r.HS, r.TZ, r.TP, r.KPJ, r.G, r.H);
   r.TP = peak_period(r, r.TZ, r.TP, r.KPJ, r.GAMMAJ, r.HS);
   if (r.GAMMAJ < 0.0) r.GAMMAJ = jonswap_gamma_default(r.HS, r.TP);
@@ -334,6 +357,7 @@ void initial_torsethaugen(namelist_record& r) {
                 illegal_combination);
   // The wind-sea and swell parameters follow from Hs^(1/3) and sqrt(Hs).
   if (!(r.HS > 0.0)) refuse("hs", r.HS, "the Torsethaugen sea needs a positive significant wave height.");
+  check_depth_limited_height(r, "hs");
   if (r.KPJ > 0.0 || r.TZ > 0.0)
     error_block(header_inconsistent,
                 {"       Only Tp should be specified for Torsethaugen spectrum (itype = 4).",
@@ -371,6 +395,7 @@ void initial_crossing_seas(namelist_record& r) {
   r.KP2 = k_of_period(r, r.TP2);
   r.KPJ = r.KP1 > r.KP2 ? r.KP1 : r.KP2;
   r.HS = std::sqrt(r.HS1 * r.HS1 + r.HS2 * r.HS2);
+  check_depth_limited_height(r, "sqrt(hs1^2 + hs2^2)");
   check_jonswap_validity(r.HS1, r.KP1, r.G, r.H);
   check_jonswap_validity(r.HS2, r.KP2, r.G, r.H);
 }

@@ -328,7 +328,8 @@ const error_case error_cases[] = {
        r.GAMMA2 = 0.0;
      },
      refusal("       gamma2 = 0.0: the peak enhancement factor must not be zero.")},
-    // Significant wave heights must not be negative.
+    // Significant wave heights: not negative, and not above the depth limit of a random sea,
+    // sqrt(2) 0.42 h (5.9397 m in 10 m of water).
     {"hs_negative", [](auto& r) { r.HS = -2.0; },
      refusal("       hs = -2.0: the significant wave height must not be negative.")},
     {"crossing_hs2_negative",
@@ -345,6 +346,42 @@ const error_case error_cases[] = {
        r.HS = 0.0;
      },
      refusal("       hs = 0.0: the Torsethaugen sea needs a positive significant wave height.")},
+    {"jonswap_above_depth_limit",
+     [](auto& r) {
+       r.HS = 6.0;
+       r.H = 10.0;
+     },
+     block(inconsistent,
+           {"       hs = 6.0 is above the depth limit of a random sea in depth h = 10.0, 0.594 h = 5.9397.",
+            "       The limit is the significant wave height of the saturated surf zone, sqrt(2) times",
+            "       Hrms = 0.42 h (Thornton and Guza, 1983). Lower the height or deepen the water."},
+           combination)},
+    {"torsethaugen_above_depth_limit",
+     [](auto& r) {
+       r.ITYPE = 4;
+       r.HS = 2.0;
+       r.H = 3.0;
+     },
+     block(inconsistent,
+           {"       hs = 2.0 is above the depth limit of a random sea in depth h = 3.0, 0.594 h = 1.78191.",
+            "       The limit is the significant wave height of the saturated surf zone, sqrt(2) times",
+            "       Hrms = 0.42 h (Thornton and Guza, 1983). Lower the height or deepen the water."},
+           combination)},
+    {"crossing_above_depth_limit",
+     [](auto& r) {
+       r.ITYPE = 5;
+       r.TP1 = 10.0;
+       r.TP2 = 8.0;
+       r.HS1 = 3.0;
+       r.HS2 = 4.0;
+       r.H = 8.0;
+     },
+     block(inconsistent,
+           {"       sqrt(hs1^2 + hs2^2) = 5.0 is above the depth limit of a random sea in depth h = 8.0, 0.594 h "
+            "= 4.75176.",
+            "       The limit is the significant wave height of the saturated surf zone, sqrt(2) times",
+            "       Hrms = 0.42 h (Thornton and Guza, 1983). Lower the height or deepen the water."},
+           combination)},
     {"stokes_ic_length",
      [](auto& r) {
        r.ITYPE = 101;
@@ -1043,7 +1080,13 @@ const pass_case pass_cases[] = {
        r.H = 20.0;
      },
      "", [](const outcome& o) { EXPECT_EQ(o.nml.JONSWAP_FMT, 3); }},
-    // A system of height 0 is no wave at all.
+    // Just inside the depth limit (5.9397 m in 10 m of water); a sea of height 0 is no wave at all.
+    {"jonswap_inside_depth_limit",
+     [](auto& r) {
+       r.HS = 5.9;
+       r.H = 10.0;
+     },
+     "", nullptr},
     {"crossing_one_system_calm",
      [](auto& r) {
        r.ITYPE = 5;
