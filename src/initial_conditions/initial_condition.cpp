@@ -188,13 +188,17 @@ spectral_initial_condition::spectral_initial_condition(const input_parameters& i
 
 spectrum2d spectral_initial_condition::spectral_amplitudes() const {
   const field2d s = amplitude_spectrum();
-  if (scaled_height_) require_height_on_grid(s);
+  if (scaled_height_) {
+    require_height_on_grid(s);
+    require_height_within_bound(s);
+  }
   return random_complex_amplitudes(s, rand_amp_);
 }
 
 void spectral_initial_condition::set_scaled_height(double hs, std::string_view hs_key, std::string_view sea,
-                                                   std::string_view shape) {
-  scaled_height_ = scaled_height{hs, std::string(hs_key), std::string(sea), std::string(shape)};
+                                                   std::string_view shape, std::string_view spread) {
+  scaled_height_ =
+      scaled_height{hs, std::string(hs_key), std::string(sea), std::string(shape), std::string(spread)};
 }
 
 void spectral_initial_condition::require_height_on_grid(const_field_view s) const {
@@ -210,6 +214,33 @@ void spectral_initial_condition::require_height_on_grid(const_field_view s) cons
       "       Either the grid cannot hold the spectrum (its wavenumbers, set by KXMAX, KYMAX, NX and NY,");
   print_line("       miss the spectral peak or resolve it too coarsely), or ", asked.shape,
              " lies outside any sane range.");
+  error_stop();
+}
+
+void spectral_initial_condition::require_height_within_bound(const_field_view s) const {
+  const scaled_height& asked = *scaled_height_;
+  double variance = 0.0;
+  for (const double v : s.span()) variance += v;
+  const double hs_on_grid = 4.0 * std::sqrt(variance);
+  // Each mode carries the spectrum at its wavenumber times the size of its cell: a peak (or, in
+  // two dimensions, a spreading) narrower than the cells is counted as if it filled them. The sum
+  // over a two-dimensional grid is the product of the sums along its axes for a separable
+  // spectrum, so the excess that each axis may bring multiplies.
+  const bool two_dimensional = plain_grid().ndim == 2;
+  const double upper = two_dimensional ? height_on_grid_upper * height_on_grid_upper : height_on_grid_upper;
+  if (hs_on_grid <= upper * asked.hs) return;
+  print_line("Error: the ", asked.sea, " has a significant wave height of ", hs_on_grid,
+             " on the grid, more than ", upper, " times ", asked.hs_key, " = ", asked.hs, ".");
+  if (two_dimensional) {
+    print_line(
+        "       Either the grid samples the spectrum too coarsely (its wavenumber spacings, 2 KXMAX/NX and");
+    print_line("       2 KYMAX/NY, are too wide for the spectral peak or its spreading), or");
+    print_line("       ", asked.shape, " or ", asked.spread, " lies outside any sane range.");
+  } else {
+    print_line(
+        "       Either the grid samples the spectrum too coarsely (its wavenumber spacing, 2 KXMAX/NX, is");
+    print_line("       too wide for the spectral peak), or ", asked.shape, " lies outside any sane range.");
+  }
   error_stop();
 }
 

@@ -147,12 +147,19 @@ class spectral_initial_condition : public initial_condition {
   /// `set_scaled_height`) must keep at least half of it on the grid, 4 sqrt(sum of the variances)
   /// >= hs/2, before any random amplitude factor: otherwise the grid cannot hold the spectrum (its
   /// wavenumbers miss the peak or resolve it too coarsely) or a shape parameter lies so far outside
-  /// any sane range that the level found for hs leaves the grid (almost) empty, and the run ends
-  /// with lines that name both heights.
+  /// any sane range that the level found for hs leaves the grid (almost) empty. Nor may it carry
+  /// more than `height_on_grid_upper` times hs on a one-dimensional grid, its square on a
+  /// two-dimensional one: a peak or a spreading far narrower than the grid's cells is then counted
+  /// as if it filled them. In both cases the run ends with lines that name both heights.
   spectrum2d spectral_amplitudes() const final;
   void initial_surface_into(field_view eta, field_view psi) const final;
   /// RAND_AMP: random amplitude factors in use.
   bool rand_amp() const { return rand_amp_; }
+  /// Largest ratio of the significant wave height on a one-dimensional grid to the one the sea was
+  /// scaled to; on a two-dimensional grid, whose sum over the modes samples the spectrum along
+  /// both axes, its square. A fine grid carries hs to a few percent; a coarse one may sample a
+  /// narrow peak at its top and carry some tens of percent more, which the bound lets through.
+  static constexpr double height_on_grid_upper = 1.5;
 
  protected:
   spectral_initial_condition(const input_parameters& input, const grid& plain, fft_layer& fft,
@@ -164,11 +171,13 @@ class spectral_initial_condition : public initial_condition {
   static double level_for_height(int fmt, double hs, double kp, double gamma, double g, double h, double n,
                                  double p, std::string_view keys);
 
-  /// Declares the significant wave height `hs` that the spectrum was scaled to, for the check of
-  /// `spectral_amplitudes`; its lines name the sea (`sea`), the height's input key (`hs_key`) and
-  /// the shape parameters that could be at fault (`shape`). A sea that declares none (a spectrum
-  /// read from a file) is not checked.
-  void set_scaled_height(double hs, std::string_view hs_key, std::string_view sea, std::string_view shape);
+  /// Declares the significant wave height `hs` that the spectrum was scaled to, for the checks of
+  /// `spectral_amplitudes`; their lines name the sea (`sea`), the height's input key (`hs_key`),
+  /// the shape parameters that could be at fault (`shape`) and, on a two-dimensional grid, the
+  /// spreading exponents (`spread`). A sea that declares none (a spectrum read from a file) is not
+  /// checked.
+  void set_scaled_height(double hs, std::string_view hs_key, std::string_view sea, std::string_view shape,
+                         std::string_view spread);
 
  private:
   struct scaled_height {
@@ -176,9 +185,13 @@ class spectral_initial_condition : public initial_condition {
     std::string hs_key;
     std::string sea;
     std::string shape;
+    std::string spread;
   };
   /// Ends the run when the variance per mode `s` holds less than half of the scaled height.
   void require_height_on_grid(const_field_view s) const;
+  /// Ends the run when the variance per mode `s` holds more than the upper bound of the scaled
+  /// height (`height_on_grid_upper`, squared in two dimensions).
+  void require_height_within_bound(const_field_view s) const;
 
   bool rand_amp_;
   std::optional<scaled_height> scaled_height_;

@@ -45,7 +45,8 @@ initial_condition_crossingjonswap::initial_condition_crossingjonswap(const input
                                "HS2, KP2, GAMMA2 and JONSWAP_FMT");
   // The two systems together, as the input check forms the sea's height.
   set_scaled_height(std::sqrt(hs_[0] * hs_[0] + hs_[1] * hs_[1]), "sqrt(HS1^2 + HS2^2)",
-                    "sea of two crossing JONSWAP spectra", "a peak enhancement GAMMA1 or GAMMA2");
+                    "sea of two crossing JONSWAP spectra", "a peak enhancement GAMMA1 or GAMMA2",
+                    "a spreading exponent N1 or N2");
 }
 
 field2d initial_condition_crossingjonswap::amplitude_spectrum() const {

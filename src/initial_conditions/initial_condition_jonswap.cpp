@@ -17,7 +17,8 @@ initial_condition_jonswap::initial_condition_jonswap(const input_parameters& inp
   use_deep_water_when_infinite_depth();
   alpha_ = level_for_height(jonswap_fmt(), hs_, kp_, gamma_, g(), h(), 5.0, 4.0,
                             "HS, KPJ, GAMMAJ and JONSWAP_FMT");
-  set_scaled_height(hs_, "HS", "JONSWAP spectrum", "the peak enhancement GAMMAJ");
+  set_scaled_height(hs_, "HS", "JONSWAP spectrum", "the peak enhancement GAMMAJ",
+                    "the spreading exponent NJ");
 }
 
 field2d initial_condition_jonswap::amplitude_spectrum() const {

@@ -113,7 +113,8 @@ initial_condition_torsethaugen::initial_condition_torsethaugen(const input_param
                " has no finite wind-sea and swell parameters.");
     error_stop();
   }
-  set_scaled_height(hs, "HS", "Torsethaugen spectrum", "the spectral shape that HS and TP give");
+  set_scaled_height(hs, "HS", "Torsethaugen spectrum", "the spectral shape that HS and TP give",
+                    "the spreading exponent NJ");
 }
 
 field2d initial_condition_torsethaugen::amplitude_spectrum() const {

@@ -193,15 +193,24 @@ TEST(Jonswap, SpectrumThatCannotBeScaledEndsTheRun) {
 // A parametric sea must keep at least half of its height on the grid before any random amplitude:
 // a peak enhancement so large that the level found for the height is 0 (the variance at level 1
 // overflows) leaves an empty sea, and a grid whose largest wavenumber lies below the peak holds
-// only the spectrum's low-frequency flank. Either ends the run when the amplitudes are formed,
-// with both heights. (The grid of 1024 points up to 25.6 kp holds these seas, see above.)
+// only the spectrum's low-frequency flank. Nor may it carry more than 1.5 times its height on a
+// long-crested grid, 2.25 times on a short-crested one: a peak (or a spreading) narrower than the
+// grid's cells is counted as if it filled them. Either ends the run when the amplitudes are
+// formed, with both heights. The rows just inside a bound measure the height that the grid
+// carries from the initial surface, 4 sqrt(var eta) without random amplitudes, close to the bound.
+// (The grid of 1024 points up to 25.6 kp holds these seas, see above; 64 points up to 8 kp put
+// kp on every fourth mode, and 16 by 8 up to 8 kp on x and y sample the peak at kx = kp only.)
 TEST(SpectralSeas, SeaThatTheGridCannotHoldEndsTheRun) {
   struct sea_case {
     const char* name;
     int itype;
     double gamma;  // GAMMAJ, GAMMA1 and GAMMA2
     double kxmax;
-    std::string expected;
+    std::string expected;  // a line of the refusal; empty: the sea is accepted
+    int nx = 1024;
+    int ny = 1;               // > 1: short-crested, with kymax = kxmax
+    int nj = 4;               // spreading exponent NJ
+    double hs_on_grid = 0.0;  // accepted: the height the grid carries, over HS
   };
   const sea_case cases[] = {
       {"JONSWAP, gamma far out of range", 1, 1e308, 1.28,
@@ -212,24 +221,44 @@ TEST(SpectralSeas, SeaThatTheGridCannotHoldEndsTheRun) {
        "Error: the sea of two crossing JONSWAP spectra has a significant wave height of 0.0 on the grid, "
        "less than half of sqrt(HS1^2 + HS2^2) = 2.8"},
       {"Torsethaugen, grid below the peak", 4, 3.3, 0.025, "less than half of HS = 2.0."},
+      {"JONSWAP, grid ending just below the peak (0.496 HS)", 1, 3.3, 0.047, "less than half of HS = 2.0."},
+      {"JONSWAP, grid ending just above the peak (0.502 HS)", 1, 3.3, 0.0472, "", 1024, 1, 4, 0.502},
+      {"JONSWAP, peak just narrow enough (1.498 HS)", 1, 8e5, 0.4, "", 64, 1, 4, 1.498},
+      {"JONSWAP, peak too narrow for the grid (1.501 HS)", 1, 9e5, 0.4,
+       "Error: the JONSWAP spectrum has a significant wave height of 3.00", 64},
+      {"JONSWAP short-crested, spreading just wide enough (2.245 HS)", 1, 3.3, 0.4, "", 16, 8, 14, 2.245},
+      {"JONSWAP short-crested, spreading too narrow for the grid (2.283 HS)", 1, 3.3, 0.4,
+       "on the grid, more than 2.25 times HS = 2.0.", 16, 8, 15},
   };
   for (const sea_case& c : cases) {
     SCOPED_TRACE(c.name);
     input_parameters in = make_input(-1.0);
     in.NML.ITYPE = c.itype;
+    in.NML.RAND_AMP = false;
     in.NML.KPJ = 0.05;
     in.NML.HS = 2.0;
     in.NML.TP = 9.0;  // kp = 0.045
     in.NML.GAMMAJ = c.gamma;
+    in.NML.NJ = c.nj;
     in.NML.KP1 = 0.05;
     in.NML.KP2 = 0.05;
     in.NML.GAMMA1 = c.gamma;
     in.NML.GAMMA2 = c.gamma;
-    ic_setup s(in, 1024, 1, c.kxmax, 0.0);
+    ic_setup s(in, c.nx, c.ny, c.kxmax, c.ny > 1 ? c.kxmax : 0.0);
+    if (c.expected.empty()) {
+      const auto [mean, var] =
+          mean_and_variance(make_initial_condition(s.in, s.plain, *s.fft, s.random)->initial_surface().eta);
+      EXPECT_NEAR(4.0 * std::sqrt(var) / in.NML.HS, c.hs_on_grid, 0.001);
+      continue;
+    }
     const std::string text =
         listing_of_fatal([&] { make_initial_condition(s.in, s.plain, *s.fft, s.random)->initial_surface(); });
     EXPECT_NE(text.find(c.expected), std::string::npos) << text;
-    EXPECT_NE(text.find("Either the grid cannot hold the spectrum"), std::string::npos) << text;
+    const bool below = c.expected.find("less than half") != std::string::npos;
+    EXPECT_NE(text.find(below ? "Either the grid cannot hold the spectrum"
+                              : "Either the grid samples the spectrum too coarsely"),
+              std::string::npos)
+        << text;
   }
 }
 
