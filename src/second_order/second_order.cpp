@@ -10,6 +10,7 @@
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
+#include "numerics/wave_amplitudes.hpp"
 
 namespace nerix {
 
@@ -80,6 +81,42 @@ second_order_2d::second_order_2d(const grid& g, const_spectrum_view a, bool prec
 std::unique_ptr<second_order> make_second_order(const grid& g, const_spectrum_view a, bool precalc) {
   if (g.ndim == 1) return std::make_unique<second_order_1d>(g, a, precalc);
   return std::make_unique<second_order_2d>(g, a, precalc);
+}
+
+// ---- Size of the second-order part ----------------------------------------------------------
+
+double elevation_deviation(const grid& g, const_spectrum_view a) {
+  spectrum2d eta_hat(g.nxh, g.ny);
+  spectrum2d psi_hat(g.nxh, g.ny);
+  amplitudes_to_spectral(g, a, eta_hat, psi_hat);
+  // The half layout holds kx >= 0. A column 0 < kx < Nyquist stands for itself and its mirror
+  // -k (not stored); the column kx = 0 and, for even nx, the Nyquist column hold both members of
+  // their pairs themselves.
+  const int nyquist_column = g.nx_even ? g.nxh - 1 : -1;
+  double variance = 0.0;
+  for (int j = 0; j < g.ny; ++j) {
+    for (int i = 0; i < g.nxh; ++i) {
+      if (i == 0 && j == 0) continue;  // the mean level
+      const double weight = (i == 0 || i == nyquist_column) ? 1.0 : 2.0;
+      variance += weight * std::norm(eta_hat(i, j));
+    }
+  }
+  return std::sqrt(variance);
+}
+
+void require_second_order_part_small(const grid& g, const_spectrum_view a, const_spectrum_view b) {
+  spectrum2d bound(g.nx, g.ny);
+  for (std::size_t n = 0; n < bound.size(); ++n) bound[n] = b[n] - a[n];
+  const double first = elevation_deviation(g, a);
+  const double second = elevation_deviation(g, bound);
+  // Written so that a deviation that is not a number fails too.
+  if (second <= second_order_part_limit * first) return;
+  print_line("Error: the second-order part of the sea at t = 0 has an elevation of standard deviation ",
+             second, " m, more than half of the ", first, " m of its first-order part.");
+  print_line("       Second-order theory holds only while the bound waves are small beside the free waves:");
+  print_line("       the sea is too high or too steep for the depth H, or the grid reaches too far beyond");
+  print_line("       the spectral peak (KXMAX, KYMAX).");
+  error_stop();
 }
 
 // ---- Pair enumeration ----------------------------------------------------------------------------

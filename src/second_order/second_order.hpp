@@ -184,6 +184,21 @@ class second_order_2d final : public second_order {
   int whole_seconds(double seconds) const override;
 };
 
+/// Standard deviation [m] of the elevation of the amplitudes `a` (nx, ny, full layout) on grid
+/// `g`: the square root of the sum of |eta_hat|^2 over every mode but k = 0 (Parseval).
+double elevation_deviation(const grid& g, const_spectrum_view a);
+
+/// Largest ratio of the standard deviation of the second-order part of the elevation to that of
+/// the first-order part for which the perturbation expansion is trusted.
+inline constexpr double second_order_part_limit = 0.5;
+
+/// Ends the run when the second-order part b - a of the sea at t = 0 (`a` the free waves, `b` the
+/// free and bound waves, both (nx, ny) full layout of grid `g`) has an elevation whose standard
+/// deviation is more than `second_order_part_limit` times that of `a`: the expansion then no
+/// longer converges (a sea too steep for its depth, or a grid reaching far beyond its peak), and
+/// the lines name both deviations.
+void require_second_order_part_small(const grid& g, const_spectrum_view a, const_spectrum_view b);
+
 /// The interaction object of grid `g`: `second_order_1d` when `g.ndim` is 1, `second_order_2d`
 /// when it is 2. Does not compute coefficients.
 std::unique_ptr<second_order> make_second_order(const grid& g, const_spectrum_view a, bool precalc);

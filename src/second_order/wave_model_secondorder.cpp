@@ -46,8 +46,10 @@ wave_model_secondorder::wave_model_secondorder(const input_parameters& input, co
   so_ = make_second_order(plain, a, precalc);
   if (precalc) so_->calc_coefficients();
 
-  // The state at t = 0, with every phase factor exactly 1.
+  // The state at t = 0, with every phase factor exactly 1; its bound waves must be a correction
+  // to the free waves, not the larger part of the sea.
   advance(0.0);
+  require_second_order_part_small(plain, a0_, a_);
 }
 
 void wave_model_secondorder::rotate_amplitudes() {

@@ -24,7 +24,8 @@ class wave_model_secondorder final : public wave_model {
 
   /// The model at t = 0 for the first-order amplitudes `a` (nx, ny) on the full layout of the
   /// plain grid. Above `precalc_point_limit` points writes a three-line note on the listing; with
-  /// precalculation the coefficient calculation writes its own lines.
+  /// precalculation the coefficient calculation writes its own lines. Bound waves at t = 0 larger
+  /// than the theory allows end the run (`require_second_order_part_small`).
   wave_model_secondorder(const input_parameters& input, const grid& plain, const grid& dealiased,
                          fft_layer& fft, const_spectrum_view a);
 

@@ -47,6 +47,7 @@ wave_model_secondorderode::wave_model_secondorderode(const input_parameters& inp
     spectrum2d b(plain.nx, plain.ny);
     spectrum2d b_t(plain.nx, plain.ny);
     make_second_order(plain, a, false)->second_order_amplitudes(a, b, b_t);
+    require_second_order_part_small(plain, a, b);
     amplitudes_to_spectral(b, eta_hat_, psi_hat_);
   }
   fft.fft_backward_into(eta_hat_, eta_);

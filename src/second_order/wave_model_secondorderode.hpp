@@ -36,7 +36,8 @@ class wave_model_secondorderode final : public wave_model_integrated {
   /// plain grid. The interaction sums write their two count lines. An ODESOLVER other than
   /// "ode113", "rkf45" or "rkf45_step" prints ": Invalid choice of odesolver in
   /// wave_model_secondorderode::constructor." and ends the run through `error_stop`. The fixed-step
-  /// integrator's energy pumping is referred to the energy of the state at t = 0.
+  /// integrator's energy pumping is referred to the energy of the state at t = 0. Bound waves at
+  /// t = 0 larger than the theory allows end the run (`require_second_order_part_small`).
   wave_model_secondorderode(const input_parameters& input, const grid& plain, const grid& dealiased,
                             fft_layer& fft, const_spectrum_view a);
   ~wave_model_secondorderode() override;

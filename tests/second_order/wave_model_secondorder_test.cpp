@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "common/fatal_capture.hpp"
 #include "framework/listing.hpp"
+#include "second_order/wave_model_secondorderode.hpp"
 #include "second_order_reference.hpp"
 
 namespace nerix {
@@ -90,6 +92,55 @@ INSTANTIATE_TEST_SUITE_P(Depths, StokesWave,
                          ::testing::Values(stokes_case{"deep", -1.0}, stokes_case{"kh_1_5", 5.0},
                                            stokes_case{"kh_0_9", 3.0}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The expansion holds only while the bound waves stay small beside the free ones: a sea whose
+// second-order elevation has a standard deviation above half that of its first-order elevation
+// ends the run as its model is built (HOSM started from second order builds the closed-form
+// model). With the Stokes harmonic above that ratio is eta2/a = (k a/4) cosh(kh) (2 + cosh 2kh)/
+// sinh^3(kh), k a/2 in deep water; each row sets the free wave's height for a ratio just inside or
+// just outside the bound.
+TEST(SecondOrderStart, BoundWavesAboveHalfTheFreeWavesEndTheRun) {
+  struct bound_case {
+    const char* name;
+    bool ode;      // wave_model_secondorderode, else wave_model_secondorder
+    double h;      // depth; <= 0 infinite
+    double ratio;  // eta2/a of the wave
+  };
+  const bound_case cases[] = {
+      {"closed form, deep, just inside", false, -1.0, 0.49},
+      {"closed form, deep, just outside", false, -1.0, 0.51},
+      {"ODE, kh = 1.5, just inside", true, 5.0, 0.49},
+      {"ODE, kh = 1.5, just outside", true, 5.0, 0.51},
+  };
+  const int m = 3;
+  const double k = m * 0.1;
+  for (const bound_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double kh = k * c.h;
+    const double per_ka =
+        c.h > 0.0 ? std::cosh(kh) * (2.0 + std::cosh(2.0 * kh)) / (4.0 * std::pow(std::sinh(kh), 3)) : 0.5;
+    const double a = c.ratio / (per_ka * k);
+    model_setup s(32, 1, 0.1, 1.0, 2, 1, c.h);
+    const spectrum2d amplitudes = s.amplitudes({{m, 0, a, 0.0}});
+    const auto build = [&] {
+      if (c.ode)
+        wave_model_secondorderode(s.in, s.plain, s.dealiased, *s.fft, amplitudes);
+      else
+        wave_model_secondorder(s.in, s.plain, s.dealiased, *s.fft, amplitudes);
+    };
+    if (c.ratio < 0.5) {
+      listing_capture quiet;
+      EXPECT_NO_THROW(build());
+      continue;
+    }
+    const std::string text = test::listing_of_error_stop(build);
+    EXPECT_NE(
+        text.find("Error: the second-order part of the sea at t = 0 has an elevation of standard deviation "),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" m, more than half of the "), std::string::npos) << text;
+  }
+}
 
 // ---- Pairs and groups of waves against the perturbation solution -------------------------------
 

@@ -293,13 +293,18 @@ TEST(BadValuesInDataFiles, BathymetryInfluxAndDirectoriesRefusedNamingFileAndLin
 // Values that the state file may hold but that the run cannot store at its first output step
 // (the model's scaling, or the kinematics, carries them beyond the 4-byte reals of the SWD
 // file): the run ends at t = 0, and as it has written no step, the earlier result stays too, and
-// where there was none, no file is left.
+// where there was none, no file is left. A second-order sea of such a height is refused already
+// when its model is built: its bound waves dwarf the free ones.
 TEST(BadValuesInDataFiles, FirstStepThatCannotBeStoredLeavesTheEarlierResult) {
+  const std::string beyond_at_first_step =
+      " Error: The amplitudes at t = 0.0 are beyond the range of the 4-byte reals of the SWD file.\n";
   struct first_step_case {
     const char* name;
     std::string keys;
-    std::string good;  // the state file of the earlier run
-    std::string bad;   // the state file of the failing run
+    std::string good;    // the state file of the earlier run
+    std::string bad;     // the state file of the failing run
+    std::string ending;  // the error that ends the failing run
+    bool started;        // whether the failing run reached its time loop
   };
   const auto with_solver = [](int init_fmt, const std::string& solver, int order) {
     std::string keys = state_keys(init_fmt);
@@ -309,11 +314,13 @@ TEST(BadValuesInDataFiles, FirstStepThatCannotBeStoredLeavesTheEarlierResult) {
   };
   const first_step_case cases[] = {
       // Fits a 4-byte real, but a kx > 0 coefficient is stored doubled.
-      {"layout 1, Linear, coefficient 3e38", state_keys(1), state_file(1), state_file(1, 1, 2, "3e38")},
+      {"layout 1, Linear, coefficient 3e38", state_keys(1), state_file(1), state_file(1, 1, 2, "3e38"),
+       beyond_at_first_step, true},
       {"layout 10, HOSM, elevation 1e5", with_solver(10, "HOSM", 3), state_file(10),
-       state_file(10, 2, 2, "1e5")},
+       state_file(10, 2, 2, "1e5"), beyond_at_first_step, true},
       {"layout 10, SecondOrder, elevation 1e20", with_solver(10, "SecondOrder", 2), state_file(10),
-       state_file(10, 2, 2, "1e20")},
+       state_file(10, 2, 2, "1e20"), " Error: the second-order part of the sea at t = 0 has an elevation of",
+       false},
   };
   for (const first_step_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -329,12 +336,9 @@ TEST(BadValuesInDataFiles, FirstStepThatCannotBeStoredLeavesTheEarlierResult) {
     write_file(dir.file("state.dat"), c.bad);
     const testing::program_run bad = testing::run_nerix(dir, "keep.inp");
     EXPECT_EQ(bad.status, 1) << bad.listing;
-    EXPECT_NE(bad.listing.find("Starting integration in time"), std::string::npos) << bad.listing;
-    EXPECT_NE(
-        bad.listing.find(" Error: The amplitudes at t = 0.0 are beyond the range of the 4-byte reals of "
-                         "the SWD file.\n"),
-        std::string::npos)
+    EXPECT_EQ(bad.listing.find("Starting integration in time") != std::string::npos, c.started)
         << bad.listing;
+    EXPECT_NE(bad.listing.find(c.ending), std::string::npos) << bad.listing;
     EXPECT_EQ(read_file(dir.file("keep.swd")), result);
 
     // Without an earlier result, the failing run leaves no file of that name either.
