@@ -1,0 +1,61 @@
+// Whole runs of random seas at the edges of what their grid, their depth and their model can
+// carry: a sea the grid would carry far above its significant wave height, a sea higher than the
+// depth lets a random sea be, and a second-order sea whose bound waves outgrow the free ones are
+// refused with the heights named; the usual seas next to them run to the end.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "whole_run/whole_run.hpp"
+
+namespace nerix::test {
+namespace {
+
+const std::string linear = "  SOLVER = 'Linear'\n  M = 1\n";
+const std::string second_order = "  SOLVER = 'SecondOrder'\n  M = 2\n";
+const std::string sea_1d = "  HS = 2.0\n  TP = 8.0\n  RAND_AMP = F\n  NX = 64\n  KXMAX = -8.0\n";
+const std::string times = "  TMAX = 10.0\n  SF_NOUT = 3\n";
+
+struct sea_row {
+  const char* name;
+  std::string keys;
+  const char* refusal;  // a line of the listing of the refused run; nullptr: the run completes
+};
+
+TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
+  const sea_row rows[] = {
+      {"usual sea", linear + sea_1d + "  H = 30.0\n", nullptr},
+      {"peak far too narrow for the grid", linear + sea_1d + "  H = 30.0\n  GAMMAJ = 1.0e6\n",
+       "on the grid, more than 1.5 times HS = 2.0."},
+      {"ky spacing far too wide",
+       linear + "  HS = 2.5\n  TP = 7.0\n  H = 40.0\n  NDIM = 2\n  NX = 32\n  NY = 32\n  KXMAX = -6.0\n"
+                "  KYMAX = 120.0\n",
+       "on the grid, more than 2.25 times HS = 2.5."},
+      {"water too shallow for the sea", second_order + sea_1d + "  H = 3.0\n",
+       "hs = 2.0 is above the depth limit of a random sea in depth h = 3.0, 0.594 h = 1.78191."},
+      // Within the depth limit (5.94 m), but kp h = 0.65: the bound waves are 0.58 of the free.
+      {"bound waves larger than half the free ones",
+       second_order + "  HS = 5.0\n  TP = 10.0\n  RAND_AMP = F\n  H = 10.0\n  NX = 256\n  KXMAX = -8.0\n",
+       "Error: the second-order part of the sea at t = 0 has an elevation of standard deviation"},
+      {"the same sea as the start of HOSM",
+       "  SOLVER = 'HOSM'\n  M = 3\n  INIT_SECONDORDER = T\n  HS = 5.0\n  TP = 10.0\n  RAND_AMP = F\n"
+       "  H = 10.0\n  NX = 256\n  KXMAX = -8.0\n",
+       "Error: the second-order part of the sea at t = 0 has an elevation of standard deviation"},
+      {"steep deep-water second-order sea",
+       second_order + "  HS = 12.0\n  TP = 13.0\n  RAND_AMP = F\n  NX = 256\n  KXMAX = -6.0\n", nullptr},
+  };
+  for (const sea_row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const whole_run run = run_program(row.keys + times);
+    if (row.refusal == nullptr) {
+      expect_complete(run);
+      continue;
+    }
+    EXPECT_EQ(run.program.status, 1) << run.program.listing;
+    EXPECT_NE(run.program.listing.find(row.refusal), std::string::npos) << run.program.listing;
+    EXPECT_TRUE(run.swd.records.empty());
+  }
+}
+
+}  // namespace
+}  // namespace nerix::test
