@@ -17,8 +17,10 @@ namespace nerix {
 class initial_condition_stokes final : public initial_condition {
  public:
   /// A height <= 0 ends the run with ": Wave height must be larger than zero.", an order outside
-  /// 1..5 with ": Stokes wave order must be between 1 and 5." (both through `error_stop`). The
-  /// input check guarantees WAVE_LENGTH > 0 for ITYPE 101.
+  /// 1..5 with ": Stokes wave order must be between 1 and 5.", and a series whose crest-to-trough
+  /// height is more than 1 % off WAVE_HEIGHT with the lines of `check_computed_height` (all
+  /// through `error_stop`). The input check guarantees WAVE_LENGTH > 0 for ITYPE 101 and a
+  /// height below the breaking limit.
   initial_condition_stokes(const input_parameters& input, const grid& plain, fft_layer& fft,
                            random_stream& random);
 

@@ -3,44 +3,12 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <tuple>
 
-#include "framework/fatal.hpp"
-#include "framework/format.hpp"
-#include "framework/listing.hpp"
 #include "regular_waves/stokes.hpp"
 #include "regular_waves/streamfunction.hpp"
+#include "regular_waves/wave_limits.hpp"
 
 namespace nerix {
-
-namespace {
-
-// The computed wave must be the wave asked for. Below the breaking limit (which the input check
-// enforces) a Stokes series can still be used where it does not hold: in shallow water its even
-// harmonics outgrow the first and raise secondary crests. A stream-function series too short for
-// a steep wave swings beyond its samples between them, or leaves much of the wave in its highest
-// harmonic, which the grid cannot carry with the rest. Either would be written as a wave of
-// another height, so the run ends instead. `lowest` and `highest` bound the crest-to-trough
-// height the model shows at any time (the same for a Stokes wave).
-void check_height(double asked, double lowest, double highest, regular_wave_theory theory, int order) {
-  if (std::abs(lowest - asked) <= 0.01 * asked && std::abs(highest - asked) <= 0.01 * asked) return;
-  const bool stokes_theory = theory == regular_wave_theory::stokes;
-  print_line("Error: The computed regular wave does not have the height asked:");
-  if (stokes_theory) {
-    print_line("       wave_height = ", asked, ", but the Stokes wave of order ", order, " is ",
-               free_form_rounded(highest, 4), " m high from crest to trough (more than 1 % off).");
-    print_line("       The Stokes expansion does not hold for a wave this steep or in water this shallow;");
-    print_line("       solver = 'Fenton' (a stream-function wave) serves steep or shallow waves.");
-  } else {
-    print_line("       wave_height = ", asked, ", but the stream-function wave of order ", order, " is ",
-               free_form_rounded(lowest, 4), " to ", free_form_rounded(highest, 4),
-               " m high from crest to trough as the model carries it (more than 1 % off).");
-    print_line("       The Fourier series of this order does not represent the wave; a higher order may.");
-  }
-  error_stop();
-}
-
-}  // namespace
 
 wave_model_regular::wave_model_regular(const input_parameters& input, const grid& plain, fft_layer& fft,
                                        regular_wave_theory theory)
@@ -62,22 +30,22 @@ wave_model_regular::wave_model_regular(const input_parameters& input, const grid
     field2d eta(plain.nx, plain.ny);
     field2d psi(plain.nx, plain.ny);
     field2d phi0(plain.nx, plain.ny);
-    double lowest = 0.0, highest = 0.0;
+    // Below the breaking limit (which the input check enforces) a solution can still be used
+    // where it does not hold; the wave it gives must be the wave asked for, or the run ends.
     switch (theory) {
       case regular_wave_theory::stokes: {
         const stokes wave(nml.WAVE_HEIGHT, k, nml.WAVE_DIR, nml.ORDER, nml.H, nml.G);
         omega_ = wave.evaluate_on_grid(plain.x, plain.y, eta, psi, phi0);
-        lowest = highest = wave.crest_to_trough_height();
+        check_computed_height(wave, nml.WAVE_HEIGHT);
         break;
       }
       case regular_wave_theory::fenton: {
         const streamfunction wave(nml.WAVE_HEIGHT, k, nml.WAVE_DIR, nml.ORDER, nml.H, nml.G);
         omega_ = wave.evaluate_on_grid(plain.x, plain.y, eta, psi, phi0);
-        std::tie(lowest, highest) = wave.crest_to_trough_heights();
+        check_computed_height(wave, nml.WAVE_HEIGHT);
         break;
       }
     }
-    check_height(nml.WAVE_HEIGHT, lowest, highest, theory, nml.ORDER);
     fft.fft_forward_into(eta, eta_hat0_);
     fft.fft_forward_into(psi, psi_hat0_);
     fft.fft_forward_into(phi0, phi0_hat_);

@@ -222,6 +222,16 @@ TEST(WaveModelRegular, WaveOfAnotherHeightThanAskedEndsTheRun) {
        "        wave_height = 2.34, but the stream-function wave of order 4 is 2.005 to 2.745 m high from "
        "crest to trough as the model carries it (more than 1 % off).\n"
        "        The Fourier series of this order does not represent the wave; a higher order may.\n"},
+      // The height found is the highest less the lowest elevation of the series: 1.5 % off here
+      // (refused), 0.84 % off with a slightly lower wave (accepted).
+      {true,
+       {4.3, 100.0, 0.0, 5, 10.0},
+       " Error: The computed regular wave does not have the height asked:\n"
+       "        wave_height = 4.3, but the Stokes wave of order 5 is 4.364 m high from crest to trough "
+       "(more than 1 % off).\n"
+       "        The Stokes expansion does not hold for a wave this steep or in water this shallow;\n"
+       "        solver = 'Fenton' (a stream-function wave) serves steep or shallow waves.\n"},
+      {true, {4.15, 100.0, 0.0, 5, 10.0}, nullptr},
       {true, {12.0, 100.0, 0.0, 5, -1.0}, nullptr},  // H/L = 0.12 in deep water
       {true, {4.0, 100.0, 30.0, 5, 20.0}, nullptr},
       {false, {10.8, 100.0, 0.0, 16, 20.0}, nullptr},  // 0.9 of the breaking limit

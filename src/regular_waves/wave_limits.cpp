@@ -1,0 +1,41 @@
+#include "regular_waves/wave_limits.hpp"
+
+#include <cmath>
+
+#include "framework/fatal.hpp"
+#include "framework/format.hpp"
+#include "framework/listing.hpp"
+
+namespace nerix {
+
+namespace {
+
+bool within_tolerance(double height, double asked) {
+  return std::abs(height - asked) <= computed_height_tolerance * asked;
+}
+
+}  // namespace
+
+void check_computed_height(const stokes& wave, double asked) {
+  const double height = wave.crest_to_trough_height();
+  if (within_tolerance(height, asked)) return;
+  print_line("Error: The computed regular wave does not have the height asked:");
+  print_line("       wave_height = ", asked, ", but the Stokes wave of order ", wave.order(), " is ",
+             free_form_rounded(height, 4), " m high from crest to trough (more than 1 % off).");
+  print_line("       The Stokes expansion does not hold for a wave this steep or in water this shallow;");
+  print_line("       solver = 'Fenton' (a stream-function wave) serves steep or shallow waves.");
+  error_stop();
+}
+
+void check_computed_height(const streamfunction& wave, double asked) {
+  const auto [lowest, highest] = wave.crest_to_trough_heights();
+  if (within_tolerance(lowest, asked) && within_tolerance(highest, asked)) return;
+  print_line("Error: The computed regular wave does not have the height asked:");
+  print_line("       wave_height = ", asked, ", but the stream-function wave of order ", wave.n_terms(),
+             " is ", free_form_rounded(lowest, 4), " to ", free_form_rounded(highest, 4),
+             " m high from crest to trough as the model carries it (more than 1 % off).");
+  print_line("       The Fourier series of this order does not represent the wave; a higher order may.");
+  error_stop();
+}
+
+}  // namespace nerix
