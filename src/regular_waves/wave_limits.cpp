@@ -8,6 +8,14 @@
 
 namespace nerix {
 
+double highest_steady_wave(double length, double depth) {
+  if (depth <= 0.0) return 0.141063 * length;
+  const double lambda = length / depth;
+  const double numerator = lambda * (0.141063 + lambda * (0.0095721 + lambda * 0.0077829));
+  const double denominator = 1.0 + lambda * (0.0788340 + lambda * (0.0317567 + lambda * 0.0093407));
+  return depth * numerator / denominator;
+}
+
 namespace {
 
 bool within_tolerance(double height, double asked) {

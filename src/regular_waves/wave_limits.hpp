@@ -1,10 +1,20 @@
 #pragma once
-/// What the solutions of this program can represent: the check that a computed wave has the
-/// height asked.
+/// What a steady regular wave can be, and what the solutions of this program can represent: the
+/// highest wave of a length and depth, and the check that a computed wave has the height asked.
 #include "regular_waves/stokes.hpp"
 #include "regular_waves/streamfunction.hpp"
 
 namespace nerix {
+
+/// Height [m] of the highest steady wave of length `length` [m] in water of depth `depth` [m]
+/// (<= 0: infinite): J. D. Fenton's fit of the computed highest waves ("Nonlinear wave
+/// theories", in The Sea, vol. 9, 1990), with lambda = L/d,
+///   H_max/d = (0.141063 lambda + 0.0095721 lambda^2 + 0.0077829 lambda^3)
+///             / (1 + 0.0788340 lambda + 0.0317567 lambda^2 + 0.0093407 lambda^3),
+/// which tends to 0.141063 L in deep water (used for depth <= 0) and to 0.833 d, the highest
+/// solitary wave, in shallow water. It lies below Miche's 0.142 tanh(kd) L at every depth, by up
+/// to 13 % in intermediate and shallow water.
+double highest_steady_wave(double length, double depth);
 
 /// A computed wave is taken as the wave asked for while every crest-to-trough height it shows is
 /// within this fraction of the height asked.

@@ -20,6 +20,7 @@
 #include "input/input_parameters.hpp"
 #include "numerics/dispersion.hpp"
 #include "numerics/finite.hpp"
+#include "regular_waves/wave_limits.hpp"
 #include "run/input_check_blocks.hpp"
 #include "run/input_check_run_length.hpp"
 #include "run/input_check_spectrum.hpp"
@@ -111,34 +112,34 @@ void normalise_regular_wave(namelist_record& r, bool stokes) {
   }
 }
 
-// Group 4, regular waves: a wave of permanent form breaks at a limiting height for its length and
-// depth. Given a height far beyond it, the Stokes series still sums to a surface (with secondary
-// crests hundreds of metres high in shallow water) and the stream-function iteration may settle
-// on a surface that is no wave at all, so such a height is refused here. The bounds are the usual
-// engineering ones: Miche's steepness limit H/L <= 0.142 tanh(k d) (0.142 in deep water, close to
-// the 0.141 of the highest deep-water wave) and, in finite depth, the depth limit H/d <= 0.78
-// (McCowan's estimate for the highest solitary wave), the lower of the two in shallow water. Both
-// are approximate: in intermediate depth Miche's bound lies some percent above the highest
-// computed waves, and what it lets through is left to the height check of the model and to the
-// convergence of the stream-function iteration. A height equal to the bound up to rounding passes.
+// Group 4, regular waves (and the Stokes start of ITYPE 101): a wave of permanent form breaks
+// at a limiting height for its length and depth. Given a height far beyond it, the Stokes series
+// still sums to a surface (with secondary crests hundreds of metres high in shallow water) and
+// the stream-function iteration may settle on a surface that is no wave at all, so such a height
+// is refused here. The limit is the highest steady wave, from Fenton's fit of the computed
+// highest waves (0.141063 L in deep water; Miche's 0.142 tanh(kd) L, the older engineering
+// bound, lies up to 13 % above it in intermediate and shallow water and would pass waves that
+// cannot exist). In finite depth McCowan's 0.78 h is kept as a second bound: below it in very
+// shallow water (L/h above about 28), where the highest waves approach the solitary wave of
+// 0.833 h, which neither a Stokes series nor a stream-function series of a usual order
+// represents. A height equal to the bound up to rounding passes.
 void check_regular_wave_height(const namelist_record& r) {
-  const double k = two_pi / r.WAVE_LENGTH;
   const bool finite_depth = r.H > 0.0;
-  const double miche = 0.142 * (finite_depth ? std::tanh(k * r.H) : 1.0) * r.WAVE_LENGTH;
+  const double highest = highest_steady_wave(r.WAVE_LENGTH, r.H);
   const double depth_limit = finite_depth ? 0.78 * r.H : std::numeric_limits<double>::infinity();
-  if (r.WAVE_HEIGHT <= std::min(miche, depth_limit) * (1.0 + 1e-9)) return;
+  if (r.WAVE_HEIGHT <= std::min(highest, depth_limit) * (1.0 + 1e-9)) return;
   print_line(header_inconsistent);
   print_line("       wave_height = ", r.WAVE_HEIGHT,
              " is above the breaking limit of a regular wave of wave_length = ", r.WAVE_LENGTH,
              finite_depth ? " in depth h = " : " in deep water (h <= 0)",
              finite_depth ? free_form(r.H) : std::string(), ".");
   if (finite_depth) {
-    print_line("       The limit is the lower of Miche's steepness limit, 0.142 tanh(k h) wave_length = ",
-               free_form_rounded(miche, 6), " (k = 2 pi/wave_length),");
+    print_line("       The limit is the lower of the highest steady wave, ", free_form_rounded(highest, 6),
+               " (Fenton's 1990 fit of computed highest waves),");
     print_line("       and the depth limit, 0.78 h = ", free_form_rounded(depth_limit, 6), ".");
   } else {
-    print_line("       The limit is Miche's steepness limit in deep water, 0.142 wave_length = ",
-               free_form_rounded(miche, 6), ".");
+    print_line("       The limit is the highest steady wave in deep water, 0.141063 wave_length = ",
+               free_form_rounded(highest, 6), ".");
   }
   print_line(illegal_combination);
   error_stop();
@@ -430,6 +431,8 @@ std::optional<double> check_initial_condition(namelist_record& r) {
            "       and should only be used for special testing purposes.",
            "       Use solver = 'Stokes' or solver = 'Fenton' instead."});
       if (r.WAVE_LENGTH <= 0.0) refuse("wave_length", r.WAVE_LENGTH, "the wave length must be positive.");
+      // The same wave as the solver "Stokes" builds, with the same limit.
+      check_regular_wave_height(r);
       r.KPJ = two_pi / r.WAVE_LENGTH;
       break;
     default:

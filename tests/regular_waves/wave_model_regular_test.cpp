@@ -234,7 +234,10 @@ TEST(WaveModelRegular, WaveOfAnotherHeightThanAskedEndsTheRun) {
       {true, {4.15, 100.0, 0.0, 5, 10.0}, nullptr},
       {true, {12.0, 100.0, 0.0, 5, -1.0}, nullptr},  // H/L = 0.12 in deep water
       {true, {4.0, 100.0, 30.0, 5, 20.0}, nullptr},
-      {false, {10.8, 100.0, 0.0, 16, 20.0}, nullptr},  // 0.9 of the breaking limit
+      {true, {12.06, 100.0, 0.0, 5, 31.831}, nullptr},     // k h = 2, 0.9 of the highest wave
+      {false, {10.8, 100.0, 0.0, 16, 20.0}, nullptr},      // 0.95 of the highest wave
+      {false, {9.535, 100.0, 0.0, 32, 15.9155}, nullptr},  // k h = 1, 0.95 of the highest wave
+      {false, {13.401, 100.0, 0.0, 32, -1.0}, nullptr},    // deep water, 0.95 of the highest wave
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.wave.height);

@@ -173,8 +173,10 @@ const error_case error_cases[] = {
        r.ORDER = 1;
      },
      block(inconsistent, {"       nx is too small."}, combination)},
-    // No regular wave is higher than the breaking limit of its length and depth: Miche's
-    // H/L <= 0.142 tanh(kd), and H/d <= 0.78 in finite depth, whichever is lower.
+    // No regular wave is higher than the breaking limit of its length and depth: the highest
+    // steady wave (Fenton's fit of the computed highest waves), and 0.78 h in finite depth,
+    // whichever is lower. Each bound with a wave just above it; the accepted rows just below are
+    // among the passing cases.
     {"stokes_above_depth_limit",
      [](auto& r) {
        r.SOLVER = "Stokes";
@@ -186,37 +188,70 @@ const error_case error_cases[] = {
      block(inconsistent,
            {"       wave_height = 10.0 is above the breaking limit of a regular wave of wave_length = 150.0 in "
             "depth h = 2.0.",
-            "       The limit is the lower of Miche's steepness limit, 0.142 tanh(k h) wave_length = 1.78026 "
-            "(k = 2 pi/wave_length),",
+            "       The limit is the lower of the highest steady wave, 1.62274 (Fenton's 1990 fit of computed "
+            "highest waves),",
             "       and the depth limit, 0.78 h = 1.56."},
            combination)},
-    {"fenton_above_miche_limit",
+    // At L/h = 40 the highest steady wave (3.976 m) lies above 0.78 h: only the depth limit
+    // refuses this wave.
+    {"fenton_above_depth_limit_only",
+     [](auto& r) {
+       r.SOLVER = "Fenton";
+       r.ORDER = 32;
+       r.WAVE_HEIGHT = 3.95;
+       r.WAVE_LENGTH = 200.0;
+       r.H = 5.0;
+     },
+     block(inconsistent,
+           {"       wave_height = 3.95 is above the breaking limit of a regular wave of wave_length = 200.0 in "
+            "depth h = 5.0.",
+            "       The limit is the lower of the highest steady wave, 3.97586 (Fenton's 1990 fit of computed "
+            "highest waves),",
+            "       and the depth limit, 0.78 h = 3.9."},
+           combination)},
+    // k h = 1: Miche's bound (10.81 m) would pass this wave, the highest steady wave is 10.04 m.
+    {"fenton_above_highest_wave_kd1",
      [](auto& r) {
        r.SOLVER = "Fenton";
        r.ORDER = 16;
-       r.WAVE_HEIGHT = 13.4;
-       r.WAVE_LENGTH = 120.0;
-       r.H = 20.0;
+       r.WAVE_HEIGHT = 10.1;
+       r.WAVE_LENGTH = 100.0;
+       r.H = 15.9155;
      },
      block(inconsistent,
-           {"       wave_height = 13.4 is above the breaking limit of a regular wave of wave_length = 120.0 in "
-            "depth h = 20.0.",
-            "       The limit is the lower of Miche's steepness limit, 0.142 tanh(k h) wave_length = 13.3034 "
-            "(k = 2 pi/wave_length),",
-            "       and the depth limit, 0.78 h = 15.6."},
+           {"       wave_height = 10.1 is above the breaking limit of a regular wave of wave_length = 100.0 in "
+            "depth h = 15.9155.",
+            "       The limit is the lower of the highest steady wave, 10.0368 (Fenton's 1990 fit of computed "
+            "highest waves),",
+            "       and the depth limit, 0.78 h = 12.4141."},
+           combination)},
+    {"stokes_above_highest_wave_kd2",
+     [](auto& r) {
+       r.SOLVER = "Stokes";
+       r.ORDER = 5;
+       r.WAVE_HEIGHT = 13.45;
+       r.WAVE_LENGTH = 100.0;
+       r.H = 31.831;
+     },
+     block(inconsistent,
+           {"       wave_height = 13.45 is above the breaking limit of a regular wave of wave_length = 100.0 in "
+            "depth h = 31.831.",
+            "       The limit is the lower of the highest steady wave, 13.3975 (Fenton's 1990 fit of computed "
+            "highest waves),",
+            "       and the depth limit, 0.78 h = 24.8282."},
            combination)},
     {"stokes_above_deep_water_limit",
      [](auto& r) {
        r.SOLVER = "Stokes";
        r.ORDER = 5;
-       r.WAVE_HEIGHT = 60.0;
+       r.WAVE_HEIGHT = 21.2;
        r.WAVE_LENGTH = 150.0;
        r.H = -1.0;
      },
      block(inconsistent,
-           {"       wave_height = 60.0 is above the breaking limit of a regular wave of wave_length = 150.0 in "
+           {"       wave_height = 21.2 is above the breaking limit of a regular wave of wave_length = 150.0 in "
             "deep water (h <= 0).",
-            "       The limit is Miche's steepness limit in deep water, 0.142 wave_length = 21.3."},
+            "       The limit is the highest steady wave in deep water, 0.141063 wave_length = 21.1594."},
            combination)},
     {"solver_case", [](auto& r) { r.SOLVER = "hosm"; },
      block(inconsistent,
@@ -392,6 +427,26 @@ const error_case error_cases[] = {
           "       and should only be used for special testing purposes.",
           "       Use solver = 'Stokes' or solver = 'Fenton' instead."}) +
          refusal("       wave_length = -2.0: the wave length must be positive.")},
+    // The Stokes start of the spectral solvers has the breaking limit of "Stokes".
+    {"stokes_ic_above_deep_water_limit",
+     [](auto& r) {
+       r.SOLVER = "Linear";
+       r.M = 1;
+       r.ITYPE = 101;
+       r.ORDER = 5;
+       r.WAVE_HEIGHT = 30.0;
+       r.WAVE_LENGTH = 120.0;
+       r.H = -1.0;
+     },
+     lines(
+         {"Warning:", "       itype = 101 (Stokes wave initial condition) is experimental and not supported",
+          "       and should only be used for special testing purposes.",
+          "       Use solver = 'Stokes' or solver = 'Fenton' instead."}) +
+         block(inconsistent,
+               {"       wave_height = 30.0 is above the breaking limit of a regular wave of wave_length = 120.0 in "
+                "deep water (h <= 0).",
+                "       The limit is the highest steady wave in deep water, 0.141063 wave_length = 16.9276."},
+               combination)},
     {"itype_unknown", [](auto& r) { r.ITYPE = -1; },
      block(inconsistent, {"       Only itype = 1, 2, 3, 4, 5 and 6 are valid initial conditions."},
            combination)},
@@ -875,26 +930,44 @@ const pass_case pass_cases[] = {
        EXPECT_DOUBLE_EQ(n.KXMAX, 5 * pi / 10.0);
        EXPECT_EQ(o.text.find("Info: Reset n_step_H2"), std::string::npos);
      }},
-    // Just below the breaking limit (13.30 m here) the wave is accepted, and so is a wave at the
-    // limit, which 0.142 times 150 m gives as 21.299999999999997 in deep water.
+    // Just below each bound of the breaking limit the wave is accepted, and so is a wave at the
+    // deep-water limit, 0.141063 times 150 m.
     {"stokes_at_deep_water_limit",
      [](auto& r) {
        r.SOLVER = "Stokes";
        r.ORDER = 5;
-       r.WAVE_HEIGHT = 21.3;
+       r.WAVE_HEIGHT = 21.15945;
        r.WAVE_LENGTH = 150.0;
        r.H = -1.0;
      },
      "", nullptr},
-    {"fenton_below_miche_limit",
+    {"stokes_below_highest_wave_kd2",
+     [](auto& r) {
+       r.SOLVER = "Stokes";
+       r.ORDER = 5;
+       r.WAVE_HEIGHT = 13.35;
+       r.WAVE_LENGTH = 100.0;
+       r.H = 31.831;
+     },
+     "", nullptr},
+    {"fenton_below_highest_wave_kd1",
      [](auto& r) {
        r.SOLVER = "Fenton";
        r.ORDER = 16;
-       r.WAVE_HEIGHT = 13.3;
-       r.WAVE_LENGTH = 120.0;
-       r.H = 20.0;
+       r.WAVE_HEIGHT = 10.0;
+       r.WAVE_LENGTH = 100.0;
+       r.H = 15.9155;
      },
      "", [](const outcome& o) { EXPECT_EQ(o.nml.NX, 32); }},
+    {"fenton_below_depth_limit",
+     [](auto& r) {
+       r.SOLVER = "Fenton";
+       r.ORDER = 32;
+       r.WAVE_HEIGHT = 3.89;
+       r.WAVE_LENGTH = 200.0;
+       r.H = 5.0;
+     },
+     "", nullptr},
     {"stokes_dir_30",
      [](auto& r) {
        r.SOLVER = "Stokes";
