@@ -1,6 +1,7 @@
 #pragma once
 /// What a steady regular wave can be, and what the solutions of this program can represent: the
-/// highest wave of a length and depth, and the check that a computed wave has the height asked.
+/// highest wave of a length and depth, the orders at which the stream-function solution keeps
+/// its accuracy, and the check that a computed wave has the height asked.
 #include "regular_waves/stokes.hpp"
 #include "regular_waves/streamfunction.hpp"
 
@@ -15,6 +16,16 @@ namespace nerix {
 /// solitary wave, in shallow water. It lies below Miche's 0.142 tanh(kd) L at every depth, by up
 /// to 13 % in intermediate and shallow water.
 double highest_steady_wave(double length, double depth);
+
+/// Largest N k H (N Fourier terms, k = 2 pi/L, H the height) at which the stream-function
+/// solution keeps its accuracy in double precision. Harmonic N of the potential changes by the
+/// factor exp(N k H) between trough and crest, so its round-off in the Newton solution is
+/// amplified about that much in the collocation equations and again when the potential is
+/// continued up to the crest. Measured over kd from 0.4 to deep water and heights from 30 to 95 %
+/// of the highest wave: up to N k H = 27.5 the crest velocity stays within 0.05 % of a lower,
+/// round-off-free order; beyond it the error grows about tenfold every 3 units (1.7 % at 33), and
+/// from about 30.5 the iteration stalls above its tolerance.
+inline constexpr double streamfunction_order_kh_limit = 27.5;
 
 /// A computed wave is taken as the wave asked for while every crest-to-trough height it shows is
 /// within this fraction of the height asked.

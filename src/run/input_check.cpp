@@ -145,6 +145,26 @@ void check_regular_wave_height(const namelist_record& r) {
   error_stop();
 }
 
+// Group 4, "Fenton": the stream-function solution holds its accuracy in double precision only up
+// to an order that falls with the wave's steepness (`streamfunction_order_kh_limit`); above it
+// the round-off of the highest harmonics, continued up to the crest, spoils the wave that the
+// run writes, and a little higher the iteration no longer converges. Shallow waves, being less
+// steep, allow the higher orders they need.
+void check_stream_function_order(const namelist_record& r) {
+  const double kh = two_pi / r.WAVE_LENGTH * r.WAVE_HEIGHT;
+  if (static_cast<double>(r.ORDER) * kh <= streamfunction_order_kh_limit) return;
+  const auto highest_order = static_cast<long long>(std::floor(streamfunction_order_kh_limit / kh));
+  print_line(header_inconsistent);
+  print_line("       order = ", r.ORDER,
+             " is above the orders at which the stream-function wave of wave_height = ", r.WAVE_HEIGHT);
+  print_line("       and wave_length = ", r.WAVE_LENGTH, " keeps its accuracy in double precision: at most ",
+             highest_order, " for this wave");
+  print_line("       (order k wave_height <= ", free_form(streamfunction_order_kh_limit),
+             ", k = 2 pi/wave_length); a higher order adds round-off or does not converge.");
+  print_line(illegal_combination);
+  error_stop();
+}
+
 // Group 4: solver, with its order and the regular-wave normalisation.
 void check_solver(namelist_record& r) {
   const std::string& solver = r.SOLVER;
@@ -188,6 +208,7 @@ void check_solver(namelist_record& r) {
     if (!stokes && r.ORDER < 1)
       refuse("order", r.ORDER, "the stream-function wave needs an order of at least 1.");
     check_regular_wave_height(r);
+    if (!stokes) check_stream_function_order(r);
     normalise_regular_wave(r, stokes);
   } else {
     error_block(header_inconsistent,

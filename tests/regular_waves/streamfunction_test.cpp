@@ -7,6 +7,7 @@
 
 #include "regular_setup.hpp"
 #include "regular_waves/stokes.hpp"
+#include "regular_waves/wave_limits.hpp"
 
 namespace nerix {
 namespace {
@@ -171,6 +172,28 @@ TEST(Streamfunction, AgreesWithFifthOrderStokes) {
       EXPECT_NEAR(sf.phi_surface()[i], psi, 1e-4 * phi_scale) << c.depth << " " << i;
       EXPECT_NEAR(sf.phi_mean_level()[i], phi0, 1e-4 * phi_scale) << c.depth << " " << i;
     }
+  }
+}
+
+// The solution keeps its accuracy in double precision while N k H <= 27.5, the orders the input
+// check admits: at the highest of them the horizontal velocity at the crest, from the potential
+// at the mean level continued upward as a reader of the output does, is that of order 32, where
+// round-off plays no part, to 0.1 %. Waves of 60 % of the highest at k d = 2 and in deep water,
+// for which order 64 gave a crest velocity 1.7 % off and no solution.
+TEST(Streamfunction, HighestAdmittedOrderKeepsTheCrestVelocity) {
+  struct crest_case {
+    double height, depth;
+  };
+  const double length = 100.0;
+  const double k = 2.0 * pi / length;
+  for (const auto& c : {crest_case{8.2135, 31.831}, crest_case{8.52, -1.0}}) {
+    const auto crest_velocity = [&](int n) {
+      const streamfunction sf = solve(c.height, k, 0.0, n, c.depth);
+      return potential_series(sf.phi_mean_level(), k, sf.depth()).at(0.0, sf.eta()[0]).u;
+    };
+    const int highest = static_cast<int>(streamfunction_order_kh_limit / (k * c.height));
+    ASSERT_GT(highest, 48);
+    EXPECT_NEAR(crest_velocity(highest) / crest_velocity(32), 1.0, 1e-3) << c.depth;
   }
 }
 

@@ -253,6 +253,22 @@ const error_case error_cases[] = {
             "deep water (h <= 0).",
             "       The limit is the highest steady wave in deep water, 0.141063 wave_length = 21.1594."},
            combination)},
+    // The stream-function solution keeps its accuracy in double precision up to order k H = 27.5;
+    // above it the round-off of the highest harmonics spoils the crest.
+    {"fenton_order_above_double_precision",
+     [](auto& r) {
+       r.SOLVER = "Fenton";
+       r.ORDER = 64;
+       r.WAVE_HEIGHT = 8.2135;
+       r.WAVE_LENGTH = 100.0;
+       r.H = 31.831;
+     },
+     block(inconsistent,
+           {"       order = 64 is above the orders at which the stream-function wave of wave_height = 8.2135",
+            "       and wave_length = 100.0 keeps its accuracy in double precision: at most 53 for this wave",
+            "       (order k wave_height <= 27.5, k = 2 pi/wave_length); a higher order adds round-off or does not "
+            "converge."},
+           combination)},
     {"solver_case", [](auto& r) { r.SOLVER = "hosm"; },
      block(inconsistent,
            {"       Solver must be one of the following:",
@@ -931,7 +947,9 @@ const pass_case pass_cases[] = {
        EXPECT_EQ(o.text.find("Info: Reset n_step_H2"), std::string::npos);
      }},
     // Just below each bound of the breaking limit the wave is accepted, and so is a wave at the
-    // deep-water limit, 0.141063 times 150 m.
+    // deep-water limit, 0.141063 times 150 m. With "Fenton" the order must also be within the
+    // range that double precision serves (order k H <= 27.5), which allows shallower, less steep
+    // waves more terms: order 64 for a wave of 98 % of the highest at k h = 0.6.
     {"stokes_at_deep_water_limit",
      [](auto& r) {
        r.SOLVER = "Stokes";
@@ -968,6 +986,15 @@ const pass_case pass_cases[] = {
        r.H = 5.0;
      },
      "", nullptr},
+    {"fenton_order_64_shallow",
+     [](auto& r) {
+       r.SOLVER = "Fenton";
+       r.ORDER = 64;
+       r.WAVE_HEIGHT = 6.7;
+       r.WAVE_LENGTH = 100.0;
+       r.H = 9.5493;
+     },
+     "", [](const outcome& o) { EXPECT_EQ(o.nml.NX, 128); }},
     {"stokes_dir_30",
      [](auto& r) {
        r.SOLVER = "Stokes";
