@@ -149,6 +149,8 @@ memory_term bottom_series_term(const namelist_record& nml, const run_sizes& s) {
   return {bottom_series, key("mb", nml.MB) + ", " + s.grid_keys, series};
 }
 
+// The time integrator of HOSM and SecondOrderODE: its work vectors, each of the state's length
+// (the elevation and the surface potential, 2 n reals).
 memory_term integrator_term(const namelist_record& nml, const run_sizes& s) {
   return {"time integrator",
           "odesolver = " + std::string(rtrim(nml.ODESOLVER)) + ", " + key("nx", nml.NX) + ", " +

@@ -108,6 +108,8 @@ TEST(Interactions, NyquistColumnIsTwoHalfWavesOnTwiceTheGrid) {
   for (const size_case c : {size_case{8, 1}, size_case{6, 5}}) {
     SCOPED_TRACE(std::to_string(c.nx) + "x" + std::to_string(c.ny));
     const int nx = c.nx, ny = c.ny, half = nx / 2;
+    // Where column i of the smaller grid lies on the larger one (kx of both in transform order).
+    auto large_column = [nx, half](int i) { return i < half ? i : nx + i; };
     model_setup small(nx, ny, 0.2, 0.3, 1, 1, 2.5), large(2 * nx, ny, 0.2, 0.3, 1, 1, 2.5);
     spectrum2d a_small = random_amplitudes(nx, ny, 7);
     spectrum2d a_large(2 * nx, ny);
@@ -118,7 +120,7 @@ TEST(Interactions, NyquistColumnIsTwoHalfWavesOnTwiceTheGrid) {
           a_large(half, j) = 0.5 * a_small(i, j);
           a_large(2 * nx - half, j) = 0.5 * a_small(i, j);
         } else {
-          a_large(i < half ? i : nx + i, j) = a_small(i, j);
+          a_large(large_column(i), j) = a_small(i, j);
         }
       }
     }
@@ -137,7 +139,7 @@ TEST(Interactions, NyquistColumnIsTwoHalfWavesOnTwiceTheGrid) {
       for (int j = 0; j < ny; ++j)
         for (int i = 0; i < nx; ++i) {
           const complex expected =
-              i == half ? b_large(half, j) + b_large(2 * nx - half, j) : b_large(i < half ? i : nx + i, j);
+              i == half ? b_large(half, j) + b_large(2 * nx - half, j) : b_large(large_column(i), j);
           worst = std::max(worst, std::abs(b_small(i, j) - expected));
           second = std::max(second, std::abs(b_small(i, j) - a_small(i, j)));
         }
