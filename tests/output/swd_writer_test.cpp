@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_size_limit.hpp"
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
@@ -479,15 +480,11 @@ TEST(SwdFailure, FileThatCannotBeWrittenEndsTheRunNamingIt) {
 }
 
 // A full disk, made without root privileges: in a copy of the process the file-size limit is
-// lowered to `limit` bytes and SIGXFSZ ignored, so a write that reaches the limit stores what fits
-// and then fails (EFBIG). Tells whether `write` ended the run there with the message that names
-// the file and the reason.
+// lowered to `limit` bytes, so a write that reaches the limit stores what fits and then fails.
+// Tells whether `write` ended the run there with the message that names the file and the reason.
 bool ends_on_full_disk(rlim_t limit, const std::string& path, const std::function<void()>& write) {
   return succeeds_in_separate_process([&] {
-    rlimit r{};
-    if (::getrlimit(RLIMIT_FSIZE, &r) != 0) return false;
-    r.rlim_cur = limit;
-    if (::setrlimit(RLIMIT_FSIZE, &r) != 0 || std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return false;
+    if (!test::lower_file_size_limit(limit)) return false;
     listing_capture out;
     try {
       write();

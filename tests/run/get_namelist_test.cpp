@@ -3,14 +3,13 @@
 #include "run/get_namelist.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/file_size_limit.hpp"
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
@@ -234,10 +233,7 @@ TEST(GetNamelist, EchoCutShortIsRemoved) {
   scratch_dir dir;
   write_file(dir.file("case.inp"), good_input(dir));
   EXPECT_TRUE(succeeds_in_separate_process([&] {
-    rlimit r{};
-    if (::getrlimit(RLIMIT_FSIZE, &r) != 0) return false;
-    r.rlim_cur = 100;  // bytes; the echo has some 2000
-    if (::setrlimit(RLIMIT_FSIZE, &r) != 0 || std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return false;
+    if (!test::lower_file_size_limit(100)) return false;  // bytes; the echo has some 2000
     listing_capture capture;
     get_namelist(dir.file("case.inp"));
     return capture.text().find(" Warning: The input echo " + dir.file("run1.log_nml") +
