@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -312,6 +313,23 @@ void open_closed_standard_streams() {
       ::close(null_device);
     }
   }
+}
+
+std::string file_behind_links(const std::string& path) {
+  // The system gives up after 40 links in one name; a longer chain goes round in a circle.
+  constexpr int most_links = 40;
+  std::filesystem::path name = path;
+  for (int links = 0; links <= most_links; ++links) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(name, ec))) return name.string();
+    const std::filesystem::path target = std::filesystem::read_symlink(name, ec);
+    if (ec) return name.string();  // a link that cannot be read: opening it tells why
+    // Not simplified by hand: "out/../big" is resolved by the system, through whatever "out" is,
+    // as it resolves the link itself.
+    name = target.is_absolute() ? target : name.parent_path() / target;
+  }
+  errno = ELOOP;
+  return {};
 }
 
 std::FILE* create_file_beside(const std::string& path, std::string& name) {

@@ -146,6 +146,12 @@ long process_number();
 /// listing file on descriptor 1 would get every line written to standard output a second time.
 void open_closed_standard_streams();
 
+/// The name of the file that `path` leads to through symbolic links, a chain of them followed as
+/// the system follows it (a relative link from the folder that holds it), whether or not that
+/// file exists yet; `path` itself when it is no link. Empty, with errno set to ELOOP, when the
+/// links go round in a circle or are too many to follow.
+std::string file_behind_links(const std::string& path);
+
 /// Creates a new file beside `path` (in its folder, so that a rename moves it over `path` in one
 /// step), open for writing bytes, and sets `name` to its name: "<path>.<process number>.tmp", or
 /// with a further number before ".tmp" when a file of that name is there (left by a killed run

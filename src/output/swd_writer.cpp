@@ -30,29 +30,29 @@ constexpr std::size_t date_bytes = 20;
 
 }  // namespace
 
-byte_file::byte_file(std::string name) : name_(std::move(name)), path_(name_) {
+byte_file::byte_file(std::string name) : name_(std::move(name)) {
   // A file that cannot be written must end the run now, not after hours of computing; but a run
   // that then fails before its first block is whole must not have destroyed the result of an
   // earlier run of the same name. So the name is only tried here, and nothing on disk changes.
   platform& os = current_platform();
-  const bool exists = os.file_exists(name_);
+  // A link (or a chain of them) names the file meant, which need not exist yet: a link made
+  // before the run to where its results belong. That file is written, in its own folder, and the
+  // links stay.
+  errno = 0;
+  path_ = file_behind_links(name_);
+  if (path_.empty()) fail("create", errno);
+  const bool exists = os.file_exists(path_);
   if (exists) {
     // An existing file must take writing: opened for appending and closed, nothing written.
     errno = 0;
-    std::FILE* f = std::fopen(name_.c_str(), "ab");
+    std::FILE* f = std::fopen(path_.c_str(), "ab");
     if (f == nullptr) fail("create", errno);
     std::fclose(f);
-    if (!regular_file_size(name_)) {
+    if (!regular_file_size(path_)) {
       // A device (/dev/null): there is no earlier result to keep; it is written in place.
       direct_ = true;
       reserved_ = true;
       return;
-    }
-    // A link to the file: that file is replaced, in its own folder, and the link stays.
-    std::error_code ec;
-    if (std::filesystem::is_symlink(name_, ec)) {
-      const std::filesystem::path target = std::filesystem::canonical(name_, ec);
-      if (!ec) path_ = target.string();
     }
   }
   // The first block goes to a temporary file beside the file: one must be possible there.

@@ -88,7 +88,8 @@ namespace swd_detail {
 /// A file is first tried (the name is known to be writable; nothing on disk changes), then
 /// started with its first block, then closed. The first block is written under a temporary name
 /// beside the file and moved into place only once it is whole, so an earlier file of the name
-/// stays as it was until then, whatever ends the run; later blocks are appended to the file.
+/// stays as it was until then, whatever ends the run; later blocks are appended to the file. A
+/// name that is a link leads to the file written.
 class byte_file {
  public:
   byte_file() = default;

@@ -398,17 +398,21 @@ TEST(SwdClose, ShortCrestedWriterNamesItself) {
 }
 
 // A name that cannot be written ends the run as the writer is made, before any computing: a new
-// file in a folder that does not exist, and an existing name that is no file (a folder).
+// file in a folder that does not exist, an existing name that is no file (a folder), and links
+// that go round in a circle.
 TEST(SwdFailure, FileThatCannotBeCreatedEndsTheRunNamingIt) {
   struct row {
     const char* name;
     const char* reason;
   };
   for (const row r :
-       {row{"missing/out.swd", "No such file or directory"}, row{"folder.swd", "Is a directory"}}) {
+       {row{"missing/out.swd", "No such file or directory"}, row{"folder.swd", "Is a directory"},
+        row{"circle.swd", "Too many levels of symbolic links"}}) {
     SCOPED_TRACE(r.name);
     scratch_dir dir;
     std::filesystem::create_directory(dir.file("folder.swd"));
+    std::filesystem::create_symlink("round.swd", dir.file("circle.swd"));
+    std::filesystem::create_symlink("circle.swd", dir.file("round.swd"));
     const std::string path = dir.file(r.name);
     listing_capture out;
     try {
@@ -557,8 +561,9 @@ TEST(SwdFailure, FullDiskInTheFirstBlockKeepsTheEarlierFile) {
 
 // The first block replaces an earlier file only once it is whole, by a rename: a name that
 // became a folder meanwhile refuses it, and the run ends naming the file with nothing left
-// beside it. A name that is a link keeps the link: the file it names is replaced, in its own
-// folder, and keeps its permissions.
+// beside it. A name that is a link keeps the link: the file it names is written, in its own
+// folder (an earlier one is replaced and keeps its permissions), also where that file does not
+// exist yet (a link made before the run to where its results belong) and behind a chain of links.
 TEST(SwdFailure, FirstBlockReplacesTheFileBehindTheNameInOneStep) {
   fixed_clock clock;
   const spectrum2d a = numbered(5, 1, 0);
@@ -577,20 +582,50 @@ TEST(SwdFailure, FirstBlockReplacesTheFileBehindTheNameInOneStep) {
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"keep.swd"});
     EXPECT_TRUE(std::filesystem::is_directory(path));
   }
-  scratch_dir dir;
-  std::filesystem::create_directory(dir.file("data"));
-  testing::write_file(dir.file("data/keep.swd"), "earlier");
-  std::filesystem::permissions(dir.file("data/keep.swd"), std::filesystem::perms(0640));
-  std::filesystem::create_symlink("data/keep.swd", dir.file("keep.swd"));
-  {
-    swd_write_shape_1_or_2 w(dir.file("keep.swd"), header("t", 3, 1, -1.0), 8, 1.0);
-    w.write_step(a, a);
-    w.close();
+  struct link {
+    const char* name;
+    const char* target;  // as written in the link
+  };
+  struct row {
+    const char* what;
+    std::vector<link> links;  // the first is the name written to
+    bool earlier;             // data/keep.swd exists
+  };
+  for (const row& r :
+       {row{"link to a file", {{"keep.swd", "data/keep.swd"}}, true},
+        row{"link to no file yet", {{"out/keep.swd", "../data/keep.swd"}}, false},
+        row{"chain of links", {{"keep.swd", "out/next.swd"}, {"out/next.swd", "../data/keep.swd"}}, false}}) {
+    SCOPED_TRACE(r.what);
+    scratch_dir dir;
+    std::filesystem::create_directory(dir.file("data"));
+    std::filesystem::create_directory(dir.file("out"));
+    if (r.earlier) {
+      testing::write_file(dir.file("data/keep.swd"), "earlier");
+      std::filesystem::permissions(dir.file("data/keep.swd"), std::filesystem::perms(0640));
+    }
+    for (const link& l : r.links) std::filesystem::create_symlink(l.target, dir.file(l.name));
+    {
+      swd_write_shape_1_or_2 w(dir.file(r.links.front().name), header("t", 3, 1, -1.0), 8, 1.0);
+      w.write_step(a, a);
+      w.close();
+    }
+    for (const link& l : r.links) {
+      EXPECT_TRUE(std::filesystem::is_symlink(dir.file(l.name))) << l.name;
+    }
+    EXPECT_EQ(read_swd(dir.file("data/keep.swd")).records.size(), 1u);
+    std::vector<std::string> left = {"data", "data/keep.swd", "out"};  // and nothing else
+    for (const link& l : r.links) left.push_back(l.name);
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+      found.push_back(entry.path().lexically_relative(dir.path()).string());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, left);
+    if (r.earlier) {
+      EXPECT_EQ(std::filesystem::status(dir.file("data/keep.swd")).permissions(),
+                std::filesystem::perms(0640));
+    }
   }
-  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("keep.swd")));
-  EXPECT_EQ(read_swd(dir.file("keep.swd")).records.size(), 1u);
-  EXPECT_EQ(names_in(dir.path() / "data"), std::vector<std::string>{"keep.swd"});
-  EXPECT_EQ(std::filesystem::status(dir.file("data/keep.swd")).permissions(), std::filesystem::perms(0640));
 }
 
 // Nothing that is not a finite 4-byte real reaches the file. A step holding an infinity, a NaN
