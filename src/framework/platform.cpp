@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -330,6 +331,45 @@ std::string file_behind_links(const std::string& path) {
   }
   errno = ELOOP;
   return {};
+}
+
+namespace {
+
+// The access control list that the extended attribute `get` reads (getxattr or fgetxattr): its
+// bytes, "" when the file has none or its file system keeps none; nothing when it cannot be read.
+template <class Get>
+std::optional<std::string> access_control_list(Get get) {
+  for (int tries = 0; tries < 3; ++tries) {  // the list may change between the two calls
+    const ssize_t size = get(nullptr, 0);
+    if (size < 0) return errno == ENODATA || errno == ENOTSUP ? std::optional<std::string>("") : std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = get(bytes.data(), bytes.size());
+    if (got >= 0) {
+      bytes.resize(static_cast<std::size_t>(got));
+      return bytes;
+    }
+    if (errno != ERANGE) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+constexpr const char* access_acl_attribute = "system.posix_acl_access";
+
+}  // namespace
+
+bool can_take_place_of(std::FILE* made, const std::string& path) {
+  struct stat old_file {};
+  struct stat new_file {};
+  const int fd = ::fileno(made);
+  if (::stat(path.c_str(), &old_file) != 0 || ::fstat(fd, &new_file) != 0) return false;
+  if (!S_ISREG(old_file.st_mode) || old_file.st_nlink != 1) return false;
+  if (old_file.st_uid != new_file.st_uid || old_file.st_gid != new_file.st_gid) return false;
+  const std::optional<std::string> old_acl = access_control_list([&path](void* value, std::size_t size) {
+    return ::getxattr(path.c_str(), access_acl_attribute, value, size);
+  });
+  const std::optional<std::string> new_acl = access_control_list(
+      [fd](void* value, std::size_t size) { return ::fgetxattr(fd, access_acl_attribute, value, size); });
+  return old_acl && new_acl && *old_acl == *new_acl;
 }
 
 std::FILE* create_file_beside(const std::string& path, std::string& name) {

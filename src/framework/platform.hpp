@@ -152,6 +152,12 @@ void open_closed_standard_streams();
 /// links go round in a circle or are too many to follow.
 std::string file_behind_links(const std::string& path);
 
+/// Whether the new file `made`, open and just created beside the regular file `path` names, can
+/// take that file's place by a rename with nothing but the contents changing: `path` has the
+/// owner and the group `made` got, no other name (one hard link), and the same access control
+/// list (or none). False when `path` names no regular file or cannot be examined.
+bool can_take_place_of(std::FILE* made, const std::string& path);
+
 /// Creates a new file beside `path` (in its folder, so that a rename moves it over `path` in one
 /// step), open for writing bytes, and sets `name` to its name: "<path>.<process number>.tmp", or
 /// with a further number before ".tmp" when a file of that name is there (left by a killed run

@@ -59,6 +59,13 @@ byte_file::byte_file(std::string name) : name_(std::move(name)) {
   std::string temporary;
   errno = 0;
   if (std::FILE* t = create_file_beside(path_, temporary)) {
+    // A rename puts a new file in place of the earlier one: with this run's owner and group and
+    // the access list its folder gives, and no longer the file that other hard links name. Where
+    // that would change more than the contents (a file of another user in a shared folder, where
+    // a sticky folder even refuses the rename; a file given to a project's group or access list;
+    // a file of several names), the file is written in place: a failure in its first block then
+    // loses the earlier contents, but the file stays the one its owner set up.
+    direct_ = exists && !can_take_place_of(t, path_);
     std::fclose(t);
     os.remove_file(temporary);
   } else if (exists) {
@@ -203,12 +210,13 @@ void byte_file::cut_back_to_whole_blocks() noexcept {
   // Only a regular file is cut or removed: a name that leads to a device (a link to /dev/full)
   // is left alone.
   if (!regular_file_size(path_)) return;
-  // A file written in place that did not get its first block whole is no result at all.
-  if (whole_length_ == 0 && current_platform().remove_file(path_)) return;
   // Back to the end of the last whole step. The header keeps the number of steps announced, as
   // after any other error: a reader counts the steps from the length.
   std::error_code ignored;
   std::filesystem::resize_file(path_, whole_length_, ignored);
+  // A file written in place that did not get its first block whole is no result at all: it goes
+  // where its folder lets it, and emptied first, so that no other name of it keeps a fragment.
+  if (whole_length_ == 0) current_platform().remove_file(path_);
 }
 
 void byte_buffer::put_i32(std::int32_t v) {

@@ -89,7 +89,9 @@ namespace swd_detail {
 /// started with its first block, then closed. The first block is written under a temporary name
 /// beside the file and moved into place only once it is whole, so an earlier file of the name
 /// stays as it was until then, whatever ends the run; later blocks are appended to the file. A
-/// name that is a link leads to the file written.
+/// name that is a link leads to the file written. An earlier file that a rename would change in
+/// more than its contents (another owner or group, an access list, other hard links), or whose
+/// folder takes no new file, is written in place, and a device directly.
 class byte_file {
  public:
   byte_file() = default;
@@ -110,8 +112,9 @@ class byte_file {
   /// Writes the parts as the file's first block and hands it to the system (flush), under a
   /// temporary name beside the file, then renames it over the file, replacing an earlier one;
   /// the file stays open for the next blocks. Ends the run when it cannot, after removing the
-  /// temporary file: an earlier file of the name is then as it was. A name that is no regular
-  /// file (a device) is written directly.
+  /// temporary file: an earlier file of the name is then as it was. A file written in place
+  /// (see the class) that cannot take its first block whole is removed, or emptied where it
+  /// cannot be removed.
   void start(std::initializer_list<std::span<const unsigned char>> parts);
   /// Appends the parts as one block and hands it to the system (flush); ends the run when it
   /// cannot be written, after cutting the file back to the blocks written whole before.
@@ -127,8 +130,8 @@ class byte_file {
   void put_block(std::initializer_list<std::span<const unsigned char>> parts);
   [[noreturn]] void fail(std::string_view what, int error_number);
   /// After a failed write, with the stream closed: removes the temporary file of a first block,
-  /// or cuts the file to `whole_length_` (removes it when not even its first block, written
-  /// directly, was whole). Failures are ignored.
+  /// or cuts the file to `whole_length_` (empties and removes it when not even its first block,
+  /// written in place, was whole). Failures are ignored.
   void cut_back_to_whole_blocks() noexcept;
   /// Lets go of the file as a run that unwinds does: closes an open stream, removes a temporary
   /// file. Failures are ignored.

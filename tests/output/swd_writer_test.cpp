@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -627,6 +629,85 @@ TEST(SwdFailure, FirstBlockReplacesTheFileBehindTheNameInOneStep) {
     }
   }
 }
+
+// An earlier file that a rename would change in more than its contents is written in place,
+// staying the file it was (the same inode, owner and permissions): a file with a second name (a
+// hard link, which sees the new contents), a file of another user (as in a shared folder with
+// the sticky bit, which refuses the rename; made here by root only), and a file in a folder that
+// takes no new file (not as root, who may create files in any folder). A first block that fails
+// there loses the earlier contents, and leaves no fragment under any of its names.
+enum class in_place { hard_link, other_owner, closed_folder };
+
+class SwdInPlace : public ::testing::TestWithParam<in_place> {};
+
+TEST_P(SwdInPlace, EarlierFileIsWrittenInPlace) {
+  const in_place kind = GetParam();
+  if (kind == in_place::other_owner && ::geteuid() != 0) GTEST_SKIP() << "only root gives a file away";
+  if (kind == in_place::closed_folder && ::geteuid() == 0) GTEST_SKIP() << "root creates files in any folder";
+  fixed_clock clock;
+  scratch_dir dir;
+  const std::filesystem::path data = dir.path() / "data";
+  std::filesystem::create_directory(data);
+  const std::string path = (data / "keep.swd").string();
+  const std::string other_name = dir.file("other.swd");
+  testing::write_file(path, "earlier");
+  std::filesystem::permissions(path, std::filesystem::perms(0664));
+  if (kind == in_place::hard_link) std::filesystem::create_hard_link(path, other_name);
+  if (kind == in_place::other_owner) {
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  }
+  struct reopen_folder {  // the scratch folder must be removable again
+    std::filesystem::path folder;
+    ~reopen_folder() { std::filesystem::permissions(folder, std::filesystem::perms(0755)); }
+  } reopen{data};
+  if (kind == in_place::closed_folder) {
+    std::filesystem::permissions(data, std::filesystem::perms(0555));
+    // Where this process creates files even so (a privilege), nothing here would be tested.
+    std::string probe;
+    if (std::FILE* f = create_file_beside(path, probe)) {
+      std::fclose(f);
+      std::filesystem::remove(probe);
+      GTEST_SKIP() << "the folder takes new files even so";
+    }
+  }
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  const spectrum2d a = numbered(5, 1, 0);
+  const auto write = [&] {
+    swd_write_shape_1_or_2 w(path, header("t", 3, 1, -1.0), 8, 1.0);
+    w.write_step(a, a);
+    w.close();
+  };
+  write();
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(read_swd(path).records.size(), 1u);
+  EXPECT_EQ(names_in(data), std::vector<std::string>{"keep.swd"});
+  if (kind == in_place::hard_link) {
+    EXPECT_EQ(read_bytes(other_name), read_bytes(path));
+  }
+
+  EXPECT_TRUE(ends_on_full_disk(40, path, write));
+  EXPECT_EQ(regular_file_size(path).value_or(0), 0u);  // removed, or emptied where it cannot be
+  if (kind == in_place::hard_link) {
+    EXPECT_EQ(regular_file_size(other_name), 0u);
+  }
+  for (const std::string& name : names_in(data)) EXPECT_EQ(name, "keep.swd");
+}
+
+std::string in_place_name(const ::testing::TestParamInfo<in_place>& p) {
+  constexpr const char* names[] = {"HardLink", "OtherOwner", "ClosedFolder"};
+  return names[static_cast<int>(p.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SwdInPlace,
+                         ::testing::Values(in_place::hard_link, in_place::other_owner,
+                                           in_place::closed_folder),
+                         in_place_name);
 
 // Nothing that is not a finite 4-byte real reaches the file. A step holding an infinity, a NaN
 // or a value beyond the binary32 range (also one that only the doubling of a kx > 0 term pushes
