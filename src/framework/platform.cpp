@@ -372,6 +372,8 @@ bool can_take_place_of(std::FILE* made, const std::string& path) {
   return old_acl && new_acl && *old_acl == *new_acl;
 }
 
+bool sync_to_storage(std::FILE* file) { return std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0; }
+
 std::FILE* create_file_beside(const std::string& path, std::string& name) {
   struct stat replaced {};
   const bool replaces = ::stat(path.c_str(), &replaced) == 0;

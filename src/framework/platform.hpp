@@ -158,6 +158,10 @@ std::string file_behind_links(const std::string& path);
 /// list (or none). False when `path` names no regular file or cannot be examined.
 bool can_take_place_of(std::FILE* made, const std::string& path);
 
+/// Hands what the system holds of the open `file` to its storage (fsync), after flushing its
+/// stream; false, with errno set, when the storage does not take it.
+bool sync_to_storage(std::FILE* file);
+
 /// Creates a new file beside `path` (in its folder, so that a rename moves it over `path` in one
 /// step), open for writing bytes, and sets `name` to its name: "<path>.<process number>.tmp", or
 /// with a further number before ".tmp" when a file of that name is there (left by a killed run

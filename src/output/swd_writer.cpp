@@ -135,8 +135,12 @@ void byte_file::start(std::initializer_list<std::span<const unsigned char>> part
     fail("create", errno);
   }
   put_block(parts);  // a failure removes the temporary file
-  // The block is whole and the system has it: only now does it replace an earlier file, in one
-  // step, and the stream goes on writing to it under its own name.
+  // The block goes to the storage before it replaces the earlier file: a power failure after the
+  // rename then finds the new file whole, never an empty one in place of the earlier.
+  errno = 0;
+  if (!sync_to_storage(file_)) fail("write", errno);
+  // The block is whole and stored: only now does it replace an earlier file, in one step, and
+  // the stream goes on writing to it under its own name.
   errno = 0;
   if (!current_platform().rename_file(temporary_, path_)) fail("create", errno);
   temporary_.clear();

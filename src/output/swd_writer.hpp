@@ -109,7 +109,7 @@ class byte_file {
   /// Tried and not started yet.
   bool is_reserved() const { return reserved_; }
   const std::string& name() const { return name_; }
-  /// Writes the parts as the file's first block and hands it to the system (flush), under a
+  /// Writes the parts as the file's first block and hands it to the storage (fsync), under a
   /// temporary name beside the file, then renames it over the file, replacing an earlier one;
   /// the file stays open for the next blocks. Ends the run when it cannot, after removing the
   /// temporary file: an earlier file of the name is then as it was. A file written in place
