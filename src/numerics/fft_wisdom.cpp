@@ -3,6 +3,7 @@
 #include <fftw3.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -60,17 +61,30 @@ wisdom_import import_fft_wisdom(const std::string& path, std::string& reason) {
 void export_fft_wisdom(const std::string& path) {
   std::string text;
   fftw_export_wisdom(append_wisdom_char, &text);
-  // A name of this process's own in the same folder (a rename does not cross file systems).
-  const std::string temporary = path + "." + std::to_string(process_number()) + ".tmp";
+  // Written to a new file of this process's own beside the wisdom file and renamed over it, so
+  // that a run starting now never reads half a file.
   platform& os = current_platform();
+  std::string temporary;
   errno = 0;
-  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  const int error = errno;
-  if (out && os.rename_file(temporary, path)) return;
+  std::FILE* out = create_file_beside(path, temporary);
+  int error = errno;  // the reason of the step that failed, taken right after it
+  if (out != nullptr) {
+    errno = 0;
+    bool stored = std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
+    error = errno;
+    errno = 0;
+    if (std::fclose(out) != 0 && stored) {
+      stored = false;
+      error = errno;
+    }
+    if (stored) {
+      errno = 0;
+      if (os.rename_file(temporary, path)) return;
+      error = errno;
+    }
+    os.remove_file(temporary);
+  }
   // A full disk, a file-size limit, a folder closed to writing: the run goes on, and says so.
-  os.remove_file(temporary);
   print_line("Info: FFTW wisdom file ", path, " not written",
              error != 0 ? " (" + std::string(std::strerror(error)) + ")" : std::string(), ".");
 }

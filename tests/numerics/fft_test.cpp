@@ -575,20 +575,31 @@ TEST(FftLayer, WisdomImportedAndExported) {
   }
 }
 
-// Wisdom that cannot be written (here its folder does not exist; a full disk, a file-size limit)
-// is told in a line, and the transforms work.
+// Wisdom that cannot be written (its folder does not exist, a folder stands at its name where the
+// rename fails; a full disk, a file-size limit) is told in a line with the reason, and the
+// transforms work. No temporary file is left.
 TEST(FftLayer, WisdomThatCannotBeWrittenIsTold) {
-  scratch_dir dir;
-  const std::string path = (std::filesystem::path(dir.wisdom()).parent_path() / "gone" / "w.dat").string();
-  listing_capture capture;
-  fft_layer fft(8, 4, 12, 6, path);
-  EXPECT_EQ(capture.text(),
-            " Info: FFTW wisdom file not found. Calculating new FFTW wisdom.\n"
-            " Info: FFTW wisdom file " +
-                path + " not written (No such file or directory).\n");
-  const field2d f = random_field(8, 4, 13);
-  expect_fields_near(test::into(fft.make_field(), fft, &fft_layer::fft_backward_into, fft.fft_forward(f)), f,
-                     tol);
+  struct row {
+    const char* name;
+    const char* reason;
+  };
+  for (const row r : {row{"gone/w.dat", "No such file or directory"}, row{"w.dat", "Is a directory"}}) {
+    SCOPED_TRACE(r.name);
+    scratch_dir dir;
+    const std::filesystem::path folder = std::filesystem::path(dir.wisdom()).parent_path();
+    std::filesystem::create_directory(folder / "w.dat");
+    const std::string path = (folder / r.name).string();
+    listing_capture capture;
+    fft_layer fft(8, 4, 12, 6, path);
+    EXPECT_TRUE(capture.text().ends_with(". Calculating new FFTW wisdom.\n Info: FFTW wisdom file " + path +
+                                         " not written (" + r.reason + ").\n"))
+        << capture.text();
+    const field2d f = random_field(8, 4, 13);
+    expect_fields_near(test::into(fft.make_field(), fft, &fft_layer::fft_backward_into, fft.fft_forward(f)),
+                       f, tol);
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  }
 }
 
 // A wisdom file that cannot serve is passed over with a line that says why, and the run's own
