@@ -88,7 +88,7 @@ influx::influx(const input_parameters& input, const grid& plain,
   remove_mean_and_taper();
   snap_to_grid(plain.x_vector);
   h_ = local_depth ? (*local_depth)[static_cast<std::size_t>(ix_)] : nml.H;
-  require_storable_signal(file, table, plain);
+  require_storable_signal(file, table, plain, nml.SWD_AMP);
   make_weights(plain);
   make_source(plain.dx);
 }
@@ -210,20 +210,30 @@ void influx::make_weights(const grid& plain) {
     }
 }
 
-// The values of the SWD file that the signal gives directly must fit its 4-byte reals. With
-// samples of at most M: the elevation the wave maker makes, the signal less its mean and tapered
-// (at most 2 M), whose coefficients are at most twice it; and the forcing 2 s(t) of the elevation
-// rate at the wave maker, whose coefficients (the forward transform over the nx points, doubled
-// for kx > 0) are at most 4 |s|/nx. With C the spectrum of the tapered signal over all nt
-// frequencies, |s| dx <= cg_max sum |C| <= cg_max sqrt(nt) (sum |C|^2)^(1/2) <= 2 sqrt(nt) cg_max M
-// (Parseval). A sample M whose bound M max(4, 8 sqrt(nt) cg_max/(nx dx)) is beyond the 4-byte
-// reals is refused at its line: no sea comes near it (an elevation of 1e30 m is still far below).
-void influx::require_storable_signal(std::string_view file, const two_column_table& table,
-                                     const grid& plain) const {
+// Every value of the SWD file that the signal gives must fit its 4-byte reals. With samples of
+// at most M, the elevation the wave maker makes, the signal less its mean and tapered, is at most
+// 2 M, and its coefficients (h) at most twice that, 4 M. The waves it makes are free waves of the
+// grid, whose stored arrays are ht = i omega h, c = i (g/omega) h and ct = -g h, omega their
+// linear frequency at the influx depth: ht is largest at the grid's highest wavenumber, c at its
+// lowest non-zero one. At the wave maker ht also holds the forcing 2 s(t), whose coefficients (the
+// forward transform over the nx points, doubled for kx > 0) are at most 4 |s|/nx. With C the
+// spectrum of the tapered signal over all nt frequencies, |s| dx <= cg_max sum |C| <= cg_max
+// sqrt(nt) (sum |C|^2)^(1/2) <= 2 sqrt(nt) cg_max M (Parseval). With `SWD_AMP` 3 the file holds h
+// and ht only. A sample M whose largest bound is beyond the 4-byte reals is refused at its line:
+// no sea comes near it (an elevation of 1e30 m is still far below).
+void influx::require_storable_signal(std::string_view file, const two_column_table& table, const grid& plain,
+                                     int swd_amp) const {
+  const auto omega_of = [&](double k) { return std::sqrt(g_ * k * (h_ > 0.0 ? std::tanh(k * h_) : 1.0)); };
+  const double k_min = 2.0 * std::numbers::pi / std::abs(plain.lx);
+  const double omega_min = omega_of(k_min);
+  const double omega_max = omega_of(k_min * (plain.nx / 2));
   double cg_max = 0.0;
   for (std::size_t i = 0; i < spectrum_.size(); ++i) cg_max = std::max(cg_max, group_velocity(i));
   const double nt = static_cast<double>(time_.size());
-  const double gain = std::max(4.0, 8.0 * std::sqrt(nt) * cg_max / (plain.nx * plain.dx));
+  const double elevation = 4.0;
+  const double forcing = 8.0 * std::sqrt(nt) * cg_max / std::abs(plain.nx * plain.dx);
+  double gain = std::max(elevation, elevation * omega_max + forcing);                     // h, ht
+  if (swd_amp != 3) gain = std::max({gain, elevation * g_, elevation * g_ / omega_min});  // ct, c
   for (std::size_t j = 0; j < table.second.size(); ++j)
     if (!fits_binary32(gain * table.second[j]))
       refuse_table(file, table.line[j],

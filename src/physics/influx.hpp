@@ -91,8 +91,10 @@ class influx : public hosm_influx {
   // The nonlinear-adjustment weight and the damping field on the plain grid.
   void make_weights(const grid& plain);
   // Refuses a sample of the table whose signal could give values of the SWD file beyond its
-  // 4-byte reals (needs the spectrum's frequencies and the depth).
-  void require_storable_signal(std::string_view file, const two_column_table& table, const grid& plain) const;
+  // 4-byte reals: the elevation and its rate, and with `swd_amp` 1 the potential and its rate
+  // (needs the spectrum's frequencies and the depth).
+  void require_storable_signal(std::string_view file, const two_column_table& table, const grid& plain,
+                               int swd_amp) const;
   // Group velocity at the influx depth of the spectrum's frequency i.
   double group_velocity(std::size_t i) const;
   // The forcing signal from the spectrum and the group velocities at the influx depth.

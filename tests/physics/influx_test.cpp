@@ -40,10 +40,10 @@ std::vector<double> equal_times(int n, double dt, double t0 = 0.0) {
   return t;
 }
 
-// Plain grid of 64 points over 640 m (dx = 10).
+// Plain grid of 64 points over 640 m (dx = 10), or over `lx`.
 struct influx_setup {
-  physics_setup s{64, 640.0, 1, -1.0};
-  influx_setup(const std::string& file_text, double tmax) {
+  physics_setup s;
+  influx_setup(const std::string& file_text, double tmax, double lx = 640.0) : s(64, lx, 1, -1.0) {
     s.in.NML.INFLUX_FILE = s.write("influx.dat", file_text);
     s.in.NML.TMAX = tmax;
   }
@@ -142,21 +142,39 @@ TEST(Influx, SeriesThatCannotDriveTheRunEndIt) {
 }
 
 // What the SWD file stores of the signal must fit its 4-byte reals: the elevation the wave maker
-// makes (the tapered signal, stored as coefficients of up to twice it) and the forcing 2 s of the
-// elevation rate at its point (coefficients of up to 4 |s|/nx). Whatever largest elevation the
-// check accepts, both fit; just above it, the sample that exceeds it is refused on its line.
+// makes (the tapered signal, stored as coefficients h of up to twice it), its rate, and with
+// SWD_AMP 1 the potential and its rate. The waves made are free waves of the grid, stored with
+// ht = i omega h, c = i (g/omega) h and ct = -g h (linear dispersion at the influx depth), and
+// at the wave maker the rate also holds the forcing 2 s (coefficients of up to 4 |s|/nx).
+// Whatever largest elevation the check accepts, all of them fit; just above it, the sample that
+// exceeds it is refused on its line. On the 640 m domain the potential of its longest wave sets
+// the bound; on the 64 m one, and without the potential, the elevation rate.
 TEST(Influx, ElevationsWhoseSignalCannotBeStoredAreRefusedOnTheirLine) {
   const auto shape = [](double t) { return std::sin(0.9 * t) + 0.5 * std::sin(2.3 * t + 1.0); };
   const std::vector<double> t = equal_times(400, 0.25);
   std::size_t largest = 0;
   for (std::size_t j = 0; j < t.size(); ++j)
     if (std::abs(shape(t[j])) > std::abs(shape(t[largest]))) largest = j;
-  for (const double h : {-1.0, 6.0}) {
-    SCOPED_TRACE(h);
+  struct storage_case {
+    const char* name;
+    double h;   // depth at the wave maker (<= 0 deep water)
+    double lx;  // domain length
+    int swd_amp;
+  };
+  const storage_case cases[] = {{"deep water, 640 m, the potential limits", -1.0, 640.0, 1},
+                                {"6 m deep, 640 m, the potential limits", 6.0, 640.0, 1},
+                                {"deep water, 64 m, the rate limits", -1.0, 64.0, 1},
+                                {"6 m deep, 640 m, SWD_AMP 3, the rate limits", 6.0, 640.0, 3}};
+  for (const storage_case& c : cases) {
+    SCOPED_TRACE(c.name);
     const auto scaled = [&](double a) { return series(t, [&](double x) { return a * shape(x); }); };
+    const auto configure = [&](influx_setup& u) {
+      u.s.in.NML.H = c.h;
+      u.s.in.NML.SWD_AMP = c.swd_amp;
+    };
     const auto accepted = [&](double a) {
-      influx_setup u(scaled(a), 99.0);
-      u.s.in.NML.H = h;
+      influx_setup u(scaled(a), 99.0, c.lx);
+      configure(u);
       listing_capture quiet;
       try {
         influx(u.s.in, u.s.plain, std::nullopt);
@@ -172,18 +190,26 @@ TEST(Influx, ElevationsWhoseSignalCannotBeStoredAreRefusedOnTheirLine) {
     for (int step = 0; step < 25; ++step)
       (accepted(std::pow(10.0, 0.5 * (lo + hi))) ? lo : hi) = 0.5 * (lo + hi);
 
-    influx_setup u(scaled(std::pow(10.0, lo)), 99.0);
-    u.s.in.NML.H = h;
+    influx_setup u(scaled(std::pow(10.0, lo)), 99.0, c.lx);
+    configure(u);
     listing_capture quiet;
     const influx f(u.s.in, u.s.plain, std::nullopt);
     double eta_max = 0.0, source_max = 0.0;
     for (const double e : f.eta()) eta_max = std::max(eta_max, std::abs(e));
     for (const double v : f.source()) source_max = std::max(source_max, std::abs(v));
-    EXPECT_TRUE(fits_binary32(2.0 * eta_max));
-    EXPECT_TRUE(fits_binary32(4.0 * source_max / u.s.plain.nx));
+    const int nx = u.s.plain.nx;
+    const auto omega = [&](int j) {
+      const double k = 2.0 * pi * j / c.lx;
+      return std::sqrt(gravity * k * (c.h > 0.0 ? std::tanh(k * c.h) : 1.0));
+    };
+    const double h_max = 2.0 * eta_max;
+    EXPECT_TRUE(fits_binary32(h_max));
+    EXPECT_TRUE(fits_binary32(h_max * omega(nx / 2) + 4.0 * source_max / nx));
+    // Without the potential in the file, elevations pass whose potential would not fit.
+    EXPECT_EQ(fits_binary32(h_max * gravity / omega(1)) && fits_binary32(h_max * gravity), c.swd_amp == 1);
 
-    influx_setup v(scaled(std::pow(10.0, hi)), 99.0);
-    v.s.in.NML.H = h;
+    influx_setup v(scaled(std::pow(10.0, hi)), 99.0, c.lx);
+    configure(v);
     listing_capture listing;
     EXPECT_THROW(influx(v.s.in, v.s.plain, std::nullopt), fatal_stop);
     const std::string refusal = " Error reading file " + v.s.in.NML.INFLUX_FILE + ", line " +
