@@ -313,12 +313,15 @@ field2d initial_condition_fromfile::read_variances() const {
 
 namespace {
 
-// How far a grid coordinate of the table may lie from its node, as a fraction of the spacing d.
-// The elevation is summed at the file's coordinates and stored at the grid's, (i - 1) d: a
-// coordinate a hundredth of d away shifts the phase of the shortest wave of the grid (wavenumber
-// pi/d) by at most pi/100. Coordinates written with six significant digits stay within it on
-// grids of up to about two thousand points along the axis, 4-byte reals on grids of up to about
-// 10^5; a file written for another grid does not.
+// How far a grid coordinate of the table may lie from its place in the grid's spacing d, as a
+// fraction of |d|. The elevation is summed at the file's coordinates and stored on the grid's
+// columns (rows), (i - 1) d apart. The file's origin is its own: coordinates that are the grid's
+// shifted by a constant give the same sea translated by it. But coordinates of another spacing
+// would give waves of another length on the grid, so each must lie (i - 1) d from the first: a
+// coordinate a hundredth of |d| away shifts the phase of the shortest wave of the grid
+// (wavenumber pi/|d|) by at most pi/100 against the first. Coordinates written with six
+// significant digits stay within it on grids of up to about two thousand points along the axis,
+// 4-byte reals on grids of up to about 10^5; a file written for another grid does not.
 constexpr double coordinate_tolerance = 0.01;
 
 // One item of the table: its values and the line of each.
@@ -354,20 +357,23 @@ table_item read_table_item(free_format_reader& reader, std::size_t count, std::s
   return item;
 }
 
-// The coordinates of the grid's columns (axis 'x') or rows ('y'), which must lie on the grid's
-// `nodes` within the tolerance.
+// The coordinates of the grid's columns (axis 'x') or rows ('y'), which must step by the grid's
+// spacing from the first, whatever it is: coordinate q within the tolerance of the first plus
+// the grid's node q (the grid's `nodes` start at 0).
 table_item read_coordinates(free_format_reader& reader, char axis, const std::vector<double>& nodes,
                             double spacing) {
   const std::string name = std::string("the ") + axis + " coordinate";
   const std::string_view of = axis == 'x' ? "grid column" : "grid row";
   table_item item = read_table_item(reader, nodes.size(), name, of, value_kind::finite);
-  for (std::size_t q = 0; q < nodes.size(); ++q)
-    if (!(std::abs(item.values[q] - nodes[q]) <= coordinate_tolerance * spacing))
+  const double first = item.values.front();
+  for (std::size_t q = 1; q < nodes.size(); ++q)
+    if (!(std::abs(item.values[q] - first - nodes[q]) <= coordinate_tolerance * spacing))
       refuse_line(
           reader, item.lines[q],
           text(name, " ", item.values[q], " of ", of, " ", static_cast<long long>(q + 1),
-               " is off the grid: that ", of, " lies at ", axis, " = ", nodes[q],
-               ", and a coordinate may differ from it by at most ", coordinate_tolerance, " d", axis, "."));
+               " breaks the grid's spacing: the coordinates must step by d", axis, " = ", spacing,
+               " from the first, ", first, ", which puts that ", of, " at ", axis, " = ", first + nodes[q],
+               "; a coordinate may differ from that by at most ", coordinate_tolerance, " d", axis, "."));
   return item;
 }
 

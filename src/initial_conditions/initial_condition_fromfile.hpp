@@ -16,8 +16,9 @@
 ///       phases (and factors, with RAND_AMP) are added.
 /// - 31: N; t; x(1..nx); [y(1..ny)]; a(1..N); b(1..N); omega(1..N); kx(1..N); [ky(1..N)], each
 ///       item by a read of its own: linear components Re[(a + i b) exp(i(kx x + ky y - omega t))]
-///       summed at the file's coordinates, which must be the grid's, (i - 1) dx and (j - 1) dy,
-///       within 0.01 dx and 0.01 dy; a count below 1 gives a flat sea.
+///       summed at the file's coordinates, which must step by the grid's spacing from the first,
+///       x(1) + (i - 1) dx and y(1) + (j - 1) dy within 0.01 dx and 0.01 dy (an origin other
+///       than 0 translates the sea); a count below 1 gives a flat sea.
 ///
 /// ([...] only on a two-dimensional grid.) Half-layout wavenumbers have kx >= 0 and ky in
 /// transform order; on a one-dimensional grid the y (ky) column must be 0. Positions and
@@ -29,7 +30,7 @@
 /// the line, before the run creates its SWD file (the listing, the input echo <OUTFILE>.log_nml
 /// and the FFT wisdom file my_wisdom.dat are written before the state is read): a position or
 /// wavenumber off the grid (the grid-mismatch messages, followed by the file and line; in layout
-/// 31 a grid coordinate off its node), and a value that is not finite.
+/// 31 a grid coordinate off the grid's spacing), and a value that is not finite.
 /// Elevations, potentials, spectral coefficients and wave amplitudes, which the SWD file stores
 /// as 4-byte reals (or, for a variance, the amplitude it gives), must also lie within their
 /// range, and so must the sum of the amplitudes of the wave components of layout 31.

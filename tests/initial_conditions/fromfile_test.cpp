@@ -173,7 +173,8 @@ TEST(StateFromFile, NegativeVarianceEndsTheRun) {
 }
 
 // Layout 31: the elevation sum of a cos(theta) - b sin(theta), theta = k.x - omega t, at the
-// file's coordinates; then field_to_amplitudes of it.
+// file's coordinates; then field_to_amplitudes of it. Coordinates from another origin (x0, y0)
+// give the same sea translated: grid point (i, j) receives the sum at (x0 + i dx, y0 + j dy).
 TEST(StateFromFile, WaveComponents) {
   struct component {
     double a, b, omega, kx, ky;
@@ -181,16 +182,25 @@ TEST(StateFromFile, WaveComponents) {
   const double t = 0.3;
   const component one_d[] = {{0.5, 0.0, 0.0, pi, 0.0}, {0.2, 0.1, 2.0, 2.0 * pi, 0.0}};
   const component two_d[] = {{0.5, 0.0, 0.0, pi, 0.0}, {0.2, 0.1, 2.0, -pi, 0.5 * pi}};
-  for (const bool two : {false, true}) {
-    SCOPED_TRACE(two ? "2-D" : "1-D");
-    const input_parameters in = state_input(two ? "state_fmt31_2d.dat" : "state_fmt31_1d.dat", 31);
+  struct table_case {
+    const char* file;
+    bool two;
+    double x0, y0;  // the file's first coordinates
+  };
+  const table_case cases[] = {{"state_fmt31_1d.dat", false, 0.0, 0.0},
+                              {"state_fmt31_2d.dat", true, 0.0, 0.0},
+                              {"state_fmt31_2d_shifted.dat", true, -1.0, -1.0}};
+  for (const table_case& f : cases) {
+    SCOPED_TRACE(f.file);
+    const bool two = f.two;
+    const input_parameters in = state_input(f.file, 31);
     ic_setup s = two ? grid_4x2(in) : grid_4(in);
     const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
     field2d eta(s.plain.nx, s.plain.ny);
     for (int j = 0; j < s.plain.ny; ++j) {
       for (int i = 0; i < 4; ++i) {
         for (const component& c : two ? two_d : one_d) {
-          const double theta = c.kx * 0.5 * i + c.ky * 2.0 * j - c.omega * t;
+          const double theta = c.kx * (f.x0 + 0.5 * i) + c.ky * (f.y0 + 2.0 * j) - c.omega * t;
           eta(i, j) += c.a * std::cos(theta) - c.b * std::sin(theta);
         }
       }
@@ -206,12 +216,20 @@ TEST(StateFromFile, WaveComponents) {
 // Layout 31 whose values are each fine but do not make a sea together: amplitudes adding up beyond
 // the 4-byte reals (refused at the amplitude that passes the bound), a phase that overflows at the
 // file's time (at the frequency) or at its coordinates (at the wavenumber); and coordinates that
-// are not the grid's (dx = 0.5) within 0.01 dx, as those of a file written for another grid.
+// do not step by the grid's spacing (dx = 0.5) within 0.01 dx, as those of a file written for
+// another grid, whatever the first.
 TEST(StateFromFile, WaveComponentsThatCannotBeSummedEndTheRun) {
   struct sum_case {
     const char* name;
     std::string records;  // the file after its comment line: count, time, x, a, b, omega, kx
     std::string refusal;  // empty: accepted
+  };
+  const auto off_spacing = [](const std::string& x, int column, const std::string& dx,
+                              const std::string& first, const std::string& place) {
+    return "the x coordinate " + x + " of grid column " + std::to_string(column) +
+           " breaks the grid's spacing: the coordinates must step by dx = " + dx + " from the first, " +
+           first + ", which puts that grid column at x = " + place +
+           "; a coordinate may differ from that by at most 0.01 dx.";
   };
   const std::string x = "0 0.5 1.0 1.5\n";
   const sum_case cases[] = {
@@ -223,12 +241,12 @@ TEST(StateFromFile, WaveComponentsThatCannotBeSummedEndTheRun) {
       {"phase at the coordinates", "1\n0.0\n" + x + "1\n0\n2\n1.5e308\n",
        "line 8: the phase of wave component 1 is not finite at the file's coordinates and time."},
       {"coordinates of another grid", "1\n0.0\n0 1 2 3\n1\n0\n0\n1\n",
-       "line 4: the x coordinate 1.0 of grid column 2 is off the grid: that grid column lies at x = 0.5, and "
-       "a coordinate may differ from it by at most 0.01 dx."},
+       "line 4: " + off_spacing("1.0", 2, "0.5", "0.0", "0.5")},
+      {"coordinates of another grid from another origin", "1\n0.0\n-1 0 1 2\n1\n0\n0\n1\n",
+       "line 4: " + off_spacing("0.0", 2, "0.5", "-1.0", "-0.5")},
       {"a coordinate just beyond 0.01 dx", "1\n0.0\n0\n0.5 1.0\n1.50501\n1\n0\n0\n1\n",
-       "line 6: the x coordinate 1.50501 of grid column 4 is off the grid: that grid column lies at x = 1.5, "
-       "and a coordinate may differ from it by at most 0.01 dx."},
-      {"coordinates within 0.01 dx", "1\n0.0\n-0.00499 0.50499 0.99501 1.5\n1\n0\n0\n1\n", ""},
+       "line 6: " + off_spacing("1.50501", 4, "0.5", "0.0", "1.5")},
+      {"coordinates within 0.01 dx", "1\n0.0\n0 0.50499 0.99501 1.5\n1\n0\n0\n1\n", ""},
   };
   for (const sum_case& c : cases) {
     SCOPED_TRACE(c.name);
