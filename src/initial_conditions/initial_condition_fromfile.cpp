@@ -367,13 +367,13 @@ table_item read_coordinates(free_format_reader& reader, char axis, const std::ve
   table_item item = read_table_item(reader, nodes.size(), name, of, value_kind::finite);
   const double first = item.values.front();
   for (std::size_t q = 1; q < nodes.size(); ++q)
-    if (!(std::abs(item.values[q] - first - nodes[q]) <= coordinate_tolerance * spacing))
+    if (!(std::abs(item.values[q] - first - nodes[q]) <= coordinate_tolerance * std::abs(spacing)))
       refuse_line(
           reader, item.lines[q],
           text(name, " ", item.values[q], " of ", of, " ", static_cast<long long>(q + 1),
                " breaks the grid's spacing: the coordinates must step by d", axis, " = ", spacing,
                " from the first, ", first, ", which puts that ", of, " at ", axis, " = ", first + nodes[q],
-               "; a coordinate may differ from that by at most ", coordinate_tolerance, " d", axis, "."));
+               "; a coordinate may differ from that by at most ", coordinate_tolerance, " |d", axis, "|."));
   return item;
 }
 

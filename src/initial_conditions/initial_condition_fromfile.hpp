@@ -17,7 +17,7 @@
 /// - 31: N; t; x(1..nx); [y(1..ny)]; a(1..N); b(1..N); omega(1..N); kx(1..N); [ky(1..N)], each
 ///       item by a read of its own: linear components Re[(a + i b) exp(i(kx x + ky y - omega t))]
 ///       summed at the file's coordinates, which must step by the grid's spacing from the first,
-///       x(1) + (i - 1) dx and y(1) + (j - 1) dy within 0.01 dx and 0.01 dy (an origin other
+///       x(1) + (i - 1) dx and y(1) + (j - 1) dy within 0.01 |dx| and 0.01 |dy| (an origin other
 ///       than 0 translates the sea); a count below 1 gives a flat sea.
 ///
 /// ([...] only on a two-dimensional grid.) Half-layout wavenumbers have kx >= 0 and ky in

@@ -216,20 +216,21 @@ TEST(StateFromFile, WaveComponents) {
 // Layout 31 whose values are each fine but do not make a sea together: amplitudes adding up beyond
 // the 4-byte reals (refused at the amplitude that passes the bound), a phase that overflows at the
 // file's time (at the frequency) or at its coordinates (at the wavenumber); and coordinates that
-// do not step by the grid's spacing (dx = 0.5) within 0.01 dx, as those of a file written for
-// another grid, whatever the first.
+// do not step by the grid's spacing (dx = 0.5, or -0.5 for a negative KXMAX) within 0.01 |dx|, as
+// those of a file written for another grid, whatever the first.
 TEST(StateFromFile, WaveComponentsThatCannotBeSummedEndTheRun) {
   struct sum_case {
     const char* name;
     std::string records;  // the file after its comment line: count, time, x, a, b, omega, kx
     std::string refusal;  // empty: accepted
+    double kxmax = 2.0 * pi;
   };
   const auto off_spacing = [](const std::string& x, int column, const std::string& dx,
                               const std::string& first, const std::string& place) {
     return "the x coordinate " + x + " of grid column " + std::to_string(column) +
            " breaks the grid's spacing: the coordinates must step by dx = " + dx + " from the first, " +
            first + ", which puts that grid column at x = " + place +
-           "; a coordinate may differ from that by at most 0.01 dx.";
+           "; a coordinate may differ from that by at most 0.01 |dx|.";
   };
   const std::string x = "0 0.5 1.0 1.5\n";
   const sum_case cases[] = {
@@ -247,6 +248,9 @@ TEST(StateFromFile, WaveComponentsThatCannotBeSummedEndTheRun) {
       {"a coordinate just beyond 0.01 dx", "1\n0.0\n0\n0.5 1.0\n1.50501\n1\n0\n0\n1\n",
        "line 6: " + off_spacing("1.50501", 4, "0.5", "0.0", "1.5")},
       {"coordinates within 0.01 dx", "1\n0.0\n0 0.50499 0.99501 1.5\n1\n0\n0\n1\n", ""},
+      {"a negative spacing, coordinates of the other sign", "1\n0.0\n0 0.5 1.0 1.5\n1\n0\n0\n1\n",
+       "line 4: " + off_spacing("0.5", 2, "-0.5", "0.0", "-0.5"), -2.0 * pi},
+      {"a negative spacing, its own coordinates", "1\n0.0\n0 -0.5 -1.0 -1.5\n1\n0\n0\n1\n", "", -2.0 * pi},
   };
   for (const sum_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -255,7 +259,7 @@ TEST(StateFromFile, WaveComponentsThatCannotBeSummedEndTheRun) {
     testing::write_file(path, "! components\n" + c.records);
     input_parameters in = state_input("state_fmt31_1d.dat", 31);
     in.NML.INITFILE = path;
-    ic_setup s = grid_4(in);
+    ic_setup s(in, 4, 1, c.kxmax, 0.0);
     const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
     if (c.refusal.empty())
       EXPECT_NO_THROW(ic.spectral_amplitudes());

@@ -244,7 +244,7 @@ TEST(BadValuesInDataFiles, RefusedAsReadNamingFileAndLineAndTheEarlierResultStay
        state_error(4,
                    "the x coordinate 2.0 of grid column 2 breaks the grid's spacing: the coordinates must "
                    "step by dx = 1.0 from the first, 0.0, which puts that grid column at x = 1.0; a "
-                   "coordinate may differ from that by at most 0.01 dx.")},
+                   "coordinate may differ from that by at most 0.01 |dx|.")},
       {"frequency spectrum, a label in capitals", spectrum_keys(1), "sea.spc", spectrum_1d(),
        "n_freq\n3\nFREQS\n0.1 0.2 0.3\nspectrum\n0.1\n0.5\n0.2\n",
        " Error: Inconsistent input file:\n        Inputfile with frequency spectrum has invalid format.\n"
