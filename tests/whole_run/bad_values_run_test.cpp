@@ -125,8 +125,9 @@ std::string influx_signal(const std::string& bad = "") {
 
 // A small HOSM run on a 32-point, 320 m grid (16 points over 160 m with a bathymetry).
 std::string hosm_keys(const std::string& physics, int points, double xdom) {
-  return "  SOLVER = 'HOSM'\n  M = 3\n" + physics + "  H = 20.0\n  NDIM = 1\n  NX = " + std::to_string(points) +
-         "\n  XDOM = " + number(xdom) + "\n  KXMAX = 0.0\n";
+  return "  SOLVER = 'HOSM'\n  M = 3\n" + physics +
+         "  H = 20.0\n  NDIM = 1\n  NX = " + std::to_string(points) + "\n  XDOM = " + number(xdom) +
+         "\n  KXMAX = 0.0\n";
 }
 const std::string bathymetry_keys = hosm_keys(
     "  VARDEPTH = 1\n  BATHYMETRY_FILE = 'bathy.dat'\n  ITYPE = 1\n  HS = 1.0\n  TP = 8.0\n", 16, 160.0);
