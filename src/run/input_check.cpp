@@ -776,8 +776,13 @@ void normalise_file_names(namelist_record& r) {
   cut_at_last(r.OUTFILE, ".h5");
   cut_at_last(r.OUTFILE, ".swd");
   r.OUTFILE = std::string(rtrim(r.OUTFILE));
-  // A blank base name would give the hidden files ".swd" and ".log_nml".
-  if (trim(r.OUTFILE).empty())
+  // A blank base name, alone or after a folder ('sub/'), would give the hidden files ".swd" and
+  // ".log_nml".
+  const std::string_view folder_and_name = rtrim(r.OUTFILE);
+  const std::size_t last_slash = folder_and_name.find_last_of('/');
+  const std::string_view base_name =
+      last_slash == std::string_view::npos ? folder_and_name : folder_and_name.substr(last_slash + 1);
+  if (trim(base_name).empty())
     refuse("outfile", "'" + std::string(rtrim(given)) + "'",
            "the base name of the output files must not be blank once an ending .h5 or .swd is removed.");
   if (trim(r.INITFILE).empty()) {

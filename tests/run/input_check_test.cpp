@@ -731,6 +731,9 @@ const error_case error_cases[] = {
     {"outfile_only_swd", [](auto& r) { r.OUTFILE = ".swd"; },
      refusal("       outfile = '.swd': the base name of the output files must not be blank once an ending .h5 "
              "or .swd is removed.")},
+    {"outfile_folder_only", [](auto& r) { r.OUTFILE = "sub/.swd"; },
+     refusal("       outfile = 'sub/.swd': the base name of the output files must not be blank once an ending "
+             ".h5 or .swd is removed.")},
     // Group 14
     {"ts_ny_1d", [](auto& r) { r.TIME_SERIES_NY = 2; },
      block(inconsistent, {"       When ndim = 1, 'time_series_ny' must not be larger than 1."}, combination)},
