@@ -189,8 +189,11 @@ spectral_initial_condition::spectral_initial_condition(const input_parameters& i
 spectrum2d spectral_initial_condition::spectral_amplitudes() const {
   const field2d s = amplitude_spectrum();
   if (scaled_height_) {
-    require_height_on_grid(s);
-    require_height_within_bound(s);
+    double variance = 0.0;
+    for (const double v : s.span()) variance += v;
+    const double hs_on_grid = 4.0 * std::sqrt(variance);
+    require_height_on_grid(hs_on_grid);
+    require_height_within_bound(hs_on_grid);
   }
   return random_complex_amplitudes(s, rand_amp_);
 }
@@ -201,14 +204,11 @@ void spectral_initial_condition::set_scaled_height(double hs, std::string_view h
       scaled_height{hs, std::string(hs_key), std::string(sea), std::string(shape), std::string(spread)};
 }
 
-void spectral_initial_condition::require_height_on_grid(const_field_view s) const {
+void spectral_initial_condition::require_height_on_grid(double hs_on_grid) const {
   const scaled_height& asked = *scaled_height_;
-  double variance = 0.0;
-  for (const double v : s.span()) variance += v;
-  const double hs_on_grid = 4.0 * std::sqrt(variance);
   // Written so that a variance that is not a number fails too.
   if (hs_on_grid >= 0.5 * asked.hs) return;
-  print_line("Error: the ", asked.sea, " has a significant wave height of ", hs_on_grid,
+  print_line("Error: the ", asked.sea, " has a significant wave height of ", free_form_rounded(hs_on_grid, 6),
              " on the grid, less than half of ", asked.hs_key, " = ", asked.hs, ".");
   print_line(
       "       Either the grid cannot hold the spectrum (its wavenumbers, set by KXMAX, KYMAX, NX and NY,");
@@ -217,19 +217,17 @@ void spectral_initial_condition::require_height_on_grid(const_field_view s) cons
   error_stop();
 }
 
-void spectral_initial_condition::require_height_within_bound(const_field_view s) const {
+void spectral_initial_condition::require_height_within_bound(double hs_on_grid) const {
   const scaled_height& asked = *scaled_height_;
-  double variance = 0.0;
-  for (const double v : s.span()) variance += v;
-  const double hs_on_grid = 4.0 * std::sqrt(variance);
   // Each mode carries the spectrum at its wavenumber times the size of its cell: a peak (or, in
   // two dimensions, a spreading) narrower than the cells is counted as if it filled them. The sum
   // over a two-dimensional grid is the product of the sums along its axes for a separable
-  // spectrum, so the excess that each axis may bring multiplies.
+  // spectrum, so the excess that each axis may bring multiplies. The square of the one-dimensional
+  // bound is a heuristic (1.5 per axis); only the product is checked.
   const bool two_dimensional = plain_grid().ndim == 2;
   const double upper = two_dimensional ? height_on_grid_upper * height_on_grid_upper : height_on_grid_upper;
   if (hs_on_grid <= upper * asked.hs) return;
-  print_line("Error: the ", asked.sea, " has a significant wave height of ", hs_on_grid,
+  print_line("Error: the ", asked.sea, " has a significant wave height of ", free_form_rounded(hs_on_grid, 6),
              " on the grid, more than ", upper, " times ", asked.hs_key, " = ", asked.hs, ".");
   if (two_dimensional) {
     print_line(

@@ -159,6 +159,9 @@ class spectral_initial_condition : public initial_condition {
   /// scaled to; on a two-dimensional grid, whose sum over the modes samples the spectrum along
   /// both axes, its square. A fine grid carries hs to a few percent; a coarse one may sample a
   /// narrow peak at its top and carry some tens of percent more, which the bound lets through.
+  /// The two-dimensional bound 1.5^2 = 2.25 is a heuristic: it allows 1.5 along each axis, as
+  /// the excesses of the two axes multiply for a separable spectrum, but only their product is
+  /// checked, so one axis may bring more than 1.5 when the other brings less.
   static constexpr double height_on_grid_upper = 1.5;
 
  protected:
@@ -187,11 +190,12 @@ class spectral_initial_condition : public initial_condition {
     std::string shape;
     std::string spread;
   };
-  /// Ends the run when the variance per mode `s` holds less than half of the scaled height.
-  void require_height_on_grid(const_field_view s) const;
-  /// Ends the run when the variance per mode `s` holds more than the upper bound of the scaled
-  /// height (`height_on_grid_upper`, squared in two dimensions).
-  void require_height_within_bound(const_field_view s) const;
+  /// Ends the run when the significant wave height on the grid, `hs_on_grid` = 4 sqrt(the sum
+  /// of the variances per mode), is less than half of the scaled height.
+  void require_height_on_grid(double hs_on_grid) const;
+  /// Ends the run when `hs_on_grid` is more than the upper bound of the scaled height
+  /// (`height_on_grid_upper`, squared in two dimensions).
+  void require_height_within_bound(double hs_on_grid) const;
 
   bool rand_amp_;
   std::optional<scaled_height> scaled_height_;

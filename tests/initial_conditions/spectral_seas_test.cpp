@@ -221,11 +221,16 @@ TEST(SpectralSeas, SeaThatTheGridCannotHoldEndsTheRun) {
        "Error: the sea of two crossing JONSWAP spectra has a significant wave height of 0.0 on the grid, "
        "less than half of sqrt(HS1^2 + HS2^2) = 2.8"},
       {"Torsethaugen, grid below the peak", 4, 3.3, 0.025, "less than half of HS = 2.0."},
-      {"JONSWAP, grid ending just below the peak (0.496 HS)", 1, 3.3, 0.047, "less than half of HS = 2.0."},
+      {"JONSWAP, grid ending just below the peak (0.496 HS)", 1, 3.3, 0.047,
+       "Error: the JONSWAP spectrum has a significant wave height of 0.992624 on the grid, less than half of "
+       "HS = 2.0."},
       {"JONSWAP, grid ending just above the peak (0.502 HS)", 1, 3.3, 0.0472, "", 1024, 1, 4, 0.502},
       {"JONSWAP, peak just narrow enough (1.498 HS)", 1, 8e5, 0.4, "", 64, 1, 4, 1.498},
       {"JONSWAP, peak too narrow for the grid (1.501 HS)", 1, 9e5, 0.4,
-       "Error: the JONSWAP spectrum has a significant wave height of 3.00", 64},
+       "Error: the JONSWAP spectrum has a significant wave height of 3.00135 on the grid, more than 1.5 "
+       "times "
+       "HS = 2.0.",
+       64},
       {"JONSWAP short-crested, spreading just wide enough (2.245 HS)", 1, 3.3, 0.4, "", 16, 8, 14, 2.245},
       {"JONSWAP short-crested, spreading too narrow for the grid (2.283 HS)", 1, 3.3, 0.4,
        "on the grid, more than 2.25 times HS = 2.0.", 16, 8, 15},
