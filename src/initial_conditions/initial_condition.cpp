@@ -198,6 +198,10 @@ spectrum2d spectral_initial_condition::spectral_amplitudes() const {
   return random_complex_amplitudes(s, rand_amp_);
 }
 
+spectrum2d spectral_initial_condition::rms_amplitudes() const {
+  return random_complex_amplitudes(amplitude_spectrum(), false);
+}
+
 void spectral_initial_condition::set_scaled_height(double hs, std::string_view hs_key, std::string_view sea,
                                                    std::string_view shape, std::string_view spread) {
   scaled_height_ =

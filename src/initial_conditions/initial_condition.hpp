@@ -56,6 +56,11 @@ class initial_condition {
   virtual spectrum2d spectral_amplitudes() const = 0;
   /// Writes the initial elevation into `eta` and the surface potential into `psi`, (nx, ny) each.
   virtual void initial_surface_into(field_view eta, field_view psi) const = 0;
+  /// `spectral_amplitudes` with the random amplitude factors (RAND_AMP) replaced by their root
+  /// mean square, 1; the amplitudes themselves for a sea that draws no such factors. Their
+  /// moduli are what every seed shares (the second-order models judge the size of their bound
+  /// waves on them).
+  virtual spectrum2d rms_amplitudes() const { return spectral_amplitudes(); }
   /// `initial_surface_into` on new arrays.
   surface_fields initial_surface() const;
 
@@ -153,6 +158,8 @@ class spectral_initial_condition : public initial_condition {
   /// as if it filled them. In both cases the run ends with lines that name both heights.
   spectrum2d spectral_amplitudes() const final;
   void initial_surface_into(field_view eta, field_view psi) const final;
+  /// The random-phase amplitudes of `amplitude_spectrum` without random amplitude factors.
+  spectrum2d rms_amplitudes() const final;
   /// RAND_AMP: random amplitude factors in use.
   bool rand_amp() const { return rand_amp_; }
   /// Largest ratio of the significant wave height on a one-dimensional grid to the one the sea was

@@ -517,6 +517,11 @@ spectrum2d initial_condition_fromfile::spectral_amplitudes() const {
   unknown_layout();
 }
 
+spectrum2d initial_condition_fromfile::rms_amplitudes() const {
+  if (layout_ == layout::variance) return random_complex_amplitudes(read_variances(), false);
+  return spectral_amplitudes();
+}
+
 field2d initial_condition_fromfile::amplitude_spectrum() const {
   if (layout_ == layout::unknown) unknown_layout();
   if (layout_ == layout::variance) return read_variances();

@@ -49,8 +49,8 @@ run_models make_hosm(const model_inputs& in) {
   field2d eta0(in.plain.nx, in.plain.ny);
   field2d psi0(in.plain.nx, in.plain.ny);
   if (in.input.NML.INIT_SECONDORDER)
-    second_order_initial_surface(in.input, in.plain, in.dealiased, in.fft, ic.spectral_amplitudes(), eta0,
-                                 psi0);
+    second_order_initial_surface(in.input, in.plain, in.dealiased, in.fft, ic.spectral_amplitudes(),
+                                 ic.rms_amplitudes(), eta0, psi0);
   else
     ic.initial_surface_into(eta0, psi0);
   run_models r;
@@ -87,7 +87,8 @@ run_models make_second_order_model(const model_inputs& in) {
   run_models r;
   r.companion =
       std::make_unique<wave_model_linear>(in.input, in.plain, in.dealiased, in.fft, ic.spectral_amplitudes());
-  r.model = std::make_unique<model_type>(in.input, in.plain, in.dealiased, in.fft, ic.spectral_amplitudes());
+  r.model = std::make_unique<model_type>(in.input, in.plain, in.dealiased, in.fft, ic.spectral_amplitudes(),
+                                         ic.rms_amplitudes());
   r.kin = std::make_unique<kinematics_secondorder>(*r.model, *r.companion);
   r.order = in.input.NML.M;
   return r;

@@ -37,6 +37,7 @@ void storage_note() {
 second_order::second_order(const grid& g, const_spectrum_view a, bool precalc)
     : nx_(g.nx),
       ny_(g.ny),
+      g_(g.g),
       h_(g.h),
       gamma_(1.0 / std::sqrt(std::sqrt(g.g))),
       nx_even_(g.nx_even),
@@ -104,11 +105,23 @@ double elevation_deviation(const grid& g, const_spectrum_view a) {
   return std::sqrt(variance);
 }
 
-void require_second_order_part_small(const grid& g, const_spectrum_view a, const_spectrum_view b) {
-  spectrum2d bound(g.nx, g.ny);
-  for (std::size_t n = 0; n < bound.size(); ++n) bound[n] = b[n] - a[n];
-  const double first = elevation_deviation(g, a);
-  const double second = elevation_deviation(g, bound);
+double expected_free_variance(const grid& g, const_spectrum_view a_rms) {
+  assert(a_rms.nx() == g.nx && a_rms.ny() == g.ny);
+  double variance = 0.0;
+  for (int j = 0; j < g.ny; ++j) {
+    for (int i = 0; i < g.nx; ++i) {
+      const double e = std::abs(a_rms(i, j)) * g.sqrt_omega_2g_full(i, j);
+      variance += 2.0 * (e * e);
+    }
+  }
+  return variance;
+}
+
+void require_second_order_part_small(const grid& g, const second_order& so, const_spectrum_view a_rms) {
+  // Measured on the expected variances over the random phases rather than on the realisation at
+  // hand, so that every seed of an ensemble gets the same decision.
+  const double first = std::sqrt(expected_free_variance(g, a_rms));
+  const double second = std::sqrt(so.expected_bound_variance(a_rms));
   // Written so that a deviation that is not a number fails too.
   if (second <= second_order_part_limit * first) return;
   print_line("Error: the second-order part of the sea at t = 0 has an elevation of standard deviation ",
@@ -414,6 +427,201 @@ void second_order::second_order_amplitudes_t(const_spectrum_view a1, spectrum_vi
     const complex free_t(omega_[i] * a1[i].imag(), -omega_[i] * a1[i].real());
     a_t[i] = ((s_plus_t_[i] + free_t) + d_t_[i]) + s_minus_t_[i];
   }
+}
+
+// ---- Expected size of the bound waves ------------------------------------------------------------
+//
+// With independent uniform phases phi of the components, a bound wave forced by the components a
+// and b turns with phi_a + phi_b (sum) or phi_b - phi_a (difference); waves of different phase
+// combinations are uncorrelated, so the expected variance is the sum of |elevation|^2 over the
+// groups of terms that share a target and a phase combination. The elevation at k is
+// sqrt(omega/2g) (b(k) + conj(b(-k))), so the sum term K w_a w_b at k_a + k_b and the conjugate
+// term J conj(w_a w_b) at -(k_a + k_b) of one pair make one wave of elevation
+// sqrt(omega/2g) (K + J) w_a w_b, and the difference terms of the two orders of a pair, C_ab
+// conj(w_a) w_b at k_b - k_a and C_ba conj(w_b) w_a at k_a - k_b, one wave of
+// sqrt(omega/2g) (C_ab + C_ba) conj(w_a) w_b. Each wave stands at k and, conjugated, at -k: twice
+// its squared modulus. A component whose table entry has a twin (the Nyquist entry of an even
+// axis) forms a pair through each table entry; those of its pairs that reach the same target
+// are one wave too.
+
+second_order::twin_positions second_order::twins(int position) const {
+  const int q = position % mx_;
+  const int p = position / mx_;
+  const bool x_twin = nx_even_ && (q == 0 || q == mx_ - 1);
+  const bool y_twin = ny_ > 1 && ny_even_ && (p == 0 || p == my_ - 1);
+  twin_positions t;
+  for (int yt = 0; yt <= (y_twin ? 1 : 0); ++yt) {
+    for (int xt = 0; xt <= (x_twin ? 1 : 0); ++xt) {
+      const int qt = xt == 0 ? q : mx_ - 1 - q;
+      const int pt = yt == 0 ? p : my_ - 1 - p;
+      t.position[t.count++] = qt + mx_ * pt;
+    }
+  }
+  return t;
+}
+
+bool second_order::has_twin(int position) const {
+  const int q = position % mx_;
+  const int p = position / mx_;
+  return (nx_even_ && (q == 0 || q == mx_ - 1)) || (ny_ > 1 && ny_even_ && (p == 0 || p == my_ - 1));
+}
+
+int second_order::sum_position(int first, int second) const {
+  if (second > first || !modes_[static_cast<std::size_t>(first)].active ||
+      !modes_[static_cast<std::size_t>(second)].active)
+    return -1;
+  const int xs = first % mx_ + second % mx_ - nmx_;
+  const int ys = first / mx_ + second / mx_ - nmy_;
+  if (xs < 0 || xs > 2 * nmx_ || ys < 0 || ys > 2 * nmy_ || (xs == nmx_ && ys == nmy_)) return -1;
+  return xs + mx_ * ys;
+}
+
+int second_order::difference_position(int first, int second) const {
+  if (second == first || !modes_[static_cast<std::size_t>(first)].active ||
+      !modes_[static_cast<std::size_t>(second)].active)
+    return -1;
+  const int xd = second % mx_ - first % mx_ + nmx_;
+  const int yd = second / mx_ - first / mx_ + nmy_;
+  if (xd < 0 || xd > 2 * nmx_ || yd < 0 || yd > 2 * nmy_) return -1;
+  return xd + mx_ * yd;
+}
+
+double second_order::sum_coefficients(int first, int second, int sum) const {
+  const mode_entry& e = modes_[static_cast<std::size_t>(first)];
+  const mode_entry& j = modes_[static_cast<std::size_t>(second)];
+  const mode_entry& s = modes_[static_cast<std::size_t>(sum)];
+  const mode_entry& m = modes_[modes_.size() - 1 - static_cast<std::size_t>(sum)];  // minus the sum
+  const double half = first == second ? 0.5 : 1.0;
+  return 2.0 * gamma_ * half * (sk::kernel_super_diff(s.k, e.k, j.k) + sk::kernel_super_sum(m.k, e.k, j.k));
+}
+
+double second_order::difference_coefficient(int first, int second, int diff) const {
+  const mode_entry& k = modes_[static_cast<std::size_t>(first)];
+  const mode_entry& l = modes_[static_cast<std::size_t>(second)];
+  const mode_entry& d = modes_[static_cast<std::size_t>(diff)];
+  return gamma_ * sk::kernel_sub(d.k, k.k, l.k);
+}
+
+std::vector<double> second_order::weighted_squares(const_spectrum_view a_rms) const {
+  assert(a_rms.nx() == nx_ && a_rms.ny() == ny_);
+  std::vector<double> w2(a_rms.size());
+  for (int j = 0; j < ny_; ++j) {
+    for (int i = 0; i < nx_; ++i) {
+      double weight = 1.0;
+      if (nx_even_ && i == nx_ / 2) weight *= 0.5;
+      if (ny_ > 1 && ny_even_ && j == ny_ / 2) weight *= 0.5;
+      const double modulus = weight * std::abs(a_rms(i, j));
+      w2[static_cast<std::size_t>(i + nx_ * j)] = modulus * modulus;
+    }
+  }
+  return w2;
+}
+
+double second_order::expected_bound_variance(const_spectrum_view a_rms) const {
+  const std::vector<double> w2 = weighted_squares(a_rms);
+  // Twice (the wave at k and at -k) the elevation factor omega/2g of a target position.
+  const auto twice_factor = [&](int position) {
+    return modes_[static_cast<std::size_t>(position)].omega / g_;
+  };
+  const auto flat = [&](int position) { return modes_[static_cast<std::size_t>(position)].flat; };
+  const auto power = [&](int a, int b) {
+    return w2[static_cast<std::size_t>(flat(a))] * w2[static_cast<std::size_t>(flat(b))];
+  };
+  double variance = 0.0;
+
+  // Sum waves. A pair is its own group unless a twin of one of its components reaches the same
+  // target with the same two components; such a group is counted once, at the pair of it that
+  // the enumeration meets first.
+  std::int64_t n = 0;
+  for_each_super_pair([&](int first, int second, int sum, int, bool) {
+    const std::int64_t entry = n++;
+    if (!has_twin(first) && !has_twin(second)) {
+      const double c = precalc_ ? super_[static_cast<std::size_t>(entry)].coef_sum +
+                                      super_[static_cast<std::size_t>(entry)].coef_negsum
+                                : sum_coefficients(first, second, sum);
+      variance += twice_factor(sum) * (c * c) * power(first, second);
+      return;
+    }
+    const twin_positions tf = twins(first);
+    const twin_positions ts = twins(second);
+    int members[16][2];
+    int count = 0;
+    for (int a = 0; a < tf.count; ++a) {
+      for (int b = 0; b < ts.count; ++b) {
+        const int u = std::max(tf.position[a], ts.position[b]);
+        const int v = std::min(tf.position[a], ts.position[b]);
+        const int target = sum_position(u, v);
+        if (target < 0 || flat(target) != flat(sum)) continue;
+        bool seen = false;
+        for (int m = 0; m < count; ++m) seen = seen || (members[m][0] == u && members[m][1] == v);
+        if (seen) continue;
+        members[count][0] = u;
+        members[count][1] = v;
+        ++count;
+      }
+    }
+    for (int m = 0; m < count; ++m) {
+      const bool earlier = members[m][0] < first || (members[m][0] == first && members[m][1] < second);
+      if (earlier) return;  // counted with the group's first pair
+    }
+    double c = 0.0;
+    for (int m = 0; m < count; ++m)
+      c += sum_coefficients(members[m][0], members[m][1], sum_position(members[m][0], members[m][1]));
+    variance += twice_factor(sum) * (c * c) * power(first, second);
+  });
+
+  // Difference waves. Both orders of a pair are enumerated, the reverse order reaching minus the
+  // target; the group is counted at the order whose first component comes later (with twins, at
+  // the first such pair of the group that the enumeration meets). The stored
+  // coefficient of the reverse order is found without a search: the entries of a first
+  // component whose second component comes later appear in its block in the same order as the
+  // reverse pairs are met later on, so a cursor per component walks them.
+  std::vector<std::int64_t> cursor(precalc_ ? modes_.size() : 0, -1);
+  n = 0;
+  for_each_sub_pair([&](int first, int second, int diff) {
+    const std::int64_t entry = n++;
+    if (second > first) {
+      if (precalc_ && cursor[static_cast<std::size_t>(first)] < 0)
+        cursor[static_cast<std::size_t>(first)] = entry;
+      return;
+    }
+    const std::int64_t reverse = precalc_ ? cursor[static_cast<std::size_t>(second)]++ : -1;
+    const int minus_diff = static_cast<int>(modes_.size()) - 1 - diff;
+    if (!has_twin(first) && !has_twin(second)) {
+      const double c =
+          precalc_ ? sub_coef_[static_cast<std::size_t>(entry)] + sub_coef_[static_cast<std::size_t>(reverse)]
+                   : difference_coefficient(first, second, diff) +
+                         difference_coefficient(second, first, minus_diff);
+      variance += twice_factor(diff) * (c * c) * power(first, second);
+      return;
+    }
+    // The group: ordered pairs of the same two components reaching the target, and those of the
+    // reverse order reaching minus the target.
+    const twin_positions tf = twins(first);
+    const twin_positions ts = twins(second);
+    // The group is counted at the pair of it met first among those whose first component
+    // comes later.
+    const auto met_earlier = [&](int u, int v) { return u > v && (u < first || (u == first && v < second)); };
+    double c = 0.0;
+    for (int a = 0; a < tf.count; ++a) {
+      for (int b = 0; b < ts.count; ++b) {
+        const int u = tf.position[a];
+        const int v = ts.position[b];
+        const int forward = difference_position(u, v);
+        if (forward >= 0 && flat(forward) == flat(diff)) {
+          if (met_earlier(u, v)) return;
+          c += difference_coefficient(u, v, forward);
+        }
+        const int backward = difference_position(v, u);
+        if (backward >= 0 && flat(backward) == flat(minus_diff)) {
+          if (met_earlier(v, u)) return;
+          c += difference_coefficient(v, u, backward);
+        }
+      }
+    }
+    variance += twice_factor(diff) * (c * c) * power(first, second);
+  });
+  return variance;
 }
 
 // ---- Kernels for scalar and vector wavenumbers ---------------------------------------------------

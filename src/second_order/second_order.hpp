@@ -68,6 +68,17 @@ class second_order {
   /// when precalc = False." and ends the run through `error_stop`.
   void second_order_amplitudes_t(const_spectrum_view a1, spectrum_view a_t);
 
+  /// Expected variance [m^2] of the elevation of the second-order part of
+  /// `second_order_amplitudes` when the components that take part have the moduli of `a_rms`
+  /// (nx, ny, full layout) and independent phases uniform over [0, 2 pi): the sum of the squared
+  /// moduli of the bound waves that are coherent in phase, that is, per pair of components the
+  /// sum wave (its sum and conjugate terms together) and the difference wave (both orders of the
+  /// pair together), with the halved Nyquist amplitudes and the pairs as enumerated. Needs no
+  /// random numbers and, for random phases, is the mean over the realisations of the variance
+  /// that a call gives. Uses the stored lists when there are any; costs about one amplitude call
+  /// on the fly. No listing lines.
+  double expected_bound_variance(const_spectrum_view a_rms) const;
+
   /// Whether the coefficient lists are stored and used.
   bool precalc() const { return precalc_; }
   /// Number of sum (superharmonic) pairs; 0 until counted.
@@ -110,6 +121,25 @@ class second_order {
     std::int32_t index1, index2, index_diff;
   };
 
+  // Table positions that stand for the same component as a position, itself first: two for the
+  // Nyquist entry of an even axis, four for the corner of two even axes.
+  struct twin_positions {
+    int count = 0;
+    int position[4] = {};
+  };
+  twin_positions twins(int position) const;
+  bool has_twin(int position) const;
+  // Table position of the sum of two positions, or of the difference (second minus first); -1
+  // when the pair is not one that the enumeration visits.
+  int sum_position(int first, int second) const;
+  int difference_position(int first, int second) const;
+  // Coefficients on the fly: K + J of a sum pair (first no earlier than second), and the
+  // coefficient of an ordered difference pair.
+  double sum_coefficients(int first, int second, int sum) const;
+  double difference_coefficient(int first, int second, int diff) const;
+  // Squared moduli of the weighted amplitudes w of the components of `a_rms`.
+  std::vector<double> weighted_squares(const_spectrum_view a_rms) const;
+
   template <class Visit>
   void for_each_super_pair(Visit&& visit) const;
   template <class Visit>
@@ -127,6 +157,7 @@ class second_order {
   bool fits_storage(std::int64_t count, std::size_t entry_size) const;
 
   int nx_, ny_;
+  double g_;
   double h_;
   double gamma_;  // g^(-1/4)
   bool nx_even_, ny_even_;
@@ -192,12 +223,20 @@ double elevation_deviation(const grid& g, const_spectrum_view a);
 /// the first-order part for which the perturbation expansion is trusted.
 inline constexpr double second_order_part_limit = 0.5;
 
-/// Ends the run when the second-order part b - a of the sea at t = 0 (`a` the free waves, `b` the
-/// free and bound waves, both (nx, ny) full layout of grid `g`) has an elevation whose standard
-/// deviation is more than `second_order_part_limit` times that of `a`: the expansion then no
-/// longer converges (a sea too steep for its depth, or a grid reaching far beyond its peak), and
-/// the lines name both deviations.
-void require_second_order_part_small(const grid& g, const_spectrum_view a, const_spectrum_view b);
+/// Expected variance [m^2] of the elevation of free waves of the moduli `a_rms` (nx, ny, full
+/// layout of grid `g`) over independent uniform phases: the sum over the modes of the variance
+/// each carries, 2 (|a| sqrt(omega/2g))^2.
+double expected_free_variance(const grid& g, const_spectrum_view a_rms);
+
+/// Ends the run when the second-order part of the sea of `so` at t = 0 would have an elevation
+/// whose expected standard deviation is more than `second_order_part_limit` times that of its
+/// free waves, both expected over independent uniform phases of free waves of the moduli `a_rms`
+/// (nx, ny, full layout of grid `g`; for a random sea the amplitudes without random amplitude
+/// factors, whose squares are the mean squares): the expansion then no longer converges (a sea
+/// too steep for its depth, or a grid reaching far beyond its peak). The decision needs no
+/// random numbers, so every seed of an ensemble gets the same. The lines name both deviations,
+/// the keys of the sea and the models that carry it.
+void require_second_order_part_small(const grid& g, const second_order& so, const_spectrum_view a_rms);
 
 /// The interaction object of grid `g`: `second_order_1d` when `g.ndim` is 1, `second_order_2d`
 /// when it is 2. Does not compute coefficients.

@@ -24,10 +24,16 @@ class wave_model_secondorder final : public wave_model {
 
   /// The model at t = 0 for the first-order amplitudes `a` (nx, ny) on the full layout of the
   /// plain grid. Above `precalc_point_limit` points writes a three-line note on the listing; with
-  /// precalculation the coefficient calculation writes its own lines. Bound waves at t = 0 larger
-  /// than the theory allows end the run (`require_second_order_part_small`).
+  /// precalculation the coefficient calculation writes its own lines. Bound waves larger than the
+  /// theory allows end the run (`require_second_order_part_small`), judged on the expected sizes
+  /// for free waves of the moduli of `a_rms` (nx, ny) with random phases: for a random sea its
+  /// amplitudes without random amplitude factors.
   wave_model_secondorder(const input_parameters& input, const grid& plain, const grid& dealiased,
-                         fft_layer& fft, const_spectrum_view a);
+                         fft_layer& fft, const_spectrum_view a, const_spectrum_view a_rms);
+  /// As above for amplitudes `a` without random amplitude factors (`a_rms` = `a`).
+  wave_model_secondorder(const input_parameters& input, const grid& plain, const grid& dealiased,
+                         fft_layer& fft, const_spectrum_view a)
+      : wave_model_secondorder(input, plain, dealiased, fft, a, a) {}
 
   /// The state at t_out (any time); iflag := 2.
   void advance(double t_out) override;
@@ -58,9 +64,11 @@ class wave_model_secondorder final : public wave_model {
 };
 
 /// The start of a HOSM run from second order: the elevation and surface potential at t = 0 of a
-/// temporary `wave_model_secondorder` built from `a` (notes included), into `eta0` and `psi0`
-/// (nx, ny) of the plain grid. The temporary model is gone when this returns.
+/// temporary `wave_model_secondorder` built from `a` and `a_rms` (notes and refusal included),
+/// into `eta0` and `psi0` (nx, ny) of the plain grid. The temporary model is gone when this
+/// returns.
 void second_order_initial_surface(const input_parameters& input, const grid& plain, const grid& dealiased,
-                                  fft_layer& fft, const_spectrum_view a, field_view eta0, field_view psi0);
+                                  fft_layer& fft, const_spectrum_view a, const_spectrum_view a_rms,
+                                  field_view eta0, field_view psi0);
 
 }  // namespace nerix

@@ -36,15 +36,22 @@ class wave_model_secondorderode final : public wave_model_integrated {
   /// plain grid. The interaction sums write their two count lines. An ODESOLVER other than
   /// "ode113", "rkf45" or "rkf45_step" prints ": Invalid choice of odesolver in
   /// wave_model_secondorderode::constructor." and ends the run through `error_stop`. The fixed-step
-  /// integrator's energy pumping is referred to the energy of the state at t = 0. Bound waves at
-  /// t = 0 larger than the theory allows end the run (`require_second_order_part_small`).
+  /// integrator's energy pumping is referred to the energy of the state at t = 0. Bound waves
+  /// larger than the theory allows end the run (`require_second_order_part_small`), judged on the
+  /// expected sizes for free waves of the moduli of `a_rms` (nx, ny) with random phases: for a
+  /// random sea its amplitudes without random amplitude factors.
   wave_model_secondorderode(const input_parameters& input, const grid& plain, const grid& dealiased,
-                            fft_layer& fft, const_spectrum_view a);
+                            fft_layer& fft, const_spectrum_view a, const_spectrum_view a_rms);
+  /// As above for amplitudes `a` without random amplitude factors (`a_rms` = `a`).
+  wave_model_secondorderode(const input_parameters& input, const grid& plain, const grid& dealiased,
+                            fft_layer& fft, const_spectrum_view a)
+      : wave_model_secondorderode(input, plain, dealiased, fft, a, a) {}
   ~wave_model_secondorderode() override;
 
   /// The right-hand side at the physical time `time` for the state (eta, psi) (nx, ny each, not
-  /// changed): writes d(eta)/dt and d(psi)/dt (nx, ny), also in a run backward in time. Reads no model state but the owned linear model, which it
-  /// moves to `time`; allocates nothing. Outputs must not alias the inputs.
+  /// changed): writes d(eta)/dt and d(psi)/dt (nx, ny), also in a run backward in time. Reads no model state
+  /// but the owned linear model, which it moves to `time`; allocates nothing. Outputs must not alias the
+  /// inputs.
   void rhs(double time, const_field_view eta, const_field_view psi, field_view eta_t,
            field_view psi_t) override;
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ struct size_case {
 };
 // Odd and even sizes on both axes: the even ones carry the Nyquist column and row, and the
 // corner reached through four table entries.
-const size_case size_cases[] = {{8, 1}, {9, 1}, {6, 4}, {7, 5}, {6, 5}, {5, 4}};
+const size_case size_cases[] = {{8, 1}, {9, 1}, {6, 4}, {7, 5}, {6, 5}, {5, 4}, {6, 2}};
 
 class InteractionRoads : public ::testing::TestWithParam<size_case> {
  protected:
@@ -90,6 +91,35 @@ TEST_P(InteractionRoads, DerivativeIsTheTimeDerivative) {
     const complex central = (ap[n] - am[n]) / (2.0 * dt);
     EXPECT_NEAR(std::abs(a_t[n] - central), 0.0, 1e-8 * (1.0 + max_abs(a_t))) << n;
   }
+}
+
+// With independent phases uniform over [0, 2 pi) and fixed moduli, the variance of the
+// second-order elevation averages over the realisations to its expected value, on both roads; the
+// sizes bring the Nyquist column, row and corner, whose table twins force coherent waves.
+TEST_P(InteractionRoads, ExpectedBoundVarianceIsTheMeanOverRandomPhases) {
+  const auto [nx, ny] = GetParam();
+  model_setup s(nx, ny, 0.2, 0.3, 1, 1, 2.5);
+  const spectrum2d a0 = random_amplitudes(nx, ny, 3);
+  auto stored = make_second_order(s.plain, a0, true);
+  stored->calc_coefficients();
+  auto fly = make_second_order(s.plain, a0, false);
+  const double expected = fly->expected_bound_variance(a0);
+  EXPECT_NEAR(stored->expected_bound_variance(a0), expected, 1e-13 * expected);
+  std::mt19937 gen(17);
+  std::uniform_real_distribution<double> phase(0.0, 2.0 * std::numbers::pi);
+  const int realisations = 10000;
+  spectrum2d a1(nx, ny), b(nx, ny), b_t(nx, ny), bound(nx, ny);
+  double sum = 0.0;
+  for (int r = 0; r < realisations; ++r) {
+    for (std::size_t n = 0; n < a1.size(); ++n) a1[n] = std::polar(std::abs(a0[n]), phase(gen));
+    stored->second_order_amplitudes(a1, b, b_t);
+    for (std::size_t n = 0; n < b.size(); ++n) bound[n] = b[n] - a1[n];
+    const double d = elevation_deviation(s.plain, bound);
+    sum += d * d;
+  }
+  // The standard error of the mean is below 0.6 % here; taking the twins' waves as incoherent
+  // would be 7 % off on 6 x 4 and 12 % on 6 x 2.
+  EXPECT_NEAR(sum / realisations / expected, 1.0, 0.025);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, InteractionRoads, ::testing::ValuesIn(size_cases),

@@ -98,19 +98,23 @@ INSTANTIATE_TEST_SUITE_P(Depths, StokesWave,
 // ends the run as its model is built (HOSM started from second order builds the closed-form
 // model). With the Stokes harmonic above that ratio is eta2/a = (k a/4) cosh(kh) (2 + cosh 2kh)/
 // sinh^3(kh), k a/2 in deep water; each row sets the free wave's height for a ratio just inside or
-// just outside the bound.
+// just outside the bound. The bound is judged on the sizes expected over random phases; a single
+// wave has no phase to average over, so there they are the sizes of the wave itself.
 TEST(SecondOrderStart, BoundWavesAboveHalfTheFreeWavesEndTheRun) {
   struct bound_case {
     const char* name;
-    bool ode;      // wave_model_secondorderode, else wave_model_secondorder
-    double h;      // depth; <= 0 infinite
-    double ratio;  // eta2/a of the wave
+    bool ode;             // wave_model_secondorderode, else wave_model_secondorder
+    double h;             // depth; <= 0 infinite
+    double ratio;         // eta2/a of the wave
+    const char* numbers;  // the deviations the refusal names
+    int ny = 1;           // > 1: a short-crested grid, the wave along x
   };
   const bound_case cases[] = {
-      {"closed form, deep, just inside", false, -1.0, 0.49},
-      {"closed form, deep, just outside", false, -1.0, 0.51},
-      {"ODE, kh = 1.5, just inside", true, 5.0, 0.49},
-      {"ODE, kh = 1.5, just outside", true, 5.0, 0.51},
+      {"closed form, deep, just inside", false, -1.0, 0.49, nullptr},
+      {"closed form, deep, just outside", false, -1.0, 0.51, " m, more than half of the "},
+      {"ODE, kh = 1.5, just inside", true, 5.0, 0.49, nullptr},
+      {"ODE, kh = 1.5, just outside", true, 5.0, 0.51, " m, more than half of the "},
+      {"closed form, short-crested grid, just outside", false, -1.0, 0.51, " m, more than half of the ", 4},
   };
   const int m = 3;
   const double k = m * 0.1;
@@ -120,25 +124,37 @@ TEST(SecondOrderStart, BoundWavesAboveHalfTheFreeWavesEndTheRun) {
     const double per_ka =
         c.h > 0.0 ? std::cosh(kh) * (2.0 + std::cosh(2.0 * kh)) / (4.0 * std::pow(std::sinh(kh), 3)) : 0.5;
     const double a = c.ratio / (per_ka * k);
-    model_setup s(32, 1, 0.1, 1.0, 2, 1, c.h);
+    model_setup s(32, c.ny, 0.1, 0.1, 2, 2, c.h);
     const spectrum2d amplitudes = s.amplitudes({{m, 0, a, 0.0}});
+    {
+      listing_capture quiet;
+      const auto so = make_second_order(s.plain, amplitudes, false);
+      spectrum2d b(32, c.ny), b_t(32, c.ny), bound(32, c.ny);
+      so->second_order_amplitudes(amplitudes, b, b_t);
+      for (std::size_t n = 0; n < b.size(); ++n) bound[n] = b[n] - amplitudes[n];
+      const double realised = elevation_deviation(s.plain, bound);
+      EXPECT_NEAR(std::sqrt(so->expected_bound_variance(amplitudes)), realised, 1e-13 * realised);
+      EXPECT_NEAR(std::sqrt(expected_free_variance(s.plain, amplitudes)), a / std::sqrt(2.0), 1e-13 * a);
+      EXPECT_NEAR(realised / (a / std::sqrt(2.0)), c.ratio, 1e-12);
+    }
     const auto build = [&] {
       if (c.ode)
         wave_model_secondorderode(s.in, s.plain, s.dealiased, *s.fft, amplitudes);
       else
         wave_model_secondorder(s.in, s.plain, s.dealiased, *s.fft, amplitudes);
     };
-    if (c.ratio < 0.5) {
+    if (c.numbers == nullptr) {
       listing_capture quiet;
       EXPECT_NO_THROW(build());
       continue;
     }
     const std::string text = test::listing_of_error_stop(build);
     EXPECT_NE(
-        text.find("Error: the second-order part of the sea at t = 0 has an elevation of standard deviation "),
+        text.find(
+            " Error: the second-order part of the sea at t = 0 has an elevation of standard deviation "),
         std::string::npos)
         << text;
-    EXPECT_NE(text.find(" m, more than half of the "), std::string::npos) << text;
+    EXPECT_NE(text.find(c.numbers), std::string::npos) << text;
   }
 }
 
@@ -336,7 +352,7 @@ TEST(SecondOrderInitialSurface, IsTheModelStateAtTimeZero) {
   const spectrum2d a = s.amplitudes({{2, 0, 0.2, 0.1}, {3, 0, 0.1, 1.0}});
   wave_model_secondorder model(s.in, s.plain, s.dealiased, *s.fft, a);
   field2d eta0(16, 1), psi0(16, 1);
-  second_order_initial_surface(s.in, s.plain, s.dealiased, *s.fft, a, eta0, psi0);
+  second_order_initial_surface(s.in, s.plain, s.dealiased, *s.fft, a, a, eta0, psi0);
   const field2d eta = model.get_eta(), psi = model.get_psi();
   for (int i = 0; i < 16; ++i) {
     EXPECT_EQ(eta0(i, 0), eta(i, 0));
