@@ -1,6 +1,7 @@
 // The hot paths of the second-order models: the right-hand side of "SecondOrderODE" on a 2-D
 // grid (new time: the quadratic terms formed on the dealiased grid; same time: the linear terms
-// only), and the pair sums of the bound waves with stored coefficients and on the fly.
+// only), and the pair sums of the bound waves with stored coefficients and on the fly, beside
+// the expected size of the bound waves worked out once at set-up.
 #include "second_order/second_order.hpp"
 
 #include <benchmark/benchmark.h>
@@ -88,6 +89,24 @@ void bm_pair_sums(benchmark::State& st) {
   st.counters["pairs"] = static_cast<double>(so->n_super() + so->n_sub());
 }
 BENCHMARK(bm_pair_sums)
+    ->Args({24, 1})
+    ->Args({24, 0})
+    ->Args({48, 1})
+    ->Args({48, 0})
+    ->Unit(benchmark::kMillisecond);
+
+// The expected variance of the bound waves that the models check once as they are built, on the
+// same seas and roads as the pair sums above.
+void bm_expected_bound_variance(benchmark::State& st) {
+  listing_capture quiet;
+  const int n = static_cast<int>(st.range(0));
+  const bool stored = st.range(1) != 0;
+  sea s(n, n, 1);
+  auto so = make_second_order(s.plain, s.a, stored);
+  if (stored) so->calc_coefficients();
+  for (auto _ : st) benchmark::DoNotOptimize(so->expected_bound_variance(s.a));
+}
+BENCHMARK(bm_expected_bound_variance)
     ->Args({24, 1})
     ->Args({24, 0})
     ->Args({48, 1})

@@ -504,28 +504,36 @@ double second_order::difference_coefficient(int first, int second, int diff) con
 
 std::vector<double> second_order::weighted_squares(const_spectrum_view a_rms) const {
   assert(a_rms.nx() == nx_ && a_rms.ny() == ny_);
-  std::vector<double> w2(a_rms.size());
-  for (int j = 0; j < ny_; ++j) {
-    for (int i = 0; i < nx_; ++i) {
-      double weight = 1.0;
-      if (nx_even_ && i == nx_ / 2) weight *= 0.5;
-      if (ny_ > 1 && ny_even_ && j == ny_ / 2) weight *= 0.5;
-      const double modulus = weight * std::abs(a_rms(i, j));
-      w2[static_cast<std::size_t>(i + nx_ * j)] = modulus * modulus;
-    }
+  std::vector<double> w2(modes_.size());
+  for (std::size_t position = 0; position < modes_.size(); ++position) {
+    const int i = modes_[position].flat % nx_;
+    const int j = modes_[position].flat / nx_;
+    double weight = 1.0;
+    if (nx_even_ && i == nx_ / 2) weight *= 0.5;
+    if (ny_ > 1 && ny_even_ && j == ny_ / 2) weight *= 0.5;
+    const double modulus = weight * std::abs(a_rms(i, j));
+    w2[position] = modulus * modulus;
   }
   return w2;
 }
 
 double second_order::expected_bound_variance(const_spectrum_view a_rms) const {
+  // Per table position: the squared weighted amplitude, twice (the wave at k and at -k) the
+  // elevation factor omega/2g as a target, and whether the position has a twin.
   const std::vector<double> w2 = weighted_squares(a_rms);
-  // Twice (the wave at k and at -k) the elevation factor omega/2g of a target position.
-  const auto twice_factor = [&](int position) {
-    return modes_[static_cast<std::size_t>(position)].omega / g_;
-  };
+  std::vector<double> twice_factor(modes_.size());
+  std::vector<char> twin(modes_.size());
+  for (std::size_t position = 0; position < modes_.size(); ++position) {
+    twice_factor[position] = modes_[position].omega / g_;
+    twin[position] = has_twin(static_cast<int>(position));
+  }
   const auto flat = [&](int position) { return modes_[static_cast<std::size_t>(position)].flat; };
   const auto power = [&](int a, int b) {
-    return w2[static_cast<std::size_t>(flat(a))] * w2[static_cast<std::size_t>(flat(b))];
+    return w2[static_cast<std::size_t>(a)] * w2[static_cast<std::size_t>(b)];
+  };
+  const auto factor = [&](int position) { return twice_factor[static_cast<std::size_t>(position)]; };
+  const auto has_twins = [&](int a, int b) {
+    return twin[static_cast<std::size_t>(a)] != 0 || twin[static_cast<std::size_t>(b)] != 0;
   };
   double variance = 0.0;
 
@@ -535,11 +543,11 @@ double second_order::expected_bound_variance(const_spectrum_view a_rms) const {
   std::int64_t n = 0;
   for_each_super_pair([&](int first, int second, int sum, int, bool) {
     const std::int64_t entry = n++;
-    if (!has_twin(first) && !has_twin(second)) {
+    if (!has_twins(first, second)) {
       const double c = precalc_ ? super_[static_cast<std::size_t>(entry)].coef_sum +
                                       super_[static_cast<std::size_t>(entry)].coef_negsum
                                 : sum_coefficients(first, second, sum);
-      variance += twice_factor(sum) * (c * c) * power(first, second);
+      variance += factor(sum) * (c * c) * power(first, second);
       return;
     }
     const twin_positions tf = twins(first);
@@ -567,7 +575,7 @@ double second_order::expected_bound_variance(const_spectrum_view a_rms) const {
     double c = 0.0;
     for (int m = 0; m < count; ++m)
       c += sum_coefficients(members[m][0], members[m][1], sum_position(members[m][0], members[m][1]));
-    variance += twice_factor(sum) * (c * c) * power(first, second);
+    variance += factor(sum) * (c * c) * power(first, second);
   });
 
   // Difference waves. Both orders of a pair are enumerated, the reverse order reaching minus the
@@ -587,12 +595,12 @@ double second_order::expected_bound_variance(const_spectrum_view a_rms) const {
     }
     const std::int64_t reverse = precalc_ ? cursor[static_cast<std::size_t>(second)]++ : -1;
     const int minus_diff = static_cast<int>(modes_.size()) - 1 - diff;
-    if (!has_twin(first) && !has_twin(second)) {
+    if (!has_twins(first, second)) {
       const double c =
           precalc_ ? sub_coef_[static_cast<std::size_t>(entry)] + sub_coef_[static_cast<std::size_t>(reverse)]
                    : difference_coefficient(first, second, diff) +
                          difference_coefficient(second, first, minus_diff);
-      variance += twice_factor(diff) * (c * c) * power(first, second);
+      variance += factor(diff) * (c * c) * power(first, second);
       return;
     }
     // The group: ordered pairs of the same two components reaching the target, and those of the
@@ -619,7 +627,7 @@ double second_order::expected_bound_variance(const_spectrum_view a_rms) const {
         }
       }
     }
-    variance += twice_factor(diff) * (c * c) * power(first, second);
+    variance += factor(diff) * (c * c) * power(first, second);
   });
   return variance;
 }

@@ -137,7 +137,7 @@ class second_order {
   // coefficient of an ordered difference pair.
   double sum_coefficients(int first, int second, int sum) const;
   double difference_coefficient(int first, int second, int diff) const;
-  // Squared moduli of the weighted amplitudes w of the components of `a_rms`.
+  // Squared moduli of the weighted amplitudes w of `a_rms` at every table position.
   std::vector<double> weighted_squares(const_spectrum_view a_rms) const;
 
   template <class Visit>
