@@ -125,7 +125,8 @@ void require_second_order_part_small(const grid& g, const second_order& so, cons
   // Written so that a deviation that is not a number fails too.
   if (second <= second_order_part_limit * first) return;
   print_line("Error: the second-order part of the sea at t = 0 has an elevation of standard deviation ",
-             second, " m, more than half of the ", first, " m of its first-order part.");
+             second, " m, more than ", second_order_part_limit, " times the ", first,
+             " m of its first-order part.");
   print_line("       Second-order theory holds only while the bound waves are small beside the free waves:");
   print_line("       the sea is too high or too steep for the depth H, or the grid reaches too far beyond");
   print_line("       the spectral peak (KXMAX, KYMAX).");

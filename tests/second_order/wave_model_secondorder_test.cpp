@@ -94,13 +94,13 @@ INSTANTIATE_TEST_SUITE_P(Depths, StokesWave,
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The expansion holds only while the bound waves stay small beside the free ones: a sea whose
-// second-order elevation has a standard deviation above half that of its first-order elevation
+// second-order elevation has a standard deviation above 0.75 times that of its first-order elevation
 // ends the run as its model is built (HOSM started from second order builds the closed-form
 // model). With the Stokes harmonic above that ratio is eta2/a = (k a/4) cosh(kh) (2 + cosh 2kh)/
 // sinh^3(kh), k a/2 in deep water; each row sets the free wave's height for a ratio just inside or
 // just outside the bound. The bound is judged on the sizes expected over random phases; a single
 // wave has no phase to average over, so there they are the sizes of the wave itself.
-TEST(SecondOrderStart, BoundWavesAboveHalfTheFreeWavesEndTheRun) {
+TEST(SecondOrderStart, BoundWavesLargeBesideTheFreeWavesEndTheRun) {
   struct bound_case {
     const char* name;
     bool ode;             // wave_model_secondorderode, else wave_model_secondorder
@@ -110,11 +110,12 @@ TEST(SecondOrderStart, BoundWavesAboveHalfTheFreeWavesEndTheRun) {
     int ny = 1;           // > 1: a short-crested grid, the wave along x
   };
   const bound_case cases[] = {
-      {"closed form, deep, just inside", false, -1.0, 0.49, nullptr},
-      {"closed form, deep, just outside", false, -1.0, 0.51, " m, more than half of the "},
-      {"ODE, kh = 1.5, just inside", true, 5.0, 0.49, nullptr},
-      {"ODE, kh = 1.5, just outside", true, 5.0, 0.51, " m, more than half of the "},
-      {"closed form, short-crested grid, just outside", false, -1.0, 0.51, " m, more than half of the ", 4},
+      {"closed form, deep, just inside", false, -1.0, 0.74, nullptr},
+      {"closed form, deep, just outside", false, -1.0, 0.76, " m, more than 0.75 times the "},
+      {"ODE, kh = 1.5, just inside", true, 5.0, 0.74, nullptr},
+      {"ODE, kh = 1.5, just outside", true, 5.0, 0.76, " m, more than 0.75 times the "},
+      {"closed form, short-crested grid, just outside", false, -1.0, 0.76, " m, more than 0.75 times the ",
+       4},
   };
   const int m = 3;
   const double k = m * 0.1;

@@ -33,14 +33,23 @@ TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
        "on the grid, more than 2.25 times HS = 2.5."},
       {"water too shallow for the sea", second_order + sea_1d + "  H = 3.0\n",
        "hs = 2.0 is above the depth limit of a random sea in depth h = 3.0, 0.594 h = 1.78191."},
-      // Within the depth limit (5.94 m), but kp h = 0.65: the bound waves are 0.58 of the free.
-      {"bound waves larger than half the free ones",
-       second_order + "  HS = 5.0\n  TP = 10.0\n  RAND_AMP = F\n  H = 10.0\n  NX = 256\n  KXMAX = -8.0\n",
+      // A coastal sea, TP = 12 s in 10 m (kp h = 0.55), within the depth limit (5.94 m): its bound
+      // waves are expected at 0.1688 HS/m of its free ones, 0.76 for HS = 4.5 m and 0.74 for 4.4 m.
+      // The bound is judged on the spectrum: any seed, with random amplitudes or without, gets the
+      // same decision (seeds 4 and 5 of the sea of 3 m drew bound waves of 0.58 of their free ones).
+      {"bound waves larger than 0.75 times the free ones",
+       second_order + "  HS = 4.5\n  TP = 12.0\n  H = 10.0\n  NX = 256\n  KXMAX = -8.0\n",
        "Error: the second-order part of the sea at t = 0 has an elevation of standard deviation"},
       {"the same sea as the start of HOSM",
-       "  SOLVER = 'HOSM'\n  M = 3\n  INIT_SECONDORDER = T\n  HS = 5.0\n  TP = 10.0\n  RAND_AMP = F\n"
-       "  H = 10.0\n  NX = 256\n  KXMAX = -8.0\n",
+       "  SOLVER = 'HOSM'\n  M = 3\n  INIT_SECONDORDER = T\n  HS = 4.5\n  TP = 12.0\n  H = 10.0\n"
+       "  NX = 256\n  KXMAX = -8.0\n",
        "Error: the second-order part of the sea at t = 0 has an elevation of standard deviation"},
+      {"bound waves just within the bound",
+       second_order + "  HS = 4.4\n  TP = 12.0\n  H = 10.0\n  NX = 256\n  KXMAX = -8.0\n  RAND_SEED = 5\n",
+       nullptr},
+      {"usual coastal sea, a seed of large bound waves",
+       second_order + "  HS = 3.0\n  TP = 12.0\n  H = 10.0\n  NX = 256\n  KXMAX = -8.0\n  RAND_SEED = 4\n",
+       nullptr},
       {"steep deep-water second-order sea",
        second_order + "  HS = 12.0\n  TP = 13.0\n  RAND_AMP = F\n  NX = 256\n  KXMAX = -6.0\n", nullptr},
   };
