@@ -124,12 +124,15 @@ void require_second_order_part_small(const grid& g, const second_order& so, cons
   const double second = std::sqrt(so.expected_bound_variance(a_rms));
   // Written so that a deviation that is not a number fails too.
   if (second <= second_order_part_limit * first) return;
-  print_line("Error: the second-order part of the sea at t = 0 has an elevation of standard deviation ",
-             second, " m, more than ", second_order_part_limit, " times the ", first,
-             " m of its first-order part.");
+  print_line("Error: the second-order part of the sea at t = 0 has an elevation of standard deviation");
+  print_line("       ", free_form_rounded(second, 6), " m, more than ", second_order_part_limit,
+             " times the ", free_form_rounded(first, 6), " m of its first-order part (both expected");
+  print_line("       over the random phases, the same for every seed).");
   print_line("       Second-order theory holds only while the bound waves are small beside the free waves:");
-  print_line("       the sea is too high or too steep for the depth H, or the grid reaches too far beyond");
-  print_line("       the spectral peak (KXMAX, KYMAX).");
+  print_line("       the sea (HS, TP) is too high or too steep for the depth H, or the grid reaches too far");
+  print_line("       beyond the spectral peak (", g.ndim == 2 ? "KXMAX, KYMAX" : "KXMAX", ").");
+  print_line("       Run such a sea with a linear model (SOLVER = 'Linear') or with HOSM started from its");
+  print_line("       linear waves (INIT_SECONDORDER = F).");
   error_stop();
 }
 

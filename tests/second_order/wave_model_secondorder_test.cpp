@@ -111,7 +111,9 @@ TEST(SecondOrderStart, BoundWavesLargeBesideTheFreeWavesEndTheRun) {
   };
   const bound_case cases[] = {
       {"closed form, deep, just inside", false, -1.0, 0.74, nullptr},
-      {"closed form, deep, just outside", false, -1.0, 0.76, " m, more than 0.75 times the "},
+      // a = 0.76/(k/2) = 5.06667 m: deviations a/sqrt(2) = 3.58267 m and 0.76 of it.
+      {"closed form, deep, just outside", false, -1.0, 0.76,
+       "        2.72283 m, more than 0.75 times the 3.58267 m of its first-order part (both expected\n"},
       {"ODE, kh = 1.5, just inside", true, 5.0, 0.74, nullptr},
       {"ODE, kh = 1.5, just outside", true, 5.0, 0.76, " m, more than 0.75 times the "},
       {"closed form, short-crested grid, just outside", false, -1.0, 0.76, " m, more than 0.75 times the ",
@@ -152,10 +154,15 @@ TEST(SecondOrderStart, BoundWavesLargeBesideTheFreeWavesEndTheRun) {
     const std::string text = test::listing_of_error_stop(build);
     EXPECT_NE(
         text.find(
-            " Error: the second-order part of the sea at t = 0 has an elevation of standard deviation "),
+            " Error: the second-order part of the sea at t = 0 has an elevation of standard deviation\n"),
         std::string::npos)
         << text;
     EXPECT_NE(text.find(c.numbers), std::string::npos) << text;
+    EXPECT_NE(text.find(c.ny > 1 ? "        beyond the spectral peak (KXMAX, KYMAX).\n"
+                                 : "        beyond the spectral peak (KXMAX).\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("        linear waves (INIT_SECONDORDER = F).\n"), std::string::npos) << text;
   }
 }
 
