@@ -162,6 +162,13 @@ TEST(StateFromFile, VariancesPerMode) {
       EXPECT_NEAR(std::cos(std::arg(a(i, 0)) - ic.phase()(i, 0)), 1.0, 1e-14);
     }
   }
+  // With random amplitude factors the amplitudes without them are still these.
+  input_parameters random_factors = in;
+  random_factors.NML.RAND_AMP = true;
+  ic_setup r = grid_6_unit_dk(random_factors);
+  const initial_condition_fromfile ic_r(r.in, r.plain, *r.fft, r.random);
+  const spectrum2d rms = ic_r.rms_amplitudes();
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(rms(i, 0), a(i, 0)) << i;
 }
 
 TEST(StateFromFile, NegativeVarianceEndsTheRun) {

@@ -97,6 +97,12 @@ TEST(SpectralSeas, VarianceOfTheLongCrestedSea) {
       const auto [mean, var] = mean_and_variance(eta);
       EXPECT_NEAR(mean, 0.0, 1e-15);
       EXPECT_NEAR(var, expected, 1e-13 * expected);
+      // The amplitudes without random factors, whose squares are the mean squares of those with.
+      const spectrum2d rms = ic->rms_amplitudes();
+      for (int i = 0; i < 1024; ++i) {
+        const double modulus = std::sqrt(2.0 * variance(i, 0)) * s.plain.sqrt_g_2omega_full(i, 0);
+        EXPECT_NEAR(std::abs(rms(i, 0)), modulus, 1e-15 * (1.0 + modulus)) << i;
+      }
       if (!rand_amp && c.hs_expected > 0.0) {
         const double m0 = c.hs_expected * c.hs_expected / 16.0;
         EXPECT_NEAR(sum(variance), m0, c.tolerance * m0);
