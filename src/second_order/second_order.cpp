@@ -584,10 +584,10 @@ double second_order::expected_bound_variance(const_spectrum_view a_rms) const {
 
   // Difference waves. Both orders of a pair are enumerated, the reverse order reaching minus the
   // target; the group is counted at the order whose first component comes later (with twins, at
-  // the first such pair of the group that the enumeration meets). The stored
-  // coefficient of the reverse order is found without a search: the entries of a first
-  // component whose second component comes later appear in its block in the same order as the
-  // reverse pairs are met later on, so a cursor per component walks them.
+  // the first such pair of the group that the enumeration meets). The stored coefficient of the
+  // reverse order is found without a search: the entries of a first component whose second
+  // component comes later appear in its block in the same order as the reverse pairs are met
+  // later on, so a cursor per component walks them.
   std::vector<std::int64_t> cursor(precalc_ ? modes_.size() : 0, -1);
   n = 0;
   for_each_sub_pair([&](int first, int second, int diff) {
@@ -608,11 +608,10 @@ double second_order::expected_bound_variance(const_spectrum_view a_rms) const {
       return;
     }
     // The group: ordered pairs of the same two components reaching the target, and those of the
-    // reverse order reaching minus the target.
+    // reverse order reaching minus the target. It is counted at the pair of it met first among
+    // those whose first component comes later.
     const twin_positions tf = twins(first);
     const twin_positions ts = twins(second);
-    // The group is counted at the pair of it met first among those whose first component
-    // comes later.
     const auto met_earlier = [&](int u, int v) { return u > v && (u < first || (u == first && v < second)); };
     double c = 0.0;
     for (int a = 0; a < tf.count; ++a) {
