@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <random>
 
@@ -32,7 +33,9 @@ struct sea {
   sea(int nx, int ny, int f)
       : plain(nx, ny, 0.05 * nx, 0.05 * ny, 1, 1, g, 30.0),
         dealiased(nx, ny, 0.05 * nx, 0.05 * ny, f, f, g, 30.0),
-        fft(std::make_unique<fft_layer>(plain, dealiased, "bench_second_order_wisdom.dat")),
+        fft(std::make_unique<fft_layer>(
+            plain, dealiased,
+            (std::filesystem::temp_directory_path() / "nerix_bench_second_order_wisdom.dat").string())),
         a(nx, ny) {
     in.NML.G = g;
     in.NML.H = 30.0;
