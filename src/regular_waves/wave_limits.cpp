@@ -1,5 +1,6 @@
 #include "regular_waves/wave_limits.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/fatal.hpp"
@@ -9,11 +10,23 @@
 namespace nerix {
 
 double highest_steady_wave(double length, double depth) {
-  if (depth <= 0.0) return 0.141063 * length;
+  const double deep_water = 0.141063 * length;
+  if (depth <= 0.0) return deep_water;
   const double lambda = length / depth;
-  const double numerator = lambda * (0.141063 + lambda * (0.0095721 + lambda * 0.0077829));
-  const double denominator = 1.0 + lambda * (0.0788340 + lambda * (0.0317567 + lambda * 0.0093407));
-  return depth * numerator / denominator;
+  double ratio = 0.0;  // H_max/d
+  if (lambda <= 1.0) {
+    ratio = lambda * (0.141063 + lambda * (0.0095721 + lambda * 0.0077829)) /
+            (1.0 + lambda * (0.0788340 + lambda * (0.0317567 + lambda * 0.0093407)));
+  } else {
+    // The same fraction in mu = 1/lambda, so that the cube of a huge lambda (a depth far below
+    // the length) cannot overflow to inf/inf.
+    const double mu = 1.0 / lambda;
+    ratio = (0.0077829 + mu * (0.0095721 + mu * 0.141063)) /
+            (0.0093407 + mu * (0.0317567 + mu * (0.0788340 + mu)));
+  }
+  // The fit overshoots the deep-water wave by up to 0.4 % near kd = 4.6; no wave in finite
+  // depth is higher than the deep-water one.
+  return std::min(depth * ratio, deep_water);
 }
 
 namespace {

@@ -12,8 +12,9 @@ namespace nerix {
 /// theories", in The Sea, vol. 9, 1990), with lambda = L/d,
 ///   H_max/d = (0.141063 lambda + 0.0095721 lambda^2 + 0.0077829 lambda^3)
 ///             / (1 + 0.0788340 lambda + 0.0317567 lambda^2 + 0.0093407 lambda^3),
-/// which tends to 0.141063 L in deep water (used for depth <= 0) and to 0.833 d, the highest
-/// solitary wave, in shallow water. Miche's 0.142 tanh(kd) L lies above it at every depth, by up
+/// which tends to 0.141063 L in deep water (used for depth <= 0, and as a cap where the fit
+/// overshoots it by up to 0.4 % near kd = 4.6) and to 0.833 d, the highest solitary wave, in
+/// shallow water. Miche's 0.142 tanh(kd) L lies above it at every depth, by up
 /// to 13 % in intermediate and shallow water.
 double highest_steady_wave(double length, double depth);
 

@@ -120,7 +120,7 @@ void normalise_regular_wave(namelist_record& r, bool stokes) {
 // highest waves (0.141063 L in deep water; Miche's 0.142 tanh(kd) L, the older engineering
 // bound, lies up to 13 % above it in intermediate and shallow water and would pass waves that
 // cannot exist). In finite depth McCowan's 0.78 h is kept as a second bound: below it in very
-// shallow water (L/h above about 28), where the highest waves approach the solitary wave of
+// shallow water (L/h above about 27), where the highest waves approach the solitary wave of
 // 0.833 h, which neither a Stokes series nor a stream-function series of a usual order
 // represents. A height equal to the bound up to rounding passes.
 void check_regular_wave_height(const namelist_record& r) {
@@ -153,7 +153,12 @@ void check_regular_wave_height(const namelist_record& r) {
 void check_stream_function_order(const namelist_record& r) {
   const double kh = two_pi / r.WAVE_LENGTH * r.WAVE_HEIGHT;
   if (static_cast<double>(r.ORDER) * kh <= streamfunction_order_kh_limit) return;
-  const auto highest_order = static_cast<long long>(std::floor(streamfunction_order_kh_limit / kh));
+  // The highest order that the test above admits, found with the same product so that the
+  // order named is never itself refused by a rounding of the quotient.
+  auto highest_order = static_cast<long long>(std::floor(streamfunction_order_kh_limit / kh));
+  while (highest_order > 0 && static_cast<double>(highest_order) * kh > streamfunction_order_kh_limit)
+    --highest_order;
+  while (static_cast<double>(highest_order + 1) * kh <= streamfunction_order_kh_limit) ++highest_order;
   print_line(header_inconsistent);
   print_line("       order = ", r.ORDER,
              " is above the orders at which the stream-function wave of wave_height = ", r.WAVE_HEIGHT);

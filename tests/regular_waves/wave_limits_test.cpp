@@ -21,6 +21,9 @@ TEST(HighestSteadyWave, FromDeepWaterToTheSolitaryWave) {
       {150.0, 0.0, 0.141063 * 150.0, 1e-12},           // a depth of 0 means infinite too
       {100.0, 1000.0, 0.141063 * 100.0, 1e-3 * 14.1},  // finite but deep: the same wave
       {1e5, 1.0, 0.8332, 1e-3},                        // L/d = 1e5: the solitary wave
+      {100.0, 1e-110, 0.8332e-110, 1e-113},            // a cube of L/d that a double cannot hold
+      // Near k d = 4.6 the fit lies 0.4 % above the deep-water wave, which caps it.
+      {100.0, 4.6 * 100.0 / (2.0 * pi), 0.141063 * 100.0, 1e-12},
       {100.0, 100.0 / (2.0 * pi), 10.0, 0.05},
       {100.0, 200.0 / (2.0 * pi), 13.4, 0.05},
   };

@@ -998,6 +998,16 @@ const pass_case pass_cases[] = {
        r.H = 9.5493;
      },
      "", [](const outcome& o) { EXPECT_EQ(o.nml.NX, 128); }},
+    // The highest order that the refusal of order 64 names for this wave is itself admitted.
+    {"fenton_order_named_as_highest",
+     [](auto& r) {
+       r.SOLVER = "Fenton";
+       r.ORDER = 53;
+       r.WAVE_HEIGHT = 8.2135;
+       r.WAVE_LENGTH = 100.0;
+       r.H = 31.831;
+     },
+     "", [](const outcome& o) { EXPECT_EQ(o.nml.NX, 106); }},
     {"stokes_dir_30",
      [](auto& r) {
        r.SOLVER = "Stokes";
