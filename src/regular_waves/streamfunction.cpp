@@ -9,6 +9,7 @@
 #include "framework/listing.hpp"
 #include "numerics/dispersion.hpp"
 #include "numerics/fft.hpp"
+#include "regular_waves/wave_limits.hpp"
 
 // LAPACK: solution of a dense system A X = B by LU factorisation with partial pivoting.
 extern "C" void dgesv_(const int* n, const int* nrhs, double* a, const int* lda, int* ipiv, double* b,
@@ -19,6 +20,18 @@ namespace nerix {
 namespace {
 
 constexpr double pi = 3.141592653589793;
+
+// The largest rise of a surface on the way from its first value (the crest) to its last (the
+// trough): zero for a surface that falls monotonically.
+double largest_rise(std::span<const double> surface) {
+  double lowest = surface.front();
+  double rise = 0.0;
+  for (double z : surface) {
+    rise = std::max(rise, z - lowest);
+    lowest = std::min(lowest, z);
+  }
+  return rise;
+}
 
 }  // namespace
 
@@ -48,6 +61,24 @@ streamfunction::streamfunction(double height, double k, double direction, int n_
 
   solution_.assign(n_equations_, 0.0);
   const double err = newton_solve(solution_, n_steps_);
+  // A steady wave of permanent form has one crest and one trough per wavelength, its surface
+  // falling all the way from the crest (eta_0) to the trough (eta_N). In shallow water close to
+  // the highest wave the height steps can instead lead the iteration to a wave of a third (or
+  // another part) of the length, several crests per wavelength, which satisfies every equation,
+  // the crest-to-trough height included, and is not the wave asked for. A series that is short
+  // for a long flat trough leaves ripples there of up to a few 1e-4 of the height; a second
+  // crest rises by more than half the height. A rise within the 1 % to which the computed
+  // height is held is taken as such a ripple. The samples tell all: a crest pattern too short to
+  // show in them is beyond the N harmonics, and the swing of the series between them is held to
+  // the height by `check_computed_height`.
+  const double rise = largest_rise(std::span<const double>(solution_).subspan(n + 1, n + 1));
+  if (rise > computed_height_tolerance * h_over_d_) {
+    print_line("Error: Optimization did not converge.");
+    print_line("The iteration settled on a surface with more than one crest per wavelength (rising again by ",
+               free_form_rounded(rise * depth_, 4),
+               " m between crest and trough): not the wave asked for; try a lower wave_height.");
+    error_stop();
+  }
   print_line("Fenton optimization converged: error <", err);
 
   // Surface height above the bed over one wavelength: the wave is symmetric about the trough.

@@ -37,9 +37,10 @@ class streamfunction {
   /// A height <= 0 ends the run through the run-time error stop with the text
   /// ": Wave height must be larger than zero.". A singular Newton matrix ("Error in LAPACK dgesv,
   /// info = "), a surface leaving 0.1..2 depths above the bed, a correction that is not finite,
-  /// or a last correction still above the tolerance after the last height step (each reported
-  /// with "Error: Optimization did not converge." and a line of detail) end the run through
-  /// `error_stop`. On success prints "Fenton optimization converged: error <" and the size of
+  /// a last correction still above the tolerance after the last height step, or a converged
+  /// surface that does not fall from crest to trough (several crests per wavelength) (each
+  /// reported with "Error: Optimization did not converge." and a line of detail) end the run
+  /// through `error_stop`. On success prints "Fenton optimization converged: error <" and the size of
   /// the last Newton correction.
   streamfunction(double height, double k, double direction, int n_terms, double depth, double g);
 

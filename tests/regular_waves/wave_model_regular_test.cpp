@@ -199,9 +199,11 @@ TEST(WaveModelRegular, BadWaveEndsTheRunInConstruction) {
 // Below the breaking limit a wave may still lie outside what its solution can represent: in
 // shallow water the even harmonics of a Stokes series outgrow the first and raise secondary
 // crests, and a short stream-function series swings beyond its samples and leaves much of the
-// wave in its highest harmonic, which the grid cannot carry with the rest. The model must end
-// the run rather than carry a wave of another height; waves within their theory, steep ones too,
-// are built as asked.
+// wave in its highest harmonic, which the grid cannot carry with the rest. In shallow water close
+// to the highest wave the stream-function iteration may even settle on a wave of a third of the
+// length, three crests per wavelength, which has the height asked and is another wave. The model
+// must end the run rather than carry a wave other than the one asked for; waves within their
+// theory, steep ones too, are built as asked.
 TEST(WaveModelRegular, WaveOfAnotherHeightThanAskedEndsTheRun) {
   struct height_case {
     bool stokes;
@@ -238,6 +240,16 @@ TEST(WaveModelRegular, WaveOfAnotherHeightThanAskedEndsTheRun) {
       {false, {10.8, 100.0, 0.0, 16, 20.0}, nullptr},      // 0.95 of the highest wave
       {false, {9.535, 100.0, 0.0, 32, 15.9155}, nullptr},  // k h = 1, 0.95 of the highest wave
       {false, {13.401, 100.0, 0.0, 32, -1.0}, nullptr},    // deep water, 0.95 of the highest wave
+      // Long flat troughs: k h = 0.2, 0.84 of the highest wave, where the last collocation heights
+      // differ by a few 1e-7 of the height (one of them 4e-8 above its neighbour nearer the
+      // crest); and k h = 0.12, where the short series leaves a ripple of 5e-4 of the height.
+      {false, {2.1, 100.0, 0.0, 24, 3.1831}, nullptr},
+      {false, {0.15, 100.0, 0.0, 9, 1.9099}, nullptr},
+      {false,
+       {2.20331, 100.0, 0.0, 48, 3.1831},  // k h = 0.2, 0.88 of the highest wave
+       " Error: Optimization did not converge.\n"
+       " The iteration settled on a surface with more than one crest per wavelength (rising again by 2.203 m "
+       "between crest and trough): not the wave asked for; try a lower wave_height.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.wave.height);
