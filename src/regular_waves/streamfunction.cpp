@@ -65,18 +65,21 @@ streamfunction::streamfunction(double height, double k, double direction, int n_
   // falling all the way from the crest (eta_0) to the trough (eta_N). In shallow water close to
   // the highest wave the height steps can instead lead the iteration to a wave of a third (or
   // another part) of the length, several crests per wavelength, which satisfies every equation,
-  // the crest-to-trough height included, and is not the wave asked for. A series that is short
-  // for a long flat trough leaves ripples there of up to a few 1e-4 of the height; a second
-  // crest rises by more than half the height. A rise within the 1 % to which the computed
-  // height is held is taken as such a ripple. The samples tell all: a crest pattern too short to
-  // show in them is beyond the N harmonics, and the swing of the series between them is held to
-  // the height by `check_computed_height`.
+  // the crest-to-trough height included, and is not the wave asked for; such a second crest
+  // rises by more than half the height. A series that is short for a long flat trough leaves
+  // ripples there: up to a few 1e-4 of the height in waves that are otherwise sound, which a
+  // rise within the 1 % to which the computed height is held lets pass, and secondary crests at
+  // a very low order, which a higher order removes. The samples tell all: a crest pattern too
+  // short to show in them is beyond the N harmonics, and the swing of the series between them
+  // is held to the height by `check_computed_height`.
   const double rise = largest_rise(std::span<const double>(solution_).subspan(n + 1, n + 1));
   if (rise > computed_height_tolerance * h_over_d_) {
     print_line("Error: Optimization did not converge.");
-    print_line("The iteration settled on a surface with more than one crest per wavelength (rising again by ",
-               free_form_rounded(rise * depth_, 4),
-               " m between crest and trough): not the wave asked for; try a lower wave_height.");
+    print_line(
+        "The iteration settled on a surface with more than one crest per wavelength (rising again by ",
+        free_form_rounded(rise * depth_, 4),
+        " m between crest and trough), not the wave asked for: a higher order may serve, or, in shallow "
+        "water close to the highest wave, only a lower wave_height.");
     error_stop();
   }
   print_line("Fenton optimization converged: error <", err);

@@ -249,7 +249,8 @@ TEST(WaveModelRegular, WaveOfAnotherHeightThanAskedEndsTheRun) {
        {2.20331, 100.0, 0.0, 48, 3.1831},  // k h = 0.2, 0.88 of the highest wave
        " Error: Optimization did not converge.\n"
        " The iteration settled on a surface with more than one crest per wavelength (rising again by 2.203 m "
-       "between crest and trough): not the wave asked for; try a lower wave_height.\n"},
+       "between crest and trough), not the wave asked for: a higher order may serve, or, in shallow water "
+       "close to the highest wave, only a lower wave_height.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.wave.height);
