@@ -76,14 +76,21 @@ void bm_rhs_same_time(benchmark::State& st) {
 }
 BENCHMARK(bm_rhs_same_time)->Arg(64)->Arg(128)->Unit(benchmark::kMicrosecond);
 
-// Bound-wave amplitudes of a 2-D sea, stored coefficients (arg 1) or on the fly (arg 0).
+// The interactions of a 2-D sea of n x n points (arg 0), with stored coefficients (arg 1) or
+// computed on the fly (arg 0).
+std::unique_ptr<second_order> prepared_interactions(const sea& s, const benchmark::State& st) {
+  const bool stored = st.range(1) != 0;
+  auto so = make_second_order(s.plain, s.a, stored);
+  if (stored) so->calc_coefficients();
+  return so;
+}
+
+// Bound-wave amplitudes of a 2-D sea, stored coefficients or on the fly.
 void bm_pair_sums(benchmark::State& st) {
   listing_capture quiet;
   const int n = static_cast<int>(st.range(0));
-  const bool stored = st.range(1) != 0;
   sea s(n, n, 1);
-  auto so = make_second_order(s.plain, s.a, stored);
-  if (stored) so->calc_coefficients();
+  const auto so = prepared_interactions(s, st);
   spectrum2d a(n, n), a_t(n, n);
   for (auto _ : st) {
     so->second_order_amplitudes(s.a, a, a_t);
@@ -103,10 +110,8 @@ BENCHMARK(bm_pair_sums)
 void bm_expected_bound_variance(benchmark::State& st) {
   listing_capture quiet;
   const int n = static_cast<int>(st.range(0));
-  const bool stored = st.range(1) != 0;
   sea s(n, n, 1);
-  auto so = make_second_order(s.plain, s.a, stored);
-  if (stored) so->calc_coefficients();
+  const auto so = prepared_interactions(s, st);
   for (auto _ : st) benchmark::DoNotOptimize(so->expected_bound_variance(s.a));
 }
 BENCHMARK(bm_expected_bound_variance)
