@@ -186,8 +186,8 @@ spectral_initial_condition::spectral_initial_condition(const input_parameters& i
                                                        fft_layer& fft, random_stream& random)
     : initial_condition(input, plain, fft, random), rand_amp_(input.NML.RAND_AMP) {}
 
-spectrum2d spectral_initial_condition::spectral_amplitudes() const {
-  const field2d s = amplitude_spectrum();
+field2d spectral_initial_condition::checked_spectrum() const {
+  field2d s = amplitude_spectrum();
   if (scaled_height_) {
     double variance = 0.0;
     for (const double v : s.span()) variance += v;
@@ -195,11 +195,17 @@ spectrum2d spectral_initial_condition::spectral_amplitudes() const {
     require_height_on_grid(hs_on_grid);
     require_height_within_bound(hs_on_grid);
   }
-  return random_complex_amplitudes(s, rand_amp_);
+  return s;
 }
 
-spectrum2d spectral_initial_condition::rms_amplitudes() const {
-  return random_complex_amplitudes(amplitude_spectrum(), false);
+spectrum2d spectral_initial_condition::spectral_amplitudes() const {
+  return random_complex_amplitudes(checked_spectrum(), rand_amp_);
+}
+
+sea_amplitudes spectral_initial_condition::amplitudes_and_rms() const {
+  // One evaluation of the spectrum: a spectrum file is read once, as for the amplitudes alone.
+  const field2d s = checked_spectrum();
+  return {random_complex_amplitudes(s, rand_amp_), random_complex_amplitudes(s, false)};
 }
 
 void spectral_initial_condition::set_scaled_height(double hs, std::string_view hs_key, std::string_view sea,

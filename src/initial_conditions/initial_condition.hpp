@@ -42,6 +42,13 @@ struct surface_fields {
   field2d psi;  ///< velocity potential at the free surface [m^2/s]
 };
 
+/// The complex amplitudes of a sea, (nx, ny) on the full layout, and, when its phases are random,
+/// the amplitudes without random amplitude factors (see `initial_condition::amplitudes_and_rms`).
+struct sea_amplitudes {
+  spectrum2d a;
+  std::optional<spectrum2d> rms;
+};
+
 /// Abstract initial sea state on the plain grid of a run.
 class initial_condition {
  public:
@@ -56,11 +63,13 @@ class initial_condition {
   virtual spectrum2d spectral_amplitudes() const = 0;
   /// Writes the initial elevation into `eta` and the surface potential into `psi`, (nx, ny) each.
   virtual void initial_surface_into(field_view eta, field_view psi) const = 0;
-  /// `spectral_amplitudes` with the random amplitude factors (RAND_AMP) replaced by their root
-  /// mean square, 1; the amplitudes themselves for a sea that draws no such factors. Their
-  /// moduli are what every seed shares (the second-order models judge the size of their bound
-  /// waves on them).
-  virtual spectrum2d rms_amplitudes() const { return spectral_amplitudes(); }
+  /// The amplitudes of `spectral_amplitudes` (`a`) and, for a sea whose phases are random,
+  /// the same with the random amplitude factors (RAND_AMP) replaced by their root mean square, 1
+  /// (`rms`): their moduli are what every seed shares, and the second-order models judge the size
+  /// of their bound waves on them. A sea that carries its own phases (a state file but of
+  /// variances, the Stokes wave, the sea at rest) has no `rms`: it is judged on the waves it
+  /// gives. Reads a file no more often than `spectral_amplitudes`.
+  virtual sea_amplitudes amplitudes_and_rms() const { return {spectral_amplitudes(), std::nullopt}; }
   /// `initial_surface_into` on new arrays.
   surface_fields initial_surface() const;
 
@@ -158,8 +167,9 @@ class spectral_initial_condition : public initial_condition {
   /// as if it filled them. In both cases the run ends with lines that name both heights.
   spectrum2d spectral_amplitudes() const final;
   void initial_surface_into(field_view eta, field_view psi) const final;
-  /// The random-phase amplitudes of `amplitude_spectrum` without random amplitude factors.
-  spectrum2d rms_amplitudes() const final;
+  /// `spectral_amplitudes` (the checks included) and the random-phase amplitudes of the same
+  /// `amplitude_spectrum` without random amplitude factors, from one evaluation of it.
+  sea_amplitudes amplitudes_and_rms() const final;
   /// RAND_AMP: random amplitude factors in use.
   bool rand_amp() const { return rand_amp_; }
   /// Largest ratio of the significant wave height on a one-dimensional grid to the one the sea was
@@ -190,6 +200,8 @@ class spectral_initial_condition : public initial_condition {
                          std::string_view spread);
 
  private:
+  /// `amplitude_spectrum`, checked as `spectral_amplitudes` says.
+  field2d checked_spectrum() const;
   struct scaled_height {
     double hs;
     std::string hs_key;

@@ -517,9 +517,11 @@ spectrum2d initial_condition_fromfile::spectral_amplitudes() const {
   unknown_layout();
 }
 
-spectrum2d initial_condition_fromfile::rms_amplitudes() const {
-  if (layout_ == layout::variance) return random_complex_amplitudes(read_variances(), false);
-  return spectral_amplitudes();
+sea_amplitudes initial_condition_fromfile::amplitudes_and_rms() const {
+  if (layout_ != layout::variance) return {spectral_amplitudes(), std::nullopt};
+  // One reading of the variances serves both.
+  const field2d s = read_variances();
+  return {random_complex_amplitudes(s, rand_amp_), random_complex_amplitudes(s, false)};
 }
 
 field2d initial_condition_fromfile::amplitude_spectrum() const {

@@ -58,9 +58,10 @@ class initial_condition_fromfile final : public initial_condition {
   /// Layouts 0, 10: split of the fields into travelling waves (`surface_to_amplitudes`); 1, 11,
   /// 31: `field_to_amplitudes` of the elevation; 20: random-phase amplitudes of the variances.
   spectrum2d spectral_amplitudes() const override;
-  /// Layout 20: the random-phase amplitudes of the variances without random amplitude factors.
-  /// Other layouts: `spectral_amplitudes`.
-  spectrum2d rms_amplitudes() const override;
+  /// Layout 20, whose phases are random: `spectral_amplitudes` and the random-phase amplitudes
+  /// of the same variances without random amplitude factors, from one reading of the file. The
+  /// other layouts carry their own phases: `spectral_amplitudes` alone.
+  sea_amplitudes amplitudes_and_rms() const override;
   /// Layouts 0 and 10: the fields as given; the others: the fields of `spectral_amplitudes`.
   void initial_surface_into(field_view eta, field_view psi) const override;
 

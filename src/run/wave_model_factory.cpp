@@ -1,5 +1,6 @@
 #include "run/wave_model_factory.hpp"
 
+#include <optional>
 #include <string_view>
 
 #include "framework/fatal.hpp"
@@ -42,16 +43,24 @@ run_models make_linear(const model_inputs& in) {
   return r;
 }
 
+// The amplitudes on which the second-order models judge the size of their bound waves: those
+// without random amplitude factors for a sea of random phases, none for a sea that carries its
+// own phases (judged on its waves as they are).
+std::optional<const_spectrum_view> rms_view(const sea_amplitudes& sea) {
+  if (sea.rms) return const_spectrum_view(*sea.rms);
+  return std::nullopt;
+}
+
 // HOSM starts from the elevation and surface potential of the initial sea: its linear waves, or
 // (INIT_SECONDORDER) those waves with their second-order bound waves.
 run_models make_hosm(const model_inputs& in) {
   const initial_condition& ic = need_initial_condition(in);
   field2d eta0(in.plain.nx, in.plain.ny);
   field2d psi0(in.plain.nx, in.plain.ny);
-  if (in.input.NML.INIT_SECONDORDER)
-    second_order_initial_surface(in.input, in.plain, in.dealiased, in.fft, ic.spectral_amplitudes(),
-                                 ic.rms_amplitudes(), eta0, psi0);
-  else
+  if (in.input.NML.INIT_SECONDORDER) {
+    const sea_amplitudes sea = ic.amplitudes_and_rms();
+    second_order_initial_surface(in.input, in.plain, in.dealiased, in.fft, sea.a, rms_view(sea), eta0, psi0);
+  } else
     ic.initial_surface_into(eta0, psi0);
   run_models r;
   auto model = std::make_unique<wave_model_hosm>(in.input, in.plain, in.dealiased, in.fft, eta0, psi0);
@@ -87,8 +96,8 @@ run_models make_second_order_model(const model_inputs& in) {
   run_models r;
   r.companion =
       std::make_unique<wave_model_linear>(in.input, in.plain, in.dealiased, in.fft, ic.spectral_amplitudes());
-  r.model = std::make_unique<model_type>(in.input, in.plain, in.dealiased, in.fft, ic.spectral_amplitudes(),
-                                         ic.rms_amplitudes());
+  const sea_amplitudes sea = ic.amplitudes_and_rms();
+  r.model = std::make_unique<model_type>(in.input, in.plain, in.dealiased, in.fft, sea.a, rms_view(sea));
   r.kin = std::make_unique<kinematics_secondorder>(*r.model, *r.companion);
   r.order = in.input.NML.M;
   return r;

@@ -117,6 +117,29 @@ double expected_free_variance(const grid& g, const_spectrum_view a_rms) {
   return variance;
 }
 
+namespace {
+
+// The refusal of bound waves of standard deviation `second` beside free waves of `first` [m],
+// both `expected` over random phases or those of the sea as given.
+[[noreturn]] void refuse_large_bound_waves(const grid& g, double first, double second, bool expected) {
+  print_line("Error: the second-order part of the sea at t = 0 has an elevation of standard deviation");
+  print_line("       ", free_form_rounded(second, 6), " m, more than ", second_order_part_limit,
+             " times the ", free_form_rounded(first, 6), " m of its first-order part (both ",
+             expected ? "expected" : "of the sea");
+  if (expected)
+    print_line("       over the random phases, the same for every seed).");
+  else
+    print_line("       that the state file (or the Stokes start) gives, with the phases it fixes).");
+  print_line("       Second-order theory holds only while the bound waves are small beside the free waves:");
+  print_line("       the sea is too high or too steep for the depth H, or the grid reaches too far beyond");
+  print_line("       the spectral peak (", g.ndim == 2 ? "KXMAX, KYMAX" : "KXMAX", ").");
+  print_line("       Run such a sea with a linear model (SOLVER = 'Linear') or with HOSM started from its");
+  print_line("       linear waves (INIT_SECONDORDER = F).");
+  error_stop();
+}
+
+}  // namespace
+
 void require_second_order_part_small(const grid& g, const second_order& so, const_spectrum_view a_rms) {
   // Measured on the expected variances over the random phases rather than on the realisation at
   // hand, so that every seed of an ensemble gets the same decision.
@@ -124,16 +147,18 @@ void require_second_order_part_small(const grid& g, const second_order& so, cons
   const double second = std::sqrt(so.expected_bound_variance(a_rms));
   // Written so that a deviation that is not a number fails too.
   if (second <= second_order_part_limit * first) return;
-  print_line("Error: the second-order part of the sea at t = 0 has an elevation of standard deviation");
-  print_line("       ", free_form_rounded(second, 6), " m, more than ", second_order_part_limit,
-             " times the ", free_form_rounded(first, 6), " m of its first-order part (both expected");
-  print_line("       over the random phases, the same for every seed).");
-  print_line("       Second-order theory holds only while the bound waves are small beside the free waves:");
-  print_line("       the sea (HS, TP) is too high or too steep for the depth H, or the grid reaches too far");
-  print_line("       beyond the spectral peak (", g.ndim == 2 ? "KXMAX, KYMAX" : "KXMAX", ").");
-  print_line("       Run such a sea with a linear model (SOLVER = 'Linear') or with HOSM started from its");
-  print_line("       linear waves (INIT_SECONDORDER = F).");
-  error_stop();
+  refuse_large_bound_waves(g, first, second, true);
+}
+
+void require_second_order_part_small(const grid& g, const_spectrum_view a, const_spectrum_view b) {
+  assert(a.nx() == g.nx && a.ny() == g.ny && b.nx() == g.nx && b.ny() == g.ny);
+  spectrum2d bound(g.nx, g.ny);
+  for (std::size_t n = 0; n < bound.size(); ++n) bound[n] = b[n] - a[n];
+  const double first = elevation_deviation(g, a);
+  const double second = elevation_deviation(g, bound);
+  // Written so that a deviation that is not a number fails too.
+  if (second <= second_order_part_limit * first) return;
+  refuse_large_bound_waves(g, first, second, false);
 }
 
 // ---- Pair enumeration ----------------------------------------------------------------------------

@@ -233,15 +233,22 @@ inline constexpr double second_order_part_limit = 0.75;
 /// each carries, 2 (|a| sqrt(omega/2g))^2.
 double expected_free_variance(const grid& g, const_spectrum_view a_rms);
 
-/// Ends the run when the second-order part of the sea of `so` at t = 0 would have an elevation
-/// whose expected standard deviation is more than `second_order_part_limit` times that of its
-/// free waves, both expected over independent uniform phases of free waves of the moduli `a_rms`
-/// (nx, ny, full layout of grid `g`; for a random sea the amplitudes without random amplitude
-/// factors, whose squares are the mean squares): the expansion then no longer converges (a sea
-/// too steep for its depth, or a grid reaching far beyond its peak). The decision needs no
-/// random numbers, so every seed of an ensemble gets the same. The lines name both deviations,
-/// the keys of the sea and the models that carry it.
+/// For a sea whose phases are random: ends the run when the second-order part of the sea of `so`
+/// at t = 0 would have an elevation whose expected standard deviation is more than
+/// `second_order_part_limit` times that of its free waves, both expected over independent
+/// uniform phases of free waves of the moduli `a_rms` (nx, ny, full layout of grid `g`; the
+/// amplitudes without random amplitude factors, whose squares are the mean squares): the
+/// expansion then no longer converges (a sea too steep for its depth, or a grid reaching far
+/// beyond its peak). The decision needs no random numbers, so every seed of an ensemble gets the
+/// same. The lines name both deviations, the keys of the grid and the models that carry the sea.
 void require_second_order_part_small(const grid& g, const second_order& so, const_spectrum_view a_rms);
+
+/// For a sea that carries its own phases (a state file, the Stokes start): the same bound on the
+/// sea itself, the standard deviation of the elevation of its second-order part b - a at t = 0
+/// (`a` the free waves, `b` the free and bound waves, both (nx, ny) full layout of grid `g`)
+/// against that of `a`. Waves locked in phase (a focused group) force bound waves far larger
+/// than the same waves with random phases would, so the expectation would let them through.
+void require_second_order_part_small(const grid& g, const_spectrum_view a, const_spectrum_view b);
 
 /// The interaction object of grid `g`: `second_order_1d` when `g.ndim` is 1, `second_order_2d`
 /// when it is 2. Does not compute coefficients.

@@ -18,7 +18,7 @@ constexpr double zero_time = 9.9999998245167e-15;
 
 wave_model_secondorder::wave_model_secondorder(const input_parameters& input, const grid& plain,
                                                const grid& dealiased, fft_layer& fft, const_spectrum_view a,
-                                               const_spectrum_view a_rms)
+                                               std::optional<const_spectrum_view> a_rms)
     : wave_model(input, plain, dealiased, fft),
       eta_(plain.nx, plain.ny),
       psi_(plain.nx, plain.ny),
@@ -46,11 +46,13 @@ wave_model_secondorder::wave_model_secondorder(const input_parameters& input, co
   }
   so_ = make_second_order(plain, a, precalc);
   if (precalc) so_->calc_coefficients();
-  // The bound waves must be a correction to the free waves, not the larger part of the sea.
-  require_second_order_part_small(plain, *so_, a_rms);
+  // The bound waves must be a correction to the free waves, not the larger part of the sea: a
+  // random sea is judged before its state is formed, a sea of its own phases on that state.
+  if (a_rms) require_second_order_part_small(plain, *so_, *a_rms);
 
   // The state at t = 0, with every phase factor exactly 1.
   advance(0.0);
+  if (!a_rms) require_second_order_part_small(plain, a0_, a_);
 }
 
 void wave_model_secondorder::rotate_amplitudes() {
@@ -122,8 +124,9 @@ void wave_model_secondorder::get_psi_t_into(field_view out) {
 }
 
 void second_order_initial_surface(const input_parameters& input, const grid& plain, const grid& dealiased,
-                                  fft_layer& fft, const_spectrum_view a, const_spectrum_view a_rms,
-                                  field_view eta0, field_view psi0) {
+                                  fft_layer& fft, const_spectrum_view a,
+                                  std::optional<const_spectrum_view> a_rms, field_view eta0,
+                                  field_view psi0) {
   wave_model_secondorder start(input, plain, dealiased, fft, a, a_rms);
   start.get_eta_into(eta0);
   start.get_psi_into(psi0);

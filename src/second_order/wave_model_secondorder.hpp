@@ -1,6 +1,7 @@
 #pragma once
 /// The second-order wave model in closed form (SOLVER "SecondOrder").
 #include <memory>
+#include <optional>
 
 #include "numerics/array2d.hpp"
 #include "second_order/second_order.hpp"
@@ -25,15 +26,13 @@ class wave_model_secondorder final : public wave_model {
   /// The model at t = 0 for the first-order amplitudes `a` (nx, ny) on the full layout of the
   /// plain grid. Above `precalc_point_limit` points writes a three-line note on the listing; with
   /// precalculation the coefficient calculation writes its own lines. Bound waves larger than the
-  /// theory allows end the run (`require_second_order_part_small`), judged on the expected sizes
-  /// for free waves of the moduli of `a_rms` (nx, ny) with random phases: for a random sea its
-  /// amplitudes without random amplitude factors.
+  /// theory allows end the run (`require_second_order_part_small`): for a sea of random phases,
+  /// judged on the sizes expected over the phases for free waves of the moduli of `a_rms` (nx,
+  /// ny; its amplitudes without random amplitude factors); without `a_rms`, for a sea that
+  /// carries its own phases, on the waves of `a` and their bound waves at t = 0.
   wave_model_secondorder(const input_parameters& input, const grid& plain, const grid& dealiased,
-                         fft_layer& fft, const_spectrum_view a, const_spectrum_view a_rms);
-  /// As above for amplitudes `a` without random amplitude factors (`a_rms` = `a`).
-  wave_model_secondorder(const input_parameters& input, const grid& plain, const grid& dealiased,
-                         fft_layer& fft, const_spectrum_view a)
-      : wave_model_secondorder(input, plain, dealiased, fft, a, a) {}
+                         fft_layer& fft, const_spectrum_view a,
+                         std::optional<const_spectrum_view> a_rms = std::nullopt);
 
   /// The state at t_out (any time); iflag := 2.
   void advance(double t_out) override;
@@ -68,7 +67,7 @@ class wave_model_secondorder final : public wave_model {
 /// into `eta0` and `psi0` (nx, ny) of the plain grid. The temporary model is gone when this
 /// returns.
 void second_order_initial_surface(const input_parameters& input, const grid& plain, const grid& dealiased,
-                                  fft_layer& fft, const_spectrum_view a, const_spectrum_view a_rms,
-                                  field_view eta0, field_view psi0);
+                                  fft_layer& fft, const_spectrum_view a,
+                                  std::optional<const_spectrum_view> a_rms, field_view eta0, field_view psi0);
 
 }  // namespace nerix

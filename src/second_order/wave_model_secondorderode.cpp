@@ -10,7 +10,8 @@ namespace nerix {
 
 wave_model_secondorderode::wave_model_secondorderode(const input_parameters& input, const grid& plain,
                                                      const grid& dealiased, fft_layer& fft,
-                                                     const_spectrum_view a, const_spectrum_view a_rms)
+                                                     const_spectrum_view a,
+                                                     std::optional<const_spectrum_view> a_rms)
     : wave_model_integrated(input, plain, dealiased, fft),
       companion_(input, plain, dealiased, fft, a),
       g_(input.NML.G),
@@ -47,9 +48,11 @@ wave_model_secondorderode::wave_model_secondorderode(const input_parameters& inp
     spectrum2d b(plain.nx, plain.ny);
     spectrum2d b_t(plain.nx, plain.ny);
     const std::unique_ptr<second_order> so = make_second_order(plain, a, false);
-    // The bound waves must be a correction to the free waves, not the larger part of the sea.
-    require_second_order_part_small(plain, *so, a_rms);
+    // The bound waves must be a correction to the free waves, not the larger part of the sea: a
+    // random sea is judged before its state is formed, a sea of its own phases on that state.
+    if (a_rms) require_second_order_part_small(plain, *so, *a_rms);
     so->second_order_amplitudes(a, b, b_t);
+    if (!a_rms) require_second_order_part_small(plain, a, b);
     amplitudes_to_spectral(b, eta_hat_, psi_hat_);
   }
   fft.fft_backward_into(eta_hat_, eta_);

@@ -1,6 +1,7 @@
 #pragma once
 /// The second-order wave model integrated in time (SOLVER "SecondOrderODE").
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -37,15 +38,13 @@ class wave_model_secondorderode final : public wave_model_integrated {
   /// "ode113", "rkf45" or "rkf45_step" prints ": Invalid choice of odesolver in
   /// wave_model_secondorderode::constructor." and ends the run through `error_stop`. The fixed-step
   /// integrator's energy pumping is referred to the energy of the state at t = 0. Bound waves
-  /// larger than the theory allows end the run (`require_second_order_part_small`), judged on the
-  /// expected sizes for free waves of the moduli of `a_rms` (nx, ny) with random phases: for a
-  /// random sea its amplitudes without random amplitude factors.
+  /// larger than the theory allows end the run (`require_second_order_part_small`): for a sea of
+  /// random phases, judged on the sizes expected over the phases for free waves of the moduli of
+  /// `a_rms` (nx, ny; its amplitudes without random amplitude factors); without `a_rms`, for a
+  /// sea that carries its own phases, on the waves of `a` and their bound waves at t = 0.
   wave_model_secondorderode(const input_parameters& input, const grid& plain, const grid& dealiased,
-                            fft_layer& fft, const_spectrum_view a, const_spectrum_view a_rms);
-  /// As above for amplitudes `a` without random amplitude factors (`a_rms` = `a`).
-  wave_model_secondorderode(const input_parameters& input, const grid& plain, const grid& dealiased,
-                            fft_layer& fft, const_spectrum_view a)
-      : wave_model_secondorderode(input, plain, dealiased, fft, a, a) {}
+                            fft_layer& fft, const_spectrum_view a,
+                            std::optional<const_spectrum_view> a_rms = std::nullopt);
   ~wave_model_secondorderode() override;
 
   /// The right-hand side at the physical time `time` for the state (eta, psi) (nx, ny each, not

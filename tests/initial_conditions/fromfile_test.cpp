@@ -135,6 +135,10 @@ TEST(StateFromFile, HalfSpectrumOfTheElevation) {
   const field2d eta =
       test::into(s.fft->make_field(), *s.fft, &fft_layer::fft_backward_into, fixture_spectrum(false));
   EXPECT_LT(max_difference(ic.spectral_amplitudes(), ic.field_to_amplitudes(eta)), 1e-15);
+  // The file fixes the phases: there are no amplitudes of random phases to average over.
+  const sea_amplitudes sea = ic.amplitudes_and_rms();
+  EXPECT_FALSE(sea.rms.has_value());
+  EXPECT_EQ(max_difference(sea.a, ic.spectral_amplitudes()), 0.0);
   // Back to the elevation: the file's spectrum at every mode but the mean.
   spectrum2d expected = fixture_spectrum(false);
   expected(0, 0) = 0.0;
@@ -167,8 +171,11 @@ TEST(StateFromFile, VariancesPerMode) {
   random_factors.NML.RAND_AMP = true;
   ic_setup r = grid_6_unit_dk(random_factors);
   const initial_condition_fromfile ic_r(r.in, r.plain, *r.fft, r.random);
-  const spectrum2d rms = ic_r.rms_amplitudes();
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(rms(i, 0), a(i, 0)) << i;
+  const sea_amplitudes sea = ic_r.amplitudes_and_rms();
+  ASSERT_TRUE(sea.rms.has_value());
+  for (int i = 0; i < 6; ++i) EXPECT_EQ((*sea.rms)(i, 0), a(i, 0)) << i;
+  const spectrum2d a_r = ic_r.spectral_amplitudes();
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(sea.a(i, 0), a_r(i, 0)) << i;
 }
 
 TEST(StateFromFile, NegativeVarianceEndsTheRun) {

@@ -97,8 +97,13 @@ TEST(SpectralSeas, VarianceOfTheLongCrestedSea) {
       const auto [mean, var] = mean_and_variance(eta);
       EXPECT_NEAR(mean, 0.0, 1e-15);
       EXPECT_NEAR(var, expected, 1e-13 * expected);
-      // The amplitudes without random factors, whose squares are the mean squares of those with.
-      const spectrum2d rms = ic->rms_amplitudes();
+      // The amplitudes without random factors, whose squares are the mean squares of those with,
+      // beside the amplitudes themselves.
+      const sea_amplitudes sea = ic->amplitudes_and_rms();
+      ASSERT_TRUE(sea.rms.has_value());
+      const spectrum2d& rms = *sea.rms;
+      const spectrum2d a = ic->spectral_amplitudes();
+      for (std::size_t n = 0; n < a.size(); ++n) EXPECT_EQ(sea.a[n], a[n]) << n;
       for (int i = 0; i < 1024; ++i) {
         const double modulus = std::sqrt(2.0 * variance(i, 0)) * s.plain.sqrt_g_2omega_full(i, 0);
         EXPECT_NEAR(std::abs(rms(i, 0)), modulus, 1e-15 * (1.0 + modulus)) << i;

@@ -160,6 +160,10 @@ TEST(InitialConditionStokes, RepeatedCallsGiveTheSameState) {
   EXPECT_EQ(max_difference(first.eta, second.eta), 0.0);
   EXPECT_EQ(max_difference(first.psi, second.psi), 0.0);
   EXPECT_EQ(max_difference(ic.spectral_amplitudes(), ic.spectral_amplitudes()), 0.0);
+  // Its harmonics are locked in phase: no amplitudes of random phases go with them.
+  const sea_amplitudes sea = ic.amplitudes_and_rms();
+  EXPECT_FALSE(sea.rms.has_value());
+  EXPECT_EQ(max_difference(sea.a, ic.spectral_amplitudes()), 0.0);
 }
 
 // ---- The factory and the errors -----------------------------------------------------------

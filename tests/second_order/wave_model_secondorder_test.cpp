@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,26 +99,37 @@ INSTANTIATE_TEST_SUITE_P(Depths, StokesWave,
 // ends the run as its model is built (HOSM started from second order builds the closed-form
 // model). With the Stokes harmonic above that ratio is eta2/a = (k a/4) cosh(kh) (2 + cosh 2kh)/
 // sinh^3(kh), k a/2 in deep water; each row sets the free wave's height for a ratio just inside or
-// just outside the bound. The bound is judged on the sizes expected over random phases; a single
-// wave has no phase to average over, so there they are the sizes of the wave itself.
+// just outside the bound. A sea of random phases is judged on the sizes expected over the phases
+// (the model is given the amplitudes without random factors), a sea of its own phases on its
+// waves as they are; a single wave has no phase to average over, so both are the sizes of the
+// wave itself, and the refusal tells which they are.
 TEST(SecondOrderStart, BoundWavesLargeBesideTheFreeWavesEndTheRun) {
   struct bound_case {
     const char* name;
     bool ode;             // wave_model_secondorderode, else wave_model_secondorder
+    bool random;          // judged as a sea of random phases
     double h;             // depth; <= 0 infinite
     double ratio;         // eta2/a of the wave
     const char* numbers;  // the deviations the refusal names
     int ny = 1;           // > 1: a short-crested grid, the wave along x
   };
+  const char* const expected = "        over the random phases, the same for every seed).\n";
+  const char* const as_given =
+      "        that the state file (or the Stokes start) gives, with the phases it fixes).\n";
   const bound_case cases[] = {
-      {"closed form, deep, just inside", false, -1.0, 0.74, nullptr},
+      {"closed form, deep, just inside", false, true, -1.0, 0.74, nullptr},
+      {"closed form, deep, just inside, own phases", false, false, -1.0, 0.74, nullptr},
       // a = 0.76/(k/2) = 5.06667 m: deviations a/sqrt(2) = 3.58267 m and 0.76 of it.
-      {"closed form, deep, just outside", false, -1.0, 0.76,
+      {"closed form, deep, just outside", false, true, -1.0, 0.76,
        "        2.72283 m, more than 0.75 times the 3.58267 m of its first-order part (both expected\n"},
-      {"ODE, kh = 1.5, just inside", true, 5.0, 0.74, nullptr},
-      {"ODE, kh = 1.5, just outside", true, 5.0, 0.76, " m, more than 0.75 times the "},
-      {"closed form, short-crested grid, just outside", false, -1.0, 0.76, " m, more than 0.75 times the ",
-       4},
+      {"closed form, deep, just outside, own phases", false, false, -1.0, 0.76,
+       "        2.72283 m, more than 0.75 times the 3.58267 m of its first-order part (both of the sea\n"},
+      {"ODE, kh = 1.5, just inside", true, true, 5.0, 0.74, nullptr},
+      {"ODE, kh = 1.5, just inside, own phases", true, false, 5.0, 0.74, nullptr},
+      {"ODE, kh = 1.5, just outside", true, true, 5.0, 0.76, " m, more than 0.75 times the "},
+      {"ODE, kh = 1.5, just outside, own phases", true, false, 5.0, 0.76, " m, more than 0.75 times the "},
+      {"closed form, short-crested grid, just outside", false, true, -1.0, 0.76,
+       " m, more than 0.75 times the ", 4},
   };
   const int m = 3;
   const double k = m * 0.1;
@@ -140,11 +152,13 @@ TEST(SecondOrderStart, BoundWavesLargeBesideTheFreeWavesEndTheRun) {
       EXPECT_NEAR(std::sqrt(expected_free_variance(s.plain, amplitudes)), a / std::sqrt(2.0), 1e-13 * a);
       EXPECT_NEAR(realised / (a / std::sqrt(2.0)), c.ratio, 1e-12);
     }
+    std::optional<const_spectrum_view> rms;
+    if (c.random) rms = amplitudes;
     const auto build = [&] {
       if (c.ode)
-        wave_model_secondorderode(s.in, s.plain, s.dealiased, *s.fft, amplitudes);
+        wave_model_secondorderode(s.in, s.plain, s.dealiased, *s.fft, amplitudes, rms);
       else
-        wave_model_secondorder(s.in, s.plain, s.dealiased, *s.fft, amplitudes);
+        wave_model_secondorder(s.in, s.plain, s.dealiased, *s.fft, amplitudes, rms);
     };
     if (c.numbers == nullptr) {
       listing_capture quiet;
@@ -158,8 +172,14 @@ TEST(SecondOrderStart, BoundWavesLargeBesideTheFreeWavesEndTheRun) {
         std::string::npos)
         << text;
     EXPECT_NE(text.find(c.numbers), std::string::npos) << text;
-    EXPECT_NE(text.find(c.ny > 1 ? "        beyond the spectral peak (KXMAX, KYMAX).\n"
-                                 : "        beyond the spectral peak (KXMAX).\n"),
+    EXPECT_NE(text.find(c.random ? expected : as_given), std::string::npos) << text;
+    EXPECT_NE(
+        text.find(
+            "        the sea is too high or too steep for the depth H, or the grid reaches too far beyond\n"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find(c.ny > 1 ? "        the spectral peak (KXMAX, KYMAX).\n"
+                                 : "        the spectral peak (KXMAX).\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("        linear waves (INIT_SECONDORDER = F).\n"), std::string::npos) << text;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "whole_run/whole_run.hpp"
 
@@ -20,7 +21,20 @@ struct sea_row {
   const char* name;
   std::string keys;
   const char* refusal;  // a line of the listing of the refused run; nullptr: the run completes
+  std::vector<data_file> files = {};
 };
+
+// A deep-water wave group on 64 points over 256 m: waves of 4 to 12 lengths over the domain, each
+// of amplitude `a`, all in phase at x = 0 (a focused crest of 9 a), as a state file.
+const std::string group_keys =
+    second_order +
+    "  ITYPE = 2\n  INIT_FMT = 10\n  INITFILE = 'group.dat'\n  H = -1.0\n  NX = 64\n"
+    "  XDOM = 256.0\n  KXMAX = 0.0\n";
+std::vector<data_file> focused_group(double a) {
+  std::vector<linear_wave> waves;
+  for (int j = 4; j <= 12; ++j) waves.push_back({j, 0, a, 0.0});
+  return {{"group.dat", linear_waves_file(64, 1, 2.0 * pi / 256.0, 1.0, -1.0, waves)}};
+}
 
 TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
   const sea_row rows[] = {
@@ -52,10 +66,17 @@ TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
        nullptr},
       {"steep deep-water second-order sea",
        second_order + "  HS = 12.0\n  TP = 13.0\n  RAND_AMP = F\n  NX = 256\n  KXMAX = -6.0\n", nullptr},
+      // A sea of its own phases is judged on the waves it carries: locked in phase, the group's
+      // bound waves are 0.91 of its free waves for a = 1.2 m, where random phases would be
+      // expected to give 0.51; 0.61 for a = 0.8 m.
+      {"focused group from a state file", group_keys,
+       "       that the state file (or the Stokes start) gives, with the phases it fixes).",
+       focused_group(1.2)},
+      {"lower focused group from a state file", group_keys, nullptr, focused_group(0.8)},
   };
   for (const sea_row& row : rows) {
     SCOPED_TRACE(row.name);
-    const whole_run run = run_program(row.keys + times);
+    const whole_run run = run_program(row.keys + times, row.files);
     if (row.refusal == nullptr) {
       expect_complete(run);
       continue;
