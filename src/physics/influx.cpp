@@ -225,6 +225,9 @@ void influx::require_storable_signal(std::string_view file, const two_column_tab
                                      int swd_amp) const {
   const auto omega_of = [&](double k) { return std::sqrt(g_ * k * (h_ > 0.0 ? std::tanh(k * h_) : 1.0)); };
   const double k_min = 2.0 * std::numbers::pi / std::abs(plain.lx);
+  // The frequencies are those at the wave maker's depth. With a bathymetry the water elsewhere
+  // may be shallower, where the same wavenumber turns more slowly and g/omega is larger; the
+  // bound guards against absurd samples, many orders beyond any sea, not against that margin.
   const double omega_min = omega_of(k_min);
   const double omega_max = omega_of(k_min * (plain.nx / 2));
   double cg_max = 0.0;
