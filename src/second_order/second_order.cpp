@@ -242,19 +242,15 @@ int second_order::superharmonic_coefficients() {
     return 1;
   }
   std::size_t n = 0;
-  for_each_super_pair([&](int first, int second, int sum, int negsum, bool diagonal) {
-    const mode_entry& e = modes_[static_cast<std::size_t>(first)];
-    const mode_entry& j = modes_[static_cast<std::size_t>(second)];
-    const mode_entry& s = modes_[static_cast<std::size_t>(sum)];
-    const mode_entry& m = modes_[static_cast<std::size_t>(negsum)];
-    const double half = diagonal ? 0.5 : 1.0;
+  for_each_super_pair([&](int first, int second, int sum, int negsum, bool) {
+    const sum_pair_coefficients c = sum_coefficients(first, second, sum);
     super_entry& entry = super_[n++];
-    entry.coef_sum = 2.0 * sk::kernel_super_diff(s.k, e.k, j.k) * half * gamma_;
-    entry.coef_negsum = 2.0 * sk::kernel_super_sum(m.k, e.k, j.k) * half * gamma_;
-    entry.index1 = e.flat;
-    entry.index2 = j.flat;
-    entry.index_sum = s.flat;
-    entry.index_negsum = m.flat;
+    entry.coef_sum = c.sum;
+    entry.coef_negsum = c.negsum;
+    entry.index1 = modes_[static_cast<std::size_t>(first)].flat;
+    entry.index2 = modes_[static_cast<std::size_t>(second)].flat;
+    entry.index_sum = modes_[static_cast<std::size_t>(sum)].flat;
+    entry.index_negsum = modes_[static_cast<std::size_t>(negsum)].flat;
   });
   return 0;
 }
@@ -277,11 +273,10 @@ int second_order::subharmonic_coefficients() {
   }
   std::size_t n = 0;
   for_each_sub_pair([&](int first, int second, int diff) {
-    const mode_entry& k = modes_[static_cast<std::size_t>(first)];
-    const mode_entry& l = modes_[static_cast<std::size_t>(second)];
-    const mode_entry& d = modes_[static_cast<std::size_t>(diff)];
-    sub_coef_[n] = sk::kernel_sub(d.k, k.k, l.k) * gamma_;
-    sub_index_[n] = {k.flat, l.flat, d.flat};
+    sub_coef_[n] = difference_coefficient(first, second, diff);
+    sub_index_[n] = {modes_[static_cast<std::size_t>(first)].flat,
+                     modes_[static_cast<std::size_t>(second)].flat,
+                     modes_[static_cast<std::size_t>(diff)].flat};
     ++n;
   });
   return 0;
@@ -345,21 +340,18 @@ void second_order::superharmonic_direct() {
   complex* sm = s_minus_.data();
   complex* spt = s_plus_t_.data();
   complex* smt = s_minus_t_.data();
-  const double two_gamma = 2.0 * gamma_;
   std::int64_t count = 0;
-  for_each_super_pair([&](int first, int second, int sum, int negsum, bool diagonal) {
+  for_each_super_pair([&](int first, int second, int sum, int negsum, bool) {
     const mode_entry& e = modes_[static_cast<std::size_t>(first)];
     const mode_entry& j = modes_[static_cast<std::size_t>(second)];
     const mode_entry& s = modes_[static_cast<std::size_t>(sum)];
     const mode_entry& m = modes_[static_cast<std::size_t>(negsum)];
-    const double half = diagonal ? 0.5 : 1.0;
-    const double k_sum = two_gamma * sk::kernel_super_diff(s.k, e.k, j.k) * half;
-    const double j_negsum = two_gamma * sk::kernel_super_sum(m.k, e.k, j.k) * half;
+    const sum_pair_coefficients c = sum_coefficients(first, second, sum);
     const complex p = w[e.flat] * w[j.flat];
     const double omega = e.omega + j.omega;
     // p turns as exp(-i Omega t), its conjugate as exp(+i Omega t).
-    const complex kp = k_sum * p;
-    const complex jp = j_negsum * std::conj(p);
+    const complex kp = c.sum * p;
+    const complex jp = c.negsum * std::conj(p);
     sp[s.flat] += kp;
     sm[m.flat] += jp;
     spt[s.flat] += complex(omega * kp.imag(), -omega * kp.real());
@@ -381,7 +373,7 @@ void second_order::subharmonic_direct() {
     const mode_entry& k = modes_[static_cast<std::size_t>(first)];
     const mode_entry& l = modes_[static_cast<std::size_t>(second)];
     const mode_entry& dm = modes_[static_cast<std::size_t>(diff)];
-    const double c = gamma_ * sk::kernel_sub(dm.k, k.k, l.k);
+    const double c = difference_coefficient(first, second, diff);
     const complex r = c * std::conj(w[k.flat]) * w[l.flat];
     // conj(w1) w2 turns as exp(+i (omega1 - omega2) t).
     const double omega = k.omega - l.omega;
@@ -515,13 +507,14 @@ int second_order::difference_position(int first, int second) const {
   return xd + mx_ * yd;
 }
 
-double second_order::sum_coefficients(int first, int second, int sum) const {
+second_order::sum_pair_coefficients second_order::sum_coefficients(int first, int second, int sum) const {
   const mode_entry& e = modes_[static_cast<std::size_t>(first)];
   const mode_entry& j = modes_[static_cast<std::size_t>(second)];
   const mode_entry& s = modes_[static_cast<std::size_t>(sum)];
   const mode_entry& m = modes_[modes_.size() - 1 - static_cast<std::size_t>(sum)];  // minus the sum
   const double half = first == second ? 0.5 : 1.0;
-  return 2.0 * gamma_ * half * (sk::kernel_super_diff(s.k, e.k, j.k) + sk::kernel_super_sum(m.k, e.k, j.k));
+  return {2.0 * sk::kernel_super_diff(s.k, e.k, j.k) * half * gamma_,
+          2.0 * sk::kernel_super_sum(m.k, e.k, j.k) * half * gamma_};
 }
 
 double second_order::difference_coefficient(int first, int second, int diff) const {
@@ -573,9 +566,14 @@ double second_order::expected_bound_variance(const_spectrum_view a_rms) const {
   for_each_super_pair([&](int first, int second, int sum, int, bool) {
     const std::int64_t entry = n++;
     if (!has_twins(first, second)) {
-      const double c = precalc_ ? super_[static_cast<std::size_t>(entry)].coef_sum +
-                                      super_[static_cast<std::size_t>(entry)].coef_negsum
-                                : sum_coefficients(first, second, sum);
+      double c;
+      if (precalc_) {
+        c = super_[static_cast<std::size_t>(entry)].coef_sum +
+            super_[static_cast<std::size_t>(entry)].coef_negsum;
+      } else {
+        const sum_pair_coefficients kj = sum_coefficients(first, second, sum);
+        c = kj.sum + kj.negsum;
+      }
       variance += factor(sum) * (c * c) * power(first, second);
       return;
     }
@@ -602,8 +600,11 @@ double second_order::expected_bound_variance(const_spectrum_view a_rms) const {
       if (earlier) return;  // counted with the group's first pair
     }
     double c = 0.0;
-    for (int m = 0; m < count; ++m)
-      c += sum_coefficients(members[m][0], members[m][1], sum_position(members[m][0], members[m][1]));
+    for (int m = 0; m < count; ++m) {
+      const sum_pair_coefficients kj =
+          sum_coefficients(members[m][0], members[m][1], sum_position(members[m][0], members[m][1]));
+      c += kj.sum + kj.negsum;
+    }
     variance += factor(sum) * (c * c) * power(first, second);
   });
 

@@ -133,9 +133,15 @@ class second_order {
   // when the pair is not one that the enumeration visits.
   int sum_position(int first, int second) const;
   int difference_position(int first, int second) const;
-  // Coefficients on the fly: K + J of a sum pair (first no earlier than second), and the
-  // coefficient of an ordered difference pair.
-  double sum_coefficients(int first, int second, int sum) const;
+  // The coefficients of a sum pair (first no earlier than second, `sum` its table position):
+  // K of w1 w2 at the sum and J of conj(w1 w2) at minus the sum, both halved on the diagonal;
+  // and the coefficient of conj(w1) w2 of an ordered difference pair. The stored lists and the
+  // sums on the fly take them from here.
+  struct sum_pair_coefficients {
+    double sum;
+    double negsum;
+  };
+  sum_pair_coefficients sum_coefficients(int first, int second, int sum) const;
   double difference_coefficient(int first, int second, int diff) const;
   // Squared moduli of the weighted amplitudes w of `a_rms` at every table position.
   std::vector<double> weighted_squares(const_spectrum_view a_rms) const;
