@@ -76,8 +76,8 @@ void bm_rhs_same_time(benchmark::State& st) {
 }
 BENCHMARK(bm_rhs_same_time)->Arg(64)->Arg(128)->Unit(benchmark::kMicrosecond);
 
-// The interactions of a 2-D sea of n x n points (arg 0), with stored coefficients (arg 1) or
-// computed on the fly (arg 0).
+// The interactions of a 2-D sea of n x n points (st.range(0) = n), with stored coefficients
+// (st.range(1) = 1) or computed on the fly (st.range(1) = 0).
 std::unique_ptr<second_order> prepared_interactions(const sea& s, const benchmark::State& st) {
   const bool stored = st.range(1) != 0;
   auto so = make_second_order(s.plain, s.a, stored);

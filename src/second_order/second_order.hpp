@@ -230,9 +230,9 @@ double elevation_deviation(const grid& g, const_spectrum_view a);
 /// random phases for a sea of random phases, both those of the sea for one of its own phases.
 /// Usual seas lie well inside: about 0.1 for steep deep-water seas (HS 12 m, TP 13 s), 0.13 for
 /// HS 5 m, TP 10 s in 30 m of water, 0.51 for a coastal sea of HS 3 m, TP 12 s in 10 m, 0.07 for
-/// the focused group of examples/state_file.inp. The ratio grows in proportion to HS; at 0.75 the bound waves carry more than half the
-/// variance of the free ones (a single shallow-water wave of that ratio has an Ursell number near
-/// 80), and the expansion has lost its ordering.
+/// the focused group of examples/state_file.inp. The ratio grows in proportion to HS; at 0.75
+/// the bound waves carry more than half the variance of the free ones (a single shallow-water
+/// wave of that ratio has an Ursell number near 80), and the expansion has lost its ordering.
 inline constexpr double second_order_part_limit = 0.75;
 
 /// Expected variance [m^2] of the elevation of free waves of the moduli `a_rms` (nx, ny, full
