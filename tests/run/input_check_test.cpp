@@ -34,6 +34,17 @@ void base_input(namelist_record& r) {
   r.SF_NOUT = 11;
 }
 
+// A regular wave of "Stokes" or "Fenton": its order, height, length and depth (<= 0: deep water).
+setup_fn regular_wave(const char* solver, int order, double height, double length, double depth) {
+  return [=](namelist_record& r) {
+    r.SOLVER = solver;
+    r.ORDER = order;
+    r.WAVE_HEIGHT = height;
+    r.WAVE_LENGTH = length;
+    r.H = depth;
+  };
+}
+
 struct outcome {
   std::string text;
   bool stopped = false;
@@ -178,13 +189,7 @@ const error_case error_cases[] = {
     // whichever is lower. Each bound with a wave just above it; the accepted rows just below are
     // among the passing cases.
     {"stokes_above_depth_limit",
-     [](auto& r) {
-       r.SOLVER = "Stokes";
-       r.ORDER = 2;
-       r.WAVE_HEIGHT = 10.0;
-       r.WAVE_LENGTH = 150.0;
-       r.H = 2.0;
-     },
+     regular_wave("Stokes", 2, 10.0, 150.0, 2.0),
      block(inconsistent,
            {"       wave_height = 10.0 is above the breaking limit of a regular wave of wave_length = 150.0 in "
             "depth h = 2.0.",
@@ -195,13 +200,7 @@ const error_case error_cases[] = {
     // At L/h = 40 the highest steady wave (3.976 m) lies above 0.78 h: only the depth limit
     // refuses this wave.
     {"fenton_above_depth_limit_only",
-     [](auto& r) {
-       r.SOLVER = "Fenton";
-       r.ORDER = 32;
-       r.WAVE_HEIGHT = 3.95;
-       r.WAVE_LENGTH = 200.0;
-       r.H = 5.0;
-     },
+     regular_wave("Fenton", 32, 3.95, 200.0, 5.0),
      block(inconsistent,
            {"       wave_height = 3.95 is above the breaking limit of a regular wave of wave_length = 200.0 in "
             "depth h = 5.0.",
@@ -211,13 +210,7 @@ const error_case error_cases[] = {
            combination)},
     // k h = 1: Miche's bound (10.81 m) would pass this wave, the highest steady wave is 10.04 m.
     {"fenton_above_highest_wave_kd1",
-     [](auto& r) {
-       r.SOLVER = "Fenton";
-       r.ORDER = 16;
-       r.WAVE_HEIGHT = 10.1;
-       r.WAVE_LENGTH = 100.0;
-       r.H = 15.9155;
-     },
+     regular_wave("Fenton", 16, 10.1, 100.0, 15.9155),
      block(inconsistent,
            {"       wave_height = 10.1 is above the breaking limit of a regular wave of wave_length = 100.0 in "
             "depth h = 15.9155.",
@@ -226,13 +219,7 @@ const error_case error_cases[] = {
             "       and the depth limit, 0.78 h = 12.4141."},
            combination)},
     {"stokes_above_highest_wave_kd2",
-     [](auto& r) {
-       r.SOLVER = "Stokes";
-       r.ORDER = 5;
-       r.WAVE_HEIGHT = 13.45;
-       r.WAVE_LENGTH = 100.0;
-       r.H = 31.831;
-     },
+     regular_wave("Stokes", 5, 13.45, 100.0, 31.831),
      block(inconsistent,
            {"       wave_height = 13.45 is above the breaking limit of a regular wave of wave_length = 100.0 in "
             "depth h = 31.831.",
@@ -241,13 +228,7 @@ const error_case error_cases[] = {
             "       and the depth limit, 0.78 h = 24.8282."},
            combination)},
     {"stokes_above_deep_water_limit",
-     [](auto& r) {
-       r.SOLVER = "Stokes";
-       r.ORDER = 5;
-       r.WAVE_HEIGHT = 21.2;
-       r.WAVE_LENGTH = 150.0;
-       r.H = -1.0;
-     },
+     regular_wave("Stokes", 5, 21.2, 150.0, -1.0),
      block(inconsistent,
            {"       wave_height = 21.2 is above the breaking limit of a regular wave of wave_length = 150.0 in "
             "deep water (h <= 0).",
@@ -256,13 +237,7 @@ const error_case error_cases[] = {
     // The stream-function solution keeps its accuracy in double precision up to order k H = 27.5;
     // above it the round-off of the highest harmonics spoils the crest.
     {"fenton_order_above_double_precision",
-     [](auto& r) {
-       r.SOLVER = "Fenton";
-       r.ORDER = 64;
-       r.WAVE_HEIGHT = 8.2135;
-       r.WAVE_LENGTH = 100.0;
-       r.H = 31.831;
-     },
+     regular_wave("Fenton", 64, 8.2135, 100.0, 31.831),
      block(inconsistent,
            {"       order = 64 is above the orders at which the stream-function wave of wave_height = 8.2135",
             "       and wave_length = 100.0 keeps its accuracy in double precision: at most 53 for this wave",
@@ -953,61 +928,16 @@ const pass_case pass_cases[] = {
     // deep-water limit, 0.141063 times 150 m. With "Fenton" the order must also be within the
     // range that double precision serves (order k H <= 27.5), which allows shallower, less steep
     // waves more terms: order 64 for a wave of 98 % of the highest at k h = 0.6.
-    {"stokes_at_deep_water_limit",
-     [](auto& r) {
-       r.SOLVER = "Stokes";
-       r.ORDER = 5;
-       r.WAVE_HEIGHT = 21.15945;
-       r.WAVE_LENGTH = 150.0;
-       r.H = -1.0;
-     },
-     "", nullptr},
-    {"stokes_below_highest_wave_kd2",
-     [](auto& r) {
-       r.SOLVER = "Stokes";
-       r.ORDER = 5;
-       r.WAVE_HEIGHT = 13.35;
-       r.WAVE_LENGTH = 100.0;
-       r.H = 31.831;
-     },
-     "", nullptr},
-    {"fenton_below_highest_wave_kd1",
-     [](auto& r) {
-       r.SOLVER = "Fenton";
-       r.ORDER = 16;
-       r.WAVE_HEIGHT = 10.0;
-       r.WAVE_LENGTH = 100.0;
-       r.H = 15.9155;
-     },
-     "", [](const outcome& o) { EXPECT_EQ(o.nml.NX, 32); }},
-    {"fenton_below_depth_limit",
-     [](auto& r) {
-       r.SOLVER = "Fenton";
-       r.ORDER = 32;
-       r.WAVE_HEIGHT = 3.89;
-       r.WAVE_LENGTH = 200.0;
-       r.H = 5.0;
-     },
-     "", nullptr},
-    {"fenton_order_64_shallow",
-     [](auto& r) {
-       r.SOLVER = "Fenton";
-       r.ORDER = 64;
-       r.WAVE_HEIGHT = 6.7;
-       r.WAVE_LENGTH = 100.0;
-       r.H = 9.5493;
-     },
-     "", [](const outcome& o) { EXPECT_EQ(o.nml.NX, 128); }},
+    {"stokes_at_deep_water_limit", regular_wave("Stokes", 5, 21.15945, 150.0, -1.0), "", nullptr},
+    {"stokes_below_highest_wave_kd2", regular_wave("Stokes", 5, 13.35, 100.0, 31.831), "", nullptr},
+    {"fenton_below_highest_wave_kd1", regular_wave("Fenton", 16, 10.0, 100.0, 15.9155), "",
+     [](const outcome& o) { EXPECT_EQ(o.nml.NX, 32); }},
+    {"fenton_below_depth_limit", regular_wave("Fenton", 32, 3.89, 200.0, 5.0), "", nullptr},
+    {"fenton_order_64_shallow", regular_wave("Fenton", 64, 6.7, 100.0, 9.5493), "",
+     [](const outcome& o) { EXPECT_EQ(o.nml.NX, 128); }},
     // The highest order that the refusal of order 64 names for this wave is itself admitted.
-    {"fenton_order_named_as_highest",
-     [](auto& r) {
-       r.SOLVER = "Fenton";
-       r.ORDER = 53;
-       r.WAVE_HEIGHT = 8.2135;
-       r.WAVE_LENGTH = 100.0;
-       r.H = 31.831;
-     },
-     "", [](const outcome& o) { EXPECT_EQ(o.nml.NX, 106); }},
+    {"fenton_order_named_as_highest", regular_wave("Fenton", 53, 8.2135, 100.0, 31.831), "",
+     [](const outcome& o) { EXPECT_EQ(o.nml.NX, 106); }},
     {"stokes_dir_30",
      [](auto& r) {
        r.SOLVER = "Stokes";
