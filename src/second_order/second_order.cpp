@@ -540,32 +540,31 @@ std::vector<double> second_order::weighted_squares(const_spectrum_view a_rms) co
 }
 
 double second_order::expected_bound_variance(const_spectrum_view a_rms) const {
-  // Per table position: the squared weighted amplitude, twice (the wave at k and at -k) the
-  // elevation factor omega/2g as a target, and whether the position has a twin.
-  const std::vector<double> w2 = weighted_squares(a_rms);
-  std::vector<double> twice_factor(modes_.size());
-  std::vector<char> twin(modes_.size());
+  variance_tables t{weighted_squares(a_rms), std::vector<double>(modes_.size()),
+                    std::vector<char>(modes_.size())};
   for (std::size_t position = 0; position < modes_.size(); ++position) {
-    twice_factor[position] = modes_[position].omega / g_;
-    twin[position] = has_twin(static_cast<int>(position));
+    t.twice_factor[position] = modes_[position].omega / g_;
+    t.twin[position] = has_twin(static_cast<int>(position));
   }
+  double variance = 0.0;
+  add_expected_sum_variance(t, variance);
+  add_expected_difference_variance(t, variance);
+  return variance;
+}
+
+// Sum waves. A pair is its own group unless a twin of one of its components reaches the same
+// target with the same two components; such a group is counted once, at the pair of it that the
+// enumeration meets first.
+void second_order::add_expected_sum_variance(const variance_tables& t, double& variance) const {
   const auto flat = [&](int position) { return modes_[static_cast<std::size_t>(position)].flat; };
   const auto power = [&](int a, int b) {
-    return w2[static_cast<std::size_t>(a)] * w2[static_cast<std::size_t>(b)];
+    return t.w2[static_cast<std::size_t>(a)] * t.w2[static_cast<std::size_t>(b)];
   };
-  const auto factor = [&](int position) { return twice_factor[static_cast<std::size_t>(position)]; };
-  const auto has_twins = [&](int a, int b) {
-    return twin[static_cast<std::size_t>(a)] != 0 || twin[static_cast<std::size_t>(b)] != 0;
-  };
-  double variance = 0.0;
-
-  // Sum waves. A pair is its own group unless a twin of one of its components reaches the same
-  // target with the same two components; such a group is counted once, at the pair of it that
-  // the enumeration meets first.
+  const auto factor = [&](int position) { return t.twice_factor[static_cast<std::size_t>(position)]; };
   std::int64_t n = 0;
   for_each_super_pair([&](int first, int second, int sum, int, bool) {
     const std::int64_t entry = n++;
-    if (!has_twins(first, second)) {
+    if (t.twin[static_cast<std::size_t>(first)] == 0 && t.twin[static_cast<std::size_t>(second)] == 0) {
       double c;
       if (precalc_) {
         c = super_[static_cast<std::size_t>(entry)].coef_sum +
@@ -607,15 +606,22 @@ double second_order::expected_bound_variance(const_spectrum_view a_rms) const {
     }
     variance += factor(sum) * (c * c) * power(first, second);
   });
+}
 
-  // Difference waves. Both orders of a pair are enumerated, the reverse order reaching minus the
-  // target; the group is counted at the order whose first component comes later (with twins, at
-  // the first such pair of the group that the enumeration meets). The stored coefficient of the
-  // reverse order is found without a search: the entries of a first component whose second
-  // component comes later appear in its block in the same order as the reverse pairs are met
-  // later on, so a cursor per component walks them.
+// Difference waves. Both orders of a pair are enumerated, the reverse order reaching minus the
+// target; the group is counted at the order whose first component comes later (with twins, at the
+// first such pair of the group that the enumeration meets). The stored coefficient of the reverse
+// order is found without a search: the entries of a first component whose second component comes
+// later appear in its block in the same order as the reverse pairs are met later on, so a cursor
+// per component walks them.
+void second_order::add_expected_difference_variance(const variance_tables& t, double& variance) const {
+  const auto flat = [&](int position) { return modes_[static_cast<std::size_t>(position)].flat; };
+  const auto power = [&](int a, int b) {
+    return t.w2[static_cast<std::size_t>(a)] * t.w2[static_cast<std::size_t>(b)];
+  };
+  const auto factor = [&](int position) { return t.twice_factor[static_cast<std::size_t>(position)]; };
   std::vector<std::int64_t> cursor(precalc_ ? modes_.size() : 0, -1);
-  n = 0;
+  std::int64_t n = 0;
   for_each_sub_pair([&](int first, int second, int diff) {
     const std::int64_t entry = n++;
     if (second > first) {
@@ -625,7 +631,7 @@ double second_order::expected_bound_variance(const_spectrum_view a_rms) const {
     }
     const std::int64_t reverse = precalc_ ? cursor[static_cast<std::size_t>(second)]++ : -1;
     const int minus_diff = static_cast<int>(modes_.size()) - 1 - diff;
-    if (!has_twins(first, second)) {
+    if (t.twin[static_cast<std::size_t>(first)] == 0 && t.twin[static_cast<std::size_t>(second)] == 0) {
       const double c =
           precalc_ ? sub_coef_[static_cast<std::size_t>(entry)] + sub_coef_[static_cast<std::size_t>(reverse)]
                    : difference_coefficient(first, second, diff) +
@@ -658,7 +664,6 @@ double second_order::expected_bound_variance(const_spectrum_view a_rms) const {
     }
     variance += factor(diff) * (c * c) * power(first, second);
   });
-  return variance;
 }
 
 // ---- Kernels for scalar and vector wavenumbers ---------------------------------------------------

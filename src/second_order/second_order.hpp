@@ -145,6 +145,17 @@ class second_order {
   double difference_coefficient(int first, int second, int diff) const;
   // Squared moduli of the weighted amplitudes w of `a_rms` at every table position.
   std::vector<double> weighted_squares(const_spectrum_view a_rms) const;
+  // Per table position, what the expected bound-wave variance reads: the squared weighted
+  // amplitude, twice (the wave at k and at -k) the elevation factor omega/2g as a target, and
+  // whether the position has a twin.
+  struct variance_tables {
+    std::vector<double> w2;
+    std::vector<double> twice_factor;
+    std::vector<char> twin;
+  };
+  // The expected variances of the sum waves and of the difference waves, added to `variance`.
+  void add_expected_sum_variance(const variance_tables& t, double& variance) const;
+  void add_expected_difference_variance(const variance_tables& t, double& variance) const;
 
   template <class Visit>
   void for_each_super_pair(Visit&& visit) const;
