@@ -93,10 +93,10 @@ run_models make_fenton(const model_inputs& in) { return make_regular(in, regular
 template <class model_type>
 run_models make_second_order_model(const model_inputs& in) {
   const initial_condition& ic = need_initial_condition(in);
-  run_models r;
-  r.companion =
-      std::make_unique<wave_model_linear>(in.input, in.plain, in.dealiased, in.fft, ic.spectral_amplitudes());
+  // One evaluation of the sea serves both models: a spectrum or state file is read once.
   const sea_amplitudes sea = ic.amplitudes_and_rms();
+  run_models r;
+  r.companion = std::make_unique<wave_model_linear>(in.input, in.plain, in.dealiased, in.fft, sea.a);
   r.model = std::make_unique<model_type>(in.input, in.plain, in.dealiased, in.fft, sea.a, rms_view(sea));
   r.kin = std::make_unique<kinematics_secondorder>(*r.model, *r.companion);
   r.order = in.input.NML.M;
