@@ -790,6 +790,11 @@ void normalise_file_names(namelist_record& r) {
   if (trim(base_name).empty())
     refuse("outfile", "'" + std::string(rtrim(given)) + "'",
            "the base name of the output files must not be blank once an ending .h5 or .swd is removed.");
+  // '.' and '..' name folders, not files: the outputs would be the hidden "..swd" or "...swd".
+  if (base_name == "." || base_name == "..")
+    refuse("outfile", "'" + std::string(rtrim(given)) + "'",
+           "the base name of the output files must not be '.' or '..', which would name the hidden files " +
+               r.OUTFILE + ".swd and " + r.OUTFILE + ".log_nml.");
   if (trim(r.INITFILE).empty()) {
     constexpr std::size_t initfile_length = 200;
     r.INITFILE = std::string(rtrim(r.OUTFILE)) + ".dat";

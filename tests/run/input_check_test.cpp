@@ -709,6 +709,16 @@ const error_case error_cases[] = {
     {"outfile_folder_only", [](auto& r) { r.OUTFILE = "sub/.swd"; },
      refusal("       outfile = 'sub/.swd': the base name of the output files must not be blank once an ending "
              ".h5 or .swd is removed.")},
+    // '.' and '..' as the base name, given or left once the ending is cut, name hidden files too.
+    {"outfile_dot", [](auto& r) { r.OUTFILE = "."; },
+     refusal("       outfile = '.': the base name of the output files must not be '.' or '..', which would name "
+             "the hidden files ..swd and ..log_nml.")},
+    {"outfile_dot_swd", [](auto& r) { r.OUTFILE = "..swd"; },
+     refusal("       outfile = '..swd': the base name of the output files must not be '.' or '..', which would "
+             "name the hidden files ..swd and ..log_nml.")},
+    {"outfile_folder_dot_dot", [](auto& r) { r.OUTFILE = "sub/.."; },
+     refusal("       outfile = 'sub/..': the base name of the output files must not be '.' or '..', which "
+             "would name the hidden files sub/...swd and sub/...log_nml.")},
     // Group 14
     {"ts_ny_1d", [](auto& r) { r.TIME_SERIES_NY = 2; },
      block(inconsistent, {"       When ndim = 1, 'time_series_ny' must not be larger than 1."}, combination)},
