@@ -8,7 +8,9 @@
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
+#include "framework/program_start.hpp"
 #include "framework/text.hpp"
+#include "run/run_files.hpp"
 
 namespace nerix {
 namespace {
@@ -151,6 +153,7 @@ input_parameters get_namelist(std::string_view file) {
 
   result.NML = std::move(nml);
   result.check();
+  refuse_files_read_and_written(name, result.NML, listing_file_name());
   write_echo(result);
   return result;
 }

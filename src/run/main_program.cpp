@@ -1,6 +1,5 @@
 #include "run/main_program.hpp"
 
-#include <cstdio>
 #include <limits>
 
 #include "framework/fatal.hpp"
@@ -31,12 +30,6 @@ program_identity nerix_identity(std::string_view build_date) {
   return id;
 }
 
-std::string seed_suffix(std::int32_t seed) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%010d", static_cast<int>(seed));
-  return buf;
-}
-
 void run_seeds(input_parameters& in, std::string_view version, const run_function& run) {
   const auto run_once = [&] {
     if (run(in, version) != 0) {
@@ -61,7 +54,7 @@ void run_seeds(input_parameters& in, std::string_view version, const run_functio
   }
   for (std::int32_t k = 1; k <= n; ++k) {
     // The name is not cut: a cut name could make two seeds write the same files.
-    in.NML.OUTFILE = outfile + "_" + seed_suffix(in.NML.RAND_SEED);
+    in.NML.OUTFILE = seeded_outfile(outfile, in.NML.RAND_SEED);
     print_record("");
     print_record("Running rand_seed = " + std::to_string(in.NML.RAND_SEED));
     run_once();
@@ -78,6 +71,9 @@ void main_program(const std::vector<std::string>& args, const run_function& run)
   unit_pair(1, input_unit, print_unit);
   std::string listing_name = identity.name + ".LIS";
   name_value_store("PUT", "OUTNAME", listing_name);
+  // Opening the listing moves an earlier one to its backup, so an input file that is either is
+  // refused first; the data files the input names are compared with every output once it is read.
+  if (args.size() >= 2) refuse_input_file_as_listing(args[1], listing_name);
   program_start(identity, "SHORT");
 
   if (args.size() < 2) {

@@ -8,6 +8,7 @@
 
 #include "framework/banner.hpp"
 #include "input/input_parameters.hpp"
+#include "run/run_files.hpp"
 
 namespace nerix {
 
@@ -37,10 +38,6 @@ program_identity nerix_identity(std::string_view build_date = __DATE__);
 /// 10 keeps its leading blank), the month in upper case, the year. A text of another form is
 /// returned as it is.
 std::string release_date(std::string_view build_date);
-
-/// The ten-character suffix of a seeded run's output names: the seed in decimal with leading
-/// zeros ("0000000007"); a negative seed is written as printf's %010d ("-000000005").
-std::string seed_suffix(std::int32_t seed);
 
 /// Runs `run` once when `N_RAND_SEEDS` is below 2; otherwise once per seed, each run preceded by
 /// an empty line and "Running rand_seed = <seed>", with `OUTFILE` set to the input's `OUTFILE`,

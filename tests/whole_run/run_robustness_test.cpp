@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -318,6 +319,75 @@ TEST(RunRobustness, FailingInputLeavesTheEarlierResult) {
     EXPECT_EQ(bad.wait(time_limit), 1) << bad.listing();
     EXPECT_TRUE(contains(bad.listing(), r.listing)) << bad.listing();
     EXPECT_EQ(read_file(dir.file("keep.swd")), result);
+  }
+}
+
+// An input file that is one of the files the run writes, under its own name, another spelling or
+// a link, is refused before any file is touched: the input stays as it was. The input file itself
+// is compared with the listing before the listing is opened (the message on standard error only);
+// every file the run reads is compared with every output once the input is read.
+TEST(RunRobustness, InputThatIsAnOutputIsRefusedAndKept) {
+  const std::string sea = small_sea.substr(0, small_sea.find("  OUTFILE"));
+  struct row {
+    const char* name;
+    std::string input_text;  // written to `input`, or to "real.inp" when `kept` is set
+    std::string input;       // the command-line argument
+    std::string kept;        // the file that must stay as it was: `input` when empty
+    std::string make;        // shell commands run in the folder before the run
+    bool on_standard_error;  // refused before the listing is opened
+    std::string message;
+  };
+  const std::string refused = "        The input file ";
+  const row rows[] = {
+      {"SWD file", sea + "  OUTFILE = 'case'\n/\n", "case.swd", "", "", false,
+       refused + "case.swd is the SWD file case.swd, which this run writes.\n"},
+      {"echo", sea + "  OUTFILE = 'case'\n/\n", "case.log_nml", "", "", false,
+       refused + "case.log_nml is the input echo case.log_nml, which this run writes.\n"},
+      {"wisdom file", sea + "  OUTFILE = 'case'\n/\n", "my_wisdom.dat", "", "", false,
+       refused + "my_wisdom.dat is the FFT wisdom file my_wisdom.dat, which this run writes.\n"},
+      {"listing", sea + "  OUTFILE = 'case'\n/\n", "NERIX.LIS", "", "", true,
+       "Error: The input file NERIX.LIS is the listing NERIX.LIS, which this run writes.\n"},
+      // Opening the listing would move the earlier one over the input.
+      {"listing backup", sea + "  OUTFILE = 'case'\n/\n", "NERIX.LIS.bak", "", "echo earlier >NERIX.LIS",
+       true,
+       "Error: The input file NERIX.LIS.bak is the backup of the listing NERIX.LIS.bak, which this run "
+       "writes.\n"},
+      {"another spelling", sea + "  OUTFILE = 'sub/case'\n/\n", "./sub/../sub/case.swd", "sub/case.swd",
+       "mkdir sub && mv real.inp sub/case.swd", false,
+       refused + "./sub/../sub/case.swd is the SWD file sub/case.swd, which this run writes.\n"},
+      {"symbolic link", sea + "  OUTFILE = 'case'\n/\n", "real.inp", "real.inp", "ln -s real.inp case.swd",
+       false, refused + "real.inp is the SWD file case.swd, which this run writes.\n"},
+      {"hard link", sea + "  OUTFILE = 'case'\n/\n", "real.inp", "real.inp", "ln real.inp case.log_nml",
+       false, refused + "real.inp is the input echo case.log_nml, which this run writes.\n"},
+      {"SWD file of a seed", sea + "  N_RAND_SEEDS = 3\n  RAND_SEED = 41\n  OUTFILE = 's'\n/\n",
+       "s_0000000042.swd", "", "", false,
+       refused + "s_0000000042.swd is the SWD file s_0000000042.swd, which this run writes.\n"},
+      {"screening log", sea + "  SCREENING = 1\n  OUTFILE = 'case'\n/\n", "screening_case.log", "", "", false,
+       refused + "screening_case.log is the screening log screening_case.log, which this run writes.\n"},
+      // The input check reads a spectrum file, so the run would go on and write over it.
+      {"spectrum file",
+       "&HOSM\n  SOLVER = 'Linear'\n  M = 1\n  ITYPE = 3\n  INITFILE = 'spec.swd'\n  H = 30.0\n  NDIM = 1\n"
+       "  NX = 256\n  XDOM = 4000.0\n  KXMAX = 0.0\n  TMAX = 40.0\n  SF_NOUT = 9\n  OUTFILE = 'spec'\n/\n",
+       "real.inp", "spec.swd",
+       "printf 'n_freq\\n5\\nfreqs\\n0.06 0.08 0.10 0.12 0.14\\nspectrum\\n0.5\\n4\\n6\\n3\\n1\\n' >spec.swd",
+       false,
+       "        The spectrum file (initfile) spec.swd is the SWD file spec.swd, which this run writes.\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    scratch_dir dir;
+    write_file(dir.file(r.kept.empty() ? r.input : "real.inp"), r.input_text);
+    if (!r.make.empty()) {
+      ASSERT_EQ(std::system(("cd '" + dir.file(".") + "' && " + r.make).c_str()), 0);
+    }
+    const std::string kept = dir.file(r.kept.empty() ? r.input : r.kept);
+    const std::string before = read_file(kept);
+    ASSERT_FALSE(before.empty());
+    started_run run(dir, {r.input});
+    EXPECT_EQ(run.wait(time_limit), 1) << run.listing() << run.err();
+    EXPECT_TRUE(contains(r.on_standard_error ? run.err() : run.listing(), r.message))
+        << run.listing() << run.err();
+    EXPECT_EQ(read_file(kept), before);
   }
 }
 

@@ -1,0 +1,83 @@
+#pragma once
+/// The files a run reads and the files it writes, and the refusal of a run that would write over
+/// one of its own input files.
+///
+/// A run writes the listing (moving the earlier one to its backup), the input echo, the SWD file,
+/// the screening log and the FFT wisdom file over whatever file of those names is there. An input
+/// file that is one of them, under its own name, another spelling, a symbolic link or a second
+/// hard link, would be destroyed, or read after the run had changed it. Such a run is refused
+/// before it writes anything: the input file itself before the listing is opened, and the data
+/// files the input names once the input has been read and checked, before any output file.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/input_parameters.hpp"
+
+namespace nerix {
+
+/// The ten-character suffix of a seeded run's output names: the seed in decimal with leading
+/// zeros ("0000000007"); a negative seed is written as printf's %010d ("-000000005").
+std::string seed_suffix(std::int32_t seed);
+
+/// `OUTFILE` of the run of one seed in a seed loop: `outfile` (trailing blanks removed), "_" and
+/// the seed suffix.
+std::string seeded_outfile(std::string_view outfile, std::int32_t seed);
+
+/// A file of a run: its name as the run opens it, and what it is to the user, as a message names
+/// it ("the SWD file", "the initial-state file (initfile)").
+struct run_file {
+  std::string name;
+  std::string role;
+  /// For a file the run writes: whether its name comes from OUTFILE (the echo, the SWD file, the
+  /// screening log) rather than being fixed in the current folder (the listing, the wisdom file).
+  bool named_from_outfile = false;
+};
+
+/// The files the run reads: the input file and each data file that the checked input makes the
+/// run read, INITFILE for ITYPE 2 (a state) and 3 (a spectrum), BATHYMETRY_FILE for "HOSM" with
+/// VARDEPTH 1 or 2, INFLUX_FILE for "HOSM" with INFLUXING 1, and SCREENING_LOCATIONS when
+/// SCREENING is set and the name is not blank.
+std::vector<run_file> files_read(std::string_view input_file, const namelist_record& checked);
+
+/// The listing `listing_name` and its backup "<listing_name>.bak", which the program writes as
+/// soon as it starts; none for an empty name.
+std::vector<run_file> listing_files(std::string_view listing_name);
+
+/// The files the run writes: the listing and its backup, the echo "<OUTFILE>.log_nml", the FFT
+/// wisdom file, the SWD file "<OUTFILE>.swd" (when OUTPUT selects it) and, with SCREENING, the
+/// screening log. In a seed loop (N_RAND_SEEDS of 2 or more) each seed has an SWD file and a
+/// screening log of its own, named from `seeded_outfile`; of these only the ones that exist now
+/// are given (found in the folder of OUTFILE), since only an existing file can be an input.
+std::vector<run_file> files_written(std::string_view listing_name, const namelist_record& checked);
+
+/// A file that a run would read and write.
+struct file_clash {
+  run_file read;
+  run_file written;
+};
+
+/// The first of `read` that is the same file as one of `written`: the same device and inode, the
+/// names' links followed. Nothing when none is, or where a name leads to no file.
+std::optional<file_clash> first_clash(const std::vector<run_file>& read,
+                                      const std::vector<run_file>& written);
+
+/// The two lines that report a clash, without indentation: which input file is which output,
+/// and the way out.
+std::vector<std::string> clash_lines(const file_clash& clash);
+
+/// Before the listing is opened: when the input file is the listing `listing_name` or its
+/// backup, which opening the listing would replace, ends the program with "Error: " and the
+/// clash lines on standard error and exit status 1, touching no file.
+void refuse_input_file_as_listing(std::string_view input_file, std::string_view listing_name);
+
+/// After the input check and before any output file is written: when a file the run reads is
+/// one it writes (`files_read`, `files_written`), ends the run with an error block on the
+/// listing ("Error: Inconsistent input file:", the clash lines, "Illegal combination in input
+/// file.").
+void refuse_files_read_and_written(std::string_view input_file, const namelist_record& checked,
+                                   std::string_view listing_name);
+
+}  // namespace nerix
