@@ -90,6 +90,11 @@ class wave_model_hosm final : public wave_model_integrated {
   /// Nonlinear order M.
   int order() const { return order_; }
 
+  /// The bathymetry on the plain grid with `VARDEPTH` 1 or 2; empty at constant depth.
+  std::span<const double> bed_depth() const override {
+    return depth_ ? depth_->depth_x() : std::span<const double>();
+  }
+
   /// The model's dealiased work memory, as lent to its kinematics. It holds nothing from one
   /// evaluation of the right-hand side to the next, so the kinematics works in it at output times
   /// (between advances) instead of keeping as many arrays of its own. Every evaluation overwrites

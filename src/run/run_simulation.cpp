@@ -61,6 +61,18 @@ void require_finite_state(wave_model& model) {
   if (!model.state_is_finite()) stop_solution_not_finite(model.t);
 }
 
+// A surface below the sea bed ends the run the same way: none of the models has a dry bed, so
+// such a sea is not the one asked for, whichever path (spectrum, state file, integration) led to it.
+void require_surface_above_bed(wave_model& model) {
+  if (const auto below = model.lowest_below_bed()) stop_surface_below_bed(model.t, *below);
+}
+
+// Every output time is judged before anything of it is recorded.
+void require_sound_state(wave_model& model) {
+  require_finite_state(model);
+  require_surface_above_bed(model);
+}
+
 // The screening of the structures (with its structures file read), when SCREENING asks for it.
 std::unique_ptr<screening> make_screening(const input_parameters& in, const grid& plain) {
   const namelist_record& nml = in.NML;
@@ -95,7 +107,7 @@ class time_loop {
     // The first output time is the initial state, recorded without advancing the model. With no
     // output time at all there is nothing to record and the run goes straight to its end.
     if (!times.empty()) {
-      require_finite_state(model_);
+      require_sound_state(model_);
       if (times[0].sf) {
         update_kinematics(0.0);
         record_.write_output_sf(source_);
@@ -105,7 +117,7 @@ class time_loop {
     for (std::size_t i = 1; i < times.size(); ++i) {
       const double t = times[i].t;
       if (advance_to(t) != 0) return 1;
-      require_finite_state(model_);
+      require_sound_state(model_);
       record_output(times[i], t);
       if (show_progress) record_.show_progress(t, os.cpu_seconds() - cpu_start);
     }

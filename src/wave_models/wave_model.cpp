@@ -153,6 +153,46 @@ void stop_solution_not_finite(double t) {
   error_stop();
 }
 
+// No model here has a moving shoreline: every one of them needs water over the whole domain,
+// so a trough below the bed is a sea that the depth cannot carry (too high, or over too
+// shallow a shoal), whichever model or initial state produced it.
+std::optional<surface_below_bed> wave_model::lowest_below_bed() {
+  const grid& g = *grid_;
+  const std::span<const double> bed = bed_depth();
+  assert(bed.empty() || bed.size() == static_cast<std::size_t>(g.nx));
+  if (bed.empty() && !(g.h > 0.0)) return std::nullopt;  // infinite depth: no bed to reach
+  field2d& eta = stat_field(0);
+  get_eta_into(eta);
+  // The point where the water depth eta + d is most negative.
+  double lowest = 0.0;
+  int at_i = -1, at_j = -1;
+  for (int j = 0; j < g.ny; ++j) {
+    for (int i = 0; i < g.nx; ++i) {
+      const double d = bed.empty() ? g.h : bed[static_cast<std::size_t>(i)];
+      const double water = eta(i, j) + d;
+      if (water < lowest) {
+        lowest = water;
+        at_i = i;
+        at_j = j;
+      }
+    }
+  }
+  if (at_i < 0) return std::nullopt;
+  return surface_below_bed{g.x_vector[static_cast<std::size_t>(at_i)],
+                           g.y_vector[static_cast<std::size_t>(at_j)], eta(at_i, at_j),
+                           bed.empty() ? g.h : bed[static_cast<std::size_t>(at_i)], g.ndim};
+}
+
+void stop_surface_below_bed(double t, const surface_below_bed& where) {
+  print_line("Error: The surface is below the sea bed at t = ", t);
+  std::string position = "x = " + free_form_rounded(where.x, 6) + " m";
+  if (where.ndim == 2) position += ", y = " + free_form_rounded(where.y, 6) + " m";
+  print_line("       ", position, ": the elevation ", free_form_rounded(where.eta, 6), " m lies ",
+             free_form_rounded(-(where.eta + where.depth), 4), " m below the bed at depth ",
+             free_form_rounded(where.depth, 6), " m.");
+  error_stop();
+}
+
 double wave_model::mass() {
   field2d& eta = stat_field(0);
   get_eta_into(eta);

@@ -13,6 +13,7 @@
 /// and allocates nothing; this is what the time-stepping and output paths use. `get_X()` returns
 /// a new array. Either way the caller owns the result; a model's caches stay inside the model and
 /// are only valid until its next `advance`.
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -35,6 +36,15 @@ struct wave_model_cache_flags {
   bool psi_hat_valid = false;    ///< half spectrum of psi
   bool eta_t_hat_valid = false;  ///< half spectrum of d(eta)/dt
   bool psi_t_hat_valid = false;  ///< half spectrum of d(psi)/dt
+};
+
+/// A grid point where the surface lies below the sea bed (eta < -depth).
+struct surface_below_bed {
+  double x = 0.0;      ///< position of the grid point [m]
+  double y = 0.0;      ///< 0 on a one-dimensional grid
+  double eta = 0.0;    ///< elevation there [m]
+  double depth = 0.0;  ///< still-water depth there [m]
+  int ndim = 1;        ///< of the grid: y is part of the position only when 2
 };
 
 /// Abstract wave model on the plain grid of a run.
@@ -107,6 +117,14 @@ class wave_model {
   double energy();
   /// Whether eta and psi at `t` are finite; by default one pass over the half spectrum of each.
   virtual bool state_is_finite();
+  /// Still-water depth at every x of the plain grid (nx values) for a model that runs over a
+  /// bathymetry; empty when the depth is the grid's uniform `h`.
+  virtual std::span<const double> bed_depth() const { return {}; }
+  /// The grid point at `t` where the surface lies furthest below the sea bed, the bed being at
+  /// -`bed_depth` or, without one, at -h of the plain grid; none when the surface stays above it
+  /// everywhere, and none in infinite depth (h <= 0, no bathymetry) without looking at eta. One
+  /// pass over eta on the grid (a backward transform for the models that hold spectra).
+  std::optional<surface_below_bed> lowest_below_bed();
   /// Mean elevation, sum(eta)/(nx ny).
   double mass();
   /// Second central moment of eta; times n/(n-1) when `unbiased` and n > 1 (n = nx ny).
@@ -193,6 +211,11 @@ class wave_model {
 /// Ends the run through the fatal path with the line "Error: The solution is no longer finite at
 /// t = <t>" on the listing: a model state or an output at time `t` [s] is infinite or NaN.
 [[noreturn]] void stop_solution_not_finite(double t);
+
+/// Ends the run through the fatal path as `stop_solution_not_finite` does, with the lines
+/// "Error: The surface is below the sea bed at t = <t>" and one naming the position, the
+/// elevation and the depth of `where`: a sea at time `t` [s] that has no water at a grid point.
+[[noreturn]] void stop_surface_below_bed(double t, const surface_below_bed& where);
 
 /// x^n for an integer exponent by repeated squaring (1/x^|n| for n < 0): the powers of the
 /// expansions in the nonlinear order and of the statistics. A power of a value is then the same
