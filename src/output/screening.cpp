@@ -22,6 +22,7 @@ namespace {
 // ceil(tlag/interval), and at least one. Screening runs only at the spatial-output times, at
 // most |TMAX|/interval + 1 of them, so a longer ring would never fill and is not allocated.
 std::size_t ring_length(double tlag, double interval, double t_end) {
+  interval = std::abs(interval);  // a run backward in time steps by -interval
   const double wanted = std::ceil(tlag / interval);
   if (!(interval > 0.0) || !(wanted >= 1.0)) return 1;
   const double most_steps = std::floor(std::abs(t_end) / interval) + 2.0;
@@ -162,14 +163,17 @@ double screening::nearest_recorded_time(double target) const {
   return history_t_[best];
 }
 
+double screening::elapsed(double t) const { return t_end_ < 0.0 ? -t : t; }
+
 void screening::step(double t, const_field_view eta, const_field_view /*psi*/) {
   assert(eta.nx() == grid_.nx && eta.ny() == grid_.ny);
-  if (t < tlag_) {
+  // The snapshot of an event lies the lag before it: within the first lag of the run there is
+  // no such time, and the steps only fill the ring.
+  const double since_start = elapsed(t);
+  if (since_start < tlag_) {
     record_time(t);
     return;
   }
-  // The end of the run completes the current event.
-  if (n_events_ >= 1 && t == t_end_) write_log();
 
   bool exceeds = false;
   std::fill(hit_.begin(), hit_.end(), 0);
@@ -183,12 +187,12 @@ void screening::step(double t, const_field_view eta, const_field_view /*psi*/) {
   }
 
   if (exceeds) {
-    if (t - t_event_ > tlag_ && armed_) {
+    if (since_start - elapsed(t_event_) > tlag_ && armed_) {
       // A new event; the previous one is complete.
       if (n_events_ > 0) write_log();
       // Before anything was recorded (the first screened step already past the lag) the
       // snapshot stays at the start of the run, 0.
-      if (history_count_ > 0) t_snapshot_ = nearest_recorded_time(t - tlag_);
+      if (history_count_ > 0) t_snapshot_ = nearest_recorded_time(t_end_ < 0.0 ? t + tlag_ : t - tlag_);
       t_event_ = t;
       ++n_events_;
       armed_ = false;
@@ -205,6 +209,8 @@ void screening::step(double t, const_field_view eta, const_field_view /*psi*/) {
   }
   // After the event handling, so that a step is never its own snapshot time.
   record_time(t);
+  // The end of the run completes the current event, this step's exceedance included.
+  if (n_events_ >= 1 && t == t_end_) write_log();
 }
 
 void screening::write_log() const {

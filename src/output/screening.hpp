@@ -7,11 +7,13 @@
 /// between; later exceedances only extend the current event. For every event the object keeps,
 /// per structure, the first and last time of exceedance, and it chooses a snapshot time: the
 /// earlier screened time nearest to the trigger time minus the lag, so that the sea state that
-/// led up to the event can be taken from the run's output at that time.
+/// led up to the event can be taken from the run's output at that time. Within the first lag of
+/// the run no such time exists, and exceedances there are not screened. Times are judged as time
+/// elapsed since the start, |t|, so a run backward in time (TMAX < 0) is screened alike.
 ///
 /// The only output is a small text log, "<dir>/screening_<name>.log" for OUTFILE "<dir>/<name>",
-/// describing the latest completed event. It is rewritten when the next event starts and at the
-/// step whose time is TMAX.
+/// describing the latest completed event. It is rewritten when the next event starts and once
+/// the step whose time is TMAX has been screened.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,8 +49,8 @@ class screening {
  public:
   /// Builds the structures from SCREENING_LOCATIONS (blank: one structure, the whole domain),
   /// copies SCREENING_TLAG, TMAX and SCREENING_ETAC, and sizes the ring of past screened times
-  /// to ceil(SCREENING_TLAG / `output_interval`) slots, at least one. `output_interval` is the
-  /// spatial-output interval [s] (`time_save::dt_sf`).
+  /// to ceil(SCREENING_TLAG / |`output_interval`|) slots, at least one. `output_interval` is
+  /// the spatial-output interval [s] (`time_save::dt_sf`, negative in a run backward in time).
   ///
   /// A structure that reaches past the domain's edge prints "Error: Structure number nn is
   /// partly outside the computational domain." (standard output and the listing) and ends the
@@ -57,11 +59,12 @@ class screening {
   screening(const input_parameters& input, const grid& plain, double output_interval);
 
   /// One screened output time `t` [s] with the elevation `eta` (nx, ny) of the plain grid.
-  /// `psi`, the surface potential in the same layout, is not used. Called in increasing time
-  /// order at the spatial-output times after the first. A step exceeds when a point inside a
-  /// structure has eta > SCREENING_ETAC (points outside every structure never count, whatever
-  /// the sign of the threshold). Writes the log when an event starts after an earlier one, and
-  /// at t == TMAX once an event exists. An uncreatable log ends the run.
+  /// `psi`, the surface potential in the same layout, is not used. Called in the run's order (t
+  /// falling in a run backward in time) at the spatial-output times after the first. A step
+  /// exceeds when a point inside a structure has eta > SCREENING_ETAC (points outside every
+  /// structure never count, whatever the sign of the threshold). Writes the log when an event
+  /// starts after an earlier one, and at t == TMAX, after this step's own exceedances, once an
+  /// event exists. An uncreatable log ends the run.
   void step(double t, const_field_view eta, const_field_view psi);
 
   // State, for the run's summary and for checks.
@@ -84,6 +87,8 @@ class screening {
 
  private:
   void add_structure(std::int32_t number, const structure_square& s);
+  // Time since the start of the run, |t|, in a run backward in time too (TMAX < 0).
+  double elapsed(double t) const;
   void record_time(double t);
   double nearest_recorded_time(double target) const;
   void write_log() const;

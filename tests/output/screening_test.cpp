@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -182,20 +184,83 @@ TEST(Screening, StepsWithinTheLagOnlyRecordTheirTime) {
   EXPECT_EQ(sc.t_snapshot(), 1.0);
 }
 
-// The ring looks back ceil(lag/interval) steps, at least one, and never further than the run.
+// The ring looks back ceil(lag/|interval|) steps, at least one, and never further than the run;
+// a run backward in time has a negative interval.
 TEST(Screening, RingLength) {
   struct row {
     double tlag, interval, tmax;
     int slots;
   };
-  const row rows[] = {{0.0, 1.0, 10.0, 1}, {2.0, 1.0, 10.0, 2},  {2.5, 1.0, 10.0, 3},   {0.3, 1.0, 10.0, 1},
-                      {5.0, 0.0, 10.0, 1}, {5.0, -2.0, 10.0, 1}, {1e12, 1.0, 10.0, 12}, {-1.0, 1.0, 10.0, 1}};
+  const row rows[] = {{0.0, 1.0, 10.0, 1},   {2.0, 1.0, 10.0, 2},     {2.5, 1.0, 10.0, 3},
+                      {0.3, 1.0, 10.0, 1},   {5.0, 0.0, 10.0, 1},     {5.0, -2.0, -10.0, 3},
+                      {1e12, 1.0, 10.0, 12}, {1e12, -1.0, -10.0, 12}, {-1.0, 1.0, 10.0, 1}};
   for (const row& r : rows) {
     screening_setup s(8, 1);
     s.in.NML.SCREENING_TLAG = r.tlag;
     s.in.NML.TMAX = r.tmax;
     const screening sc(s.in, s.plain, r.interval);
     EXPECT_EQ(sc.history_len(), r.slots) << r.tlag << " / " << r.interval;
+  }
+}
+
+// The log of the event that the end of the run completes holds the exceedances of the step at
+// TMAX; a run backward in time is screened on the time elapsed since its start, |t|, its first
+// lag left out as in a forward run. Unit output interval, one structure over the whole domain.
+TEST(Screening, LastStepAndBackwardRunReachTheLog) {
+  struct row {
+    const char* name;
+    double tlag, tmax;
+    std::vector<double> exceeding;             // the times that exceed, of the steps 1 .. |TMAX| apart
+    const char *event, *snapshot, *structure;  // the log's fields
+  };
+  const row rows[] = {
+      {"every step exceeds",
+       0.0,
+       3.0,
+       {1.0, 2.0, 3.0},
+       "     1.00",
+       "     0.00",
+       "        1     1.00     3.00"},
+      {"only the last step exceeds",
+       0.0,
+       3.0,
+       {3.0},
+       "     3.00",
+       "     2.00",
+       "        1     3.00     3.00"},
+      {"backward, every step",
+       0.0,
+       -3.0,
+       {-1.0, -2.0, -3.0},
+       "    -1.00",
+       "     0.00",
+       "        1    -1.00    -3.00"},
+      // -1 lies within the lag; the event at -3 takes the snapshot nearest -3 + 1.2.
+      {"backward, with a lag",
+       1.2,
+       -4.0,
+       {-1.0, -3.0, -4.0},
+       "    -3.00",
+       "    -2.00",
+       "        1    -3.00    -4.00"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    screening_setup s(8, 4);
+    s.in.NML.SCREENING_TLAG = r.tlag;
+    s.in.NML.SCREENING_ETAC = 0.5;
+    s.in.NML.TMAX = r.tmax;
+    screening sc(s.in, s.plain, r.tmax < 0.0 ? -1.0 : 1.0);
+    const field2d calm = s.calm();
+    const field2d high = s.crest(3, 3);
+    for (int n = 1; n <= static_cast<int>(std::abs(r.tmax)); ++n) {
+      const double t = r.tmax < 0.0 ? -n : n;
+      const bool exceeds = std::find(r.exceeding.begin(), r.exceeding.end(), t) != r.exceeding.end();
+      sc.step(t, exceeds ? high : calm, calm);
+    }
+    EXPECT_EQ(s.log_text(), "Snapshot " + s.dir.file("screening_run") + "\nEvent triggered at t = " +
+                                r.event + "\nSnapshot written at t = " + r.snapshot +
+                                "\nstructure     tmin     tmax\n" + r.structure + "\n");
   }
 }
 
