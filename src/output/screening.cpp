@@ -190,8 +190,8 @@ void screening::step(double t, const_field_view eta, const_field_view /*psi*/) {
     if (since_start - elapsed(t_event_) > tlag_ && armed_) {
       // A new event; the previous one is complete.
       if (n_events_ > 0) write_log();
-      // Before anything was recorded (the first screened step already past the lag) the
-      // snapshot stays at the start of the run, 0.
+      // The snapshot lies the lag before the event in the run's direction. Before anything was
+      // recorded (the first screened step already past the lag) it stays at the start, 0.
       if (history_count_ > 0) t_snapshot_ = nearest_recorded_time(t_end_ < 0.0 ? t + tlag_ : t - tlag_);
       t_event_ = t;
       ++n_events_;
