@@ -25,16 +25,6 @@ constexpr double step_tolerance = 9.999999747378752e-06;
 // Above this kh the group velocity takes its deep-water form (cosh^2 would overflow).
 constexpr double deep_kh = 20.0;
 
-// First index of the grid x nearest to `value`.
-int nearest_index(const std::vector<double>& x, double value) {
-  int best = 0;
-  for (int i = 1; i < static_cast<int>(x.size()); ++i)
-    if (std::abs(value - x[static_cast<std::size_t>(i)]) <
-        std::abs(value - x[static_cast<std::size_t>(best)]))
-      best = i;
-  return best;
-}
-
 // First index of the largest modulus of a spectrum.
 std::size_t peak_index(const std::vector<complex>& s) {
   std::size_t best = 0;
@@ -73,112 +63,192 @@ std::vector<double> influx::tanh_taper(int n, int m) {
   return w;
 }
 
-influx::influx(const input_parameters& input, const grid& plain,
-               std::optional<std::span<const double>> local_depth)
-    : g_(input.NML.G), nladjust_(plain.nx, plain.ny, 1.0), damping_(plain.nx, plain.ny) {
-  const namelist_record& nml = input.NML;
-  const double lx = plain.lx;
-  xpos_ = nml.INFLUX_POS > 0.0 ? nml.INFLUX_POS : 0.5 * lx;
-  damping_length_ = nml.DAMPING_LENGTH > 0.0 ? nml.DAMPING_LENGTH : 0.125 * lx;
-  nladjust_length_ = nml.NLADJUST_LENGTH > 0.0 ? nml.NLADJUST_LENGTH : 0.125 * lx;
+namespace {
 
-  const std::string_view file = rtrim(nml.INFLUX_FILE);
-  const two_column_table table = read_series(file, nml.TMAX);
-  make_steps_equal();
-  remove_mean_and_taper();
-  snap_to_grid(plain.x_vector);
-  h_ = local_depth ? (*local_depth)[static_cast<std::size_t>(ix_)] : nml.H;
-  require_storable_signal(file, table, plain, nml.SWD_AMP);
-  make_weights(plain);
-  make_source(plain.dx);
-}
-
-two_column_table influx::read_series(std::string_view file, double tmax) {
-  two_column_table table = read_two_column_table(file);
-  time_ = table.first;
-  eta_ = table.second;
-  if (time_.size() < 2) {
+// Reads the table and checks its times against each other and against the run's end time.
+void read_times(influx_series& s, std::string_view file, double tmax) {
+  s.table = read_two_column_table(file);
+  s.time = s.table.first;
+  s.eta = s.table.second;
+  const std::vector<double>& time = s.time;
+  if (time.size() < 2) {
     print_line("Error: The influxing file ", file, " must hold at least two samples.");
     error_stop();
   }
-  if (tmax > time_.back()) {
+  if (tmax > time.back()) {
     print_line("tmax = ", tmax);
-    print_line("maximum time in", file, " is", time_.back());
+    print_line("maximum time in", file, " is", time.back());
     print_line("Simulation time 'tmax' must be equal or smaller than the maximum time in influxing file.");
     error_stop();
   }
-  for (std::size_t i = 1; i < time_.size(); ++i) {
-    if (!(time_[i] > time_[i - 1])) {
+  for (std::size_t i = 1; i < time.size(); ++i) {
+    if (!(time[i] > time[i - 1])) {
       print_line("Error: The times in influxing file ", file, " must increase strictly. The time on line ",
-                 table.line[i], " is not later than the time on line ", table.line[i - 1], ".");
+                 s.table.line[i], " is not later than the time on line ", s.table.line[i - 1], ".");
       error_stop();
     }
   }
-  if (time_.front() > 0.0) {
+  if (time.front() > 0.0) {
     print_line("Error: The first time in influxing file ", file,
-               " must be 0 or earlier (the run starts at t = 0). It stands on line ", table.line.front(),
+               " must be 0 or earlier (the run starts at t = 0). It stands on line ", s.table.line.front(),
                ".");
     error_stop();
   }
-  return table;
 }
 
-void influx::make_steps_equal() {
-  // The forcing signal is built by a discrete transform, which needs equal steps: a series whose
-  // step varies is resampled onto nt equal steps between its first and last time.
-  const int nt = static_cast<int>(time_.size());
-  dt_ = time_[1] - time_[0];
-  for (std::size_t i = 1; i + 1 < time_.size(); ++i) {
-    if (std::abs(time_[i + 1] - dt_ - time_[i]) > step_tolerance) {
-      print_line(
-          "Influxing time series does not have constant timestep. Interpolating to obtain equally spaced "
-          "series.");
-      dt_ = (time_.back() - time_.front()) / (nt - 1);
-      std::vector<double> equal(time_.size());
+// The forcing signal is built by a discrete transform, which needs equal steps: a series whose
+// step varies is resampled onto nt equal steps between its first and last time.
+void make_steps_equal(influx_series& s, bool report) {
+  std::vector<double>& time = s.time;
+  const int nt = static_cast<int>(time.size());
+  s.dt = time[1] - time[0];
+  for (std::size_t i = 1; i + 1 < time.size(); ++i) {
+    if (std::abs(time[i + 1] - s.dt - time[i]) > step_tolerance) {
+      if (report)
+        print_line(
+            "Influxing time series does not have constant timestep. Interpolating to obtain equally spaced "
+            "series.");
+      s.dt = (time.back() - time.front()) / (nt - 1);
+      std::vector<double> equal(time.size());
       // The last time is held at the table's end, which rounding of (nt-1) dt could pass.
       for (int k = 0; k < nt; ++k)
-        equal[static_cast<std::size_t>(k)] = std::min(k * dt_ + time_.front(), time_.back());
-      eta_ = interp1(time_, eta_, equal);
-      time_ = std::move(equal);
+        equal[static_cast<std::size_t>(k)] = std::min(k * s.dt + time.front(), time.back());
+      s.eta = interp1(time, s.eta, equal);
+      time = std::move(equal);
       break;
     }
   }
 }
 
-void influx::remove_mean_and_taper() {
-  const int nt = static_cast<int>(time_.size());
-  const double mean = std::accumulate(eta_.begin(), eta_.end(), 0.0) / nt;
-  for (double& e : eta_) e -= mean;
+// Removes the mean, tapers the ends over five peak periods and finds the peak frequency.
+void remove_mean_and_taper(influx_series& s) {
+  const int nt = static_cast<int>(s.time.size());
+  const double mean = std::accumulate(s.eta.begin(), s.eta.end(), 0.0) / nt;
+  for (double& e : s.eta) e -= mean;
 
   // Peak frequency, then the ends tapered over five peak periods (never more than the series),
   // and the peak again from the tapered series.
   const std::size_t nf = static_cast<std::size_t>(nt / 2 + 1);
-  spectrum_.assign(nf, complex(0.0, 0.0));
-  omega_.resize(nf);
-  fft_1d_forward(spectrum_, nt, eta_);
-  const double domega = 2.0 * std::numbers::pi / dt_ / nt;
-  for (std::size_t i = 0; i < nf; ++i) omega_[i] = static_cast<double>(i) * domega;
-  const double omegap0 = omega_[peak_index(spectrum_)];
-  const double ramp_samples = 10.0 * std::numbers::pi / (omegap0 * dt_);
+  s.spectrum.assign(nf, complex(0.0, 0.0));
+  s.omega.resize(nf);
+  fft_1d_forward(s.spectrum, nt, s.eta);
+  const double domega = 2.0 * std::numbers::pi / s.dt / nt;
+  for (std::size_t i = 0; i < nf; ++i) s.omega[i] = static_cast<double>(i) * domega;
+  const double omegap0 = s.omega[peak_index(s.spectrum)];
+  const double ramp_samples = 10.0 * std::numbers::pi / (omegap0 * s.dt);
   const int nr = ramp_samples >= nt ? nt : static_cast<int>(ramp_samples);
-  const std::vector<double> ramp = cosine_ramp(nt, nr);
-  for (std::size_t i = 0; i < eta_.size(); ++i) eta_[i] *= ramp[i];
-  fft_1d_forward(spectrum_, nt, eta_);
-  omegap_ = omega_[peak_index(spectrum_)];
+  const std::vector<double> ramp = influx::cosine_ramp(nt, nr);
+  for (std::size_t i = 0; i < s.eta.size(); ++i) s.eta[i] *= ramp[i];
+  fft_1d_forward(s.spectrum, nt, s.eta);
+  s.omegap = s.omega[peak_index(s.spectrum)];
 }
 
-void influx::snap_to_grid(const std::vector<double>& x) {
-  ix_ = nearest_index(x, xpos_);
-  xpos_ = x[static_cast<std::size_t>(ix_)];
-  const int id = nearest_index(x, damping_length_);
-  n_damping_ = id + 1;
-  damping_length_ = x[static_cast<std::size_t>(id)];
-  const int ia = nearest_index(x, nladjust_length_);
-  n_nladjust_ = ia + 1;
-  nladjust_length_ = x[static_cast<std::size_t>(ia)];
+// Variance of each frequency of a half spectrum of nt samples: both halves of the two-sided
+// spectrum, but once for the mean and for the Nyquist frequency of an even nt.
+double variance_of(const influx_series& s, std::size_t i) {
+  const std::size_t nt = s.time.size();
+  const double once = std::norm(s.spectrum[i]);
+  return i == 0 || 2 * i == nt ? once : 2.0 * once;
+}
+
+// Linear wavenumber of the angular frequency omega at depth h (<= 0: deep water).
+double wavenumber_at(double omega, double h, double g) {
+  return h > 0.0 ? wavenumber_from_omega(omega, h, g) : omega * omega / g;
+}
+
+}  // namespace
+
+influx_series read_influx_series(std::string_view file, double tmax, bool report_resampling) {
+  influx_series s;
+  read_times(s, file, tmax);
+  make_steps_equal(s, report_resampling);
+  remove_mean_and_taper(s);
+  return s;
+}
+
+double variance_share_beyond(const influx_series& series, double kmax, double h, double g) {
+  double total = 0.0, beyond = 0.0;
+  for (std::size_t i = 1; i < series.spectrum.size(); ++i) {
+    const double v = variance_of(series, i);
+    total += v;
+    if (wavenumber_at(series.omega[i], h, g) > kmax) beyond += v;
+  }
+  return total > 0.0 ? beyond / total : 0.0;
+}
+
+double variance_quantile_omega(const influx_series& series, double fraction) {
+  double total = 0.0;
+  for (std::size_t i = 1; i < series.spectrum.size(); ++i) total += variance_of(series, i);
+  double below = 0.0;
+  for (std::size_t i = 1; i < series.spectrum.size(); ++i) {
+    below += variance_of(series, i);
+    if (below >= fraction * total) return series.omega[i];
+  }
+  return series.omega.back();
+}
+
+influx_layout place_influx(int nx, double dx, double influx_pos, double damping_length,
+                           double nladjust_length) {
+  // The grid's x as the grid has them, i dx.
+  const auto nearest = [nx, dx](double value) {
+    int best = 0;
+    for (int i = 1; i < nx; ++i)
+      if (std::abs(value - i * dx) < std::abs(value - best * dx)) best = i;
+    return best;
+  };
+  const double lx = nx * dx;
+  influx_layout l;
+  l.ix = nearest(influx_pos > 0.0 ? influx_pos : 0.5 * lx);
+  l.xpos = l.ix * dx;
+  const int id = nearest(damping_length > 0.0 ? damping_length : 0.125 * lx);
+  l.n_damping = id + 1;
+  l.damping_length = id * dx;
+  const int ia = nearest(nladjust_length > 0.0 ? nladjust_length : 0.125 * lx);
+  l.n_nladjust = ia + 1;
+  l.nladjust_length = ia * dx;
+  return l;
+}
+
+influx_layout_fault layout_fault(const influx_layout& l, int nx) {
+  // In grid steps: the zones reach d = n_damping - 1 steps from the seam, x < d and x > nx - d.
+  // Zones that meet at one point (2 d = nx) leave that point to the wave maker.
+  const int d = l.n_damping - 1;
+  if (2 * d > nx) return influx_layout_fault::damping_zones_overlap;
+  if (l.ix < d || l.ix > nx - d) return influx_layout_fault::maker_in_damping_zone;
+  if (l.ix - l.n_nladjust < 0 || l.ix + l.n_nladjust > nx - 1)
+    return influx_layout_fault::adjustment_beyond_domain;
+  return influx_layout_fault::none;
+}
+
+influx::influx(const input_parameters& input, const grid& plain,
+               std::optional<std::span<const double>> local_depth)
+    : g_(input.NML.G), nladjust_(plain.nx, plain.ny, 1.0), damping_(plain.nx, plain.ny) {
+  const namelist_record& nml = input.NML;
+  const std::string_view file = rtrim(nml.INFLUX_FILE);
+  influx_series series = read_influx_series(file, nml.TMAX, true);
+  time_ = std::move(series.time);
+  eta_ = std::move(series.eta);
+  spectrum_ = std::move(series.spectrum);
+  omega_ = std::move(series.omega);
+  dt_ = series.dt;
+  omegap_ = series.omegap;
+
+  const influx_layout layout =
+      place_influx(plain.nx, plain.dx, nml.INFLUX_POS, nml.DAMPING_LENGTH, nml.NLADJUST_LENGTH);
+  ix_ = layout.ix;
+  xpos_ = layout.xpos;
+  n_damping_ = layout.n_damping;
+  damping_length_ = layout.damping_length;
+  n_nladjust_ = layout.n_nladjust;
+  nladjust_length_ = layout.nladjust_length;
   print_line("Influx position is adjusted to x = ", " ", xpos_, "based on original grid.");
   print_line("Damping length is adjusted to ", " ", damping_length_, "based on original grid.");
   print_line("Nonlinear adjustment length is adjusted to ", " ", nladjust_length_, "based on original grid.");
+
+  h_ = local_depth ? (*local_depth)[static_cast<std::size_t>(ix_)] : nml.H;
+  require_storable_signal(file, series.table, plain, nml.SWD_AMP);
+  make_weights(plain);
+  make_source(plain.dx);
 }
 
 void influx::make_weights(const grid& plain) {

@@ -26,6 +26,62 @@
 
 namespace nerix {
 
+/// The influx series as the wave maker feeds it.
+struct influx_series {
+  two_column_table table;         ///< the file's data lines as read
+  std::vector<double> time;       ///< sample times, equally spaced
+  std::vector<double> eta;        ///< elevation samples: resampled, mean removed, ends tapered
+  std::vector<complex> spectrum;  ///< half spectrum of `eta` (forward transform divided by nt)
+  std::vector<double> omega;      ///< angular frequencies of `spectrum`
+  double dt = 0.0;                ///< sampling step
+  double omegap = 0.0;            ///< peak angular frequency of the tapered series
+};
+
+/// Reads `file` (data_table.hpp) and prepares it as the wave maker feeds it: a step that is not
+/// constant is resampled onto equal steps (with an information line when `report_resampling`),
+/// the mean is removed and the ends are tapered over five peak periods. Ends the run with a
+/// message naming the file when it has fewer than two samples, its times do not increase strictly
+/// or its first time is after 0 (these two also name the line), or its last time is before `tmax`.
+influx_series read_influx_series(std::string_view file, double tmax, bool report_resampling);
+
+/// Share of the variance of the series carried by frequencies whose linear wavenumber at depth `h`
+/// (<= 0: deep water) exceeds `kmax`: waves the grid cannot hold. 0 for a series without variance.
+double variance_share_beyond(const influx_series& series, double kmax, double h, double g);
+
+/// Frequency [rad/s] below which the share `fraction` of the series' variance lies.
+double variance_quantile_omega(const influx_series& series, double fraction);
+
+/// Where the wave maker and its zones lie on a grid of nx points x_i = i dx (0 <= i < nx),
+/// periodic with length Lx = nx dx. The position and the lengths are snapped to the nearest x_i
+/// (the lower of two equally near). The damping zones lie at both ends, next to the seam
+/// x = 0 = Lx: the damping falls from 1 at the seam to 4.5e-5 at a distance of `damping_length`
+/// and is 0 beyond, so the zones are x < damping_length and x > Lx - damping_length. The
+/// nonlinear terms are faded out over `nladjust_length` on each side of the wave maker.
+struct influx_layout {
+  int ix = 0;                    ///< grid index of the wave maker
+  double xpos = 0.0;             ///< its position x_ix
+  int n_damping = 0;             ///< points of each damping taper (its length over dx, plus 1)
+  double damping_length = 0.0;   ///< snapped damping length, (n_damping - 1) dx
+  int n_nladjust = 0;            ///< points of the adjustment zone on each side of the wave maker
+  double nladjust_length = 0.0;  ///< snapped adjustment length, (n_nladjust - 1) dx
+};
+
+/// The layout of the keys `INFLUX_POS`, `DAMPING_LENGTH` and `NLADJUST_LENGTH` (each <= 0: 0.5 Lx,
+/// 0.125 Lx, 0.125 Lx) on the grid of nx points spaced dx.
+influx_layout place_influx(int nx, double dx, double influx_pos, double damping_length,
+                           double nladjust_length);
+
+/// What keeps a layout from making the waves its signal asks for.
+enum class influx_layout_fault {
+  none,
+  damping_zones_overlap,     ///< the two damping zones together are longer than the domain
+  maker_in_damping_zone,     ///< the wave maker lies inside a damping zone
+  adjustment_beyond_domain,  ///< the adjustment zone reaches past an end of the domain
+};
+
+/// The first fault of the layout on a grid of nx points, in the order of the enumeration.
+influx_layout_fault layout_fault(const influx_layout& layout, int nx);
+
 /// The influx component of the HOSM model. Read-only after construction; owns all its arrays.
 class influx : public hosm_influx {
  public:
@@ -78,23 +134,13 @@ class influx : public hosm_influx {
   static std::vector<double> tanh_taper(int n, int m);
 
  private:
-  // The steps of the construction, in their order.
-  // Reads the series from `file` and checks it against the run's end time `tmax`; returns the
-  // table as read, for the checks that need the whole construction.
-  two_column_table read_series(std::string_view file, double tmax);
-  // The sampling step; a series whose step is not constant is resampled onto equal steps.
-  void make_steps_equal();
-  // Removes the mean, tapers the ends over five peak periods and finds the peak frequency.
-  void remove_mean_and_taper();
-  // Snaps the influx position and the two zone lengths to the grid x and reports them.
-  void snap_to_grid(const std::vector<double>& x);
-  // The nonlinear-adjustment weight and the damping field on the plain grid.
-  void make_weights(const grid& plain);
   // Refuses a sample of the table whose signal could give values of the SWD file beyond its
   // 4-byte reals: the elevation and its rate, and with `swd_amp` 1 the potential and its rate
   // (needs the spectrum's frequencies and the depth).
   void require_storable_signal(std::string_view file, const two_column_table& table, const grid& plain,
                                int swd_amp) const;
+  // The nonlinear-adjustment weight and the damping field on the plain grid.
+  void make_weights(const grid& plain);
   // Group velocity at the influx depth of the spectrum's frequency i.
   double group_velocity(std::size_t i) const;
   // The forcing signal from the spectrum and the group velocities at the influx depth.

@@ -20,6 +20,9 @@
 #include "input/input_parameters.hpp"
 #include "numerics/dispersion.hpp"
 #include "numerics/finite.hpp"
+#include "numerics/interpolation.hpp"
+#include "physics/data_table.hpp"
+#include "physics/influx.hpp"
 #include "regular_waves/wave_limits.hpp"
 #include "run/input_check_blocks.hpp"
 #include "run/input_check_run_length.hpp"
@@ -498,6 +501,109 @@ void check_influx(const namelist_record& r) {
   }
 }
 
+// After group 12: the wave maker of a HOSM run on the grid the check has settled. Its waves must
+// run freely from it: outside the damping zones at the two ends of the domain, which must not
+// overlap, with the zone that fades the nonlinear terms around it inside the domain; and the grid
+// must hold the waves of its signal. A frequency whose linear wavenumber at the wave maker's depth
+// lies beyond the grid's largest wavenumber has no grid wave to feed: the wave maker only rocks
+// the water next to it, and the waves made lack that share of the signal's variance. Refused
+// when it is most of the variance (the waves made then carry less than half of it, under 71 % of
+// the signal's height); above a tenth (5 % of the height) a warning names it. A measured record
+// or a spectral sea whose tail the grid cuts, as every spectral sea of the program is cut at
+// kxmax, runs.
+constexpr double influx_share_refused = 0.5;
+constexpr double influx_share_warned = 0.1;
+
+// Depth at x of the bathymetry file, linearly interpolated as the depth component does; H where
+// the table cannot give it (the depth component refuses such a table when it reads it).
+double depth_at_wave_maker(const namelist_record& r, double x) {
+  if (r.VARDEPTH != 1 && r.VARDEPTH != 2) return r.H;
+  const two_column_table t = read_two_column_table(rtrim(r.BATHYMETRY_FILE));
+  if (t.first.size() < 2 || interp1_fault(t.first, std::span<const double>(&x, 1))) return r.H;
+  return interp1(t.first, t.second, std::span<const double>(&x, 1)).front();
+}
+
+std::string hz(double omega) { return free_form_rounded(omega / two_pi, 3) + " Hz"; }
+std::string metres(double x) { return free_form_rounded(x, 6); }
+
+void check_wave_maker(const namelist_record& r) {
+  if (r.INFLUXING != 1 || !same_text(r.SOLVER, "HOSM")) return;
+  const int nx = r.NX;
+  const double dx = pi / r.KXMAX;  // as the grid has it
+  const double lx = nx * dx;
+  const influx_layout l = place_influx(nx, dx, r.INFLUX_POS, r.DAMPING_LENGTH, r.NLADJUST_LENGTH);
+  const std::string zone = metres(l.damping_length);
+  const std::string zone_end = metres(lx - l.damping_length);
+  switch (layout_fault(l, nx)) {
+    case influx_layout_fault::damping_zones_overlap:
+      error_block(header_inconsistent,
+                  {"       damping_length = " + free_form(r.DAMPING_LENGTH) +
+                       ": the damping zones at the two ends of the domain overlap.",
+                   "       Each reaches " + zone +
+                       " m (on the grid) from the periodic seam x = 0 = Lx; the domain is " + metres(lx) +
+                       " m long (Lx = nx pi/kxmax),",
+                   "       and damping_length must be at most half of it, " + metres(0.5 * lx) + " m."},
+                  illegal_combination);
+    case influx_layout_fault::maker_in_damping_zone: {
+      const bool start = l.ix < l.n_damping - 1;
+      error_block(header_inconsistent,
+                  {"       influx_pos = " + free_form(r.INFLUX_POS) + ": the wave maker (at x = " +
+                       metres(l.xpos) + " on the grid) lies in the damping zone at the " +
+                       (start ? "start" : "end") + " of the domain,",
+                   "       x " + (start ? "< " + zone : "> " + zone_end) + " (damping_length = " +
+                       free_form(r.DAMPING_LENGTH) + "), which damps its waves as they are made.",
+                   "       Place it between x = " + zone + " and x = " + zone_end +
+                       ", outside both damping zones, or shorten damping_length."},
+                  illegal_combination);
+    }
+    case influx_layout_fault::adjustment_beyond_domain:
+      error_block(header_inconsistent,
+                  {"       nladjust_length = " + free_form(r.NLADJUST_LENGTH) +
+                       ": the zone in which the nonlinear terms are faded around the wave maker at x = " +
+                       metres(l.xpos),
+                   "       reaches beyond the domain (0 to " + metres(lx) +
+                       " m). Reduce nladjust_length or move influx_pos."},
+                  illegal_combination);
+    case influx_layout_fault::none:
+      break;
+  }
+
+  const std::string_view file = rtrim(r.INFLUX_FILE);
+  const influx_series series = read_influx_series(file, r.TMAX, false);
+  const double h = depth_at_wave_maker(r, l.xpos);
+  const double kmax = (nx / 2) * (2.0 * std::abs(r.KXMAX) / nx);  // the grid's largest wavenumber
+  const double share = variance_share_beyond(series, kmax, h, r.G);
+  if (!(share > influx_share_warned)) return;
+  const std::string percent = free_form_rounded(100.0 * share, 3) + " %";
+  const auto omega_of = [&](double k) { return std::sqrt(r.G * k * (h > 0.0 ? std::tanh(k * h) : 1.0)); };
+  const std::string water = h > 0.0 ? "in the " + metres(h) + " m of water" : "in deep water";
+  const std::string grid_line = "       kxmax = " + free_form_rounded(kmax, 5) +
+                                " rad/m is the wavenumber of " + hz(omega_of(kmax)) + " " + water +
+                                " at the wave maker.";
+  if (share > influx_share_refused) {
+    const std::string low = hz(variance_quantile_omega(series, 0.05));
+    const std::string high = hz(variance_quantile_omega(series, 0.95));
+    const double kp =
+        h > 0.0 ? wavenumber_from_omega(series.omegap, h, r.G) : series.omegap * series.omegap / r.G;
+    error_block(header_inconsistent,
+                {"       The grid cannot carry the waves of the influx signal: " + percent +
+                     " of its variance lies beyond kxmax.",
+                 "       influx_file = " + std::string(file) + ": 90 % of the variance " +
+                     (low == high ? "at " + low : "between " + low + " and " + high) + ", peak at " +
+                     hz(series.omegap) + " (wavenumber " + free_form_rounded(kp, 3) + " rad/m);",
+                 grid_line,
+                 "       Raise kxmax (or nx with xdom) above the wavenumbers of the signal, or take its high "
+                 "frequencies out."},
+                illegal_combination);
+  }
+  warning_lines({"Warning:",
+                 "       " + percent +
+                     " of the variance of the influx signal lies beyond kxmax: the waves made lack it,",
+                 "       and their significant height is " +
+                     free_form_rounded(100.0 * (1.0 - std::sqrt(1.0 - share)), 2) + " % below the signal's.",
+                 grid_line});
+}
+
 // A negative largest wavenumber is a multiple of the peak wavenumber.
 void scale_by_peak(namelist_record& r) {
   if (r.KXMAX < 0.0) r.KXMAX = -r.KXMAX * r.KPJ;
@@ -910,6 +1016,7 @@ void input_parameters::check() {
   check_wavenumber_spacing(r);
   check_breaking(r);        // 11
   check_variable_depth(r);  // 12
+  check_wave_maker(r);
   normalise_file_names(r);  // 13
   check_data_files(r);
   check_time_series_1d(r);             // 14

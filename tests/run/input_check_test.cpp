@@ -1173,7 +1173,7 @@ const pass_case pass_cases[] = {
     {"influx_not_from_rest",
      [](auto& r) {
        r.INFLUXING = 1;
-       r.INFLUX_FILE = fixture("freq_1d.dat");
+       r.INFLUX_FILE = std::string(NERIX_TEST_DATA) + "/influx/sine_10s.dat";
      },
      lines({"Warning:", "     Influxing should usually be used with itype = 6 (start from rest)."}), nullptr},
     // Group 7
