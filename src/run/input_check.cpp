@@ -581,7 +581,7 @@ void check_wave_maker(const namelist_record& r) {
                                 " rad/m is the wavenumber of " + hz(omega_of(kmax)) + " " + water +
                                 " at the wave maker.";
   if (share > influx_share_refused) {
-    const std::string low = hz(variance_quantile_omega(series, 0.05));
+    const std::string low = free_form_rounded(variance_quantile_omega(series, 0.05) / two_pi, 3);
     const std::string high = hz(variance_quantile_omega(series, 0.95));
     const double kp =
         h > 0.0 ? wavenumber_from_omega(series.omegap, h, r.G) : series.omegap * series.omegap / r.G;
@@ -589,7 +589,7 @@ void check_wave_maker(const namelist_record& r) {
                 {"       The grid cannot carry the waves of the influx signal: " + percent +
                      " of its variance lies beyond kxmax.",
                  "       influx_file = " + std::string(file) + ": 90 % of the variance " +
-                     (low == high ? "at " + low : "between " + low + " and " + high) + ", peak at " +
+                     (low + " Hz" == high ? "at " + high : "between " + low + " and " + high) + ", peak at " +
                      hz(series.omegap) + " (wavenumber " + free_form_rounded(kp, 3) + " rad/m);",
                  grid_line,
                  "       Raise kxmax (or nx with xdom) above the wavenumbers of the signal, or take its high "

@@ -298,6 +298,38 @@ TEST(Influx, ForcingSignalCarriesTheGroupVelocityAtTheInfluxPoint) {
   }
 }
 
+// The share of the signal's variance that the grid cannot hold: the frequencies whose wavenumber
+// at the wave maker's depth (linear dispersion) lies beyond the grid's largest. Two sines, one on
+// each side of kmax, share the variance as their squared amplitudes; the same 6 s wave that a
+// grid of kmax 0.15 holds in deep water (k = 0.112) is beyond it in 2 m of water (k = 0.24).
+TEST(Influx, VarianceShareBeyondTheGridFollowsTheDispersionRelation) {
+  struct share_case {
+    const char* name;
+    double a1, t1, a2, t2;  // amplitudes and periods of the two sines
+    double depth, kmax;
+    double share;
+  };
+  const share_case cases[] = {
+      {"one sine within", 0.1, 3.5, 0.0, 2.5, 20.0, 0.5, 0.0},
+      {"one sine beyond", 0.0, 3.5, 0.1, 2.5, 20.0, 0.5, 1.0},
+      {"two sines", 0.1, 3.5, 0.08, 2.5, 20.0, 0.5, 0.08 * 0.08 / (0.1 * 0.1 + 0.08 * 0.08)},
+      {"deep water holds it", 0.1, 6.0, 0.0, 2.5, -1.0, 0.15, 0.0},
+      {"shallow water does not", 0.1, 6.0, 0.0, 2.5, 2.0, 0.15, 1.0},
+  };
+  for (const share_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    influx_setup u(series(equal_times(4001, 0.05),
+                          [&](double t) {
+                            return c.a1 * std::sin(2.0 * pi / c.t1 * t) +
+                                   c.a2 * std::sin(2.0 * pi / c.t2 * t);
+                          }),
+                   200.0);
+    listing_capture quiet;
+    const influx_series s = read_influx_series(u.s.in.NML.INFLUX_FILE, 200.0, false);
+    EXPECT_NEAR(variance_share_beyond(s, c.kmax, c.depth, gravity), c.share, 0.005);
+  }
+}
+
 TEST(Influx, ValueAtInterpolatesAndExtrapolatesLinearly) {
   influx_setup u(series(equal_times(201, 0.5), [](double t) { return std::sin(0.8 * t); }), 100.0);
   listing_capture quiet;

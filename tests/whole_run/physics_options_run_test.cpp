@@ -1,7 +1,8 @@
 // Whole runs of HOSM with its physics options, read back from the SWD file: breaking on a wave
 // group that focuses into a breaking crest, options that must change nothing where they have
-// nothing to act on, and the wave maker feeding a monochromatic wave that must follow linear
-// theory, over constant depth and up a gentle slope.
+// nothing to act on, the wave maker feeding a monochromatic wave that must follow linear
+// theory, over constant depth and up a gentle slope, and the wave makers the input check refuses
+// or lets run.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -274,6 +275,175 @@ INSTANTIATE_TEST_SUITE_P(Influx, WaveMakerRun,
                                                        75.0,
                                                        false}),
                          [](const ::testing::TestParamInfo<influx_case>& p) { return p.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// What the wave maker can make: the signal's waves must fit the grid, and the wave maker must
+// stand outside the damping zones, which must not overlap. The grid of examples/influx.inp:
+// 256 points over 1600 m of 20 m deep water, kxmax = 0.503 rad/m, the wave maker in the middle.
+
+// Sines of 0.1 m: 3.5 s waves (k = 0.33) fit the grid, 2.5 s waves (k = 0.64) do not; 5 s waves
+// (k = 0.17) where the zones are at stake.
+struct sine {
+  double period, amplitude;
+};
+
+struct wave_maker_case {
+  const char* name;
+  std::vector<sine> signal;
+  double position, damping, nladjust;
+  std::vector<std::string> refusal;  // the detail lines of the refusal; empty: the run goes on
+  double from, to;                   // without refusal: the stretch beyond the wave maker (m) where
+  double rms;                        // the waves made have this rms elevation at the end
+};
+
+class WaveMakerLimits : public ::testing::TestWithParam<wave_maker_case> {};
+
+TEST_P(WaveMakerLimits, RefusedOrMakesTheWavesTheGridCarries) {
+  const wave_maker_case& c = GetParam();
+  const std::vector<data_file> files = {{"influx.dat", testing::data_table(0.0, 200.0, 0.05, [&](double t) {
+                                           double eta = 0.0;
+                                           for (const sine& w : c.signal)
+                                             eta += w.amplitude * std::sin(2.0 * pi / w.period * t);
+                                           return eta;
+                                         })}};
+  const whole_run run = run_program(
+      "  SOLVER = 'HOSM'\n  M = 3\n  ITYPE = 6\n  H = 20.0\n  NDIM = 1\n  NX = 256\n  XDOM = 1600.0\n"
+      "  KXMAX = 0.0\n  TMAX = 150.0\n  SF_NOUT = 31\n  RELT = 1.0e-6\n  ABST = 1.0e-10\n"
+      "  INFLUXING = 1\n  INFLUX_FILE = 'influx.dat'\n  INFLUX_POS = " +
+          std::to_string(c.position) + "\n  DAMPING_LENGTH = " + std::to_string(c.damping) +
+          "\n  NLADJUST_LENGTH = " + std::to_string(c.nladjust) + "\n",
+      files);
+  const std::string& listing = run.program.listing;
+  if (!c.refusal.empty()) {
+    std::string block = " Error: Inconsistent input file:\n";
+    for (const std::string& line : c.refusal) block += "        " + line + "\n";
+    block += " Illegal combination in input file.\n";
+    EXPECT_NE(run.program.status, 0);
+    EXPECT_TRUE(listing.size() >= block.size() && listing.ends_with(block)) << listing;
+    EXPECT_EQ(run.swd.nsteps, 0) << "the refusal comes before any output";
+    return;
+  }
+  ASSERT_NO_FATAL_FAILURE(expect_complete(run));
+  // Only the waves whose wavenumber the grid holds are made (the 2.5 s waves of a mixed signal
+  // leave the water at rest beyond the wave maker), with the signal's amplitude.
+  const std::vector<swd_array>& end = run.swd.records.back();
+  double sum = 0.0;
+  const int n = 400;
+  for (int i = 0; i < n; ++i) {
+    const double x = c.position + c.from + (c.to - c.from) * i / n;
+    const double eta = testing::swd_value_1d(end[0], run.swd.dkx, x);
+    sum += eta * eta;
+  }
+  EXPECT_NEAR(std::sqrt(sum / n), c.rms, 0.03 * c.rms);
+  const bool warned =
+      listing.find(" Warning:\n        ") != std::string::npos &&
+      listing.find("of the variance of the influx signal lies beyond kxmax") != std::string::npos;
+  EXPECT_EQ(warned, c.signal.size() > 1) << listing;
+}
+
+const std::string grid_line =
+    "kxmax = 0.50265 rad/m is the wavenumber of 0.353 Hz in the 20.0 m of water at the wave maker.";
+const double rms_of_0_1 = 0.1 / std::sqrt(2.0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Influx, WaveMakerLimits,
+    ::testing::Values(
+        wave_maker_case{
+            "waves_beyond_the_grid",
+            {{2.5, 0.1}},
+            800.0,
+            200.0,
+            100.0,
+            {"The grid cannot carry the waves of the influx signal: 99.9 % of its variance lies beyond "
+             "kxmax.",
+             "influx_file = influx.dat: 90 % of the variance at 0.4 Hz, peak at 0.4 Hz (wavenumber 0.644 "
+             "rad/m);",
+             grid_line,
+             "Raise kxmax (or nx with xdom) above the wavenumbers of the signal, or take its high "
+             "frequencies out."},
+            0.0,
+            0.0,
+            0.0},
+        // Just under half of the variance beyond the grid: a warning, and the waves of the
+        // part within it.
+        wave_maker_case{"just_under_half_beyond_the_grid",
+                        {{3.5, 0.1}, {2.5, 0.098}},
+                        800.0,
+                        200.0,
+                        100.0,
+                        {},
+                        50.0,
+                        250.0,
+                        rms_of_0_1},
+        wave_maker_case{
+            "waves_within_the_grid", {{3.5, 0.1}}, 800.0, 200.0, 100.0, {}, 50.0, 250.0, rms_of_0_1},
+        wave_maker_case{
+            "maker_in_the_damping_zone",
+            {{5.0, 0.1}},
+            100.0,
+            200.0,
+            50.0,
+            {"influx_pos = 100.0: the wave maker (at x = 100.0 on the grid) lies in the damping zone "
+             "at the start of the domain,",
+             "x < 200.0 (damping_length = 200.0), which damps its waves as they are made.",
+             "Place it between x = 200.0 and x = 1400.0, outside both damping zones, or shorten "
+             "damping_length."},
+            0.0,
+            0.0,
+            0.0},
+        wave_maker_case{"maker_at_the_edge_of_the_damping_zone",
+                        {{5.0, 0.1}},
+                        200.0,
+                        200.0,
+                        50.0,
+                        {},
+                        150.0,
+                        300.0,
+                        rms_of_0_1},
+        wave_maker_case{
+            "maker_in_the_damping_zone_at_the_end",
+            {{5.0, 0.1}},
+            1450.0,
+            200.0,
+            50.0,
+            {"influx_pos = 1450.0: the wave maker (at x = 1450.0 on the grid) lies in the damping zone "
+             "at the end of the domain,",
+             "x > 1400.0 (damping_length = 200.0), which damps its waves as they are made.",
+             "Place it between x = 200.0 and x = 1400.0, outside both damping zones, or shorten "
+             "damping_length."},
+            0.0,
+            0.0,
+            0.0},
+        wave_maker_case{
+            "damping_zones_that_overlap",
+            {{5.0, 0.1}},
+            800.0,
+            1000.0,
+            50.0,
+            {"damping_length = 1000.0: the damping zones at the two ends of the domain overlap.",
+             "Each reaches 1000.0 m (on the grid) from the periodic seam x = 0 = Lx; the domain is "
+             "1600.0 m long (Lx = nx pi/kxmax),",
+             "and damping_length must be at most half of it, 800.0 m."},
+            0.0,
+            0.0,
+            0.0},
+        // Zones that meet in the middle leave the wave maker there; its waves are damped as
+        // soon as they leave it, but not within 150 m.
+        wave_maker_case{
+            "damping_zones_that_meet", {{5.0, 0.1}}, 800.0, 800.0, 50.0, {}, 20.0, 150.0, rms_of_0_1},
+        wave_maker_case{
+            "adjustment_zone_beyond_the_domain",
+            {{5.0, 0.1}},
+            250.0,
+            200.0,
+            300.0,
+            {"nladjust_length = 300.0: the zone in which the nonlinear terms are faded around the wave "
+             "maker at x = 250.0",
+             "reaches beyond the domain (0 to 1600.0 m). Reduce nladjust_length or move influx_pos."},
+            0.0,
+            0.0,
+            0.0}),
+    [](const ::testing::TestParamInfo<wave_maker_case>& p) { return p.param.name; });
 
 }  // namespace
 }  // namespace nerix::test
