@@ -189,10 +189,15 @@ double variance_quantile_omega(const influx_series& series, double fraction) {
 
 influx_layout place_influx(int nx, double dx, double influx_pos, double damping_length,
                            double nladjust_length) {
-  // The grid's x as the grid has them, i dx.
+  // The first index of the grid x (i dx, as the grid has them) nearest to `value`. Only the
+  // points around value/dx can be nearest, so a few are compared, lowest first.
   const auto nearest = [nx, dx](double value) {
-    int best = 0;
-    for (int i = 1; i < nx; ++i)
+    if (!std::isfinite(value)) return 0;  // no point is nearer than another
+    const double below = std::floor(value / dx) - 1.0;
+    const int lo = !(below > 0.0) ? 0 : below >= nx - 1 ? nx - 1 : static_cast<int>(below);
+    const int hi = std::min(lo + 3, nx - 1);
+    int best = lo;
+    for (int i = lo + 1; i <= hi; ++i)
       if (std::abs(value - i * dx) < std::abs(value - best * dx)) best = i;
     return best;
   };

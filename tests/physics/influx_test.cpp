@@ -81,6 +81,28 @@ TEST(Influx, LengthsAreSnappedToTheGridTiesToTheLowerPoint) {
   EXPECT_EQ(f.n_nladjust(), 5);
 }
 
+// Snapping takes the first of the nearest grid x, also for values between, on and beyond the
+// points, and on a grid whose spacing is negative (a negative kxmax).
+TEST(Influx, PlacementSnapsToTheFirstNearestPoint) {
+  for (const double dx : {10.0, 0.1 * 3.0, -6.25}) {
+    SCOPED_TRACE(dx);
+    const int nx = 64;
+    const auto brute_force = [&](double value) {
+      int best = 0;
+      for (int i = 1; i < nx; ++i)
+        if (std::abs(value - i * dx) < std::abs(value - best * dx)) best = i;
+      return best;
+    };
+    for (int j = -300; j <= 3 * nx * 10; ++j) {
+      const double value = j * dx / 10.0 + (j % 7 == 0 ? 0.5 * dx / 10.0 : 0.0);
+      const influx_layout l = place_influx(nx, dx, value, value, value);
+      const int expected = brute_force(value > 0.0 ? value : 0.5 * nx * dx);
+      ASSERT_EQ(l.ix, expected) << value;
+      ASSERT_EQ(l.xpos, expected * dx);
+    }
+  }
+}
+
 TEST(Influx, AnIrregularStepIsResampledOntoEqualSteps) {
   std::vector<double> t = equal_times(401, 0.5);
   t[200] += 0.01;  // one irregular step after the first interval
