@@ -53,7 +53,7 @@ double variance_quantile_omega(const influx_series& series, double fraction);
 
 /// Where the wave maker and its zones lie on a grid of nx points x_i = i dx (0 <= i < nx),
 /// periodic with length Lx = nx dx. The position and the lengths are snapped to the nearest x_i
-/// (the lower of two equally near). The damping zones lie at both ends, next to the seam
+/// (the first of two equally near). The damping zones lie at both ends, next to the seam
 /// x = 0 = Lx: the damping falls from 1 at the seam to 4.5e-5 at a distance of `damping_length`
 /// and is 0 beyond, so the zones are x < damping_length and x > Lx - damping_length. The
 /// nonlinear terms are faded out over `nladjust_length` on each side of the wave maker.
