@@ -2,6 +2,8 @@
 // rule groups applied in a fixed order (each group sees what the groups before it changed), with
 // a few checks of their own between them (values that the SWD file could not hold, results that
 // no file receives). Later components rely on the normalised values and test none of them again.
+// The checks of the regular waves, of a random sea's height, of a spectrum file and of the run's
+// length have files of their own (input_check_*.cpp).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -23,9 +25,10 @@
 #include "numerics/interpolation.hpp"
 #include "physics/data_table.hpp"
 #include "physics/influx.hpp"
-#include "regular_waves/wave_limits.hpp"
 #include "run/input_check_blocks.hpp"
+#include "run/input_check_regular.hpp"
 #include "run/input_check_run_length.hpp"
+#include "run/input_check_sea_height.hpp"
 #include "run/input_check_spectrum.hpp"
 #include "run/plausibility.hpp"
 #include "run/run_simulation.hpp"
@@ -89,88 +92,6 @@ void check_kinematics_steps(namelist_record& r) {
     print_line("Info: Reset n_step_H2 = 1 for 2D simulations to improve performance.");
     r.N_STEP_H2 = 1;
   }
-}
-
-// Group 4, regular waves: a steady wave of length WAVE_LENGTH in direction WAVE_DIR on a grid of
-// 2*ORDER+1 ("Stokes") or 2*ORDER ("Fenton") points per axis spanning one wavelength along the
-// direction of travel; no initial condition is built.
-void normalise_regular_wave(namelist_record& r, bool stokes) {
-  r.ITYPE = 0;
-  r.FX = 1;
-  r.FY = 1;
-  r.M = 1;
-  r.NDIM = 2;
-  // Formed in 64 bits and wrapped to the key's 32 bits, so an absurd order gives a size that
-  // group 10 rejects instead of an overflow.
-  r.NX = static_cast<std::int32_t>(stokes ? 2LL * r.ORDER + 1 : 2LL * r.ORDER);
-  r.NY = r.NX;
-  const double theta = pi * r.WAVE_DIR / 180.0;
-  r.KXMAX = std::cos(theta) * pi * r.NX / r.WAVE_LENGTH;
-  if (r.WAVE_DIR == 0.0 || std::abs(r.WAVE_DIR) == 180.0) {
-    r.NDIM = 1;
-    r.NY = 1;
-    r.KYMAX = 0.0;
-  } else {
-    r.KYMAX = std::sin(theta) * pi * r.NY / r.WAVE_LENGTH;
-  }
-}
-
-// Group 4, regular waves (and the Stokes start of ITYPE 101): a wave of permanent form breaks
-// at a limiting height for its length and depth. Given a height far beyond it, the Stokes series
-// still sums to a surface (with secondary crests hundreds of metres high in shallow water) and
-// the stream-function iteration may settle on a surface that is no wave at all, so such a height
-// is refused here. The limit is the highest steady wave, from Fenton's fit of the computed
-// highest waves (0.141063 L in deep water; Miche's 0.142 tanh(kd) L, the older engineering
-// bound, lies up to 13 % above it in intermediate and shallow water and would pass waves that
-// cannot exist). In finite depth McCowan's 0.78 h is kept as a second bound: below it in very
-// shallow water (L/h above about 27), where the highest waves approach the solitary wave of
-// 0.833 h, which neither a Stokes series nor a stream-function series of a usual order
-// represents. A height equal to the bound up to rounding passes.
-void check_regular_wave_height(const namelist_record& r) {
-  const bool finite_depth = r.H > 0.0;
-  const double highest = highest_steady_wave(r.WAVE_LENGTH, r.H);
-  const double depth_limit = finite_depth ? 0.78 * r.H : std::numeric_limits<double>::infinity();
-  if (r.WAVE_HEIGHT <= std::min(highest, depth_limit) * (1.0 + 1e-9)) return;
-  print_line(header_inconsistent);
-  print_line("       wave_height = ", r.WAVE_HEIGHT,
-             " is above the breaking limit of a regular wave of wave_length = ", r.WAVE_LENGTH,
-             finite_depth ? " in depth h = " : " in deep water (h <= 0)",
-             finite_depth ? free_form(r.H) : std::string(), ".");
-  if (finite_depth) {
-    print_line("       The limit is the lower of the highest steady wave, ", free_form_rounded(highest, 6),
-               " (Fenton's 1990 fit of computed highest waves),");
-    print_line("       and the depth limit, 0.78 h = ", free_form_rounded(depth_limit, 6), ".");
-  } else {
-    print_line("       The limit is the highest steady wave in deep water, 0.141063 wave_length = ",
-               free_form_rounded(highest, 6), ".");
-  }
-  print_line(illegal_combination);
-  error_stop();
-}
-
-// Group 4, "Fenton": the stream-function solution holds its accuracy in double precision only up
-// to an order that falls with the wave's steepness (`streamfunction_order_kh_limit`); above it
-// the round-off of the highest harmonics, continued up to the crest, spoils the wave that the
-// run writes, and a little higher the iteration no longer converges. Shallow waves, being less
-// steep, allow the higher orders they need.
-void check_stream_function_order(const namelist_record& r) {
-  const double kh = two_pi / r.WAVE_LENGTH * r.WAVE_HEIGHT;
-  if (static_cast<double>(r.ORDER) * kh <= streamfunction_order_kh_limit) return;
-  // The highest order that the test above admits, found with the same product so that the
-  // order named is never itself refused by a rounding of the quotient.
-  auto highest_order = static_cast<long long>(std::floor(streamfunction_order_kh_limit / kh));
-  while (highest_order > 0 && static_cast<double>(highest_order) * kh > streamfunction_order_kh_limit)
-    --highest_order;
-  while (static_cast<double>(highest_order + 1) * kh <= streamfunction_order_kh_limit) ++highest_order;
-  print_line(header_inconsistent);
-  print_line("       order = ", r.ORDER,
-             " is above the orders at which the stream-function wave of wave_height = ", r.WAVE_HEIGHT);
-  print_line("       and wave_length = ", r.WAVE_LENGTH, " keeps its accuracy in double precision: at most ",
-             highest_order, " for this wave");
-  print_line("       (order k wave_height <= ", free_form(streamfunction_order_kh_limit),
-             ", k = 2 pi/wave_length); a higher order adds round-off or does not converge.");
-  print_line(illegal_combination);
-  error_stop();
 }
 
 // Group 4: solver, with its order and the regular-wave normalisation.
@@ -317,34 +238,6 @@ void refuse_unknown_jonswap_fmt(const namelist_record& r) {
 // gamma = 0 makes the peak-enhancement term the logarithm of 0.
 void refuse_zero_gamma(const char* key, double gamma) {
   if (gamma == 0.0) refuse(key, gamma, "the peak enhancement factor must not be zero.");
-}
-
-// A significant wave height scales the variance of a spectrum, hs^2/16: a negative one would pass
-// as its magnitude. 0 is a sea without waves.
-void refuse_negative_height(const char* key, double hs) {
-  if (!(hs >= 0.0)) refuse(key, hs, "the significant wave height must not be negative.");
-}
-
-// A random sea in finite depth cannot be higher than the depth lets it be: its waves break and
-// the surf zone keeps the height in proportion to the depth. The bound is the saturated height of
-// the inner surf zone, Hrms = 0.42 h (Thornton and Guza, 1983, J. Geophys. Res. 88(C10),
-// 5925-5938), as a significant wave height Hs = sqrt(2) Hrms (Rayleigh distributed heights):
-// Hs <= 0.594 h. Above it the linear sea has troughs near the bed and the second-order sea bound
-// waves larger than the free ones. `what` names the height: the key and, for crossing seas, how
-// it is formed.
-constexpr double depth_limited_rms_ratio = 0.42;
-
-void check_depth_limited_height(const namelist_record& r, std::string_view what) {
-  if (!(r.H > 0.0)) return;
-  const double limit = std::numbers::sqrt2 * depth_limited_rms_ratio * r.H;
-  if (r.HS <= limit) return;
-  print_line(header_inconsistent);
-  print_line("       ", what, " = ", r.HS, " is above the depth limit of a random sea in depth h = ", r.H,
-             ", 0.594 h = ", free_form_rounded(limit, 6), ".");
-  print_line("       The limit is the significant wave height of the saturated surf zone, sqrt(2) times");
-  print_line("       Hrms = 0.42 h (Thornton and Guza, 1983). Lower the height or deepen the water.");
-  print_line(illegal_combination);
-  error_stop();
 }
 
 void initial_jonswap(namelist_record& r) {
