@@ -26,9 +26,10 @@ constexpr int max_newton_steps = 100;
 }
 
 // The spectrum file, read and checked: a wrong label gives the format line and a line naming the
-// file, the line and the label; data that cannot describe a sea (no frequencies, frequencies not
-// positive and increasing, directions that cannot form a table over 360 degrees, negative or
-// undefined spectral values) a line naming the file and the line; both end the run.
+// file, the line and the label; data that cannot describe a sea (no frequencies, a count that does
+// not match the values given, frequencies not positive and increasing, directions that cannot
+// form a table over 360 degrees, negative or undefined spectral values) a line naming the file and
+// the line; both end the run.
 spectrum_file_data read_checked(const std::string& file_name, spectrum_kind kind) {
   spectrum_file_reading reading = read_spectrum_file(file_name, kind);
   if (!reading.data) {
@@ -160,7 +161,11 @@ field2d initial_condition_wamspectrum::amplitude_spectrum() const {
   for (int d = 0; d < n_dir; ++d) d_axis[static_cast<std::size_t>(d) + 1] = dirs[static_cast<std::size_t>(d)];
   d_axis.back() = dirs.front() + 360.0;
 
-  // |k| and direction in [0, 360) of every mode, in the order of the full layout.
+  // |k| and direction of every mode, in the order of the full layout. The direction is taken into
+  // the 360 degrees from the lowest direction given, [dirs(1), dirs(1) + 360), which the wrapped
+  // axis covers whatever the directions (they lie within less than 360 degrees of one another):
+  // directions from -180 to 90 give the same sea as the same spectrum from 0 to 270.
+  const double lowest = dirs.front();
   const grid& gr = plain_grid();
   std::vector<double> k_modes;
   std::vector<double> theta_modes;
@@ -171,16 +176,14 @@ field2d initial_condition_wamspectrum::amplitude_spectrum() const {
     for (int i = 0; i < gr.nx; ++i) {
       const double kx = gr.kx_vector_full[i];
       k_modes.push_back(std::sqrt(kx * kx + ky * ky));
-      double theta = std::atan2(ky, kx) * 180.0 / pi;
-      if (theta < 0.0) theta += 360.0;
-      theta_modes.push_back(theta);
+      const double theta = std::atan2(ky, kx) * 180.0 / pi;  // -180 to 180
+      // fmod is exact and the sum rounds monotonically: the result lies within [lowest,
+      // lowest + 360], the axis's last value at most.
+      double turn = std::fmod(theta - lowest, 360.0);
+      if (turn < 0.0) turn += 360.0;
+      theta_modes.push_back(lowest + turn);
     }
   }
-  // The wrapped direction axis must reach every direction of a grid wave (a file whose directions
-  // run from -180 to 90 degrees leaves those above 180 uncovered).
-  for (const double theta : theta_modes)
-    if (theta < d_axis.front() || theta > d_axis.back())
-      refuse_spectrum_file(file_name_, uncovered_direction(data, d_axis.front(), d_axis.back(), theta));
   const std::vector<double> values = interp2(k_axis, d_axis, table, k_modes, theta_modes);
 
   field2d s(gr.nx, gr.ny);

@@ -43,9 +43,9 @@ class initial_condition_wamspectrum final : public spectral_initial_condition {
   /// S(f, theta) carried to a density over the wavenumber plane, S(f, theta) (n f/k)/k, on the
   /// axes k (0 first, with no variance) and theta (the directions in increasing order, sorted with
   /// the line "Directions in input are not sorted." when they are not, and wrapped by 360 degrees
-  /// at both ends), interpolated bilinearly at (|k|, direction) of every mode; 0 at k = 0; times
-  /// dkx dky. A file that cannot describe a sea, or whose wrapped directions miss the direction of
-  /// a grid wave, ends the run naming the file and the line.
+  /// at both ends), interpolated bilinearly at (|k|, direction) of every mode, the direction taken
+  /// into the 360 degrees from the lowest direction given; 0 at k = 0; times dkx dky. A file that
+  /// cannot describe a sea ends the run naming the file and the line.
   field2d amplitude_spectrum() const override;
 
   const std::string& file_name() const { return file_name_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
 
 #include "framework/format.hpp"
@@ -23,6 +24,38 @@ std::optional<spectrum_label_fault> label_fault(free_format_reader& reader, std:
 
 // The line of item i of a list of lines; data built in memory carry no lines (0).
 int line_of(const std::vector<int>& lines, std::size_t i) { return i < lines.size() ? lines[i] : 0; }
+
+// Whether the line on which the reader's last read ended holds a further number after the
+// `values_on_line` values of that read which stand on it: a block given more values than its
+// count. The reader goes on from the next line, as it would after the read.
+bool number_after_read(free_format_reader& reader, std::size_t values_on_line) {
+  reader.backspace();
+  std::string text;
+  if (!reader.read_line(text)) return false;
+  std::vector<double> values(values_on_line + 1);
+  const std::optional<unread_real> stop = read_reals_in_text(text, values, false);
+  return !stop || (stop->index == values_on_line && stop->form == real_form::too_large);
+}
+
+// How many of a read's values, whose lines are the last `count` entries of `lines`, stand on the
+// line of its last value.
+std::size_t on_last_line(const std::vector<int>& lines, std::size_t count) {
+  std::size_t n = 0;
+  while (n < count && lines[lines.size() - 1 - n] == lines.back()) ++n;
+  return n;
+}
+
+// After the last value of the spectrum: the line number of the first line that is not blank when
+// it begins with a number (a further value or row), else 0. Text there is not read.
+int number_after_spectrum(free_format_reader& reader) {
+  std::string text;
+  while (reader.read_line(text)) {
+    if (trim(text).empty()) continue;
+    double value = 0.0;
+    return read_reals_in_text(text, std::span<double>(&value, 1), false) ? 0 : reader.line_number();
+  }
+  return 0;
+}
 
 // The first direction that is not finite or repeats an earlier one, or whose spread with the others
 // keeps the axis wrapped by 360 degrees from increasing strictly.
@@ -77,19 +110,38 @@ spectrum_file_reading read_spectrum_file(std::string_view path, spectrum_kind ki
   const auto n_freq = static_cast<std::size_t>(data.n_freq);
   const auto n_dir = static_cast<std::size_t>(data.n_dir);
 
+  // A count smaller than the values given would drop the last of them without a word (the rest
+  // of a line after a read is not read): the first further number is a fault of the count.
+  auto count_fault = [&data, &reader](std::string_view what, std::string_view count_key, int count,
+                                      int count_line) {
+    if (data.count_fault) return;
+    data.count_fault =
+        spectrum_file_fault{reader.line_number(), std::string(what) + " " + std::string(count_key) + " = " +
+                                                      free_form(count) + " (line " + free_form(count_line) +
+                                                      "); the count must match the values given."};
+  };
+
   if (auto fault = label_fault(reader, spectrum_label_freqs)) return {std::nullopt, std::move(*fault)};
   reader.read_reals(data.freqs, n_freq);
   for (std::size_t j = 0; j < n_freq; ++j) data.freq_lines.push_back(reader.value_line(j));
+  if (number_after_read(reader, on_last_line(data.freq_lines, n_freq)))
+    count_fault("more frequencies are given than", "n_freq", data.n_freq, data.n_freq_line);
   if (two_d) {
     if (auto fault = label_fault(reader, spectrum_label_dirs)) return {std::nullopt, std::move(*fault)};
     reader.read_reals(data.dirs, n_dir);
     for (std::size_t d = 0; d < n_dir; ++d) data.dir_lines.push_back(reader.value_line(d));
+    if (number_after_read(reader, on_last_line(data.dir_lines, n_dir)))
+      count_fault("more directions are given than", "n_dir", data.n_dir, data.n_dir_line);
   }
   if (auto fault = label_fault(reader, spectrum_label_spectrum)) return {std::nullopt, std::move(*fault)};
   if (two_d) {
     for (std::size_t j = 0; j < n_freq; ++j) {
       reader.read_reals(data.values, n_dir);
       for (std::size_t d = 0; d < n_dir; ++d) data.value_lines.push_back(reader.value_line(d));
+      if (number_after_read(reader, on_last_line(data.value_lines, n_dir)))
+        count_fault(
+            "row " + free_form(static_cast<long long>(j) + 1) + " of the spectrum holds more values than",
+            "n_dir", data.n_dir, data.n_dir_line);
     }
   } else {
     // One value per line: only the first number of each line counts.
@@ -97,6 +149,13 @@ spectrum_file_reading read_spectrum_file(std::string_view path, spectrum_kind ki
       data.values.push_back(reader.read_real());
       data.value_lines.push_back(reader.value_line(0));
     }
+  }
+  if (const int line = number_after_spectrum(reader); line > 0 && !data.count_fault) {
+    data.count_fault = spectrum_file_fault{
+        line,
+        std::string(two_d ? "the spectrum holds more rows than" : "the spectrum holds more values than") +
+            " n_freq = " + free_form(data.n_freq) + " (line " + free_form(data.n_freq_line) +
+            "); the count must match the values given."};
   }
   return {std::move(data), {}};
 }
@@ -106,6 +165,7 @@ std::optional<spectrum_file_fault> spectrum_file_problem(const spectrum_file_dat
     return spectrum_file_fault{data.n_freq_line, "the file holds no frequencies (n_freq < 1)."};
   if (data.kind == spectrum_kind::frequency_direction && data.n_dir < 1)
     return spectrum_file_fault{data.n_dir_line, "the file holds no directions (n_dir < 1)."};
+  if (data.count_fault) return data.count_fault;
   double previous = 0.0;
   for (std::size_t j = 0; j < data.freqs.size(); ++j) {
     const double f = data.freqs[j];
@@ -122,15 +182,6 @@ std::optional<spectrum_file_fault> spectrum_file_problem(const spectrum_file_dat
                                  "the spectral values must be finite and not negative."};
   }
   return std::nullopt;
-}
-
-spectrum_file_fault uncovered_direction(const spectrum_file_data& data, double first, double last,
-                                        double theta) {
-  return spectrum_file_fault{line_of(data.dir_lines, 0),
-                             "the directions, wrapped by 360 degrees at both ends, reach from " +
-                                 free_form(first) + " to " + free_form(last) + " and miss the direction " +
-                                 free_form(theta) +
-                                 " of a grid wave; directions from 0 to 360 degrees reach every direction."};
 }
 
 }  // namespace nerix

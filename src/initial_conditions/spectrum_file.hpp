@@ -22,12 +22,17 @@
 /// A label is the first item of its line, kept to 10 characters and compared exactly (case and
 /// underscore count). There are no comment lines and no header.
 ///
+/// The counts must match the values given: a block of frequencies or directions, or a row of a
+/// frequency-direction spectrum, whose last line holds a further number, or a spectrum followed by
+/// a further line of values, is refused (in a frequency file the numbers after the first of a
+/// value line are no values and are passed over).
+///
 /// The directions are the axis of a table that repeats every 360 degrees: sorted, and wrapped by
 /// one column at each end (the last direction less 360 before the first, the first plus 360 after
 /// the last), they must increase strictly, so they are finite, each given once and lie within
-/// less than 360 degrees of one another (0 and 360 are one direction). The wrapped axis must also
-/// reach every direction of a grid wave, from 0 up to below 360 degrees; directions from 0 to 360
-/// degrees always do.
+/// less than 360 degrees of one another (0 and 360 are one direction). Any such set reaches every
+/// direction of a grid wave once that direction is taken into the 360 degrees from the lowest
+/// direction given.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +42,13 @@ namespace nerix {
 
 /// Which kind of spectrum file: frequency (one-dimensional seas) or frequency-direction.
 enum class spectrum_kind { frequency, frequency_direction };
+
+/// Why spectrum-file data cannot describe a sea: one sentence, and the line of the file it concerns
+/// (0 where the data carry no lines).
+struct spectrum_file_fault {
+  int line = 0;
+  std::string what;
+};
 
 /// What a spectrum file holds.
 struct spectrum_file_data {
@@ -58,6 +70,9 @@ struct spectrum_file_data {
   std::vector<int> freq_lines;
   std::vector<int> dir_lines;
   std::vector<int> value_lines;
+  /// A count that the file gives more values for than it says (see the layout above), at the
+  /// line of the first value beyond it; nothing when every count matches.
+  std::optional<spectrum_file_fault> count_fault;
 
   /// S(f(j), theta(d)), indices from 0 (d = 0 in a frequency file).
   double value(int j, int d = 0) const {
@@ -96,23 +111,11 @@ struct spectrum_file_reading {
 /// the run through the fatal path with a message naming the file and the line.
 spectrum_file_reading read_spectrum_file(std::string_view path, spectrum_kind kind);
 
-/// Why spectrum-file data cannot describe a sea: one sentence, and the line of the file it concerns
-/// (0 where the data carry no lines).
-struct spectrum_file_fault {
-  int line = 0;
-  std::string what;
-};
-
-/// The first reason, in file order, why the data cannot describe a sea (no frequencies or
-/// directions, frequencies not positive, finite and strictly increasing, directions not finite,
-/// given twice or spread over 360 degrees or more, spectral values negative or not finite);
-/// nothing when they are usable.
+/// The first reason why the data cannot describe a sea: no frequencies or directions, a count
+/// that does not match the values given (it governs how all that follows is read, so it comes
+/// first), then in file order frequencies not positive, finite and strictly increasing,
+/// directions not finite, given twice or spread over 360 degrees or more, spectral values
+/// negative or not finite; nothing when they are usable.
 std::optional<spectrum_file_fault> spectrum_file_problem(const spectrum_file_data& data);
-
-/// Why the wrapped direction axis of a frequency-direction file, running from `first` to `last`
-/// degrees, cannot give the grid direction `theta` (degrees, 0 to below 360) that lies outside
-/// it: the fault, at the line on which the directions begin.
-spectrum_file_fault uncovered_direction(const spectrum_file_data& data, double first, double last,
-                                        double theta);
 
 }  // namespace nerix

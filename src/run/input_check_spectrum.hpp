@@ -21,12 +21,12 @@ struct spectrum_sea_scales {
 };
 
 /// Reads a frequency spectrum file. A wrong label, a file that cannot describe a sea (no
-/// frequencies, frequencies not positive and strictly increasing, values negative or not
-/// finite; in a frequency-direction file also directions not finite, given twice or lying 360
-/// degrees or more apart), or a value whose wave amplitudes would lie beyond the range of the
-/// 4-byte reals of the SWD file on any grid the check accepts, ends the run with an input-check
-/// error block naming the file and the line; a missing or unreadable file ends it through the
-/// fatal path with a message naming the file and line.
+/// frequencies, a count that does not match the values given, frequencies not positive and
+/// strictly increasing, values negative or not finite; in a frequency-direction file also
+/// directions not finite, given twice or lying 360 degrees or more apart), or a value whose wave
+/// amplitudes would lie beyond the range of the 4-byte reals of the SWD file on any grid the check
+/// accepts, ends the run with an input-check error block naming the file and the line; a missing
+/// or unreadable file ends it through the fatal path with a message naming the file and line.
 spectrum_periods read_spectrum_1d(std::string_view file, const spectrum_sea_scales& scales);
 
 /// The same for a frequency-direction spectrum file; the peak is taken from the plain sums of the

@@ -2,6 +2,7 @@
 // spectrum (short-crested), and the frequency-to-wavenumber conversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -167,17 +168,22 @@ TEST(FrequencyDirectionSea, UnsortedDirectionsAreSorted) {
   }
 }
 
-// Directions from -180 to 90 degrees, wrapped, give the axis -270 to 180: the grid directions
-// above 180 degrees are not covered, and the run ends naming the line where the directions begin.
-TEST(FrequencyDirectionSea, DirectionsThatMissAGridDirectionEndTheRun) {
-  ic_setup s(file_input("freq_dir_2d_half_turn.dat"), 6, 6, 3.0, 3.0);
-  const initial_condition_wamspectrum ic(s.in, s.plain, *s.fft, s.random);
-  const std::string text = listing_of_fatal([&] { ic.amplitude_spectrum(); });
-  EXPECT_EQ(text,
-            " Error in the spectrum file " + fixture("freq_dir_2d_half_turn.dat") +
-                ", line 8: the directions, wrapped by 360 degrees at both ends, reach from -270.0 to 180.0 "
-                "and miss the direction 270.0 of a grid wave; directions from 0 to 360 degrees reach every "
-                "direction.\n");
+// Every grid direction is taken into the 360 degrees from the lowest direction given, which the
+// wrapped axis covers: directions from -180 to 90 degrees give the sea of the same spectrum given
+// from 0 to 270 (-180 is 180, -90 is 270), to rounding.
+TEST(FrequencyDirectionSea, DirectionsFromAnyStartGiveTheSameSea) {
+  ic_setup h(file_input("freq_dir_2d_half_turn.dat"), 6, 6, 3.0, 3.0);
+  ic_setup z(file_input("freq_dir_2d_half_turn_from_0.dat"), 6, 6, 3.0, 3.0);
+  const field2d half_turn =
+      initial_condition_wamspectrum(h.in, h.plain, *h.fft, h.random).amplitude_spectrum();
+  const field2d from_0 = initial_condition_wamspectrum(z.in, z.plain, *z.fft, z.random).amplitude_spectrum();
+  double largest = 0.0;
+  for (const double v : from_0) largest = std::max(largest, v);
+  ASSERT_GT(largest, 0.0);
+  EXPECT_LE(test::max_difference(half_turn, from_0), 1e-13 * largest);
+  // Directions above 180 degrees carry the -90 column's density, as 270 does in the other file:
+  // ky < 0 with kx = 0 is 270 degrees.
+  EXPECT_GT(half_turn(0, 5), 0.0);
 }
 
 // One direction: both wrapped columns repeat it, so every direction gets the same density.

@@ -9,6 +9,7 @@
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
+#include "framework/scratch_dir.hpp"
 
 namespace nerix {
 namespace {
@@ -36,7 +37,7 @@ TEST(SpectrumFile, FrequencyDirectionFile) {
   EXPECT_EQ(data->n_freq, 3);
   EXPECT_EQ(data->n_dir, 4);
   EXPECT_EQ(data->dirs, (std::vector<double>{-90.0, 0.0, 90.0, 180.0}));
-  // Row 1 runs over two lines; row 2 ignores what follows its fourth value.
+  // Row 1 runs over two lines.
   EXPECT_EQ(data->values, (std::vector<double>{0.0, 0.1, 0.2, 0.0, 1.0, 2.0, 0.5, 0.0, 0.3, 0.3, 0.3, 0.3}));
   EXPECT_EQ(data->value(1, 1), 2.0);
   EXPECT_EQ(data->value(2, 3), 0.3);
@@ -112,12 +113,12 @@ TEST(SpectrumFile, DirectionsThatCannotFormAWrappedAxis) {
   auto fault = [](std::vector<double> dirs) {
     spectrum_file_data d;
     d.kind = spectrum_kind::frequency_direction;
-    d.n_freq = 1;
+    d.n_freq = 2;
     d.n_dir = static_cast<int>(dirs.size());
-    d.freqs = {0.1};
+    d.freqs = {0.1, 0.2};
     d.dirs = std::move(dirs);
     d.dir_lines = {8, 8, 9, 9};
-    d.values.assign(d.dirs.size(), 1.0);
+    d.values.assign(2 * d.dirs.size(), 1.0);
     const auto f = spectrum_file_problem(d);
     return f ? std::to_string(f->line) + ": " + f->what : std::string("none");
   };
@@ -131,7 +132,7 @@ TEST(SpectrumFile, DirectionsThatCannotFormAWrappedAxis) {
   } rows[] = {
       {{0, 90, 180, 270}, "none"},
       {{270, 0, 180, 90}, "none"},    // any order
-      {{-10, 80, 170, 260}, "none"},  // whether they reach every grid direction depends on the grid
+      {{-10, 80, 170, 260}, "none"},  // any start: every grid direction is taken into their turn
       {{42}, "none"},                 // one direction spreads the sea evenly
       {{0, 90, std::nan(""), 270}, "9: the direction NaN is not a finite number."},
       {{0, -inf, 180, 270}, "8: the direction -Infinity is not a finite number."},
@@ -144,6 +145,55 @@ TEST(SpectrumFile, DirectionsThatCannotFormAWrappedAxis) {
       {{-180, 179.5}, "none"},
   };
   for (const auto& row : rows) EXPECT_EQ(fault(row.dirs), row.fault);
+}
+
+// A count smaller than the values given would drop the last of them: the first number beyond the
+// count is refused at its line. In a frequency file the numbers after the first of a value line
+// are no values; text after the spectrum is not read.
+TEST(SpectrumFile, CountsThatDoNotMatchTheValuesGiven) {
+  const std::string head_1d = "n_freq\n3\nfreqs\n";
+  const std::string head_2d = "n_freq\n2\nn_dir\n3\nfreqs\n0.1 0.2\ndirs\n";
+  const std::string match = "; the count must match the values given.";
+  const struct {
+    const char* name;
+    spectrum_kind kind;
+    std::string text;
+    std::string fault;
+  } rows[] = {
+      {"one frequency too many", spectrum_kind::frequency,
+       head_1d + "0.1 0.2 0.3 0.4\nspectrum\n1\n2\n3\n4\n",
+       "4: more frequencies are given than n_freq = 3 (line 2)" + match},
+      {"frequencies over two lines, one too many", spectrum_kind::frequency,
+       head_1d + "0.1 0.2\n0.3, 0.4\nspectrum\n1\n2\n3\n",
+       "5: more frequencies are given than n_freq = 3 (line 2)" + match},
+      {"one value too many", spectrum_kind::frequency, head_1d + "0.1 0.2 0.3\nspectrum\n1\n2\n3\n\n4\n",
+       "10: the spectrum holds more values than n_freq = 3 (line 2)" + match},
+      {"matching, a second number on a value line, a closing word", spectrum_kind::frequency,
+       head_1d + "0.1 0.2 0.3,\nspectrum\n1\n2  7\n3\nend 4\n", "none"},
+      {"one direction too many", spectrum_kind::frequency_direction,
+       head_2d + "0 90 180 270\nspectrum\n1 1 1\n1 1 1\n",
+       "8: more directions are given than n_dir = 3 (line 4)" + match},
+      {"a row one value too long", spectrum_kind::frequency_direction,
+       head_2d + "0 120 240\nspectrum\n1 1 1\n1 1 1 1\n",
+       "11: row 2 of the spectrum holds more values than n_dir = 3 (line 4)" + match},
+      {"a row over two lines, one value too long", spectrum_kind::frequency_direction,
+       head_2d + "0 120 240\nspectrum\n1 1\n1 1\n1 1 1\n",
+       "11: row 1 of the spectrum holds more values than n_dir = 3 (line 4)" + match},
+      {"one row too many", spectrum_kind::frequency_direction,
+       head_2d + "0 120 240\nspectrum\n1 1 1\n1 1 1\n1 1 1\n",
+       "12: the spectrum holds more rows than n_freq = 2 (line 2)" + match},
+      {"matching rows over two lines", spectrum_kind::frequency_direction,
+       head_2d + "0 120\n240\nspectrum\n1 1\n1\n1 1 1\n", "none"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const testing::scratch_dir dir;
+    testing::write_file(dir.file("s.dat"), row.text);
+    const auto data = read_spectrum_file(dir.file("s.dat"), row.kind).data;
+    ASSERT_TRUE(data);
+    const auto f = spectrum_file_problem(*data);
+    EXPECT_EQ(f ? std::to_string(f->line) + ": " + f->what : std::string("none"), row.fault);
+  }
 }
 
 TEST(SpectrumFile, CountBelowOneStopsTheReading) {

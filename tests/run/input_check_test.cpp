@@ -306,6 +306,21 @@ const error_case error_cases[] = {
                           "reals of the SWD file."),
     spectrum_file_refused("spectrum_empty", "freq_zero_count.dat", 2,
                           "the file holds no frequencies (n_freq < 1)."),
+    // n_freq 3 with four frequencies and four values: the last would be dropped.
+    spectrum_file_refused("spectrum_count_short", "freq_count_short.dat", 4,
+                          "more frequencies are given than n_freq = 3 (line 2); the count must match the "
+                          "values given."),
+    {"spectrum_2d_row_longer_than_count",
+     [](auto& r) {
+       r.ITYPE = 3;
+       r.TP = -1.0;
+       r.NDIM = 2;
+       r.NY = 16;
+       r.INITFILE = fixture("freq_dir_row_long.dat");
+     },
+     refusal("       initfile = " + fixture("freq_dir_row_long.dat") +
+             ", line 11: row 2 of the spectrum holds more values than n_dir = 3 (line 4); the count must "
+             "match the values given.")},
     {"torsethaugen_tp",
      [](auto& r) {
        r.ITYPE = 4;

@@ -150,9 +150,6 @@ std::string spectrum_error(int line, const std::string& what) {
   return "        initfile = sea.spc, line " + std::to_string(line) + ": " + what +
          "\n Illegal value in input file.\n";
 }
-std::string spectrum_run_error(int line, const std::string& what) {
-  return " Error in the spectrum file sea.spc, line " + std::to_string(line) + ": " + what + "\n";
-}
 std::string table_error(const std::string& file, int line, const std::string& what) {
   return " Error reading file " + file + ", line " + std::to_string(line) + ": " + what + "\n";
 }
@@ -260,13 +257,11 @@ TEST(BadValuesInDataFiles, RefusedAsReadNamingFileAndLineAndTheEarlierResultStay
        spectrum_error(9,
                       "the direction 90.0 is given a second time (first on line 8); each direction is given "
                       "once.")},
-      {"directions, wrapped, missing the grid's beyond 180 degrees", spectrum_keys(2), "sea.spc",
-       spectrum_2d(), spectrum_2d("0.5", "-180 -90 0 90"),
-       spectrum_run_error(
-           8,
-           "the directions, wrapped by 360 degrees at both ends, reach from -270.0 to 180.0 and "
-           "miss the direction 270.0 of a grid wave; directions from 0 to 360 degrees reach "
-           "every direction.")},
+      {"frequency-direction spectrum, a row longer than n_dir", spectrum_keys(2), "sea.spc", spectrum_2d(),
+       spectrum_2d("0.5 0.2"),
+       spectrum_error(11,
+                      "row 2 of the spectrum holds more values than n_dir = 4 (line 4); the count must "
+                      "match the values given.")},
   };
   for (const bad_value_case& c : cases) expect_refused_keeping_the_result(c);
 }

@@ -73,6 +73,14 @@ TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
        "       that the state file (or the Stokes start) gives, with the phases it fixes).",
        focused_group(1.2)},
       {"lower focused group from a state file", group_keys, nullptr, focused_group(0.8)},
+      // Directions from -180 degrees: every grid direction is taken into the turn from the lowest.
+      {"a frequency-direction file with directions from -180 to 90 degrees",
+       linear + "  ITYPE = 3\n  INITFILE = 'sea.spc'\n  RAND_AMP = F\n  NDIM = 2\n  NX = 32\n  NY = 32\n"
+                "  XDOM = 1000.0\n  YDOM = 1000.0\n  KXMAX = 0.0\n  KYMAX = 0.0\n",
+       nullptr,
+       {{"sea.spc",
+         "n_freq\n3\nn_dir\n4\nfreqs\n0.08 0.10 0.14\ndirs\n-180 -90 0 90\nspectrum\n0.5 1.0 2.0 1.0\n"
+         "1.0 2.0 4.0 2.0\n0.2 0.4 0.8 0.4\n"}}},
   };
   for (const sea_row& row : rows) {
     SCOPED_TRACE(row.name);
