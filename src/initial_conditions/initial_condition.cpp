@@ -219,11 +219,16 @@ void spectral_initial_condition::require_height_on_grid(double hs_on_grid) const
   // Written so that a variance that is not a number fails too.
   if (hs_on_grid >= 0.5 * asked.hs) return;
   print_line("Error: the ", asked.sea, " has a significant wave height of ", free_form_rounded(hs_on_grid, 6),
-             " on the grid, less than half of ", asked.hs_key, " = ", asked.hs, ".");
-  print_line(
-      "       Either the grid cannot hold the spectrum (its wavenumbers, set by KXMAX, KYMAX, NX and NY,");
-  print_line("       miss the spectral peak or resolve it too coarsely), or ", asked.shape,
-             " lies outside any sane range.");
+             " on the grid, less than half of ", asked.hs_key, " = ", free_form_rounded(asked.hs, 6), ".");
+  if (asked.shape.empty()) {
+    print_line("       The grid cannot hold the spectrum: its wavenumbers, set by KXMAX, KYMAX, NX and NY,");
+    print_line("       miss the spectral peak or resolve it too coarsely.");
+  } else {
+    print_line(
+        "       Either the grid cannot hold the spectrum (its wavenumbers, set by KXMAX, KYMAX, NX and NY,");
+    print_line("       miss the spectral peak or resolve it too coarsely), or ", asked.shape,
+               " lies outside any sane range.");
+  }
   error_stop();
 }
 
@@ -238,8 +243,18 @@ void spectral_initial_condition::require_height_within_bound(double hs_on_grid) 
   const double upper = two_dimensional ? height_on_grid_upper * height_on_grid_upper : height_on_grid_upper;
   if (hs_on_grid <= upper * asked.hs) return;
   print_line("Error: the ", asked.sea, " has a significant wave height of ", free_form_rounded(hs_on_grid, 6),
-             " on the grid, more than ", upper, " times ", asked.hs_key, " = ", asked.hs, ".");
-  if (two_dimensional) {
+             " on the grid, more than ", upper, " times ", asked.hs_key, " = ",
+             free_form_rounded(asked.hs, 6), ".");
+  if (asked.shape.empty() && two_dimensional) {
+    print_line(
+        "       The grid samples the spectrum too coarsely: its wavenumber spacings, 2 KXMAX/NX and 2 "
+        "KYMAX/NY,");
+    print_line("       are too wide for the spectral peak or its spreading.");
+  } else if (asked.shape.empty()) {
+    print_line(
+        "       The grid samples the spectrum too coarsely: its wavenumber spacing, 2 KXMAX/NX, is too wide");
+    print_line("       for the spectral peak.");
+  } else if (two_dimensional) {
     print_line(
         "       Either the grid samples the spectrum too coarsely (its wavenumber spacings, 2 KXMAX/NX and");
     print_line("       2 KYMAX/NY, are too wide for the spectral peak or its spreading), or");

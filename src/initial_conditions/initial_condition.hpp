@@ -157,11 +157,12 @@ class initial_condition {
 /// from them. The JONSWAP, crossing, Torsethaugen and spectrum-file seas are of this kind.
 class spectral_initial_condition : public initial_condition {
  public:
-  /// The amplitudes of `amplitude_spectrum`. A sea scaled to a significant wave height (see
-  /// `set_scaled_height`) must keep at least half of it on the grid, 4 sqrt(sum of the variances)
-  /// >= hs/2, before any random amplitude factor: otherwise the grid cannot hold the spectrum (its
-  /// wavenumbers miss the peak or resolve it too coarsely) or a shape parameter lies so far outside
-  /// any sane range that the level found for hs leaves the grid (almost) empty. Nor may it carry
+  /// The amplitudes of `amplitude_spectrum`. A sea of a declared significant wave height hs (the
+  /// one it is scaled to, or a spectrum file's own; see `set_scaled_height`) must keep at least
+  /// half of it on the grid, 4 sqrt(sum of the variances) >= hs/2, before any random amplitude
+  /// factor: otherwise the grid cannot hold the spectrum (its wavenumbers miss the peak or resolve
+  /// it too coarsely) or a shape parameter lies so far outside any sane range that the level found
+  /// for hs leaves the grid (almost) empty. Nor may it carry
   /// more than `height_on_grid_upper` times hs on a one-dimensional grid, its square on a
   /// two-dimensional one: a peak or a spreading far narrower than the grid's cells is then counted
   /// as if it filled them. In both cases the run ends with lines that name both heights.
@@ -191,11 +192,12 @@ class spectral_initial_condition : public initial_condition {
   static double level_for_height(int fmt, double hs, double kp, double gamma, double g, double h, double n,
                                  double p, std::string_view keys);
 
-  /// Declares the significant wave height `hs` that the spectrum was scaled to, for the checks of
-  /// `spectral_amplitudes`; their lines name the sea (`sea`), the height's input key (`hs_key`),
-  /// the shape parameters that could be at fault (`shape`) and, on a two-dimensional grid, the
-  /// spreading exponents (`spread`). A sea that declares none (a spectrum read from a file) is not
-  /// checked.
+  /// Declares the significant wave height `hs` of the sea (the one its spectrum was scaled to, or
+  /// a spectrum file's own), for the checks of `spectral_amplitudes`; their lines name the sea
+  /// (`sea`), the height's input key (`hs_key`), the shape parameters that could be at fault
+  /// (`shape`) and, on a two-dimensional grid, the spreading exponents (`spread`); a sea without
+  /// shape parameters (a spectrum file) gives both empty, and its lines blame the grid alone. A
+  /// sea that declares none (a state file) is not checked.
   void set_scaled_height(double hs, std::string_view hs_key, std::string_view sea, std::string_view shape,
                          std::string_view spread);
 

@@ -1,6 +1,7 @@
 #include "initial_conditions/initial_condition_wamspectrum.hpp"
 
 #include <cmath>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,10 @@ wave_of_frequency wave_at(double f, double g, double h) {
   return {k, 0.5 * (1.0 + k * h * (1.0 - t * t) / t)};
 }
 
+// The spectrum file's own significant wave height is what the grid must carry.
+constexpr std::string_view file_height_key = "the file's 4 sqrt(m0)";
+std::string sea_of_file(const std::string& file_name) { return "sea of the spectrum file " + file_name; }
+
 }  // namespace
 
 double omega_to_k(double omega, double g, double h) {
@@ -82,10 +87,14 @@ double omega_to_k(double omega, double g, double h) {
 initial_condition_wamspectrum_1d::initial_condition_wamspectrum_1d(const input_parameters& input,
                                                                    const grid& plain, fft_layer& fft,
                                                                    random_stream& random)
-    : spectral_initial_condition(input, plain, fft, random), file_name_(rtrim(input.NML.INITFILE)) {}
+    : spectral_initial_condition(input, plain, fft, random),
+      file_name_(rtrim(input.NML.INITFILE)),
+      data_(read_checked(file_name_, spectrum_kind::frequency)) {
+  set_scaled_height(significant_wave_height(data_), file_height_key, sea_of_file(file_name_), {}, {});
+}
 
 field2d initial_condition_wamspectrum_1d::amplitude_spectrum() const {
-  const spectrum_file_data data = read_checked(file_name_, spectrum_kind::frequency);
+  const spectrum_file_data& data = data_;
   const auto n_freq = static_cast<std::size_t>(data.n_freq);
   // Table of the wavenumber spectrum, from (0, 0): S(k) dk = S(f) df with df/dk = n f/k.
   std::vector<double> k(n_freq + 1, 0.0);
@@ -115,13 +124,17 @@ field2d initial_condition_wamspectrum_1d::amplitude_spectrum() const {
 
 initial_condition_wamspectrum::initial_condition_wamspectrum(const input_parameters& input, const grid& plain,
                                                              fft_layer& fft, random_stream& random)
-    : spectral_initial_condition(input, plain, fft, random), file_name_(rtrim(input.NML.INITFILE)) {}
+    : spectral_initial_condition(input, plain, fft, random),
+      file_name_(rtrim(input.NML.INITFILE)),
+      data_(read_checked(file_name_, spectrum_kind::frequency_direction)) {
+  set_scaled_height(significant_wave_height(data_), file_height_key, sea_of_file(file_name_), {}, {});
+}
 
 field2d initial_condition_wamspectrum::amplitude_spectrum() const {
-  spectrum_file_data data = read_checked(file_name_, spectrum_kind::frequency_direction);
+  const spectrum_file_data& data = data_;
   const int n_freq = data.n_freq;
   const int n_dir = data.n_dir;
-  std::vector<double>& dirs = data.dirs;
+  std::vector<double> dirs = data.dirs;
   // S(f(j), theta(d)) with the frequency first, as the file's rows give it.
   field2d spec(n_freq, n_dir);
   for (int j = 0; j < n_freq; ++j)

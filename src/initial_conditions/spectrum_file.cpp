@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <span>
 #include <utility>
 
@@ -181,7 +182,48 @@ std::optional<spectrum_file_fault> spectrum_file_problem(const spectrum_file_dat
       return spectrum_file_fault{line_of(data.value_lines, i),
                                  "the spectral values must be finite and not negative."};
   }
+  // A density at one frequency spans no band and so holds no variance.
+  if (data.n_freq == 1)
+    return spectrum_file_fault{
+        data.n_freq_line,
+        "one frequency spans no band of the spectrum, and so no variance; give at least "
+        "two (n_freq >= 2)."};
   return std::nullopt;
+}
+
+double significant_wave_height(const spectrum_file_data& data) {
+  const bool two_d = data.kind == spectrum_kind::frequency_direction;
+  const int n_freq = data.n_freq;
+  const int n_dir = two_d ? data.n_dir : 1;
+  // Integral over the directions of each frequency's row [per Hz]: the trapezoidal rule around
+  // the circle, the sorted directions closed by the first one plus 360 degrees.
+  std::vector<double> row(static_cast<std::size_t>(n_freq));
+  std::vector<int> order(static_cast<std::size_t>(n_dir));
+  for (int d = 0; d < n_dir; ++d) order[static_cast<std::size_t>(d)] = d;
+  if (two_d)
+    std::sort(order.begin(), order.end(), [&data](int a, int b) {
+      return data.dirs[static_cast<std::size_t>(a)] < data.dirs[static_cast<std::size_t>(b)];
+    });
+  const double radian = std::numbers::pi / 180.0;
+  for (int j = 0; j < n_freq; ++j) {
+    double sum = 0.0;
+    if (!two_d) {
+      sum = data.value(j);
+    } else {
+      for (int m = 0; m < n_dir; ++m) {
+        const int a = order[static_cast<std::size_t>(m)];
+        const int b = order[static_cast<std::size_t>((m + 1) % n_dir)];
+        double width = data.dirs[static_cast<std::size_t>(b)] - data.dirs[static_cast<std::size_t>(a)];
+        if (m + 1 == n_dir) width += 360.0;
+        sum += 0.5 * (data.value(j, a) + data.value(j, b)) * width * radian;
+      }
+    }
+    row[static_cast<std::size_t>(j)] = sum;
+  }
+  double m0 = 0.0;
+  for (std::size_t j = 1; j < row.size(); ++j)
+    m0 += 0.5 * (row[j - 1] + row[j]) * (data.freqs[j] - data.freqs[j - 1]);
+  return 4.0 * std::sqrt(m0);
 }
 
 }  // namespace nerix

@@ -115,7 +115,17 @@ spectrum_file_reading read_spectrum_file(std::string_view path, spectrum_kind ki
 /// that does not match the values given (it governs how all that follows is read, so it comes
 /// first), then in file order frequencies not positive, finite and strictly increasing,
 /// directions not finite, given twice or spread over 360 degrees or more, spectral values
-/// negative or not finite; nothing when they are usable.
+/// negative or not finite, and last a single frequency (a density at one frequency spans no band
+/// and holds no variance); nothing when they are usable.
 std::optional<spectrum_file_fault> spectrum_file_problem(const spectrum_file_data& data);
+
+/// The significant wave height 4 sqrt(m0) [m] of usable data (`spectrum_file_problem` finds
+/// nothing), m0 the variance of the spectrum by the trapezoidal rule: over the frequencies given,
+/// m0 = integral S(f) df; in a frequency-direction file over the frequencies and around the whole
+/// circle of directions (in radians, from the last direction back to the first plus 360 degrees),
+/// m0 = integral integral S(f, theta) dtheta df, which a single direction spreads evenly (2 pi S).
+/// Nothing is added below the lowest or above the highest frequency: the height is that of the
+/// spectrum as the file gives it.
+double significant_wave_height(const spectrum_file_data& data);
 
 }  // namespace nerix

@@ -240,10 +240,21 @@ void refuse_zero_gamma(const char* key, double gamma) {
   if (gamma == 0.0) refuse(key, gamma, "the peak enhancement factor must not be zero.");
 }
 
+// What group 5 hands on: the wavenumber limit of a spectrum file (ITYPE 3), for group 7, and the
+// height of a random sea given by its spectrum (ITYPE 1, 3, 4, 5), for the depth bound over a
+// bathymetry after group 12.
+struct initial_sea {
+  std::optional<double> spectrum_limit;
+  std::optional<random_sea_height> height;
+};
+
+// The height of a sea scaled to HS.
+random_sea_height height_of_key(const namelist_record& r) { return {r.HS, "hs = " + free_form(r.HS)}; }
+
 void initial_jonswap(namelist_record& r) {
   if (count_positive(r.TZ, r.TP, r.KPJ) != 1) error_one_of_kp_tp_tz();
   refuse_negative_height("hs", r.HS);
-  check_depth_limited_height(r, "hs");
+  check_depth_limited_height(height_of_key(r), r.H);
   check_wave_steepness(r.HS, r.TZ, r.TP, r.KPJ, r.G, r.H);
   r.TP = peak_period(r, r.TZ, r.TP, r.KPJ, r.GAMMAJ, r.HS);
   if (r.GAMMAJ < 0.0) r.GAMMAJ = jonswap_gamma_default(r.HS, r.TP);
@@ -254,8 +265,8 @@ void initial_jonswap(namelist_record& r) {
   check_jonswap_validity(r.HS, r.KPJ, r.G, r.H);
 }
 
-// Returns the wavenumber limit of the spectrum file (nothing when no file could be read).
-std::optional<double> initial_spectrum_file(namelist_record& r) {
+// A spectrum file gives its own height, 4 sqrt(m0): it is bound by the depth as HS is.
+initial_sea initial_spectrum_file(namelist_record& r) {
   if (r.TZ > 0.0 || r.TP > 0.0 || r.KPJ > 0.0)
     warning_lines(
         {"Warning:", "       For itype=3 (read spectrum from file), Tp is calculated from spectrum.",
@@ -267,11 +278,15 @@ std::optional<double> initial_spectrum_file(namelist_record& r) {
   } else if (r.NDIM == 2) {
     periods = read_spectrum_2d(r.INITFILE, scales);
   } else {
-    return std::nullopt;  // group 10 rejects the dimension
+    return {};  // group 10 rejects the dimension
   }
+  const random_sea_height height{periods.significant_height,
+                                 "4 sqrt(m0) = " + free_form_rounded(periods.significant_height, 6) +
+                                     " of initfile = " + std::string(rtrim(r.INITFILE))};
+  check_depth_limited_height(height, r.H);
   r.TP = periods.peak;
   r.KPJ = k_of_period(r, r.TP);
-  return k_of_period(r, periods.shortest);
+  return {k_of_period(r, periods.shortest), height};
 }
 
 void initial_torsethaugen(namelist_record& r) {
@@ -280,7 +295,7 @@ void initial_torsethaugen(namelist_record& r) {
                 illegal_combination);
   // The wind-sea and swell parameters follow from Hs^(1/3) and sqrt(Hs).
   if (!(r.HS > 0.0)) refuse("hs", r.HS, "the Torsethaugen sea needs a positive significant wave height.");
-  check_depth_limited_height(r, "hs");
+  check_depth_limited_height(height_of_key(r), r.H);
   if (r.KPJ > 0.0 || r.TZ > 0.0)
     error_block(header_inconsistent,
                 {"       Only Tp should be specified for Torsethaugen spectrum (itype = 4).",
@@ -299,7 +314,7 @@ void initial_torsethaugen(namelist_record& r) {
   r.KPJ = k_of_period(r, r.TP);
 }
 
-void initial_crossing_seas(namelist_record& r) {
+random_sea_height initial_crossing_seas(namelist_record& r) {
   if (count_positive(r.TZ1, r.TP1, r.KP1) != 1) error_one_of_kp_tp_tz();
   if (count_positive(r.TZ2, r.TP2, r.KP2) != 1) error_one_of_kp_tp_tz();
   refuse_negative_height("hs1", r.HS1);
@@ -318,13 +333,15 @@ void initial_crossing_seas(namelist_record& r) {
   r.KP2 = k_of_period(r, r.TP2);
   r.KPJ = r.KP1 > r.KP2 ? r.KP1 : r.KP2;
   r.HS = std::sqrt(r.HS1 * r.HS1 + r.HS2 * r.HS2);
-  check_depth_limited_height(r, "sqrt(hs1^2 + hs2^2)");
+  const random_sea_height height{r.HS, "sqrt(hs1^2 + hs2^2) = " + free_form(r.HS)};
+  check_depth_limited_height(height, r.H);
   check_jonswap_validity(r.HS1, r.KP1, r.G, r.H);
   check_jonswap_validity(r.HS2, r.KP2, r.G, r.H);
+  return height;
 }
 
-// Group 5: initial condition. Returns the wavenumber limit of a spectrum file (ITYPE 3).
-std::optional<double> check_initial_condition(namelist_record& r) {
+// Group 5: initial condition.
+initial_sea check_initial_condition(namelist_record& r) {
   switch (r.ITYPE) {
     case 0:
       if (!same_text(r.SOLVER, "Stokes") && !same_text(r.SOLVER, "Fenton"))
@@ -333,7 +350,7 @@ std::optional<double> check_initial_condition(namelist_record& r) {
       break;
     case 1:
       initial_jonswap(r);
-      break;
+      return {std::nullopt, height_of_key(r)};
     case 2:
       if (r.TP > 0.0) r.KPJ = k_of_period(r, r.TP);
       break;
@@ -341,10 +358,9 @@ std::optional<double> check_initial_condition(namelist_record& r) {
       return initial_spectrum_file(r);
     case 4:
       initial_torsethaugen(r);
-      break;
+      return {std::nullopt, height_of_key(r)};
     case 5:
-      initial_crossing_seas(r);
-      break;
+      return {std::nullopt, initial_crossing_seas(r)};
     case 6:
       break;
     case 101:
@@ -362,7 +378,7 @@ std::optional<double> check_initial_condition(namelist_record& r) {
                   {"       Only itype = 1, 2, 3, 4, 5 and 6 are valid initial conditions."},
                   illegal_combination);
   }
-  return std::nullopt;
+  return {};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -899,17 +915,18 @@ void input_parameters::check() {
   check_kinematics_steps(r);  // 3
   check_solver(r);            // 4
   check_physical_scales(r);
-  const std::optional<double> spectrum_limit = check_initial_condition(r);  // 5
-  check_influx(r);                                                          // 6
-  check_wavenumber_range(r, spectrum_limit);                                // 7
-  check_output_count(r);                                                    // 8
-  check_no_output(r);                                                       // 9
+  const initial_sea sea = check_initial_condition(r);  // 5
+  check_influx(r);                                     // 6
+  check_wavenumber_range(r, sea.spectrum_limit);       // 7
+  check_output_count(r);                               // 8
+  check_no_output(r);                                  // 9
   check_unwritten_outputs(r);
   check_dealiasing(r);  // 10
   check_wavenumber_spacing(r);
   check_breaking(r);        // 11
   check_variable_depth(r);  // 12
   check_wave_maker(r);
+  if (sea.height) check_depth_limited_height_over_bathymetry(r, *sea.height);
   normalise_file_names(r);  // 13
   check_data_files(r);
   check_time_series_1d(r);             // 14

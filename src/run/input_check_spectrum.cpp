@@ -104,7 +104,8 @@ spectrum_periods read_periods(std::string_view file, spectrum_kind kind, std::st
     if (data->freqs[static_cast<std::size_t>(j)] > highest)
       highest = data->freqs[static_cast<std::size_t>(j)];
   }
-  return {1.0 / data->freqs[static_cast<std::size_t>(peak_index)], 1.0 / highest};
+  return {1.0 / data->freqs[static_cast<std::size_t>(peak_index)], 1.0 / highest,
+          significant_wave_height(*data)};
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 #pragma once
 /// The input check's reading of a spectrum file (`ITYPE` 3): the peak period and the shortest
-/// period, from which the check derives the peak wavenumber and the wavenumber limit of the grid.
+/// period, from which the check derives the peak wavenumber and the wavenumber limit of the grid,
+/// and the file's own significant wave height, which the depth bounds as it bounds HS.
 #include <string_view>
 
 namespace nerix {
 
 /// Periods (s) of a spectrum file: of the largest spectral value (the first of equal maxima) and
-/// of the highest frequency.
+/// of the highest frequency; and its significant wave height 4 sqrt(m0) (m,
+/// `significant_wave_height` of initial_conditions/spectrum_file.hpp).
 struct spectrum_periods {
   double peak = 0.0;
   double shortest = 0.0;
+  double significant_height = 0.0;
 };
 
 /// What the bound on the wave amplitudes of a spectrum file takes from the input: gravity `G`
@@ -21,12 +24,13 @@ struct spectrum_sea_scales {
 };
 
 /// Reads a frequency spectrum file. A wrong label, a file that cannot describe a sea (no
-/// frequencies, a count that does not match the values given, frequencies not positive and
-/// strictly increasing, values negative or not finite; in a frequency-direction file also
-/// directions not finite, given twice or lying 360 degrees or more apart), or a value whose wave
-/// amplitudes would lie beyond the range of the 4-byte reals of the SWD file on any grid the check
-/// accepts, ends the run with an input-check error block naming the file and the line; a missing
-/// or unreadable file ends it through the fatal path with a message naming the file and line.
+/// frequencies or a single one, a count that does not match the values given, frequencies not
+/// positive and strictly increasing, values negative or not finite; in a frequency-direction file
+/// also directions not finite, given twice or lying 360 degrees or more apart), or a value whose
+/// wave amplitudes would lie beyond the range of the 4-byte reals of the SWD file on any grid the
+/// check accepts, ends the run with an input-check error block naming the file and the line; a
+/// missing or unreadable file ends it through the fatal path with a message naming the file and
+/// line.
 spectrum_periods read_spectrum_1d(std::string_view file, const spectrum_sea_scales& scales);
 
 /// The same for a frequency-direction spectrum file; the peak is taken from the plain sums of the

@@ -94,18 +94,18 @@ TEST(FrequencySpectrumSea, FiniteDepthUsesTheGroupVelocityRatio) {
   EXPECT_NEAR(v(1, 0), e1 * s.plain.kx_vector_full[1] / k1 * s.plain.dkx, 1e-14);
 }
 
+// The file is read once, when the sea is built: a file that cannot describe one ends the run there.
 TEST(FrequencySpectrumSea, FilesThatCannotDescribeASeaEndTheRun) {
   ic_setup s(file_input("freq_1d_negative.dat"), 16, 1, 8.0, 0.0);
-  const initial_condition_wamspectrum_1d negative(s.in, s.plain, *s.fft, s.random);
-  std::string text = listing_of_fatal([&] { negative.amplitude_spectrum(); });
+  std::string text =
+      listing_of_fatal([&] { initial_condition_wamspectrum_1d(s.in, s.plain, *s.fft, s.random); });
   EXPECT_NE(text.find("Error in the spectrum file " + fixture("freq_1d_negative.dat") + ", line 7:"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("not negative"), std::string::npos) << text;
 
   ic_setup b(file_input("freq_1d_bad_label.dat"), 16, 1, 8.0, 0.0);
-  const initial_condition_wamspectrum_1d bad(b.in, b.plain, *b.fft, b.random);
-  text = listing_of_fatal([&] { bad.spectral_amplitudes(); });
+  text = listing_of_fatal([&] { initial_condition_wamspectrum_1d(b.in, b.plain, *b.fft, b.random); });
   EXPECT_EQ(text,
             " Inputfile with frequency/directional spectrum has invalid format.\n In the spectrum file " +
                 fixture("freq_1d_bad_label.dat") + ", line 3: the label 'freqs' is expected, not 'FREQS'.\n");

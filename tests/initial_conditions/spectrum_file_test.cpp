@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,55 @@ TEST(SpectrumFile, CountsThatDoNotMatchTheValuesGiven) {
     const auto f = spectrum_file_problem(*data);
     EXPECT_EQ(f ? std::to_string(f->line) + ": " + f->what : std::string("none"), row.fault);
   }
+}
+
+// 4 sqrt(m0) of a finely sampled Bretschneider spectrum, S(f) = 5/16 Hs^2 fp^4 f^-5
+// exp(-5/4 (fp/f)^4), whose variance is Hs^2/16 in closed form; spread over the directions by
+// (1 + cos theta)/(2 pi), which integrates to 1 around the circle. A single direction spreads its
+// value evenly (2 pi S); one frequency spans no band.
+TEST(SpectrumFile, SignificantWaveHeightOfTheFile) {
+  const double hs = 4.0;
+  const double fp = 0.1;
+  spectrum_file_data d;
+  for (double f = 0.02; f < 2.0; f += 0.0005) {
+    d.freqs.push_back(f);
+    d.values.push_back(5.0 / 16.0 * hs * hs * std::pow(fp, 4) * std::pow(f, -5) *
+                       std::exp(-1.25 * std::pow(fp / f, 4)));
+  }
+  d.n_freq = static_cast<int>(d.freqs.size());
+  EXPECT_NEAR(significant_wave_height(d), hs, 1e-4 * hs);
+
+  spectrum_file_data spread = d;
+  spread.kind = spectrum_kind::frequency_direction;
+  spread.dirs = {90, 150, 210, 270, 330, 30};  // every 60 degrees, in any order
+  spread.n_dir = 6;
+  spread.values.clear();
+  for (const double s : d.values)
+    for (const double theta : spread.dirs)
+      spread.values.push_back(s * (1.0 + std::cos(theta * std::numbers::pi / 180.0)) /
+                              (2.0 * std::numbers::pi));
+  EXPECT_NEAR(significant_wave_height(spread), hs, 1e-4 * hs);
+
+  spectrum_file_data one_direction;
+  one_direction.kind = spectrum_kind::frequency_direction;
+  one_direction.n_freq = 2;
+  one_direction.n_dir = 1;
+  one_direction.freqs = {0.1, 0.2};
+  one_direction.dirs = {45.0};
+  one_direction.values = {1.0, 1.0};  // m0 = 2 pi 0.1
+  EXPECT_DOUBLE_EQ(significant_wave_height(one_direction), 4.0 * std::sqrt(0.2 * std::numbers::pi));
+
+  spectrum_file_data single = d;
+  single.n_freq = 1;
+  single.freqs.resize(1);
+  single.values.resize(1);
+  single.n_freq_line = 2;
+  const auto fault = spectrum_file_problem(single);
+  ASSERT_TRUE(fault);
+  EXPECT_EQ(fault->line, 2);
+  EXPECT_EQ(
+      fault->what,
+      "one frequency spans no band of the spectrum, and so no variance; give at least two (n_freq >= 2).");
 }
 
 TEST(SpectrumFile, CountBelowOneStopsTheReading) {

@@ -85,6 +85,9 @@ bool ends_with(const std::string& text, const std::string& tail) {
 }
 
 std::string fixture(const std::string& name) { return std::string(NERIX_TEST_DATA) + "/spectrum/" + name; }
+std::string bathymetry(const std::string& name) {
+  return std::string(NERIX_TEST_DATA) + "/bathymetry/" + name;
+}
 
 // -------------------------------------------------------------------------------------------
 // Every rule that ends the run: the block is the last thing on the listing.
@@ -393,7 +396,7 @@ const error_case error_cases[] = {
        r.H = 10.0;
      },
      block(inconsistent,
-           {"       hs = 6.0 is above the depth limit of a random sea in depth h = 10.0, 0.594 h = 5.9397.",
+           {"       hs = 6.0 is above the depth limit of a random sea in depth h = 10.0, 0.59397 h = 5.9397.",
             "       The limit is the significant wave height of the saturated surf zone, sqrt(2) times",
             "       Hrms = 0.42 h (Thornton and Guza, 1983). Lower the height or deepen the water."},
            combination)},
@@ -404,7 +407,7 @@ const error_case error_cases[] = {
        r.H = 3.0;
      },
      block(inconsistent,
-           {"       hs = 2.0 is above the depth limit of a random sea in depth h = 3.0, 0.594 h = 1.78191.",
+           {"       hs = 2.0 is above the depth limit of a random sea in depth h = 3.0, 0.59397 h = 1.78191.",
             "       The limit is the significant wave height of the saturated surf zone, sqrt(2) times",
             "       Hrms = 0.42 h (Thornton and Guza, 1983). Lower the height or deepen the water."},
            combination)},
@@ -418,8 +421,50 @@ const error_case error_cases[] = {
        r.H = 8.0;
      },
      block(inconsistent,
-           {"       sqrt(hs1^2 + hs2^2) = 5.0 is above the depth limit of a random sea in depth h = 8.0, 0.594 h "
-            "= 4.75176.",
+           {"       sqrt(hs1^2 + hs2^2) = 5.0 is above the depth limit of a random sea in depth h = 8.0, 0.59397 "
+            "h = 4.75176.",
+            "       The limit is the significant wave height of the saturated surf zone, sqrt(2) times",
+            "       Hrms = 0.42 h (Thornton and Guza, 1983). Lower the height or deepen the water."},
+           combination)},
+    // The coefficient printed is the one applied: 5.94 m is above it in 10 m of water.
+    {"jonswap_at_rounded_coefficient",
+     [](auto& r) {
+       r.HS = 5.94;
+       r.H = 10.0;
+     },
+     block(inconsistent,
+           {"       hs = 5.94 is above the depth limit of a random sea in depth h = 10.0, 0.59397 h = 5.9397.",
+            "       The limit is the significant wave height of the saturated surf zone, sqrt(2) times",
+            "       Hrms = 0.42 h (Thornton and Guza, 1983). Lower the height or deepen the water."},
+           combination)},
+    // A spectrum file's own height, 4 sqrt(m0) by the trapezoidal rule over its frequencies:
+    // 4 sqrt(27.5) = 20.98 m.
+    {"spectrum_file_above_depth_limit",
+     [](auto& r) {
+       r.ITYPE = 3;
+       r.TP = -1.0;
+       r.H = 10.0;
+       r.INITFILE = fixture("freq_hs21.dat");
+     },
+     block(inconsistent,
+           {"       4 sqrt(m0) = 20.9762 of initfile = " + fixture("freq_hs21.dat") +
+                " is above the depth limit of a random sea in depth h = 10.0, 0.59397 h = 5.9397.",
+            "       The limit is the significant wave height of the saturated surf zone, sqrt(2) times",
+            "       Hrms = 0.42 h (Thornton and Guza, 1983). Lower the height or deepen the water."},
+           combination)},
+    // The sea starts with its height over the whole domain: over a bank rising to 12 m as well
+    // (limit 7.12764 m).
+    {"jonswap_above_depth_limit_over_bank",
+     [](auto& r) {
+       r.HS = 7.2;
+       r.H = 30.0;
+       r.VARDEPTH = 1;
+       r.BATHYMETRY_FILE = bathymetry("bank_12m.dat");
+     },
+     block(inconsistent,
+           {"       hs = 7.2 is above the depth limit of a random sea at the shallowest depth of the bathymetry,",
+            "       h = 12.0 at x = 5000.0 in bathymetry_file = " + bathymetry("bank_12m.dat") +
+                ": 0.59397 h = 7.12764.",
             "       The limit is the significant wave height of the saturated surf zone, sqrt(2) times",
             "       Hrms = 0.42 h (Thornton and Guza, 1983). Lower the height or deepen the water."},
            combination)},
@@ -1155,6 +1200,15 @@ const pass_case pass_cases[] = {
        r.H = 10.0;
      },
      "", nullptr},
+    // The spectrum file of 20.98 m just inside the limit (20.979 m in 35.32 m of water).
+    {"spectrum_file_inside_depth_limit",
+     [](auto& r) {
+       r.ITYPE = 3;
+       r.TP = -1.0;
+       r.H = 35.32;
+       r.INITFILE = fixture("freq_hs21.dat");
+     },
+     "", nullptr},
     {"crossing_one_system_calm",
      [](auto& r) {
        r.ITYPE = 5;
@@ -1360,7 +1414,27 @@ const pass_case pass_cases[] = {
     {"vardepth_with_file",
      [](auto& r) {
        r.VARDEPTH = 2;
-       r.BATHYMETRY_FILE = fixture("freq_1d.dat");
+       r.BATHYMETRY_FILE = bathymetry("bank_12m.dat");
+     },
+     "", nullptr},
+    // Just inside the depth limit over the bank (7.12764 m over 12 m); the other solvers run at the
+    // constant depth H and do not read the bathymetry.
+    {"jonswap_inside_depth_limit_over_bank",
+     [](auto& r) {
+       r.HS = 7.1;
+       r.H = 30.0;
+       r.VARDEPTH = 1;
+       r.BATHYMETRY_FILE = bathymetry("bank_12m.dat");
+     },
+     "", nullptr},
+    {"linear_ignores_the_bank",
+     [](auto& r) {
+       r.SOLVER = "Linear";
+       r.M = 1;
+       r.HS = 7.2;
+       r.H = 30.0;
+       r.VARDEPTH = 1;
+       r.BATHYMETRY_FILE = bathymetry("bank_12m.dat");
      },
      "", nullptr},
     // Group 13
