@@ -709,6 +709,10 @@ void check_breaking(namelist_record& r) {
         refuse("kpj", r.KPJ, "breaking = 2 needs a positive peak wavenumber.");
       if (r.BREAKING == 2 && !(r.BETA_1 > 0.0))
         refuse("beta_1", r.BETA_1, "breaking = 2 needs a positive filter cut-off.");
+      // The filter exp(-(|k|/(BETA_1 kp))^BETA_2) is a cut-off only for a positive exponent: 0
+      // damps every wave by exp(-1) at each step, a negative one the long waves most.
+      if (r.BREAKING == 2 && !(r.BETA_2 > 0.0))
+        refuse("beta_2", r.BETA_2, "breaking = 2 needs a positive filter exponent.");
       break;
     case 4:
     case 5:

@@ -682,6 +682,15 @@ const error_case error_cases[] = {
        r.BETA_1 = -8.0;
      },
      refusal("       beta_1 = -8.0: breaking = 2 needs a positive filter cut-off.")},
+    // An exponent of 0 damps every wave by exp(-1) at each step.
+    {"breaking_2_beta_2",
+     [](auto& r) {
+       r.BREAKING = 2;
+       r.ODESOLVER = "rkf45_step";
+       r.DT = 0.1;
+       r.BETA_2 = 0.0;
+     },
+     refusal("       beta_2 = 0.0: breaking = 2 needs a positive filter exponent.")},
     {"breaking_4_solver",
      [](auto& r) {
        r.BREAKING = 4;
