@@ -12,10 +12,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "framework/listing.hpp"
+#include "framework/scratch_dir.hpp"
 #include "numerics/array2d.hpp"
 
 namespace nerix {
@@ -29,9 +29,7 @@ constexpr case_sizes two_d{256, 256, 384, 384};
 
 const case_sizes& sizes_of(const benchmark::State& state) { return state.range(0) == 1 ? one_d : two_d; }
 
-std::string wisdom_path() {
-  return (std::filesystem::temp_directory_path() / "nerix_bench_wisdom.dat").string();
-}
+std::string wisdom_path() { return testing::process_wisdom_file(); }
 
 // Plans quietly (the wisdom Info line) and fills a smooth dealiased test field.
 struct fixture {

@@ -18,10 +18,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 
 #include "framework/listing.hpp"
+#include "framework/scratch_dir.hpp"
 #include "initial_conditions/initial_condition.hpp"
 #include "input/input_parameters.hpp"
 #include "numerics/fft.hpp"
@@ -38,9 +38,7 @@ namespace {
 constexpr const char* solvers[] = {"ode113", "rkf45", "rkf45_step"};
 constexpr double output_interval = 1.0;
 
-std::string wisdom_path() {
-  return (std::filesystem::temp_directory_path() / "nerix_bench_advance_wisdom.dat").string();
-}
+std::string wisdom_path() { return testing::process_wisdom_file(); }
 
 // Argument 0: the dimension; argument 1: the points along x (and y on a two-dimensional grid);
 // argument 2: the integrator (index into `solvers`).

@@ -13,12 +13,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 
 #include "framework/listing.hpp"
+#include "framework/scratch_dir.hpp"
 #include "hosm/wave_model_hosm.hpp"
 #include "input/input_parameters.hpp"
 #include "numerics/array2d.hpp"
@@ -29,9 +29,7 @@
 namespace nerix {
 namespace {
 
-std::string wisdom_path() {
-  return (std::filesystem::temp_directory_path() / "nerix_bench_hosm_wisdom.dat").string();
-}
+std::string wisdom_path() { return testing::process_wisdom_file(); }
 
 // Argument 0: the order M; argument 1: the dimension; argument 2: the points along x (and y on a
 // two-dimensional grid).

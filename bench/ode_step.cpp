@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/listing.hpp"
+#include "framework/scratch_dir.hpp"
 #include "numerics/fft.hpp"
 #include "numerics/grid.hpp"
 #include "ode/ode_solver.hpp"
@@ -107,7 +108,7 @@ void bm_rkf45_step(benchmark::State& st) {
   std::unique_ptr<fft_layer> fft;
   {
     listing_capture quiet;
-    fft = std::make_unique<fft_layer>(g, g, "/tmp/nerix_bench_ode_wisdom.dat");
+    fft = std::make_unique<fft_layer>(g, g, testing::process_wisdom_file());
   }
   fft_layer_transform transform(*fft);
   const field2d weights = g.get_kxky_filter(2, std::nullopt, 0.3, 3.0, 8.0);

@@ -7,11 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <random>
 
 #include "framework/listing.hpp"
+#include "framework/scratch_dir.hpp"
 #include "input/input_parameters.hpp"
 #include "numerics/fft.hpp"
 #include "numerics/grid.hpp"
@@ -33,9 +33,7 @@ struct sea {
   sea(int nx, int ny, int f)
       : plain(nx, ny, 0.05 * nx, 0.05 * ny, 1, 1, g, 30.0),
         dealiased(nx, ny, 0.05 * nx, 0.05 * ny, f, f, g, 30.0),
-        fft(std::make_unique<fft_layer>(
-            plain, dealiased,
-            (std::filesystem::temp_directory_path() / "nerix_bench_second_order_wisdom.dat").string())),
+        fft(std::make_unique<fft_layer>(plain, dealiased, testing::process_wisdom_file())),
         a(nx, ny) {
     in.NML.G = g;
     in.NML.H = 30.0;

@@ -2,8 +2,6 @@
 // A wave-model run in miniature for the model tests of every folder: the input record, the plain
 // and dealiased grids made from it as the run makes them, and the FFT layer, with free linear
 // waves laid on the plain grid and the linear theory they are checked against.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -11,9 +9,9 @@
 #include <memory>
 #include <numbers>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "framework/scratch_dir.hpp"
 #include "input/input_parameters.hpp"
 #include "numerics/array2d.hpp"
 #include "numerics/fft.hpp"
@@ -27,30 +25,9 @@ inline constexpr double two_pi = 2.0 * std::numbers::pi;
 
 // Scratch directory of this test process (the FFT wisdom file goes there, never into the working
 // directory); removed when the program ends.
-class scratch_directory {
- public:
-  scratch_directory()
-      : path_(std::filesystem::temp_directory_path() / ("nerix_test_" + std::to_string(::getpid()))) {
-    std::filesystem::create_directories(path_);
-  }
-  ~scratch_directory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  scratch_directory(const scratch_directory&) = delete;
-  scratch_directory& operator=(const scratch_directory&) = delete;
-  const std::filesystem::path& path() const { return path_; }
+inline const std::filesystem::path& scratch_path() { return testing::process_scratch_dir().path(); }
 
- private:
-  std::filesystem::path path_;
-};
-
-inline const std::filesystem::path& scratch_path() {
-  static const scratch_directory dir;
-  return dir.path();
-}
-
-inline std::string scratch_wisdom() { return (scratch_path() / "my_wisdom.dat").string(); }
+inline std::string scratch_wisdom() { return testing::process_wisdom_file(); }
 
 // Linear angular frequency of a wave of wavenumber k, omega^2 = g k tanh(kh) (g k at h <= 0).
 inline double linear_omega(double k, double h) {

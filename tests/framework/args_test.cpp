@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/arguments.hpp"
+#include "framework/scratch_dir.hpp"
 
 namespace nerix {
 namespace {
@@ -302,10 +303,9 @@ TEST(Arguments, StoreIsFull) {
 
 class ArgumentFile : public ::testing::Test {
  protected:
-  void SetUp() override { path_ = ::testing::TempDir() + "nerix_argfile_test.txt"; }
-  void TearDown() override { std::remove(path_.c_str()); }
   void write(const std::string& text) { std::ofstream(path_) << text; }
-  std::string path_;
+  testing::scratch_dir dir_;
+  std::string path_ = dir_.file("nerix_argfile_test.txt");
 };
 
 TEST_F(ArgumentFile, SectionsAndPrecedence) {

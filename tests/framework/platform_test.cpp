@@ -23,10 +23,9 @@ std::string read_file(const std::string& path) {
 
 TEST(PosixPlatform, Files) {
   posix_platform os;
-  const std::string a = ::testing::TempDir() + "nerix_platform_a.txt";
+  const testing::scratch_dir dir;
+  const std::string a = dir.file("nerix_platform_a.txt");
   const std::string b = a + ".bak";
-  std::remove(a.c_str());
-  std::remove(b.c_str());
   EXPECT_FALSE(os.file_exists(a));
   EXPECT_FALSE(os.remove_file(a));
   EXPECT_FALSE(os.rename_file(a, b));

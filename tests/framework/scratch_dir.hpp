@@ -1,22 +1,30 @@
 #pragma once
-// A fresh directory under the system's temporary directory, removed with everything in it.
+// Scratch directories of the tests. Each one is made afresh with mkdtemp under the system's
+// temporary directory (TMPDIR), so no two test processes, nor two runs of the suite at once, ever
+// share one; it is removed with everything in it when it goes out of scope. No test writes under a
+// fixed name in the temporary directory, the working directory or the source tree.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace nerix::testing {
 
 class scratch_dir {
  public:
-  scratch_dir() {
+  scratch_dir() : owner_(::getpid()) {
     std::string pattern = (std::filesystem::temp_directory_path() / "nerix-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }
   ~scratch_dir() {
+    // A forked child that ends through exit() leaves its parent's directory alone.
+    if (::getpid() != owner_) return;
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
@@ -30,7 +38,18 @@ class scratch_dir {
 
  private:
   std::filesystem::path path_;
+  pid_t owner_;
 };
+
+/// The scratch directory of the whole test process, made on first use and removed when the
+/// process ends: for files that many tests share, such as the FFT wisdom of every layer planned.
+inline const scratch_dir& process_scratch_dir() {
+  static const scratch_dir dir;
+  return dir;
+}
+
+/// The FFT wisdom file of this test process, in its scratch directory.
+inline std::string process_wisdom_file() { return process_scratch_dir().file("my_wisdom.dat"); }
 
 /// Writes `text` into the file `path`.
 inline void write_file(const std::string& path, const std::string& text) { std::ofstream(path) << text; }

@@ -23,7 +23,7 @@ TEST(HosmAllocation, RightHandSideAllocatesNothing) {
   };
   const alloc_case cases[] = {{32, 1, 3, 0.0, 10.0}, {16, 8, 5, 2.0, 10.0}, {32, 1, 9, -0.5, -10.0}};
   for (const alloc_case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.nx << "x" << c.ny << ", M = " << c.m);
+    SCOPED_TRACE(::testing::Message() << c.nx << "x" << c.ny << ", M = " << c.m);
     run_options o;
     o.nx = c.nx;
     o.ny = c.ny;

@@ -38,7 +38,7 @@ TEST(KinematicsHosmAccurate, RecoversAHarmonicPotentialBelowTheSurface) {
     const double z = c.z;
     double previous = 0.0;
     for (const int m : {2, 4, 6}) {
-      SCOPED_TRACE(testing::Message() << "z = " << z << ", M = " << m);
+      SCOPED_TRACE(::testing::Message() << "z = " << z << ", M = " << m);
       run_options o;
       o.nx = 64;
       o.m = m;
@@ -85,7 +85,7 @@ TEST(KinematicsHosmAccurate, PotentialAndItsRateBelowAStokesWave) {
   kinematics_hosm_accurate kin(model);
   kin.update(0.0);
   for (const double z : {0.0, -0.15, -0.5}) {
-    SCOPED_TRACE(testing::Message() << "z = " << z);
+    SCOPED_TRACE(::testing::Message() << "z = " << z);
     field2d phi = s.field(), phi_t = s.field();
     for (int i = 0; i < s.plain.nx; ++i) {
       const double theta = wave.k * s.plain.x(i, 0);
@@ -163,7 +163,7 @@ TEST(KinematicsHosmAccurate, SingleStageInTheModelsPlanesIsTheBaseExpansion) {
   };
   for (const level_case c : {level_case{16, 6, 3, -1.0, -0.2}, level_case{12, 1, 4, 0.8, -0.3},
                              level_case{10, 4, 2, 0.7, 0.0}, level_case{8, 1, 1, -1.0, -0.1}}) {
-    SCOPED_TRACE(testing::Message() << c.nx << " x " << c.ny << ", M = " << c.m << ", h = " << c.h
+    SCOPED_TRACE(::testing::Message() << c.nx << " x " << c.ny << ", M = " << c.m << ", h = " << c.h
                                     << ", z = " << c.z);
     run_options o;
     o.nx = c.nx;

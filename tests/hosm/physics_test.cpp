@@ -36,7 +36,7 @@ struct stokes_case {
 TEST(HosmPhysics, StokesWaveKeepsItsShapeAndTravelsWithTheNonlinearFrequency) {
   const stokes_case cases[] = {{0.1, 3}, {0.15, 3}, {0.2, 3}, {0.2, 5}};
   for (const stokes_case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "ka = " << c.ka << ", M = " << c.m);
+    SCOPED_TRACE(::testing::Message() << "ka = " << c.ka << ", M = " << c.m);
     run_options o;
     o.nx = 64;
     o.m = c.m;

@@ -1,7 +1,5 @@
 #pragma once
 // A run's plain grid, FFT layer and random stream for the initial-condition tests.
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -10,6 +8,7 @@
 #include "common/fatal_capture.hpp"
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
+#include "framework/scratch_dir.hpp"
 #include "input/input_parameters.hpp"
 #include "numerics/array2d.hpp"
 #include "numerics/fft.hpp"
@@ -21,16 +20,8 @@ namespace nerix::test {
 inline constexpr double gravity = 9.81;
 inline constexpr double two_pi = 6.283185307179586;
 
-// The wisdom file goes to a scratch directory of this process, never the working directory.
-inline std::string scratch_wisdom() {
-  static const std::filesystem::path dir = [] {
-    auto p =
-        std::filesystem::temp_directory_path() / ("nerix_initial_conditions_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
-    return p;
-  }();
-  return (dir / "my_wisdom.dat").string();
-}
+// The wisdom file goes to the scratch directory of this process, never the working directory.
+inline std::string scratch_wisdom() { return testing::process_wisdom_file(); }
 
 inline std::string fixture(const std::string& name) {
   return std::string(NERIX_TEST_DATA) + "/initial_conditions/" + name;

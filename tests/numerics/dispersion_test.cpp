@@ -1,7 +1,6 @@
 #include "numerics/dispersion.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
+#include "framework/scratch_dir.hpp"
 
 namespace nerix {
 namespace {
@@ -123,10 +123,8 @@ TEST(HyperbolicRatios, LargeArgumentsAndSpecialValues) {
 }
 
 TEST(RealTable, WritesAndReadsBackExactly) {
-  char name[] = "/tmp/nerix_table_XXXXXX";
-  const int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  const testing::scratch_dir dir;
+  const std::string name = dir.file("table.dat");
   array2d<double> a(3, 2);
   const double values[] = {1.0, -2.5e-300, std::numbers::pi, 1e300, -0.0, 123456.789};
   for (int n = 0; n < 6; ++n) a(n % 3, n / 3) = values[n];
@@ -137,7 +135,6 @@ TEST(RealTable, WritesAndReadsBackExactly) {
   EXPECT_EQ(first, "    1.0000000000000000E+00    1.0000000000000001+300");
   const array2d<double> b = read_real_table(name, 3, 2);
   for (int n = 0; n < 6; ++n) EXPECT_EQ(b(n % 3, n / 3), a(n % 3, n / 3));
-  std::filesystem::remove(name);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "common/transforms.hpp"
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
+#include "framework/scratch_dir.hpp"
 
 namespace nerix {
 namespace {
@@ -26,21 +27,14 @@ using test::listing_of_fatal;
 constexpr double two_pi = 2.0 * std::numbers::pi;
 constexpr double tol = 1e-13;
 
-// A scratch directory per test for the wisdom file, so tests never share or leave one behind.
+// A scratch directory per test for the wisdom file, made afresh for this process, so that tests
+// never share one, nor two runs of the suite at once, and none is left behind.
 class scratch_dir {
  public:
-  scratch_dir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::temp_directory_path() /
-            ("nerix_fft_" + std::string(info->test_suite_name()) + "_" + info->name());
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~scratch_dir() { std::filesystem::remove_all(path_); }
-  std::string wisdom() const { return (path_ / "my_wisdom.dat").string(); }
+  std::string wisdom() const { return dir_.file("my_wisdom.dat"); }
 
  private:
-  std::filesystem::path path_;
+  testing::scratch_dir dir_;
 };
 
 struct sizes {

@@ -1,7 +1,6 @@
 #include "numerics/free_format.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -12,25 +11,21 @@
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
+#include "framework/scratch_dir.hpp"
 
 namespace nerix {
 namespace {
 
-// A scratch file with the given contents, removed afterwards.
+// A scratch file with the given contents, in a directory of its own removed afterwards.
 class scratch_file {
  public:
-  explicit scratch_file(const std::string& contents) {
-    char name[] = "/tmp/nerix_ff_XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) throw std::runtime_error("mkstemp failed");
-    close(fd);
-    path_ = name;
+  explicit scratch_file(const std::string& contents) : path_(dir_.file("data.txt")) {
     std::ofstream(path_, std::ios::binary) << contents;
   }
-  ~scratch_file() { std::filesystem::remove(path_); }
   const std::string& path() const { return path_; }
 
  private:
+  testing::scratch_dir dir_;
   std::string path_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "common/allocation_counter.hpp"
 #include "framework/listing.hpp"
+#include "framework/scratch_dir.hpp"
 #include "numerics/fft.hpp"
 #include "numerics/grid.hpp"
 #include "ode/ode_solver.hpp"
@@ -39,7 +40,7 @@ TEST_P(no_allocation, while_integrating) {
   std::unique_ptr<fft_layer> fft;
   {
     listing_capture quiet;
-    fft = std::make_unique<fft_layer>(g, g, ::testing::TempDir() + "nerix_ode_alloc_wisdom.dat");
+    fft = std::make_unique<fft_layer>(g, g, testing::process_wisdom_file());
   }
   fft_layer_transform transform(*fft);
   const field2d weights = g.get_kxky_filter(2, std::nullopt, 2.0, 2.0, 4.0);

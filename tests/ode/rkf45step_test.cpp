@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/listing.hpp"
+#include "framework/scratch_dir.hpp"
 #include "numerics/fft.hpp"
 #include "numerics/grid.hpp"
 #include "ode/ode_solver_rkf45step.hpp"
@@ -32,7 +33,7 @@ struct linear_growth : counted_problem {
 // An FFT layer for a test grid, with its wisdom kept out of the working directory.
 std::unique_ptr<fft_layer> make_fft(const grid& g) {
   listing_capture quiet;  // the "wisdom file not found" line
-  return std::make_unique<fft_layer>(g, g, ::testing::TempDir() + "nerix_ode_test_wisdom.dat");
+  return std::make_unique<fft_layer>(g, g, testing::process_wisdom_file());
 }
 
 rkf45_step_setup setup_for(const grid& g, double dt) {
