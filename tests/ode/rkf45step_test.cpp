@@ -75,7 +75,8 @@ TEST_P(rkf45step_substeps, nearest_integer_and_at_least_one_for_a_non_empty_inte
 INSTANTIATE_TEST_SUITE_P(table, rkf45step_substeps,
                          ::testing::Values(substep_case{2.5, 3}, substep_case{4.0, 4}, substep_case{1.5, 2},
                                            substep_case{0.5, 1}, substep_case{0.49, 1}, substep_case{0.0, 0},
-                                           substep_case{-2.5, 3}));
+                                           substep_case{-2.5, 3}, substep_case{10.0 / 3.0, 3},
+                                           substep_case{1.2, 1}));
 
 TEST(rkf45step, fifth_order_solution_is_exact_for_a_quartic_right_hand_side) {
   ode_solver_rkf45step solver(2, setup_for(single_point, 0.37));
