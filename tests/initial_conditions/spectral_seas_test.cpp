@@ -399,6 +399,45 @@ TEST(Torsethaugen, HeightsAddUpToHs) {
   EXPECT_EQ(ic.swell().alpha, 0.0);
 }
 
+// How Hs is shared between wind sea and swell, by Torsethaugen and Haver's published model, with
+// its constants under their published names: the boundary period Tf = af Hs^(1/3), the lower and
+// upper limits Tl = al Hs^(1/2) and Tu. A wind-dominated sea (Tp <= Tf) keeps the share
+// Rw = (1 - a10) exp(-(el/a1)^2) + a10 of Hs in the wind sea, el = (Tf - Tp)/(Tf - Tl); a
+// swell-dominated one the share Rs = (1 - a20) exp(-(eu/a2)^2) + a20 in the swell,
+// eu = (Tp - Tf)/(Tu - Tf). The other part has sqrt(1 - R^2) Hs. The cases put el/a1 and eu/a2
+// away from 0 and 1, where any other power of them gives other heights.
+TEST(Torsethaugen, WindSeaAndSwellHeightsFollowThePublishedShares) {
+  const double af = 6.6, al = 2.0, tu = 25.0;
+  const double a1 = 0.5, a10 = 0.7, a2 = 0.3, a20 = 0.6;
+  struct sea_case {
+    double hs, tp;
+  };
+  for (const sea_case c : {sea_case{4.0, 8.0}, sea_case{2.0, 6.0}, sea_case{6.0, 5.0}, sea_case{1.0, 10.0},
+                           sea_case{2.0, 18.0}, sea_case{5.0, 13.0}}) {
+    const double tf = af * std::pow(c.hs, 1.0 / 3.0);
+    double wind_hs = 0.0, swell_hs = 0.0;
+    if (c.tp <= tf) {
+      const double el = (tf - c.tp) / (tf - al * std::sqrt(c.hs));
+      const double rw = (1.0 - a10) * std::exp(-(el / a1) * (el / a1)) + a10;
+      wind_hs = rw * c.hs;
+      swell_hs = std::sqrt(1.0 - rw * rw) * c.hs;
+    } else {
+      const double eu = (c.tp - tf) / (tu - tf);
+      const double rs = (1.0 - a20) * std::exp(-(eu / a2) * (eu / a2)) + a20;
+      swell_hs = rs * c.hs;
+      wind_hs = std::sqrt(1.0 - rs * rs) * c.hs;
+    }
+    for (const bool simplified : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.hs) + " m, " + std::to_string(c.tp) + " s" +
+                   (simplified ? ", simplified" : ", full"));
+      ic_setup s(torsethaugen_input(c.hs, c.tp, simplified), 8, 1, 1.0, 0.0);
+      const initial_condition_torsethaugen ic(s.in, s.plain, *s.fft, s.random);
+      EXPECT_NEAR(ic.wind().hs, wind_hs, 1e-12 * c.hs);
+      EXPECT_NEAR(ic.swell().hs, swell_hs, 1e-12 * c.hs);
+    }
+  }
+}
+
 // The full setting's levels give each peak the variance of its height, so the whole spectrum has
 // Hs^2/16; the simplified closed form comes close.
 TEST(Torsethaugen, VarianceOfTheSpectrum) {
