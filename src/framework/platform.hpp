@@ -10,7 +10,6 @@
 /// The platform in use is process-wide state that outlives a run (it is selected once at start
 /// and only replaced by tests through `scoped_platform`).
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <set>
@@ -134,10 +133,6 @@ std::uint64_t least_memory_limit(std::uint64_t physical, const rlimit& address_s
 std::uint64_t control_group_memory_limit(std::string_view cgroup, std::string_view mountinfo,
                                          const std::string& root);
 
-/// The size in bytes of the regular file that `path` names (links followed); nothing when the
-/// path names no file, or a directory, a device, a pipe.
-std::optional<std::uint64_t> regular_file_size(const std::string& path);
-
 /// A number of this process, different from that of any other process running now.
 long process_number();
 
@@ -145,30 +140,6 @@ long process_number();
 /// program started with `>&-`), so that no file the program opens later takes that number: a
 /// listing file on descriptor 1 would get every line written to standard output a second time.
 void open_closed_standard_streams();
-
-/// The name of the file that `path` leads to through symbolic links, a chain of them followed as
-/// the system follows it (a relative link from the folder that holds it), whether or not that
-/// file exists yet; `path` itself when it is no link. Empty, with errno set to ELOOP, when the
-/// links go round in a circle or are too many to follow.
-std::string file_behind_links(const std::string& path);
-
-/// Whether the new file `made`, open and just created beside the regular file `path` names, can
-/// take that file's place by a rename with nothing but the contents changing: `path` has the
-/// owner and the group `made` got, no other name (one hard link), and the same access control
-/// list (or none). False when `path` names no regular file or cannot be examined.
-bool can_take_place_of(std::FILE* made, const std::string& path);
-
-/// Hands what the system holds of the open `file` to its storage (fsync), after flushing its
-/// stream; false, with errno set, when the storage does not take it.
-bool sync_to_storage(std::FILE* file);
-
-/// Creates a new file beside `path` (in its folder, so that a rename moves it over `path` in one
-/// step), open for writing bytes, and sets `name` to its name: "<path>.<process number>.tmp", or
-/// with a further number before ".tmp" when a file of that name is there (left by a killed run
-/// that had this process number), never a file that exists. It gets the permissions of the file
-/// `path` names when there is one (which it is to replace), else those of any new file. nullptr,
-/// with errno set, when no file can be created there.
-std::FILE* create_file_beside(const std::string& path, std::string& name);
 
 /// Runs `trial` in a copy of the process (POSIX fork) whose standard error is discarded, and tells
 /// whether it returned true there. A trial that crashes or aborts the copy (a library that ends

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "framework/file_replace.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "framework/fatal.hpp"
+#include "framework/file_replace.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
 #include "framework/text.hpp"

@@ -18,6 +18,7 @@
 
 #include "common/file_size_limit.hpp"
 #include "framework/fatal.hpp"
+#include "framework/file_replace.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
 #include "framework/scratch_dir.hpp"
