@@ -7,9 +7,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "framework/platform.hpp"
 
@@ -40,41 +45,100 @@ std::string file_behind_links(const std::string& path) {
 
 namespace {
 
-// The access control list that the extended attribute `get` reads (getxattr or fgetxattr): its
-// bytes, "" when the file has none or its file system keeps none; nothing when it cannot be read.
-template <class Get>
-std::optional<std::string> access_control_list(Get get) {
-  for (int tries = 0; tries < 3; ++tries) {  // the list may change between the two calls
-    const ssize_t size = get(nullptr, 0);
-    if (size < 0) return errno == ENODATA || errno == ENOTSUP ? std::optional<std::string>("") : std::nullopt;
+// Reads a value of unknown size through `read` (a call of the listxattr or getxattr family, which
+// answers the size needed when given no room): its bytes, or nothing with errno set.
+template <class Read>
+std::optional<std::string> read_sized(Read read) {
+  for (int tries = 0; tries < 3; ++tries) {  // the value may grow between the two calls
+    const ssize_t size = read(nullptr, 0);
+    if (size < 0) return std::nullopt;
     std::string bytes(static_cast<std::size_t>(size), '\0');
-    const ssize_t got = get(bytes.data(), bytes.size());
-    if (got >= 0) {
+    const ssize_t got = read(bytes.data(), bytes.size());
+    if (got >= 0 && static_cast<std::size_t>(got) <= bytes.size()) {
       bytes.resize(static_cast<std::size_t>(got));
       return bytes;
     }
-    if (errno != ERANGE) return std::nullopt;
+    if (got < 0 && errno != ERANGE) return std::nullopt;  // with no room, a size is the answer
   }
   return std::nullopt;
 }
 
-constexpr const char* access_acl_attribute = "system.posix_acl_access";
+// The extended attributes that a file's users or its system's security give it, and that a new
+// file taking its place by a rename would not have: user attributes, security labels (SELinux,
+// Smack), trusted attributes, and the access control lists (POSIX, NFSv4). The rest belong to the
+// file system itself (a striping layout, inline data) and differ from file to file by nature.
+bool carried_attribute(std::string_view name) {
+  return name.starts_with("user.") || name.starts_with("security.") || name.starts_with("trusted.") ||
+         name == "system.posix_acl_access" || name == "system.nfs4_acl";
+}
+
+using attribute_map = std::map<std::string, std::string, std::less<>>;
+
+// The carried attributes of a file, listed through `list` and read through `get` (the path or the
+// descriptor forms of listxattr and getxattr); none when its file system keeps none; nothing when
+// they cannot be read.
+template <class List, class Get>
+std::optional<attribute_map> carried_attributes(List list, Get get) {
+  const std::optional<std::string> names = read_sized(list);
+  if (!names) {
+    if (errno == ENOTSUP) return attribute_map{};
+    return std::nullopt;
+  }
+  attribute_map attributes;
+  for (std::size_t start = 0; start < names->size();) {
+    const std::size_t end = names->find('\0', start);
+    const std::string name = names->substr(start, end - start);
+    start = end == std::string::npos ? names->size() : end + 1;
+    if (!carried_attribute(name)) continue;
+    const std::optional<std::string> value =
+        read_sized([&](char* bytes, std::size_t size) { return get(name.c_str(), bytes, size); });
+    if (value)
+      attributes.emplace(name, *value);
+    else if (errno != ENODATA)  // ENODATA: removed since it was listed, so no longer there
+      return std::nullopt;
+  }
+  return attributes;
+}
+
+std::optional<attribute_map> attributes_of(const std::string& path) {
+  return carried_attributes(
+      [&path](char* names, std::size_t size) { return ::listxattr(path.c_str(), names, size); },
+      [&path](const char* name, char* value, std::size_t size) {
+        return ::getxattr(path.c_str(), name, value, size);
+      });
+}
+
+std::optional<attribute_map> attributes_of(int fd) {
+  return carried_attributes(
+      [fd](char* names, std::size_t size) { return ::flistxattr(fd, names, size); },
+      [fd](const char* name, char* value, std::size_t size) { return ::fgetxattr(fd, name, value, size); });
+}
 
 }  // namespace
 
-bool can_take_place_of(std::FILE* made, const std::string& path) {
+bool carry_over_attributes(std::FILE* made, const std::string& path) {
   struct stat old_file {};
   struct stat new_file {};
   const int fd = ::fileno(made);
   if (::stat(path.c_str(), &old_file) != 0 || ::fstat(fd, &new_file) != 0) return false;
   if (!S_ISREG(old_file.st_mode) || old_file.st_nlink != 1) return false;
   if (old_file.st_uid != new_file.st_uid || old_file.st_gid != new_file.st_gid) return false;
-  const std::optional<std::string> old_acl = access_control_list([&path](void* value, std::size_t size) {
-    return ::getxattr(path.c_str(), access_acl_attribute, value, size);
-  });
-  const std::optional<std::string> new_acl = access_control_list(
-      [fd](void* value, std::size_t size) { return ::fgetxattr(fd, access_acl_attribute, value, size); });
-  return old_acl && new_acl && *old_acl == *new_acl;
+  const std::optional<attribute_map> wanted = attributes_of(path);
+  const std::optional<attribute_map> given = attributes_of(fd);
+  if (!wanted || !given) return false;
+  // What cannot be carried over (a label this process may not set) shows in the comparison below.
+  for (const auto& [name, value] : *wanted) {
+    const auto there = given->find(name);
+    if (there == given->end() || there->second != value)
+      ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0);
+  }
+  // An access list the folder's default list gave the new file, which the earlier file lacks.
+  for (const auto& entry : *given)
+    if (!wanted->contains(entry.first)) ::fremovexattr(fd, entry.first.c_str());
+  // Setting an access list sets the group's permission bits: the mode is compared afterwards.
+  if (::fstat(fd, &new_file) != 0 || (new_file.st_mode & 07777) != (old_file.st_mode & 07777)) return false;
+  const std::optional<attribute_map> carried = attributes_of(fd);
+  return carried && *carried == *wanted;
 }
 
 bool sync_to_storage(std::FILE* file) { return std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0; }
@@ -82,11 +146,16 @@ bool sync_to_storage(std::FILE* file) { return std::fflush(file) == 0 && ::fsync
 std::FILE* create_file_beside(const std::string& path, std::string& name) {
   struct stat replaced {};
   const bool replaces = ::stat(path.c_str(), &replaced) == 0;
-  const std::string stem = path + "." + std::to_string(process_number());
+  // Not "<name>.<process number>.tmp": a name that fills the folder's limit on names (255 bytes)
+  // would leave no room for the ending, and the file could never be replaced.
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  const std::string own = "nerix-" + std::to_string(process_number());
+  platform& os = current_platform();
   for (int further = 0; further < 100; ++further) {
-    name = stem + (further == 0 ? std::string() : "-" + std::to_string(further)) + ".tmp";
+    const std::string leaf = own + (further == 0 ? std::string() : "-" + std::to_string(further)) + ".tmp";
+    name = folder.empty() ? leaf : (folder / leaf).string();
     // O_EXCL: a file of that name, whoever made it, is never opened, let alone emptied.
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = os.create_new_file(name);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return nullptr;
@@ -101,6 +170,206 @@ std::FILE* create_file_beside(const std::string& path, std::string& name) {
   }
   errno = EEXIST;
   return nullptr;
+}
+
+bool refused_by_permissions(int error_number) {
+  return error_number == EACCES || error_number == EPERM || error_number == EROFS;
+}
+
+std::string file_error_text(int error_number) {
+  switch (error_number) {
+    case 0:
+      return "unknown I/O error";
+    case error_named_pipe:
+      return "Not a regular file (a named pipe)";
+    case error_socket:
+      return "Not a regular file (a socket)";
+    case error_block_device:
+      return "Not a regular file (a block device)";
+    default:
+      return std::strerror(error_number);
+  }
+}
+
+namespace {
+
+// Why a file of this type takes no results: 0 for a regular file or a character device (the
+// null device discards them); a folder, a named pipe (its open waits for a reader, and a trial
+// open would hand a reader an end of file), a socket, a block device (a disk) are refused.
+int type_error(mode_t mode) {
+  if (S_ISREG(mode) || S_ISCHR(mode)) return 0;
+  if (S_ISDIR(mode)) return EISDIR;
+  if (S_ISFIFO(mode)) return error_named_pipe;
+  if (S_ISSOCK(mode)) return error_socket;
+  if (S_ISBLK(mode)) return error_block_device;
+  return EINVAL;
+}
+
+// The error number of the last failed call, never 0.
+int last_error() { return errno != 0 ? errno : EIO; }
+
+// Opens the existing file `path` for writing with the further `flags` and checks its type; the
+// descriptor, or -1 with `error` set. The open never waits: a name that became a named pipe
+// since it was looked at fails at once (no reader) or is refused by its type.
+int open_existing(const std::string& path, int flags, int& error) {
+  errno = 0;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | flags, 0666);
+  if (fd < 0) {
+    error = last_error();
+    return -1;
+  }
+  struct stat info {};
+  error = ::fstat(fd, &info) != 0 ? last_error() : type_error(info.st_mode);
+  if (error != 0) {
+    ::close(fd);
+    return -1;
+  }
+  // Writes then wait as usual (a device that is busy).
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status != -1) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+file_replacement::~file_replacement() { abandon(); }
+
+file_replacement::file_replacement(file_replacement&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)),
+      path_(std::exchange(other.path_, {})),
+      temporary_(std::exchange(other.temporary_, {})),
+      in_place_(std::exchange(other.in_place_, false)),
+      placed_(std::exchange(other.placed_, false)) {}
+
+file_replacement& file_replacement::operator=(file_replacement&& other) noexcept {
+  if (this != &other) {
+    abandon();
+    file_ = std::exchange(other.file_, nullptr);
+    path_ = std::exchange(other.path_, {});
+    temporary_ = std::exchange(other.temporary_, {});
+    in_place_ = std::exchange(other.in_place_, false);
+    placed_ = std::exchange(other.placed_, false);
+  }
+  return *this;
+}
+
+int file_replacement::try_name(const std::string& name) {
+  errno = 0;
+  path_ = file_behind_links(name);
+  if (path_.empty()) return last_error();
+  struct stat info {};
+  const bool exists = ::stat(path_.c_str(), &info) == 0;
+  if (exists) {
+    if (const int error = type_error(info.st_mode)) return error;
+    // It must take writing: opened for appending and closed, nothing written.
+    int error = 0;
+    const int fd = open_existing(path_, O_APPEND, error);
+    if (fd < 0) return error;
+    ::close(fd);
+    if (S_ISCHR(info.st_mode)) return 0;  // a device has no earlier contents to keep
+  }
+  std::string trial;
+  errno = 0;
+  if (std::FILE* t = create_file_beside(path_, trial)) {
+    std::fclose(t);
+    current_platform().remove_file(trial);
+    return 0;
+  }
+  // A folder closed to new files by its permissions, holding a file that takes writing: the file
+  // is written in place. No space or no inode for the temporary file (a full disk, an inode
+  // quota), and any other failure, end the run with the earlier file as it is.
+  const int error = last_error();
+  return exists && refused_by_permissions(error) ? 0 : error;
+}
+
+int file_replacement::open() {
+  abandon();
+  struct stat info {};
+  const bool exists = ::stat(path_.c_str(), &info) == 0;
+  if (exists) {
+    if (const int error = type_error(info.st_mode)) return error;
+  }
+  if (!exists || S_ISREG(info.st_mode)) {
+    std::string name;
+    errno = 0;
+    if (std::FILE* t = create_file_beside(path_, name)) {
+      // A rename puts a new file in place of the earlier one: with this run's owner and group,
+      // and no longer the file that other hard links name. Where that would change more than
+      // the contents (a file of another user in a shared folder, where a sticky folder even
+      // refuses the rename; a file given to a project's group; a file of several names; an
+      // attribute this process cannot set), the file is written in place: a failure in its first
+      // contents then loses the earlier ones, but the file stays the one its owner set up.
+      if (!exists || carry_over_attributes(t, path_)) {
+        file_ = t;
+        temporary_ = std::move(name);
+        return 0;
+      }
+      std::fclose(t);
+      current_platform().remove_file(name);
+    } else {
+      const int error = last_error();
+      if (!exists || !refused_by_permissions(error)) return error;
+    }
+  }
+  int error = 0;
+  const int fd = open_existing(path_, O_CREAT | O_TRUNC, error);
+  if (fd < 0) return error;
+  in_place_ = true;
+  errno = 0;
+  file_ = ::fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    error = last_error();
+    ::close(fd);
+    return error;
+  }
+  return 0;
+}
+
+int file_replacement::store() {
+  if (file_ == nullptr) return EBADF;
+  errno = 0;
+  const bool stored = temporary_.empty() ? std::fflush(file_) == 0 : sync_to_storage(file_);
+  return stored ? 0 : last_error();
+}
+
+int file_replacement::put_in_place() {
+  if (!temporary_.empty()) {
+    errno = 0;
+    if (!current_platform().rename_file(temporary_, path_)) return last_error();
+    temporary_.clear();
+  }
+  placed_ = true;
+  return 0;
+}
+
+int file_replacement::close() {
+  if (file_ == nullptr) return 0;
+  std::FILE* f = std::exchange(file_, nullptr);
+  errno = 0;
+  const bool flushed = std::fflush(f) == 0;
+  const int flush_error = last_error();
+  errno = 0;
+  const bool closed = std::fclose(f) == 0;
+  if (!flushed) return flush_error;
+  return closed ? 0 : last_error();
+}
+
+void file_replacement::abandon() noexcept {
+  std::FILE* f = std::exchange(file_, nullptr);
+  if (f != nullptr) std::fclose(f);
+  if (!temporary_.empty()) {
+    // The first contents were not whole: no result, and the earlier file stays.
+    current_platform().remove_file(temporary_);
+    temporary_.clear();
+  } else if (in_place_ && !placed_ && regular_file_size(path_)) {
+    // Written in place and not whole: no result at all. Emptied first, so that no other name
+    // of it keeps a fragment, then removed where its folder lets it.
+    std::error_code ignored;
+    std::filesystem::resize_file(path_, 0, ignored);
+    current_platform().remove_file(path_);
+  }
+  in_place_ = false;
+  placed_ = false;
 }
 
 }  // namespace nerix

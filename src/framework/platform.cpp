@@ -420,6 +420,10 @@ bool posix_platform::rename_file(const std::string& from, const std::string& to)
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
+int posix_platform::create_new_file(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
 double posix_platform::cpu_seconds() {
   timespec used{};
   if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) != 0) return 0.0;
@@ -527,6 +531,14 @@ bool fake_platform::rename_file(const std::string& from, const std::string& to) 
   if (fail_rename || std::rename(from.c_str(), to.c_str()) != 0) return false;
   renamed.emplace_back(from, to);
   return true;
+}
+
+int fake_platform::create_new_file(const std::string& path) {
+  if (fail_create != 0) {
+    errno = fail_create;
+    return -1;
+  }
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
 }  // namespace nerix

@@ -79,6 +79,9 @@ class platform {
   virtual bool remove_file(const std::string& path) = 0;
   /// Renames `from` to `to` in one atomic step, replacing an existing `to`; false on failure.
   virtual bool rename_file(const std::string& from, const std::string& to) = 0;
+  /// Creates the new file `path` open for writing, never one that exists (O_EXCL), with the
+  /// permissions of any new file; its descriptor, or -1 with errno set.
+  virtual int create_new_file(const std::string& path) = 0;
 
   /// Processor time used by the process so far, in seconds.
   virtual double cpu_seconds() = 0;
@@ -172,6 +175,7 @@ class posix_platform final : public platform {
   bool file_is_open(const std::string& path) override;
   bool remove_file(const std::string& path) override;
   bool rename_file(const std::string& from, const std::string& to) override;
+  int create_new_file(const std::string& path) override;
   double cpu_seconds() override;
   local_date_time now() override;
   [[noreturn]] void exit_process(int status) override;
@@ -213,6 +217,7 @@ class fake_platform final : public platform {
   bool file_is_open(const std::string& path) override;
   bool remove_file(const std::string& path) override;
   bool rename_file(const std::string& from, const std::string& to) override;
+  int create_new_file(const std::string& path) override;
   double cpu_seconds() override { return cpu_time; }
   local_date_time now() override { return clock; }
   void exit_process(int status) override { exit_status = status; }
@@ -226,6 +231,7 @@ class fake_platform final : public platform {
   bool refuse_window_creation = false;
   bool fail_remove = false;
   bool fail_rename = false;
+  int fail_create = 0;  ///< an error number (ENOSPC, EACCES, ...): every new file fails with it
   std::optional<screen_rect> desktop_rect;
   double cpu_time = 0.0;
   local_date_time clock{2024, 3, 5, 14, 7, 9};

@@ -35,193 +35,111 @@ byte_file::byte_file(std::string name) : name_(std::move(name)) {
   // A file that cannot be written must end the run now, not after hours of computing; but a run
   // that then fails before its first block is whole must not have destroyed the result of an
   // earlier run of the same name. So the name is only tried here, and nothing on disk changes.
-  platform& os = current_platform();
   // A link (or a chain of them) names the file meant, which need not exist yet: a link made
   // before the run to where its results belong. That file is written, in its own folder, and the
   // links stay.
-  errno = 0;
-  path_ = file_behind_links(name_);
-  if (path_.empty()) fail("create", errno);
-  const bool exists = os.file_exists(path_);
-  if (exists) {
-    // An existing file must take writing: opened for appending and closed, nothing written.
-    errno = 0;
-    std::FILE* f = std::fopen(path_.c_str(), "ab");
-    if (f == nullptr) fail("create", errno);
-    std::fclose(f);
-    if (!regular_file_size(path_)) {
-      // A device (/dev/null): there is no earlier result to keep; it is written in place.
-      direct_ = true;
-      reserved_ = true;
-      return;
-    }
-  }
-  // The first block goes to a temporary file beside the file: one must be possible there.
-  std::string temporary;
-  errno = 0;
-  if (std::FILE* t = create_file_beside(path_, temporary)) {
-    // A rename puts a new file in place of the earlier one: with this run's owner and group and
-    // the access list its folder gives, and no longer the file that other hard links name. Where
-    // that would change more than the contents (a file of another user in a shared folder, where
-    // a sticky folder even refuses the rename; a file given to a project's group or access list;
-    // a file of several names), the file is written in place: a failure in its first block then
-    // loses the earlier contents, but the file stays the one its owner set up.
-    direct_ = exists && !can_take_place_of(t, path_);
-    std::fclose(t);
-    os.remove_file(temporary);
-  } else if (exists) {
-    // A folder that takes no new file, holding a file that takes writing: the file is written in
-    // place, as it can be (a failure in its first block then loses the earlier file).
-    direct_ = true;
-  } else {
-    fail("create", errno);
-  }
+  if (const int error = target_.try_name(name_)) fail("create", error);
   reserved_ = true;
 }
 
-byte_file::~byte_file() { release(); }
-
-void byte_file::release() noexcept {
-  if (file_ != nullptr) {
-    // Reached with the file still open only when the run unwinds on a fatal error; whatever was
-    // written stays readable, and nothing more can be reported.
-    std::fclose(file_);
-    file_ = nullptr;
-  }
-  if (!temporary_.empty()) {
-    // The first block was not whole: it is no result, and the earlier file stays.
-    current_platform().remove_file(temporary_);
-    temporary_.clear();
-  }
-  reserved_ = false;
-}
-
 byte_file::byte_file(byte_file&& other) noexcept
-    : file_(std::exchange(other.file_, nullptr)),
-      name_(std::exchange(other.name_, {})),
-      path_(std::exchange(other.path_, {})),
-      temporary_(std::exchange(other.temporary_, {})),
+    : name_(std::exchange(other.name_, {})),
+      target_(std::move(other.target_)),
       whole_length_(std::exchange(other.whole_length_, 0)),
-      reserved_(std::exchange(other.reserved_, false)),
-      direct_(std::exchange(other.direct_, false)) {}
+      reserved_(std::exchange(other.reserved_, false)) {}
 
 byte_file& byte_file::operator=(byte_file&& other) noexcept {
   if (this != &other) {
-    release();
-    file_ = std::exchange(other.file_, nullptr);
     name_ = std::exchange(other.name_, {});
-    path_ = std::exchange(other.path_, {});
-    temporary_ = std::exchange(other.temporary_, {});
+    target_ = std::move(other.target_);
     whole_length_ = std::exchange(other.whole_length_, 0);
     reserved_ = std::exchange(other.reserved_, false);
-    direct_ = std::exchange(other.direct_, false);
   }
   return *this;
 }
 
 void byte_file::start(std::initializer_list<std::span<const unsigned char>> parts) {
-  assert(reserved_ && file_ == nullptr);
+  assert(reserved_ && !is_open());
   reserved_ = false;
   whole_length_ = 0;
-  errno = 0;
-  if (direct_) {
-    file_ = std::fopen(path_.c_str(), "wb");
-    if (file_ == nullptr) fail("create", errno);
-    put_block(parts);
-    return;
-  }
-  file_ = create_file_beside(path_, temporary_);
-  if (file_ == nullptr) {
-    temporary_.clear();
-    fail("create", errno);
-  }
-  put_block(parts);  // a failure removes the temporary file
+  // The block goes to a temporary file beside the file (or, where the earlier file must stay
+  // the file it is, into that file); a failure removes it.
+  if (const int error = target_.open()) fail("create", error);
+  put_block(parts);
   // The block goes to the storage before it replaces the earlier file: a power failure after the
   // rename then finds the new file whole, never an empty one in place of the earlier.
-  errno = 0;
-  if (!sync_to_storage(file_)) fail("write", errno);
+  if (const int error = target_.store()) fail("write", error);
   // The block is whole and stored: only now does it replace an earlier file, in one step, and
   // the stream goes on writing to it under its own name.
-  errno = 0;
-  if (!current_platform().rename_file(temporary_, path_)) fail("create", errno);
-  temporary_.clear();
+  if (const int error = target_.put_in_place()) fail("create", error);
 }
 
 void byte_file::write(std::initializer_list<std::span<const unsigned char>> parts) {
-  assert(file_ != nullptr && temporary_.empty());
+  assert(target_.placed());
   put_block(parts);
 }
 
 void byte_file::put_block(std::initializer_list<std::span<const unsigned char>> parts) {
+  std::FILE* const file = target_.stream();
   std::uintmax_t block = 0;
   for (const std::span<const unsigned char> part : parts) {
     if (part.empty()) continue;  // an empty span may hold no address at all
     errno = 0;
-    if (std::fwrite(part.data(), 1, part.size(), file_) != part.size()) fail("write", errno);
+    if (std::fwrite(part.data(), 1, part.size(), file) != part.size()) fail("write", errno);
     block += part.size();
   }
   // A step goes to the system whole, not at the stream's buffer boundaries: a reader (or a run
   // killed now) never sees the file end inside a step that was written.
   errno = 0;
-  if (std::fflush(file_) != 0) fail("write", errno);
+  if (std::fflush(file) != 0) fail("write", errno);
   // Only now has the system taken every byte of the block: the file is whole up to here.
   whole_length_ += block;
 }
 
 void byte_file::overwrite_i32(long offset, std::int32_t value) noexcept {
-  if (file_ == nullptr) return;
+  std::FILE* const file = target_.stream();
+  if (file == nullptr) return;
   unsigned char bytes[4];
   const auto u = static_cast<std::uint32_t>(value);
   for (int k = 0; k < 4; ++k) bytes[k] = static_cast<unsigned char>((u >> (8 * k)) & 0xFFu);
-  if (std::fseek(file_, offset, SEEK_SET) == 0) std::fwrite(bytes, 1, sizeof bytes, file_);
-  std::fseek(file_, 0, SEEK_END);
-  std::fflush(file_);
+  if (std::fseek(file, offset, SEEK_SET) == 0) std::fwrite(bytes, 1, sizeof bytes, file);
+  std::fseek(file, 0, SEEK_END);
+  std::fflush(file);
 }
 
 void byte_file::close() {
-  if (file_ == nullptr) return;
-  std::FILE* f = std::exchange(file_, nullptr);
+  std::FILE* const file = target_.stream();
+  if (file == nullptr) return;
   errno = 0;
-  const bool flushed = std::fflush(f) == 0;
-  const int flush_errno = errno;
-  errno = 0;
-  const bool closed = std::fclose(f) == 0;
-  if (!flushed) fail("write", flush_errno);
-  if (!closed) fail("close", errno);
+  if (std::fflush(file) != 0) fail("write", errno);
+  if (const int error = target_.close()) fail("close", error);
 }
 
 void byte_file::fail(std::string_view what, int error_number) {
-  if (file_ != nullptr) {
-    // A write failed (a full disk, a file-size limit): the system may have taken part of the
-    // block, so the file would end inside a step. Closing first lets the stream push out (or
-    // drop) whatever it still holds; cutting afterwards removes it with the fragment.
-    std::fclose(file_);
-    file_ = nullptr;
-    cut_back_to_whole_blocks();
-  }
-  const std::string reason = error_number != 0 ? std::strerror(error_number) : "unknown I/O error";
-  print_line("Error: Could not ", what, " the SWD file '", name_, "': ", reason, ".");
+  give_up();
+  print_line("Error: Could not ", what, " the SWD file '", name_, "': ", file_error_text(error_number), ".");
   error_stop();
 }
 
-void byte_file::cut_back_to_whole_blocks() noexcept {
-  if (!temporary_.empty()) {
-    // The first block was going to a temporary file: it goes, and an earlier file stays as it
-    // was (a reader never meets a file without its header and first step).
-    current_platform().remove_file(temporary_);
-    temporary_.clear();
+void byte_file::give_up() noexcept {
+  if (!target_.placed()) {
+    // The first block was not whole: it is no result, and an earlier file of the name stays as
+    // it was (a reader never meets a file without its header and first step). A file written in
+    // place is removed, as it holds no result.
+    target_.abandon();
     return;
   }
-  // Only a regular file is cut or removed: a name that leads to a device (a link to /dev/full)
-  // is left alone.
-  if (!regular_file_size(path_)) return;
-  // Back to the end of the last whole step. The header keeps the number of steps announced, as
-  // after any other error: a reader counts the steps from the length.
+  if (target_.stream() == nullptr) return;
+  // A later write failed (a full disk, a file-size limit): the system may have taken part of the
+  // block, so the file would end inside a step. Closing first lets the stream push out (or drop)
+  // whatever it still holds; cutting afterwards removes it with the fragment.
+  target_.close();
+  // Only a regular file is cut: a name that leads to a device (a link to /dev/full) is left
+  // alone. Back to the end of the last whole step; the header keeps the number of steps
+  // announced, as after any other error: a reader counts the steps from the length.
+  if (!regular_file_size(target_.path())) return;
   std::error_code ignored;
-  std::filesystem::resize_file(path_, whole_length_, ignored);
-  // A file written in place that did not get its first block whole is no result at all: it goes
-  // where its folder lets it, and emptied first, so that no other name of it keeps a fragment.
-  if (whole_length_ == 0) current_platform().remove_file(path_);
+  std::filesystem::resize_file(target_.path(), whole_length_, ignored);
 }
 
 void byte_buffer::put_i32(std::int32_t v) {

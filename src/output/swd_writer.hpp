@@ -24,7 +24,7 @@
 /// Each writer owns its file. The constructor builds the header (its date is the time of
 /// construction) and makes sure the file can be written, changing nothing on disk; the header
 /// goes to the file together with the first step that is written, or at `close` when no step
-/// was. That first block is written under a temporary name beside the file ("<name>.<pid>.tmp")
+/// was. That first block is written under a temporary name beside the file ("nerix-<pid>.tmp")
 /// and renamed over the file once it is whole, so a run that fails before or while writing it
 /// (its initial sea cannot be stored, a full disk, a file-size limit, a stop signal) leaves an
 /// earlier result of the same name as it was, and no file where there was none. `close` checks
@@ -47,6 +47,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/file_replace.hpp"
 #include "numerics/array2d.hpp"
 
 namespace nerix {
@@ -83,38 +84,41 @@ enum class swd_value_range {
 
 namespace swd_detail {
 
-/// An SWD file being written: owns the C stream, turns every failure into the fatal path.
+/// An SWD file being written: owns the file, turns every failure into the fatal path.
 ///
 /// A file is first tried (the name is known to be writable; nothing on disk changes), then
 /// started with its first block, then closed. The first block is written under a temporary name
 /// beside the file and moved into place only once it is whole, so an earlier file of the name
 /// stays as it was until then, whatever ends the run; later blocks are appended to the file. A
 /// name that is a link leads to the file written. An earlier file that a rename would change in
-/// more than its contents (another owner or group, an access list, other hard links), or whose
-/// folder takes no new file, is written in place, and a device directly.
+/// more than its contents (another owner or group, other hard links, extended attributes that
+/// cannot be carried over), or whose folder refuses new files by its permissions, is written in
+/// place, and a device directly; a name that leads to a named pipe, a socket or a block device is
+/// refused (see `file_replacement`).
 class byte_file {
  public:
   byte_file() = default;
   /// Tries the name without changing anything on disk: an existing file must be writable, and a
   /// temporary file must be possible beside it (one is created and removed again). Ends the run
-  /// when the file could not be created or written.
+  /// when the file could not be created or written, also for want of space or inodes for the
+  /// temporary file.
   explicit byte_file(std::string name);
-  ~byte_file();
+  ~byte_file() = default;
   byte_file(byte_file&& other) noexcept;
   byte_file& operator=(byte_file&& other) noexcept;
   byte_file(const byte_file&) = delete;
   byte_file& operator=(const byte_file&) = delete;
 
-  bool is_open() const { return file_ != nullptr; }
+  bool is_open() const { return target_.stream() != nullptr; }
   /// Tried and not started yet.
   bool is_reserved() const { return reserved_; }
   const std::string& name() const { return name_; }
   /// Writes the parts as the file's first block and hands it to the storage (fsync), under a
   /// temporary name beside the file, then renames it over the file, replacing an earlier one;
   /// the file stays open for the next blocks. Ends the run when it cannot, after removing the
-  /// temporary file: an earlier file of the name is then as it was. A file written in place
-  /// (see the class) that cannot take its first block whole is removed, or emptied where it
-  /// cannot be removed.
+  /// temporary file: an earlier file of the name is then as it was. A file written in place (see
+  /// the class) that cannot take its first block whole is removed, or emptied where it cannot be
+  /// removed.
   void start(std::initializer_list<std::span<const unsigned char>> parts);
   /// Appends the parts as one block and hands it to the system (flush); ends the run when it
   /// cannot be written, after cutting the file back to the blocks written whole before.
@@ -128,21 +132,16 @@ class byte_file {
  private:
   /// Writes the parts to the open stream and flushes; ends the run (`fail`) when it cannot.
   void put_block(std::initializer_list<std::span<const unsigned char>> parts);
+  /// Ends the run with the message naming the SWD file and the reason, after `give_up`.
   [[noreturn]] void fail(std::string_view what, int error_number);
-  /// After a failed write, with the stream closed: removes the temporary file of a first block,
-  /// or cuts the file to `whole_length_` (empties and removes it when not even its first block,
-  /// written in place, was whole). Failures are ignored.
-  void cut_back_to_whole_blocks() noexcept;
-  /// Lets go of the file as a run that unwinds does: closes an open stream, removes a temporary
-  /// file. Failures are ignored.
-  void release() noexcept;
-  std::FILE* file_ = nullptr;
-  std::string name_;                 // the name given, for the messages
-  std::string path_;                 // where the file is written: the name, or the file a link names
-  std::string temporary_;            // the temporary file while the first block is written under it
+  /// After a failure: removes the temporary file of a first block (or the file written in
+  /// place), or, once the first block is in place, closes the stream and cuts the file back to
+  /// `whole_length_`. Failures are ignored.
+  void give_up() noexcept;
+  std::string name_;  // the name given, for the messages
+  file_replacement target_;
   std::uintmax_t whole_length_ = 0;  // bytes of the blocks the system took whole
   bool reserved_ = false;            // tried, not started yet
-  bool direct_ = false;              // written in place, without a temporary file
 };
 
 /// Ends the run, naming the header `field` and the file, unless `value` is a finite binary32.

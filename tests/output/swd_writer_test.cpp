@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -401,8 +404,9 @@ TEST(SwdClose, ShortCrestedWriterNamesItself) {
 }
 
 // A name that cannot be written ends the run as the writer is made, before any computing: a new
-// file in a folder that does not exist, an existing name that is no file (a folder), and links
-// that go round in a circle.
+// file in a folder that does not exist, an existing name that is no file (a folder), links that go
+// round in a circle, and a link to a named pipe (which takes no results, and whose open would
+// wait for a reader).
 TEST(SwdFailure, FileThatCannotBeCreatedEndsTheRunNamingIt) {
   struct row {
     const char* name;
@@ -410,12 +414,15 @@ TEST(SwdFailure, FileThatCannotBeCreatedEndsTheRunNamingIt) {
   };
   for (const row r :
        {row{"missing/out.swd", "No such file or directory"}, row{"folder.swd", "Is a directory"},
-        row{"circle.swd", "Too many levels of symbolic links"}}) {
+        row{"circle.swd", "Too many levels of symbolic links"},
+        row{"to_pipe.swd", "Not a regular file (a named pipe)"}}) {
     SCOPED_TRACE(r.name);
     scratch_dir dir;
     std::filesystem::create_directory(dir.file("folder.swd"));
     std::filesystem::create_symlink("round.swd", dir.file("circle.swd"));
     std::filesystem::create_symlink("circle.swd", dir.file("round.swd"));
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0644), 0);
+    std::filesystem::create_symlink("pipe", dir.file("to_pipe.swd"));
     const std::string path = dir.file(r.name);
     listing_capture out;
     try {
@@ -489,7 +496,7 @@ TEST(SwdFailure, FileThatCannotBeWrittenEndsTheRunNamingIt) {
 // A full disk, made without root privileges: in a copy of the process the file-size limit is
 // lowered to `limit` bytes, so a write that reaches the limit stores what fits and then fails.
 // Tells whether `write` ended the run there with the message that names the file and the reason.
-bool ends_on_full_disk(rlim_t limit, const std::string& path, const std::function<void()>& write) {
+bool ends_on_full_disk_with(rlim_t limit, const std::string& listing, const std::function<void()>& write) {
   return succeeds_in_separate_process([&] {
     if (!test::lower_file_size_limit(limit)) return false;
     listing_capture out;
@@ -498,8 +505,13 @@ bool ends_on_full_disk(rlim_t limit, const std::string& path, const std::functio
       return false;
     } catch (const fatal_stop&) {
     }
-    return out.text() == " Error: Could not write the SWD file '" + path + "': File too large.\n";
+    return out.text() == listing;
   });
+}
+
+bool ends_on_full_disk(rlim_t limit, const std::string& path, const std::function<void()>& write) {
+  return ends_on_full_disk_with(
+      limit, " Error: Could not write the SWD file '" + path + "': File too large.\n", write);
 }
 
 // The disk fills up in the middle of the third step: the file ends after the second, byte for
@@ -635,8 +647,9 @@ TEST(SwdFailure, FirstBlockReplacesTheFileBehindTheNameInOneStep) {
 // staying the file it was (the same inode, owner and permissions): a file with a second name (a
 // hard link, which sees the new contents), a file of another user (as in a shared folder with
 // the sticky bit, which refuses the rename; made here by root only), and a file in a folder that
-// takes no new file (not as root, who may create files in any folder). A first block that fails
-// there loses the earlier contents, and leaves no fragment under any of its names.
+// refuses new files by its permissions (where this process creates files even so, as root does,
+// the platform refuses them as the system would). A first block that fails there loses the
+// earlier contents, and leaves no fragment under any of its names.
 enum class in_place { hard_link, other_owner, closed_folder };
 
 class SwdInPlace : public ::testing::TestWithParam<in_place> {};
@@ -644,7 +657,6 @@ class SwdInPlace : public ::testing::TestWithParam<in_place> {};
 TEST_P(SwdInPlace, EarlierFileIsWrittenInPlace) {
   const in_place kind = GetParam();
   if (kind == in_place::other_owner && ::geteuid() != 0) GTEST_SKIP() << "only root gives a file away";
-  if (kind == in_place::closed_folder && ::geteuid() == 0) GTEST_SKIP() << "root creates files in any folder";
   fixed_clock clock;
   scratch_dir dir;
   const std::filesystem::path data = dir.path() / "data";
@@ -663,12 +675,11 @@ TEST_P(SwdInPlace, EarlierFileIsWrittenInPlace) {
   } reopen{data};
   if (kind == in_place::closed_folder) {
     std::filesystem::permissions(data, std::filesystem::perms(0555));
-    // Where this process creates files even so (a privilege), nothing here would be tested.
     std::string probe;
     if (std::FILE* f = create_file_beside(path, probe)) {
       std::fclose(f);
       std::filesystem::remove(probe);
-      GTEST_SKIP() << "the folder takes new files even so";
+      clock.fake.fail_create = EACCES;
     }
   }
   struct stat before {};
@@ -709,6 +720,123 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SwdInPlace,
                          ::testing::Values(in_place::hard_link, in_place::other_owner,
                                            in_place::closed_folder),
                          in_place_name);
+
+// The temporary file of the first block cannot be made. Where the folder refuses it by its
+// permissions and holds an earlier file that takes writing, that file is written in place (the
+// same inode). Want of space or of inodes (a full disk, an inode quota), whether the name is tried
+// or the first step comes later, ends the run naming the file, and the earlier file stays as it
+// was; so does a refusal where there is no earlier file to write in place.
+TEST(SwdFailure, TemporaryFileThatCannotBeMade) {
+  struct row {
+    int error;
+    bool earlier;
+    bool at_first_step;  // the error comes when the first step is written, not when tried
+    const char* reason;  // nullptr: written in place
+  };
+  const row rows[] = {
+      {ENOSPC, true, false, "No space left on device"},
+      {EDQUOT, true, true, "Disk quota exceeded"},
+      {ENOSPC, false, true, "No space left on device"},
+      {EACCES, false, false, "Permission denied"},
+      {EPERM, true, true, nullptr},
+      {EROFS, true, false, nullptr},
+  };
+  const spectrum2d a = numbered(5, 1, 0);
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(std::strerror(r.error)) + (r.earlier ? ", earlier file" : "") +
+                 (r.at_first_step ? ", at the first step" : ""));
+    fixed_clock clock;
+    scratch_dir dir;
+    const std::string path = dir.file("keep.swd");
+    if (r.earlier) testing::write_file(path, "earlier");
+    struct stat before {};
+    ::stat(path.c_str(), &before);
+    if (!r.at_first_step) clock.fake.fail_create = r.error;
+    listing_capture out;
+    try {
+      swd_write_shape_1_or_2 w(path, header("t", 3, 1, -1.0), 8, 1.0);
+      clock.fake.fail_create = r.error;
+      w.write_step(a, a);
+      w.close();
+      if (r.reason != nullptr) ADD_FAILURE() << "no fatal stop";
+    } catch (const fatal_stop&) {
+      if (r.reason == nullptr) ADD_FAILURE() << out.text();
+    }
+    if (r.reason == nullptr) {
+      struct stat after {};
+      ASSERT_EQ(::stat(path.c_str(), &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(read_swd(path).records.size(), 1u);
+      continue;
+    }
+    EXPECT_EQ(out.text(), " Error: Could not create the SWD file '" + path + "': " + r.reason + ".\n");
+    EXPECT_EQ(names_in(dir.path()),
+              r.earlier ? std::vector<std::string>{"keep.swd"} : std::vector<std::string>{});
+    if (r.earlier) {
+      EXPECT_EQ(testing::read_file(path), "earlier");
+    }
+  }
+}
+
+// The temporary file has a short name of its own, so a file whose name takes all the room a
+// folder gives a name (255 bytes) is replaced as any other, named directly or behind a link.
+TEST(SwdReplace, LongestNamesAreReplacedInOneStep) {
+  struct row {
+    std::string name;    // written to
+    std::string target;  // the file behind it
+  };
+  const std::string longest = std::string(251, 'x') + ".swd";
+  const std::string long_target = std::string(243, 'y') + ".swd";
+  const spectrum2d a = numbered(5, 1, 0);
+  for (const row& r : {row{longest, longest}, row{"out.swd", long_target}}) {
+    SCOPED_TRACE(r.name.size());
+    fixed_clock clock;
+    scratch_dir dir;
+    testing::write_file(dir.file(r.target), "earlier");
+    if (r.name != r.target) std::filesystem::create_symlink(r.target, dir.file(r.name));
+    {
+      swd_write_shape_1_or_2 w(dir.file(r.name), header("t", 3, 1, -1.0), 8, 1.0);
+      w.write_step(a, a);
+      w.close();
+    }
+    EXPECT_EQ(read_swd(dir.file(r.target)).records.size(), 1u);
+    std::vector<std::string> left = {r.name, r.target};
+    if (r.name == r.target) left.pop_back();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(names_in(dir.path()), left);
+  }
+}
+
+// Extended attributes of the earlier file (a user's note; a trusted attribute, where this
+// process may set one) are carried over to the new file that replaces it by a rename.
+TEST(SwdReplace, ExtendedAttributesAreCarriedOver) {
+  fixed_clock clock;
+  scratch_dir dir;
+  const std::string path = dir.file("keep.swd");
+  testing::write_file(path, "earlier");
+  std::vector<std::pair<std::string, std::string>> attributes = {{"user.note", "run 7 of the study"}};
+  if (::setxattr(path.c_str(), "user.note", "run 7 of the study", 18, 0) != 0)
+    GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
+  if (::setxattr(path.c_str(), "trusted.origin", "a", 1, 0) == 0)
+    attributes.emplace_back("trusted.origin", "a");
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  const spectrum2d a = numbered(5, 1, 0);
+  {
+    swd_write_shape_1_or_2 w(path, header("t", 3, 1, -1.0), 8, 1.0);
+    w.write_step(a, a);
+    w.close();
+  }
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);  // a new file, renamed into place
+  EXPECT_EQ(read_swd(path).records.size(), 1u);
+  for (const auto& [name, value] : attributes) {
+    char got[64] = {};
+    const ssize_t size = ::getxattr(path.c_str(), name.c_str(), got, sizeof got);
+    EXPECT_EQ(std::string(got, static_cast<std::size_t>(std::max<ssize_t>(size, 0))), value) << name;
+  }
+}
 
 // Nothing that is not a finite 4-byte real reaches the file. A step holding an infinity, a NaN
 // or a value beyond the binary32 range (also one that only the doubling of a kx > 0 term pushes

@@ -1,15 +1,20 @@
 // Whole runs of the built program as scripts and batch systems meet it: command lines with a
 // stray "/", a run stopped by a signal, standard output closed under it, a descriptor on the
 // listing file handed down by the caller, a size beyond any machine's memory, a file-size limit,
-// and a run that fails on its input where an earlier run left its results.
+// a run that fails on its input where an earlier run left its results, a folder out of inodes,
+// and an SWD name that leads to a named pipe.
 // Every run here has a time limit: a run that hangs is killed and fails its test.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -19,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/platform.hpp"
 #include "whole_run/whole_run.hpp"
 
 namespace nerix::test {
@@ -389,6 +395,64 @@ TEST(RunRobustness, InputThatIsAnOutputIsRefusedAndKept) {
         << run.listing() << run.err();
     EXPECT_EQ(read_file(kept), before);
   }
+}
+
+// A folder out of inodes (a small file system; an inode quota on a cluster behaves alike): the
+// second run cannot make the temporary file of its SWD file's first block, and ends naming the
+// file, with the SWD file of the first run as it was. The folder is a tmpfs of 3
+// inodes (its root and the first run's two files), mounted in a mount namespace of a copy of this
+// process, which nothing else sees; where this process may not make one, the test is skipped.
+TEST(RunRobustness, FolderOutOfInodesKeepsTheEarlierResult) {
+  scratch_dir dir;
+  std::filesystem::create_directory(dir.file("d"));
+  const std::string sea =
+      "&HOSM\n  SOLVER = 'Linear'\n  M = 1\n  HS = 2.5\n  TP = 7.0\n  H = 40.0\n  NDIM = 1\n"
+      "  KXMAX = -6\n  TMAX = 100.0\n  SF_NOUT = 11\n  OUTFILE = 'd/out'\n";
+  write_file(dir.file("small.inp"), sea + "  NX = 256\n/\n");
+  write_file(dir.file("large.inp"), sea + "  NX = 8192\n/\n");
+  const auto in_own_mount = [&](const std::function<bool()>& body) {
+    return succeeds_in_separate_process([&] {
+      return ::unshare(CLONE_NEWNS) == 0 &&
+             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+             ::mount("tmpfs", dir.file("d").c_str(), "tmpfs", 0, "size=64k,nr_inodes=3") == 0 && body();
+    });
+  };
+  if (!in_own_mount([] { return true; })) GTEST_SKIP() << "no mount namespace of its own here";
+  const std::string report = dir.file("report.txt");
+  EXPECT_TRUE(in_own_mount([&] {
+    started_run first(dir, {"small.inp"});
+    if (first.wait(time_limit) != 0) {
+      write_file(report, "first run: " + first.listing());
+      return false;
+    }
+    const std::string result = read_file(dir.file("d/out.swd"));
+    started_run second(dir, {"large.inp"});
+    const int status = second.wait(time_limit);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("d")))
+      left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    write_file(report, "second run, status " + std::to_string(status) + ": " + second.listing());
+    return status == 1 &&
+           contains(second.listing(),
+                    " Error: Could not create the SWD file 'd/out.swd': No space left on device.\n") &&
+           result.size() > 1000 && read_file(dir.file("d/out.swd")) == result &&
+           left == std::vector<std::string>{"out.log_nml", "out.swd"};
+  })) << read_file(report);
+}
+
+// An SWD file whose name leads to a named pipe (a link to a FIFO) is refused at once, naming the
+// file: the run neither waits for a reader nor leaves a stop signal unheard.
+TEST(RunRobustness, NameThatLeadsToAPipeIsRefusedAtOnce) {
+  scratch_dir dir;
+  write_file(dir.file("sea.inp"), small_sea);
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0644), 0);
+  std::filesystem::create_symlink("pipe", dir.file("sea.swd"));
+  started_run run(dir, {"sea.inp"});
+  EXPECT_EQ(run.wait(time_limit), 1) << run.listing() << run.err();
+  EXPECT_TRUE(contains(
+      run.listing(), " Error: Could not create the SWD file 'sea.swd': Not a regular file (a named pipe).\n"))
+      << run.listing();
 }
 
 }  // namespace
