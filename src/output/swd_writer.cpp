@@ -45,6 +45,7 @@ byte_file::byte_file(std::string name) : name_(std::move(name)) {
 byte_file::byte_file(byte_file&& other) noexcept
     : name_(std::exchange(other.name_, {})),
       target_(std::move(other.target_)),
+      companion_(std::exchange(other.companion_, std::nullopt)),
       whole_length_(std::exchange(other.whole_length_, 0)),
       reserved_(std::exchange(other.reserved_, false)) {}
 
@@ -52,10 +53,22 @@ byte_file& byte_file::operator=(byte_file&& other) noexcept {
   if (this != &other) {
     name_ = std::exchange(other.name_, {});
     target_ = std::move(other.target_);
+    companion_ = std::exchange(other.companion_, std::nullopt);
     whole_length_ = std::exchange(other.whole_length_, 0);
     reserved_ = std::exchange(other.reserved_, false);
   }
   return *this;
+}
+
+void byte_file::add_companion(std::string_view kind, std::string name, std::string text) {
+  assert(reserved_ && !companion_);
+  companion_file companion{std::string(kind), std::move(name), std::move(text), {}};
+  if (const int error = companion.target.try_name(companion.name)) {
+    print_line("Error: Could not create the ", companion.kind, " '", companion.name,
+               "': ", file_error_text(error), ".");
+    error_stop();
+  }
+  companion_ = std::move(companion);
 }
 
 void byte_file::start(std::initializer_list<std::span<const unsigned char>> parts) {
@@ -66,12 +79,32 @@ void byte_file::start(std::initializer_list<std::span<const unsigned char>> part
   // the file it is, into that file); a failure removes it.
   if (const int error = target_.open()) fail("create", error);
   put_block(parts);
+  if (companion_) {
+    // The companion is written whole and closed beside its own file before anything replaces
+    // an earlier file: either both take their places or neither does.
+    file_replacement& beside = companion_->target;
+    if (const int error = beside.open()) fail_companion("create", error);
+    errno = 0;
+    const std::string& text = companion_->text;
+    if (std::fwrite(text.data(), 1, text.size(), beside.stream()) != text.size())
+      fail_companion("write", errno != 0 ? errno : EIO);
+    if (const int error = beside.store()) fail_companion("write", error);
+    if (const int error = beside.close()) fail_companion("write", error);
+  }
   // The block goes to the storage before it replaces the earlier file: a power failure after the
   // rename then finds the new file whole, never an empty one in place of the earlier.
   if (const int error = target_.store()) fail("write", error);
-  // The block is whole and stored: only now does it replace an earlier file, in one step, and
-  // the stream goes on writing to it under its own name.
-  if (const int error = target_.put_in_place()) fail("create", error);
+  // Both are whole and stored: only now do they replace the earlier files, each in one step,
+  // the companion first, and the stream goes on writing to the file under its own name.
+  if (companion_) {
+    if (const int error = companion_->target.put_in_place()) fail_companion("create", error);
+  }
+  if (const int error = target_.put_in_place()) {
+    // The companion must not stand beside an earlier file of another run.
+    if (companion_) current_platform().remove_file(companion_->target.path());
+    fail("create", error);
+  }
+  companion_.reset();
 }
 
 void byte_file::write(std::initializer_list<std::span<const unsigned char>> parts) {
@@ -121,11 +154,19 @@ void byte_file::fail(std::string_view what, int error_number) {
   error_stop();
 }
 
+void byte_file::fail_companion(std::string_view what, int error_number) {
+  give_up();
+  print_line("Error: Could not ", what, " the ", companion_->kind, " '", companion_->name,
+             "': ", file_error_text(error_number), ".");
+  error_stop();
+}
+
 void byte_file::give_up() noexcept {
   if (!target_.placed()) {
-    // The first block was not whole: it is no result, and an earlier file of the name stays as
-    // it was (a reader never meets a file without its header and first step). A file written in
-    // place is removed, as it holds no result.
+    // The first block was not whole, or its companion was not: neither is a result, and the
+    // earlier files of both names stay as they were (a reader never meets a file without its
+    // header and first step). A file written in place is removed, as it holds no result.
+    if (companion_) companion_->target.abandon();
     target_.abandon();
     return;
   }

@@ -27,7 +27,8 @@
 /// was. That first block is written under a temporary name beside the file ("nerix-<pid>.tmp")
 /// and renamed over the file once it is whole, so a run that fails before or while writing it
 /// (its initial sea cannot be stored, a full disk, a file-size limit, a stop signal) leaves an
-/// earlier result of the same name as it was, and no file where there was none. `close` checks
+/// earlier result of the same name as it was, and no file where there was none. A companion
+/// file, the input echo, takes its place together with that block. `close` checks
 /// the step count and closes the file, and the destructor closes a file that is still open (a run
 /// that unwinds on a fatal error keeps every complete record it wrote). The header with the first
 /// step, and every later step, are handed to the system whole as they are written, so a run
@@ -84,6 +85,15 @@ enum class swd_value_range {
 
 namespace swd_detail {
 
+/// A text file that takes its place together with the first block of an SWD file, so that the two
+/// always come from the same run (the input echo beside the SWD file).
+struct companion_file {
+  std::string kind;  ///< what it is, for the messages ("input echo")
+  std::string name;  ///< its name as given
+  std::string text;  ///< its whole contents
+  file_replacement target;
+};
+
 /// An SWD file being written: owns the file, turns every failure into the fatal path.
 ///
 /// A file is first tried (the name is known to be writable; nothing on disk changes), then
@@ -113,12 +123,16 @@ class byte_file {
   /// Tried and not started yet.
   bool is_reserved() const { return reserved_; }
   const std::string& name() const { return name_; }
+  /// Adds a companion, the text file `name` holding `text`, to a file tried and not started: its
+  /// name is tried now (ends the run, naming it and calling it `kind`, when it cannot be
+  /// written), and it is written and put in place with the first block (see `start`).
+  void add_companion(std::string_view kind, std::string name, std::string text);
   /// Writes the parts as the file's first block and hands it to the storage (fsync), under a
-  /// temporary name beside the file, then renames it over the file, replacing an earlier one;
-  /// the file stays open for the next blocks. Ends the run when it cannot, after removing the
-  /// temporary file: an earlier file of the name is then as it was. A file written in place (see
-  /// the class) that cannot take its first block whole is removed, or emptied where it cannot be
-  /// removed.
+  /// temporary name beside the file, writes the companion whole beside its own file in the same
+  /// way, then renames the companion and the file over the earlier ones; the file stays open for
+  /// the next blocks. Ends the run when it cannot, after removing the temporary files: the
+  /// earlier files of both names are then as they were. A file written in place (see the class)
+  /// that cannot take its first block whole is removed, or emptied where it cannot be removed.
   void start(std::initializer_list<std::span<const unsigned char>> parts);
   /// Appends the parts as one block and hands it to the system (flush); ends the run when it
   /// cannot be written, after cutting the file back to the blocks written whole before.
@@ -132,16 +146,19 @@ class byte_file {
  private:
   /// Writes the parts to the open stream and flushes; ends the run (`fail`) when it cannot.
   void put_block(std::initializer_list<std::span<const unsigned char>> parts);
-  /// Ends the run with the message naming the SWD file and the reason, after `give_up`.
+  /// Ends the run with the message naming the SWD file (or the companion) and the reason, after
+  /// `give_up`.
   [[noreturn]] void fail(std::string_view what, int error_number);
-  /// After a failure: removes the temporary file of a first block (or the file written in
-  /// place), or, once the first block is in place, closes the stream and cuts the file back to
-  /// `whole_length_`. Failures are ignored.
+  [[noreturn]] void fail_companion(std::string_view what, int error_number);
+  /// After a failure: removes the temporary files of a first block and its companion (or the
+  /// file written in place), or, once the first block is in place, closes the stream and cuts
+  /// the file back to `whole_length_`. Failures are ignored.
   void give_up() noexcept;
   std::string name_;  // the name given, for the messages
   file_replacement target_;
-  std::uintmax_t whole_length_ = 0;  // bytes of the blocks the system took whole
-  bool reserved_ = false;            // tried, not started yet
+  std::optional<companion_file> companion_;  // until it is in place with the first block
+  std::uintmax_t whole_length_ = 0;          // bytes of the blocks the system took whole
+  bool reserved_ = false;                    // tried, not started yet
 };
 
 /// Ends the run, naming the header `field` and the file, unless `value` is a finite binary32.
@@ -194,6 +211,16 @@ class swd_writer {
   /// number announced (the header keeps the announced number). With no step written the file
   /// then holds the header alone. No effect when not open.
   void close();
+
+  /// Adds a text file that belongs with the SWD file (the input echo "<OUTFILE>.log_nml"), to a
+  /// writer whose file has no step yet: its name `name` is tried now (a name that cannot be
+  /// written ends the run, naming the `kind` of file), and `text` goes to it with the SWD file's
+  /// first block, replacing an earlier file of that name in the same way and just before the SWD
+  /// file, so the two always come from the same run. A run that ends before the first block
+  /// leaves an earlier file of that name as it was.
+  void add_companion(std::string_view kind, const std::string& name, std::string text) {
+    file_.add_companion(kind, name, std::move(text));
+  }
 
   /// Whether the writer has a file not closed yet (its header may still wait for a step).
   bool is_open() const { return file_.is_open() || file_.is_reserved(); }

@@ -9,6 +9,7 @@
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "framework/text.hpp"
+#include "input/namelist.hpp"
 #include "numerics/dispersion.hpp"
 #include "wave_models/wave_model.hpp"
 
@@ -78,6 +79,10 @@ time_save::time_save(const input_parameters& input, const grid& plain, std::stri
       swd_1d_ = swd_write_shape_1_or_2(base + ".swd", header, grid_.nx, grid_.dkx);
     else
       swd_2d_ = swd_write_shape_4_or_5(base + ".swd", header, grid_.nx, grid_.ny, grid_.dkx, grid_.dky);
+    // The echo of the checked input goes with the SWD file: it replaces an earlier echo together
+    // with the file's first block, so the echo beside an SWD file (read for the grid of a
+    // restart) is always that of its run. Each seed of a seed loop has its own.
+    selected_swd()->add_companion("input echo", base + ".log_nml", write_namelist(nml));
     for (spectrum2d* a : {&a1_, &a2_, &a3_, &a4_}) a->resize(grid_.nxh, grid_.ny);
   }
 

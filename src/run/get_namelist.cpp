@@ -62,19 +62,6 @@ std::string sentence(std::string text) {
   error_stop();
 }
 
-void write_echo(const input_parameters& in) {
-  const std::string name = std::string(rtrim(in.NML.OUTFILE)) + ".log_nml";
-  std::ofstream echo(name, std::ios::out | std::ios::trunc);
-  const bool opened = echo.is_open();
-  if (echo) echo << write_namelist(in.NML);
-  if (echo) echo.close();
-  if (!echo) {
-    // Cut short (a full disk, a file-size limit): no part of an echo is left to pass for one.
-    if (opened) current_platform().remove_file(name);
-    print_line("Warning: The input echo ", name, " could not be written; the run goes on without it.");
-  }
-}
-
 }  // namespace
 
 std::string namelist_input_text(std::istream& file) {
@@ -154,7 +141,9 @@ input_parameters get_namelist(std::string_view file) {
   result.NML = std::move(nml);
   result.check();
   refuse_files_read_and_written(name, result.NML, listing_file_name());
-  write_echo(result);
+  // The echo of the checked input is not written here: it goes with the SWD file of each run
+  // (the output recorder), so that an earlier echo stays beside its SWD file until a run of the
+  // same name has a result of its own.
   return result;
 }
 

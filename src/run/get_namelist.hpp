@@ -12,12 +12,12 @@ namespace nerix {
 /// Longest input line that is read; a longer line is refused unless only blanks are beyond it.
 inline constexpr std::size_t max_input_line = 2000;
 
-/// Reads the input file `file` (trailing blanks are not part of the name), checks and normalises
-/// it (`input_parameters::check`) and writes its echo "<OUTFILE>.log_nml". The result holds the
-/// checked keys, `nml_text` (the kept lines in the form that was read) and `run_timestamp` (when
-/// the reading began). A missing or unreadable file, a fault in the group HOSM and an input the
-/// check refuses end the run through `error_stop` after their message on the listing; a failed
-/// echo is reported on the listing and the run goes on.
+/// Reads the input file `file` (trailing blanks are not part of the name) and checks and
+/// normalises it (`input_parameters::check`); no file is written (the echo "<OUTFILE>.log_nml" of
+/// the checked input goes with each run's SWD file). The result holds the checked keys,
+/// `nml_text` (the kept lines in the form that was read) and `run_timestamp` (when the reading
+/// began). A missing or unreadable file, a fault in the group HOSM and an input the check refuses
+/// end the run through `error_stop` after their message on the listing.
 input_parameters get_namelist(std::string_view file);
 
 /// The lines of an input file as they are kept and read: each line without its leading and

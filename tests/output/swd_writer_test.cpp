@@ -838,6 +838,93 @@ TEST(SwdReplace, ExtendedAttributesAreCarriedOver) {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// The companion file (the input echo)
+
+// An SWD file and its companion, each with an earlier file of a run before: the companion is
+// reached through a link into another folder (the link stays, the file behind it is replaced).
+struct companion_scene {
+  scratch_dir dir;
+  std::string swd = dir.file("keep.swd");
+  std::string echo = dir.file("keep.log_nml");
+  std::string echo_behind = dir.file("data/keep.log_nml");
+  std::string new_echo = std::string(3000, 'n') + "\n";  // larger than the SWD file's first block
+
+  companion_scene() {
+    std::filesystem::create_directory(dir.file("data"));
+    testing::write_file(swd, "earlier result");
+    testing::write_file(echo_behind, "earlier echo");
+    std::filesystem::create_symlink("data/keep.log_nml", echo);
+  }
+  // The earlier files as they were, the link in place, and nothing else beside them.
+  void expect_earlier_files() const {
+    EXPECT_EQ(testing::read_file(swd), "earlier result");
+    EXPECT_EQ(testing::read_file(echo_behind), "earlier echo");
+    EXPECT_TRUE(std::filesystem::is_symlink(echo));
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"data", "keep.log_nml", "keep.swd"}));
+    EXPECT_EQ(names_in(dir.file("data")), std::vector<std::string>{"keep.log_nml"});
+  }
+};
+
+TEST(SwdCompanion, TakesItsPlaceWithTheFirstBlock) {
+  fixed_clock clock;
+  companion_scene scene;
+  const spectrum2d a = numbered(5, 1, 0);
+  swd_write_shape_1_or_2 w(scene.swd, header("t", 3, 2, -1.0), 8, 1.0);
+  w.add_companion("input echo", scene.echo, scene.new_echo);
+  scene.expect_earlier_files();  // tried, nothing changed
+  w.write_step(a, a);
+  EXPECT_EQ(testing::read_file(scene.echo_behind), scene.new_echo);
+  EXPECT_TRUE(std::filesystem::is_symlink(scene.echo));
+  EXPECT_EQ(names_in(scene.dir.path()), (std::vector<std::string>{"data", "keep.log_nml", "keep.swd"}));
+  EXPECT_EQ(names_in(scene.dir.file("data")), std::vector<std::string>{"keep.log_nml"});
+  w.write_step(a, a);
+  w.close();
+  EXPECT_EQ(read_swd(scene.swd).records.size(), 2u);
+  EXPECT_EQ(testing::read_file(scene.echo_behind), scene.new_echo);
+}
+
+// A run that ends before its first block is in place leaves the earlier SWD file and the earlier
+// companion as they were, and the link to the companion: it unwinds before its first step, its
+// first block meets a full disk, the companion meets a full disk (it is the larger), or the
+// companion's name cannot be written at all (tried when it is added, before anything else).
+TEST(SwdCompanion, EarlierFilesStayWhenTheRunEndsBeforeTheFirstBlock) {
+  enum class end { unwinds, swd_full, echo_full, echo_missing_folder };
+  for (const end e : {end::unwinds, end::swd_full, end::echo_full, end::echo_missing_folder}) {
+    SCOPED_TRACE(static_cast<int>(e));
+    fixed_clock clock;
+    companion_scene scene;
+    const spectrum2d a = numbered(5, 1, 0);
+    const std::string echo =
+        e == end::echo_missing_folder ? scene.dir.file("missing/keep.log_nml") : scene.echo;
+    const auto write = [&] {
+      swd_write_shape_1_or_2 w(scene.swd, header("t", 3, 1, -1.0), 8, 1.0);
+      w.add_companion("input echo", echo, scene.new_echo);
+      if (e != end::unwinds) w.write_step(a, a);
+    };
+    switch (e) {
+      case end::unwinds:
+        write();
+        break;
+      case end::swd_full:  // the first block is 108 + 80 bytes
+        EXPECT_TRUE(ends_on_full_disk(150, scene.swd, write));
+        break;
+      case end::echo_full:
+        EXPECT_TRUE(ends_on_full_disk_with(
+            1000, " Error: Could not write the input echo '" + echo + "': File too large.\n", write));
+        break;
+      case end::echo_missing_folder: {
+        listing_capture out;
+        EXPECT_THROW(write(), fatal_stop);
+        EXPECT_EQ(out.text(),
+                  " Error: Could not create the input echo '" + echo + "': No such file or directory.\n");
+        break;
+      }
+    }
+    scene.expect_earlier_files();
+  }
+}
+
 // Nothing that is not a finite 4-byte real reaches the file. A step holding an infinity, a NaN
 // or a value beyond the binary32 range (also one that only the doubling of a kx > 0 term pushes
 // beyond it) is refused whole and not counted; the steps around it are written.

@@ -1,5 +1,5 @@
 // Reading the input file: line processing, the line that a fault is pinned to, the messages,
-// the checked record and its echo.
+// the checked record.
 #include "run/get_namelist.hpp"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "common/file_size_limit.hpp"
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
@@ -19,7 +18,6 @@
 namespace nerix {
 namespace {
 
-using testing::read_file;
 using testing::scratch_dir;
 using testing::write_file;
 
@@ -157,7 +155,7 @@ TEST(GetNamelist, FaultSearchIsBoundedByTheText) {
   EXPECT_EQ(f.status.key, "NOPE");
 }
 
-TEST(GetNamelist, GoodInputIsReadCheckedAndEchoed) {
+TEST(GetNamelist, GoodInputIsReadAndChecked) {
   fake_platform fake;
   fake.clock = {2021, 6, 2, 7, 5, 3};
   scoped_platform use(fake);
@@ -178,9 +176,10 @@ TEST(GetNamelist, GoodInputIsReadCheckedAndEchoed) {
   // The checked values: ".swd" removed from OUTFILE, every OUTPUT element "swd".
   EXPECT_EQ(o.result.NML.OUTFILE, dir.file("run1"));
   EXPECT_EQ(o.result.NML.OUTPUT[7], "swd");
-  // The echo holds the checked record and reads back to it.
-  const std::string echo = read_file(dir.file("run1.log_nml"));
-  EXPECT_EQ(echo, write_namelist(o.result.NML));
+  // Nothing is written: the echo goes with the run's SWD file. Its text, the checked record,
+  // reads back to it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // case.inp
+  const std::string echo = write_namelist(o.result.NML);
   namelist_record back;
   EXPECT_EQ(read_namelist(echo, back).status(), 0);
   EXPECT_EQ(write_namelist(back), echo);
@@ -212,34 +211,6 @@ TEST(GetNamelist, MissingOrUnreadableFileEndsTheRun) {
     EXPECT_THROW(get_namelist(dir.file("folder")), fatal_stop);
     EXPECT_NE(capture.text().find("cannot be opened for reading"), std::string::npos) << capture.text();
   }
-}
-
-TEST(GetNamelist, FailedEchoIsReportedAndTheRunGoesOn) {
-  scratch_dir dir;
-  std::string text = good_input(dir);
-  const std::string unwritable = dir.file("no/such/folder/run1.swd");
-  text.replace(text.find(dir.file("run1.swd")), dir.file("run1.swd").size(), unwritable);
-  const outcome o = read_input(dir, text);
-  ASSERT_FALSE(o.stopped) << o.listing;
-  EXPECT_NE(o.listing.find(" Warning: The input echo " + dir.file("no/such/folder/run1.log_nml") +
-                           " could not be written"),
-            std::string::npos)
-      << o.listing;
-}
-
-// An echo cut short (here by a file-size limit, as by a full disk) is removed, not left as a
-// fragment that passes for one; the listing says so and the run goes on.
-TEST(GetNamelist, EchoCutShortIsRemoved) {
-  scratch_dir dir;
-  write_file(dir.file("case.inp"), good_input(dir));
-  EXPECT_TRUE(succeeds_in_separate_process([&] {
-    if (!test::lower_file_size_limit(100)) return false;  // bytes; the echo has some 2000
-    listing_capture capture;
-    get_namelist(dir.file("case.inp"));
-    return capture.text().find(" Warning: The input echo " + dir.file("run1.log_nml") +
-                               " could not be written") != std::string::npos;
-  }));
-  EXPECT_FALSE(std::filesystem::exists(dir.file("run1.log_nml")));
 }
 
 }  // namespace

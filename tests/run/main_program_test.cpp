@@ -195,8 +195,14 @@ TEST(Program, SeedLoopAnnouncesEachSeed) {
   write_file(dir.file("seeds.inp"), input_with("  N_RAND_SEEDS = 2\n  RAND_SEED = 7\n"));
   const program_run r = run_nerix(dir, "seeds.inp");
   EXPECT_NE(r.listing.find("\n\nRunning rand_seed = 7\n"), std::string::npos) << r.listing;
-  // The echo carries the name as read, before any seed suffix.
-  EXPECT_TRUE(std::filesystem::exists(dir.file("run1.log_nml")));
+  // Each seed's SWD file has its own echo beside it, with the seed and the name of that run.
+  for (const char* seed : {"7", "8"}) {
+    const std::string echo = read_file(dir.file(std::string("run1_000000000") + seed + ".log_nml"));
+    EXPECT_NE(echo.find(std::string(" NML%RAND_SEED = ") + seed + "\n"), std::string::npos) << echo;
+    EXPECT_NE(echo.find(std::string(" NML%OUTFILE = 'run1_000000000") + seed + "'\n"), std::string::npos)
+        << echo;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("run1.log_nml")));
 }
 
 TEST(Program, FaultyInputNamesItsLineAndExitsNonZero) {

@@ -2,7 +2,7 @@
 // stray "/", a run stopped by a signal, standard output closed under it, a descriptor on the
 // listing file handed down by the caller, a size beyond any machine's memory, a file-size limit,
 // a run that fails on its input where an earlier run left its results, a folder out of inodes,
-// and an SWD name that leads to a named pipe.
+// and output names that lead to a named pipe.
 // Every run here has a time limit: a run that hangs is killed and fails its test.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -233,8 +233,8 @@ TEST(RunRobustness, ClosedStandardOutputIsNotTheListing) {
 // A file-size limit (`ulimit -f`, as batch systems set one) that the SWD file reaches ends the run
 // as a full disk does, not by SIGXFSZ: the message names the file, the exit status is 1, and no
 // fragment or temporary file is left. Reached inside the first block (the header and the first
-// step of 16416 bytes), it leaves the earlier file of the name as it was; reached later, the file
-// ends with its last whole step.
+// step of 16416 bytes), it leaves the earlier file of the name and its echo as they were; reached
+// later, the file ends with its last whole step.
 TEST(RunRobustness, FileSizeLimitEndsTheRunAsAFullDisk) {
   struct row {
     rlim_t limit;
@@ -247,12 +247,14 @@ TEST(RunRobustness, FileSizeLimitEndsTheRunAsAFullDisk) {
                "&HOSM\n  SOLVER = 'Linear'\n  M = 1\n  HS = 2.0\n  TP = 10.0\n  NDIM = 1\n  NX = 1024\n"
                "  TMAX = 100.0\n  SF_NOUT = 50\n  OUTFILE = 'keep'\n/\n");
     write_file(dir.file("keep.swd"), "an earlier result\n");
+    write_file(dir.file("keep.log_nml"), "its echo\n");
     started_run run(dir, {"case.inp"}, standard_output::file, inherited::none, r.limit);
     EXPECT_EQ(run.wait(time_limit), 1) << run.listing() << run.err();
     EXPECT_TRUE(contains(run.listing(), " Error: Could not write the SWD file 'keep.swd': File too large.\n"))
         << run.listing();
     if (r.steps == 0) {
       EXPECT_EQ(read_file(dir.file("keep.swd")), "an earlier result\n");
+      EXPECT_EQ(read_file(dir.file("keep.log_nml")), "its echo\n");
     } else {
       const swd_file_contents swd = read_swd(dir.file("keep.swd"));
       EXPECT_EQ(swd.records.size(), r.steps);
@@ -295,36 +297,46 @@ TEST(RunRobustness, RunBeyondTheMemoryIsRefusedBeforeAllocating) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("huge.swd")));
 }
 
-// A run that fails on an input file (missing, or unreadable as structures) leaves the SWD file of
-// an earlier run of the same name as it was.
+// A run that fails on an input file (missing, unreadable as structures, an initial state that is
+// no number) leaves the SWD file and the input echo of an earlier run of the same name as they
+// were: the echo beside an SWD file, from which a restart takes its grid, is always that of its run.
 TEST(RunRobustness, FailingInputLeavesTheEarlierResult) {
   struct row {
     const char* name;
-    const char* structures;  // the file st.dat, or nullptr for none
+    const char* keys;       // added to the earlier run's input
+    const char* data_file;  // written with `data`, or nullptr for none
+    const char* data;
     const char* listing;
   };
+  const char* const screening = "  SCREENING = 1\n  SCREENING_LOCATIONS = 'st.dat'\n";
   const row rows[] = {
-      {"missing structures file", nullptr, "The structures file st.dat cannot be opened for reading."},
-      {"structures file of text", "one two three\n", "Error reading file st.dat, line 1"},
+      {"missing structures file", screening, nullptr, nullptr,
+       "The structures file st.dat cannot be opened for reading."},
+      {"structures file of text", screening, "st.dat", "one two three\n",
+       "Error reading file st.dat, line 1"},
+      {"initial state that is no number on another grid",
+       "  NX = 128\n  KXMAX = 0.5\n  ITYPE = 2\n  INIT_FMT = 10\n  INITFILE = 'state.dat'\n", "state.dat",
+       "0.0 0.0 nan 0.0\n", "Error in the initial-condition file state.dat, line 1"},
   };
+  const std::string base = small_sea.substr(0, small_sea.find("  OUTFILE"));
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     scratch_dir dir;
-    write_file(dir.file("keep.inp"),
-               small_sea.substr(0, small_sea.find("  OUTFILE")) + "  OUTFILE = 'keep'\n/\n");
+    write_file(dir.file("keep.inp"), base + "  OUTFILE = 'keep'\n/\n");
     started_run good(dir, {"keep.inp"});
     ASSERT_EQ(good.wait(time_limit), 0) << good.listing();
     const std::string result = read_file(dir.file("keep.swd"));
+    const std::string echo = read_file(dir.file("keep.log_nml"));
     ASSERT_GT(result.size(), 100u);
+    ASSERT_NE(echo.find(" NML%NX = 64\n"), std::string::npos) << echo;
 
-    if (r.structures != nullptr) write_file(dir.file("st.dat"), r.structures);
-    write_file(dir.file("bad.inp"),
-               small_sea.substr(0, small_sea.find("  OUTFILE")) +
-                   "  SCREENING = 1\n  SCREENING_LOCATIONS = 'st.dat'\n  OUTFILE = 'keep'\n/\n");
+    if (r.data_file != nullptr) write_file(dir.file(r.data_file), r.data);
+    write_file(dir.file("bad.inp"), base + r.keys + "  OUTFILE = 'keep'\n/\n");
     started_run bad(dir, {"bad.inp"});
     EXPECT_EQ(bad.wait(time_limit), 1) << bad.listing();
     EXPECT_TRUE(contains(bad.listing(), r.listing)) << bad.listing();
     EXPECT_EQ(read_file(dir.file("keep.swd")), result);
+    EXPECT_EQ(read_file(dir.file("keep.log_nml")), echo);
   }
 }
 
@@ -399,7 +411,7 @@ TEST(RunRobustness, InputThatIsAnOutputIsRefusedAndKept) {
 
 // A folder out of inodes (a small file system; an inode quota on a cluster behaves alike): the
 // second run cannot make the temporary file of its SWD file's first block, and ends naming the
-// file, with the SWD file of the first run as it was. The folder is a tmpfs of 3
+// file, with the SWD file and the echo of the first run as they were. The folder is a tmpfs of 3
 // inodes (its root and the first run's two files), mounted in a mount namespace of a copy of this
 // process, which nothing else sees; where this process may not make one, the test is skipped.
 TEST(RunRobustness, FolderOutOfInodesKeepsTheEarlierResult) {
@@ -426,6 +438,7 @@ TEST(RunRobustness, FolderOutOfInodesKeepsTheEarlierResult) {
       return false;
     }
     const std::string result = read_file(dir.file("d/out.swd"));
+    const std::string echo = read_file(dir.file("d/out.log_nml"));
     started_run second(dir, {"large.inp"});
     const int status = second.wait(time_limit);
     std::vector<std::string> left;
@@ -436,23 +449,33 @@ TEST(RunRobustness, FolderOutOfInodesKeepsTheEarlierResult) {
     return status == 1 &&
            contains(second.listing(),
                     " Error: Could not create the SWD file 'd/out.swd': No space left on device.\n") &&
-           result.size() > 1000 && read_file(dir.file("d/out.swd")) == result &&
+           result.size() > 1000 && read_file(dir.file("d/out.swd")) == result && !echo.empty() &&
+           read_file(dir.file("d/out.log_nml")) == echo &&
            left == std::vector<std::string>{"out.log_nml", "out.swd"};
   })) << read_file(report);
 }
 
-// An SWD file whose name leads to a named pipe (a link to a FIFO) is refused at once, naming the
-// file: the run neither waits for a reader nor leaves a stop signal unheard.
+// An SWD file or an echo whose name leads to a named pipe (a link to a FIFO) is refused at once,
+// naming the file: the run neither waits for a reader nor leaves a stop signal unheard.
 TEST(RunRobustness, NameThatLeadsToAPipeIsRefusedAtOnce) {
-  scratch_dir dir;
-  write_file(dir.file("sea.inp"), small_sea);
-  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0644), 0);
-  std::filesystem::create_symlink("pipe", dir.file("sea.swd"));
-  started_run run(dir, {"sea.inp"});
-  EXPECT_EQ(run.wait(time_limit), 1) << run.listing() << run.err();
-  EXPECT_TRUE(contains(
-      run.listing(), " Error: Could not create the SWD file 'sea.swd': Not a regular file (a named pipe).\n"))
-      << run.listing();
+  struct row {
+    const char* name;
+    const char* listing;
+  };
+  for (const row r :
+       {row{"sea.swd",
+            " Error: Could not create the SWD file 'sea.swd': Not a regular file (a named pipe).\n"},
+        row{"sea.log_nml",
+            " Error: Could not create the input echo 'sea.log_nml': Not a regular file (a named pipe).\n"}}) {
+    SCOPED_TRACE(r.name);
+    scratch_dir dir;
+    write_file(dir.file("sea.inp"), small_sea);
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0644), 0);
+    std::filesystem::create_symlink("pipe", dir.file(r.name));
+    started_run run(dir, {"sea.inp"});
+    EXPECT_EQ(run.wait(time_limit), 1) << run.listing() << run.err();
+    EXPECT_TRUE(contains(run.listing(), r.listing)) << run.listing();
+  }
 }
 
 }  // namespace
