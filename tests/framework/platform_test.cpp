@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -24,7 +26,7 @@ std::string read_file(const std::string& path) {
 TEST(PosixPlatform, Files) {
   posix_platform os;
   const testing::scratch_dir dir;
-  const std::string a = dir.file("nerix_platform_a.txt");
+  const std::string a = dir.file("a.txt");
   const std::string b = a + ".bak";
   EXPECT_FALSE(os.file_exists(a));
   EXPECT_FALSE(os.remove_file(a));
@@ -37,6 +39,12 @@ TEST(PosixPlatform, Files) {
   EXPECT_EQ(read_file(b), "new");
   EXPECT_TRUE(os.remove_file(b));
   EXPECT_FALSE(os.file_exists(b));
+  // A new file is never one that exists.
+  const int fd = os.create_new_file(a);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_EQ(os.create_new_file(a), -1);
+  EXPECT_EQ(errno, EEXIST);
 }
 
 TEST(PosixPlatform, ClockAndWindows) {
