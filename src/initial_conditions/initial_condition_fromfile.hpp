@@ -27,8 +27,8 @@
 /// are taken to travel towards kx >= 0 (`initial_condition::field_to_amplitudes`).
 ///
 /// Every value is checked as it is read, and a file that fails ends the run naming the file and
-/// the line, before the run creates its SWD file (the listing, the input echo <OUTFILE>.log_nml
-/// and the FFT wisdom file my_wisdom.dat are written before the state is read): a position or
+/// the line, before the run creates its SWD file and its input echo (the listing and the FFT
+/// wisdom file my_wisdom.dat are written before the state is read): a position or
 /// wavenumber off the grid (the grid-mismatch messages, followed by the file and line; in layout
 /// 31 a grid coordinate off the grid's spacing), and a value that is not finite.
 /// Elevations, potentials, spectral coefficients and wave amplitudes, which the SWD file stores

@@ -23,7 +23,7 @@ using run_function = std::function<int(const input_parameters& in, std::string_v
 /// (element 0 the program, element 1 the input file name). In order: sets the identity, stores
 /// the unit pair (5, 6) and the listing name "NERIX.LIS" under "OUTNAME", starts the framework's
 /// run (listing file and banner "SHORT"), prints the usage lines and stops when no input file
-/// is given, reads, checks and echoes the input once (`get_namelist`), runs the simulation once
+/// is given, reads and checks the input once (`get_namelist`), runs the simulation once
 /// or once per seed (`run_seeds`), releases the input text and ends the framework's run.
 /// Fatal conditions end through `error_stop` and never return here.
 void main_program(const std::vector<std::string>& args);
