@@ -23,15 +23,18 @@ std::string screening_name(std::string_view outfile) { return screening_log_name
 
 bool writes_swd(const namelist_record& r) { return name_in_list(r.OUTPUT, "swd"); }
 
-// The SWD file and the screening log of one run of OUTFILE `outfile`.
+// The SWD file with its input echo, and the screening log, of one run of OUTFILE `outfile`.
 void add_run_outputs(std::vector<run_file>& files, const namelist_record& r, std::string_view outfile) {
-  if (writes_swd(r)) files.push_back({swd_name(outfile), "the SWD file", true});
+  if (writes_swd(r)) {
+    files.push_back({swd_name(outfile), "the SWD file", true});
+    files.push_back({echo_name(outfile), "the input echo", true});
+  }
   if (r.SCREENING != 0) files.push_back({screening_name(outfile), "the screening log", true});
 }
 
-// The SWD files and screening logs of a seed loop that exist now. Each seed names its own files,
-// possibly some billion of them; the folder of OUTFILE is read once and every entry that ends in
-// a seed suffix and four characters (".swd", ".log") is matched against the names of its seed.
+// The SWD files, input echoes and screening logs of a seed loop that exist now. Each seed names
+// its own files, possibly some billion of them; the folder of OUTFILE is read once and every entry
+// that ends in a seed suffix and one of their endings is matched against the names of its seed.
 // A folder that cannot be read is asked for every seed's names.
 void add_existing_seed_outputs(std::vector<run_file>& files, const namelist_record& r) {
   const std::string outfile(rtrim(r.OUTFILE));
@@ -54,16 +57,17 @@ void add_existing_seed_outputs(std::vector<run_file>& files, const namelist_reco
     return;
   }
   constexpr std::size_t suffix_length = 10;
-  constexpr std::size_t ending_length = 4;  // ".swd", ".log"
   for (; !ec && folder != std::filesystem::directory_iterator(); folder.increment(ec)) {
     const std::string entry = folder->path().filename().string();
-    if (entry.size() < suffix_length + ending_length) continue;
-    const std::string_view digits =
-        std::string_view(entry).substr(entry.size() - ending_length - suffix_length, suffix_length);
-    std::int64_t seed = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), seed);
-    if (error != std::errc() || end != digits.data() + digits.size() || seed < first || seed > last) continue;
-    add_seed_if_named(seed, folder_part + entry);
+    for (const std::string_view ending : {".swd", ".log", ".log_nml"}) {
+      if (entry.size() < suffix_length + ending.size() || !entry.ends_with(ending)) continue;
+      const std::string_view digits =
+          std::string_view(entry).substr(entry.size() - ending.size() - suffix_length, suffix_length);
+      std::int64_t seed = 0;
+      const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), seed);
+      if (error != std::errc() || end != digits.data() + digits.size() || seed < first || seed > last) continue;
+      add_seed_if_named(seed, folder_part + entry);
+    }
   }
 }
 
@@ -106,8 +110,6 @@ std::vector<run_file> listing_files(std::string_view listing_name) {
 
 std::vector<run_file> files_written(std::string_view listing_name, const namelist_record& r) {
   std::vector<run_file> files = listing_files(listing_name);
-  // One echo per program start, named from OUTFILE as read, also in a seed loop.
-  files.push_back({echo_name(r.OUTFILE), "the input echo", true});
   files.push_back({fft_wisdom_file, "the FFT wisdom file"});
   if (r.N_RAND_SEEDS < 2)
     add_run_outputs(files, r, r.OUTFILE);

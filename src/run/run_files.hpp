@@ -46,11 +46,12 @@ std::vector<run_file> files_read(std::string_view input_file, const namelist_rec
 /// soon as it starts; none for an empty name.
 std::vector<run_file> listing_files(std::string_view listing_name);
 
-/// The files the run writes: the listing and its backup, the echo "<OUTFILE>.log_nml", the FFT
-/// wisdom file, the SWD file "<OUTFILE>.swd" (when OUTPUT selects it) and, with SCREENING, the
-/// screening log. In a seed loop (N_RAND_SEEDS of 2 or more) each seed has an SWD file and a
-/// screening log of its own, named from `seeded_outfile`; of these only the ones that exist now
-/// are given (found in the folder of OUTFILE), since only an existing file can be an input.
+/// The files the run writes: the listing and its backup, the FFT wisdom file, the SWD file
+/// "<OUTFILE>.swd" with its input echo "<OUTFILE>.log_nml" (when OUTPUT selects the SWD file) and,
+/// with SCREENING, the screening log. In a seed loop (N_RAND_SEEDS of 2 or more) each seed has an
+/// SWD file, an echo and a screening log of its own, named from `seeded_outfile`; of these only
+/// the ones that exist now are given (found in the folder of OUTFILE), since only an existing file
+/// can be an input.
 std::vector<run_file> files_written(std::string_view listing_name, const namelist_record& checked);
 
 /// A file that a run would read and write.

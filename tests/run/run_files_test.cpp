@@ -72,13 +72,13 @@ TEST(RunFiles, OneRunWritesItsFilesUnderOutfile) {
   const row rows[] = {
       {"SWD file",
        [](namelist_record&) {},
-       {"NERIX.LIS", "NERIX.LIS.bak", "runs/a.log_nml", "my_wisdom.dat", "runs/a.swd"}},
-      {"no SWD file",
+       {"NERIX.LIS", "NERIX.LIS.bak", "my_wisdom.dat", "runs/a.swd", "runs/a.log_nml"}},
+      {"no SWD file, so no echo",
        [](namelist_record& r) { r.OUTPUT.fill("swd_old"); },
-       {"NERIX.LIS", "NERIX.LIS.bak", "runs/a.log_nml", "my_wisdom.dat"}},
+       {"NERIX.LIS", "NERIX.LIS.bak", "my_wisdom.dat"}},
       {"screening",
        [](namelist_record& r) { r.SCREENING = 1; },
-       {"NERIX.LIS", "NERIX.LIS.bak", "runs/a.log_nml", "my_wisdom.dat", "runs/a.swd",
+       {"NERIX.LIS", "NERIX.LIS.bak", "my_wisdom.dat", "runs/a.swd", "runs/a.log_nml",
         "runs/screening_a.log"}},
   };
   for (const row& r : rows) {
@@ -104,8 +104,9 @@ TEST(RunFiles, SeedLoopFilesThatExistAreFoundInTheirFolder) {
       {"seeds 41 to 43",
        41,
        {"s_0000000040.swd", "s_0000000042.swd", "screening_s_0000000043.log", "s_0000000044.swd",
-        "s_0000000042.log", "t_0000000042.swd", "s_+000000042.swd", "s_0000000042.swd.tmp", "s.swd"},
-       {"s_0000000042.swd", "screening_s_0000000043.log"}},
+        "s_0000000042.log", "t_0000000042.swd", "s_+000000042.swd", "s_0000000042.swd.tmp", "s.swd",
+        "s_0000000041.log_nml", "s.log_nml", "s_0000000045.log_nml"},
+       {"s_0000000041.log_nml", "s_0000000042.swd", "screening_s_0000000043.log"}},
       {"seeds -1 to 1",
        -1,
        {"s_-000000001.swd", "s_0000000001.swd", "s_0000000002.swd"},
@@ -121,10 +122,10 @@ TEST(RunFiles, SeedLoopFilesThatExistAreFoundInTheirFolder) {
     nml.OUTFILE = dir.file("s");
     nml.RAND_SEED = r.first_seed;
     nml.N_RAND_SEEDS = 3;
-    std::vector<std::string> expected{"NERIX.LIS", "NERIX.LIS.bak", dir.file("s.log_nml"), "my_wisdom.dat"};
+    std::vector<std::string> expected{"NERIX.LIS", "NERIX.LIS.bak", "my_wisdom.dat"};
     for (const std::string& name : r.found) expected.push_back(dir.file(name));
     std::vector<std::string> found = names(files_written("NERIX.LIS", nml));
-    std::sort(found.begin() + 4, found.end());  // the folder's order is the system's
+    std::sort(found.begin() + 3, found.end());  // the folder's order is the system's
     EXPECT_EQ(found, expected);
   }
 }
