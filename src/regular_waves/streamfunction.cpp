@@ -61,27 +61,7 @@ streamfunction::streamfunction(double height, double k, double direction, int n_
 
   solution_.assign(n_equations_, 0.0);
   const double err = newton_solve(solution_, n_steps_);
-  // A steady wave of permanent form has one crest and one trough per wavelength, its surface
-  // falling all the way from the crest (eta_0) to the trough (eta_N). In shallow water close to
-  // the highest wave the height steps can instead lead the iteration to a wave of a third (or
-  // another part) of the length, several crests per wavelength, which satisfies every equation,
-  // the crest-to-trough height included, and is not the wave asked for; such a second crest
-  // rises by more than half the height. A series that is short for a long flat trough leaves
-  // ripples there: up to a few 1e-4 of the height in waves that are otherwise sound, which a
-  // rise within the 1 % to which the computed height is held lets pass, and secondary crests at
-  // a very low order, which a higher order removes. The samples tell all: a crest pattern too
-  // short to show in them is beyond the N harmonics, and the swing of the series between them
-  // is held to the height by `check_computed_height`.
-  const double rise = largest_rise(std::span<const double>(solution_).subspan(n + 1, n + 1));
-  if (rise > computed_height_tolerance * h_over_d_) {
-    print_line("Error: Optimization did not converge.");
-    print_line(
-        "The iteration settled on a surface with more than one crest per wavelength (rising again by ",
-        free_form_rounded(rise * depth_, 4),
-        " m between crest and trough), not the wave asked for: a higher order may serve, or, in shallow "
-        "water close to the highest wave, only a lower wave_height.");
-    error_stop();
-  }
+  check_single_crest();
   print_line("Fenton optimization converged: error <", err);
 
   // Surface height above the bed over one wavelength: the wave is symmetric about the trough.
@@ -116,6 +96,31 @@ streamfunction::streamfunction(double height, double k, double direction, int n_
   for (double e : eta_) mean += e;
   mean /= n2;
   for (double& e : eta_) e -= mean;
+}
+
+// A steady wave of permanent form has one crest and one trough per wavelength, its surface
+// falling all the way from the crest (eta_0) to the trough (eta_N). In shallow water close to the
+// highest wave the height steps can instead lead the iteration to a wave of a third (or another
+// part) of the length, several crests per wavelength, which satisfies every equation, the
+// crest-to-trough height included, and is not the wave asked for; such a second crest rises by
+// more than half the height. A series that is short for a long flat trough leaves ripples there:
+// up to a few 1e-4 of the height in waves that are otherwise sound, which a rise within the 1 % to
+// which the computed height is held lets pass, and secondary crests at a very low order, which a
+// higher order removes. The samples tell all: a crest pattern too short to show in them is beyond
+// the N harmonics, and the swing of the series between them is held to the height by
+// `check_computed_height`.
+void streamfunction::check_single_crest() const {
+  const int n = n_terms_;
+  const double rise = largest_rise(std::span<const double>(solution_).subspan(n + 1, n + 1));
+  if (rise > computed_height_tolerance * h_over_d_) {
+    print_line("Error: Optimization did not converge.");
+    print_line(
+        "The iteration settled on a surface with more than one crest per wavelength (rising again by ",
+        free_form_rounded(rise * depth_, 4),
+        " m between crest and trough), not the wave asked for: a higher order may serve, or, in shallow "
+        "water close to the highest wave, only a lower wave_height.");
+    error_stop();
+  }
 }
 
 void streamfunction::initial_guess(std::span<double> x, double h1) const {

@@ -101,6 +101,10 @@ class streamfunction {
   double omega() const { return omega_; }
 
  private:
+  // Ends the run unless the solved surface falls from the crest all the way to the trough (one
+  // crest per wavelength, ripples within `computed_height_tolerance` of the height aside).
+  void check_single_crest() const;
+
   double k_;
   double theta_;
   double h_over_d_;
