@@ -113,12 +113,11 @@ void streamfunction::check_single_crest() const {
   const int n = n_terms_;
   const double rise = largest_rise(std::span<const double>(solution_).subspan(n + 1, n + 1));
   if (rise > computed_height_tolerance * h_over_d_) {
-    print_line("Error: Optimization did not converge.");
-    print_line(
-        "The iteration settled on a surface with more than one crest per wavelength (rising again by ",
-        free_form_rounded(rise * depth_, 4),
-        " m between crest and trough), not the wave asked for: a higher order may serve, or, in shallow "
-        "water close to the highest wave, only a lower wave_height.");
+    print_line("Error: The stream-function iteration converged to another wave than the one asked for:");
+    print_line("       its surface has more than one crest per wavelength, rising again by ",
+               free_form_rounded(rise * depth_, 4), " m between crest and trough.");
+    print_line("       A higher order may serve, or, in shallow water close to the highest wave, only a lower");
+    print_line("       wave_height.");
     error_stop();
   }
 }

@@ -36,12 +36,13 @@ class streamfunction {
   /// [degrees], `n_terms` >= 1 Fourier terms, depth `depth` [m] (<= 0: infinite) and gravity `g`.
   /// A height <= 0 ends the run through the run-time error stop with the text
   /// ": Wave height must be larger than zero.". A singular Newton matrix ("Error in LAPACK dgesv,
-  /// info = "), a surface leaving 0.1..2 depths above the bed, a correction that is not finite,
-  /// a last correction still above the tolerance after the last height step, or a converged
-  /// surface that does not fall from crest to trough (several crests per wavelength) (each
-  /// reported with "Error: Optimization did not converge." and a line of detail) end the run
-  /// through `error_stop`. On success prints "Fenton optimization converged: error <" and the size of
-  /// the last Newton correction.
+  /// info = "), a surface leaving 0.1..2 depths above the bed, a correction that is not finite or
+  /// a last correction still above the tolerance after the last height step (each reported with
+  /// "Error: Optimization did not converge." and a line of detail), or a converged surface that
+  /// does not fall from crest to trough (several crests per wavelength: "Error: The
+  /// stream-function iteration converged to another wave than the one asked for:") end the run
+  /// through `error_stop`. On success prints "Fenton optimization converged: error <" and the
+  /// size of the last Newton correction.
   streamfunction(double height, double k, double direction, int n_terms, double depth, double g);
 
   /// The wave at t = 0 at the points (x(p,q), y(p,q)) (all arrays of one shape): `eta` the

@@ -247,10 +247,11 @@ TEST(WaveModelRegular, WaveOfAnotherHeightThanAskedEndsTheRun) {
       {false, {0.15, 100.0, 0.0, 9, 1.9099}, nullptr},
       {false,
        {2.20331, 100.0, 0.0, 48, 3.1831},  // k h = 0.2, 0.88 of the highest wave
-       " Error: Optimization did not converge.\n"
-       " The iteration settled on a surface with more than one crest per wavelength (rising again by 2.203 m "
-       "between crest and trough), not the wave asked for: a higher order may serve, or, in shallow water "
-       "close to the highest wave, only a lower wave_height.\n"},
+       " Error: The stream-function iteration converged to another wave than the one asked for:\n"
+       "        its surface has more than one crest per wavelength, rising again by 2.203 m between crest "
+       "and trough.\n"
+       "        A higher order may serve, or, in shallow water close to the highest wave, only a lower\n"
+       "        wave_height.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.wave.height);
