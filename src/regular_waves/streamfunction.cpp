@@ -48,6 +48,8 @@ streamfunction::streamfunction(double height, double k, double direction, int n_
   kd_ = depth_ * k;
   c0_ = std::sqrt(std::tanh(kd_) / kd_);
   n_equations_ = 2 * n + 4;
+  if (h_over_d_ < streamfunction_lowest_wave) refuse_too_low(height, depth <= 0.0);
+  shape_tolerance_ = tolerance_ * std::min(1.0, h_over_d_ / streamfunction_low_wave);
 
   // Steeper waves (relative to the limiting steepness, which scales with tanh(kd)/kd) are reached
   // in more height steps.
@@ -116,10 +118,30 @@ void streamfunction::check_single_crest() const {
     print_line("Error: The stream-function iteration converged to another wave than the one asked for:");
     print_line("       its surface has more than one crest per wavelength, rising again by ",
                free_form_rounded(rise * depth_, 4), " m between crest and trough.");
-    print_line("       A higher order may serve, or, in shallow water close to the highest wave, only a lower");
+    print_line(
+        "       A higher order may serve, or, in shallow water close to the highest wave, only a lower");
     print_line("       wave_height.");
     error_stop();
   }
+}
+
+// Near zero height the steady-wave equations lose the wave speed: it enters them only through
+// the wave's own terms, so the Newton matrix becomes singular in proportion to H/d, and the
+// round-off of the uniform-flow quantities (B0, Q, R, all of order 1) grows in inverse
+// proportion to it. Measured from deep to shallow water and orders 2 to 64: a few 1e-7 of the
+// wave speed at 1e-10 depths, the iteration's tolerance and no convergence at about 1e-11;
+// 1e-9 keeps a margin, where the surface heights, counted from the bed, still hold the wave to
+// 7 digits.
+void streamfunction::refuse_too_low(double height, bool infinite_depth) const {
+  print_line("Error: wave_height = ", height,
+             " is too low for the stream-function solution in double precision:");
+  print_line("       it counts its heights from the bed (depth ", free_form_rounded(depth_, 6),
+             infinite_depth ? " m, 100/k at infinite depth)" : " m)", ", and below");
+  print_line("       ", free_form(streamfunction_lowest_wave), " of the depth (",
+             free_form_rounded(streamfunction_lowest_wave * depth_, 6),
+             " m) round-off takes over the wave speed it solves for.");
+  print_line("       Linear theory serves a wave this low: solver = 'Stokes' with order = 1.");
+  error_stop();
 }
 
 void streamfunction::initial_guess(std::span<double> x, double h1) const {
@@ -215,6 +237,7 @@ double streamfunction::newton_solve(std::span<double> x, int n_steps) const {
 
   initial_guess(x, h_over_d_ / n_steps);
   double err = 0.0;
+  double shape_err = 0.0;  // largest correction of B_1..B_N and the surface heights
   for (int step = 1; step <= n_steps; ++step) {
     const double h_target = step * h_over_d_ / n_steps;
     for (int iteration = 1;; ++iteration) {
@@ -230,10 +253,12 @@ double streamfunction::newton_solve(std::span<double> x, int n_steps) const {
       }
       bool finite = true;
       err = 0.0;
+      shape_err = 0.0;
       for (int e = 0; e < ne; ++e) {
         x[e] += relaxation_ * f[e];
         finite = finite && std::isfinite(f[e]);
         err = std::max(err, std::abs(f[e]));
+        if (e >= 1 && e <= 2 * n + 1) shape_err = std::max(shape_err, std::abs(f[e]));
       }
       // A correction that is not finite would poison the state while every test below passes
       // (comparisons with NaN are false): the iteration has broken down.
@@ -255,12 +280,13 @@ double streamfunction::newton_solve(std::span<double> x, int n_steps) const {
       }
       // An intermediate height step that runs out of iterations hands on what it reached; only
       // the last step's correction decides success.
-      if (err < tolerance_ || iteration + 1 > max_iterations_) break;
+      if ((err < tolerance_ && shape_err < shape_tolerance_) || iteration + 1 > max_iterations_) break;
     }
   }
-  if (err > tolerance_) {
+  if (err > tolerance_ || shape_err > shape_tolerance_) {
     print_line("Error: Optimization did not converge.");
-    print_line("error = ", err);
+    // The correction that missed its tolerance: the largest, or that of the wave's shape.
+    print_line("error = ", err > tolerance_ ? err : shape_err);
     error_stop();
   }
   return err;

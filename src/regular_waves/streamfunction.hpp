@@ -29,14 +29,27 @@
 
 namespace nerix {
 
+/// Crest-to-trough height over the depth (H/d, the depth at infinite depth 100/k) below which the
+/// Newton iteration holds the corrections of the wave's shape (B_1..B_N and the surface heights)
+/// to a tolerance in proportion to the height, tolerance * (H/d)/streamfunction_low_wave, so that
+/// a low wave is solved to the same fraction of its height (about 1e-4) as a wave of this height
+/// is by the tolerance alone. The speed, flux and Bernoulli constant keep the tolerance itself.
+inline constexpr double streamfunction_low_wave = 1e-4;
+
+/// The lowest H/d the stream-function solution resolves in double precision: its surface heights
+/// are counted from the bed, and the wave speed is lost in round-off as H/d goes to 0.
+inline constexpr double streamfunction_lowest_wave = 1e-9;
+
 /// The stream-function wave; solved completely by the constructor.
 class streamfunction {
  public:
   /// Solves the wave of height `height` [m], wavenumber `k` [rad/m], direction `direction`
   /// [degrees], `n_terms` >= 1 Fourier terms, depth `depth` [m] (<= 0: infinite) and gravity `g`.
   /// A height <= 0 ends the run through the run-time error stop with the text
-  /// ": Wave height must be larger than zero.". A singular Newton matrix ("Error in LAPACK dgesv,
-  /// info = "), a surface leaving 0.1..2 depths above the bed, a correction that is not finite or
+  /// ": Wave height must be larger than zero.", a height below `streamfunction_lowest_wave`
+  /// depths through `error_stop` ("Error: wave_height = ... is too low for the stream-function
+  /// solution in double precision:" and the reason). A singular Newton matrix ("Error in LAPACK
+  /// dgesv, info = "), a surface leaving 0.1..2 depths above the bed, a correction that is not finite or
   /// a last correction still above the tolerance after the last height step (each reported with
   /// "Error: Optimization did not converge." and a line of detail), or a converged surface that
   /// does not fall from crest to trough (several crests per wavelength: "Error: The
@@ -66,8 +79,10 @@ class streamfunction {
 
   /// Sets `x` (2N+4) to the linear wave of nondimensional height `h1`.
   void initial_guess(std::span<double> x, double h1) const;
-  /// Newton's method on `x`, raising the height to H/d in `n_steps` equal steps; ends the run
-  /// on failure (see the constructor). Returns the size of the last correction.
+  /// Newton's method on `x`, raising the height to H/d in `n_steps` equal steps; each step ends
+  /// at the first correction below `tolerance()` whose components of the wave's shape are also
+  /// below `shape_tolerance()`. Ends the run on failure (see the constructor). Returns the size
+  /// of the last correction.
   double newton_solve(std::span<double> x, int n_steps) const;
   /// Residuals `f` (2N+4) of the equations at `x` for the crest-to-trough height `h_target`, and
   /// their exact Jacobian `jac` ((2N+4)^2, column-major, first index the equation).
@@ -85,6 +100,9 @@ class streamfunction {
   /// Depth used [m]: the given one, or 100/k at infinite depth.
   double depth() const { return depth_; }
   double tolerance() const { return tolerance_; }
+  /// Tolerance of the corrections of B_1..B_N and the surface heights: `tolerance()` scaled
+  /// down for waves lower than `streamfunction_low_wave` depths.
+  double shape_tolerance() const { return shape_tolerance_; }
   int n_terms() const { return n_terms_; }
   int n_equations() const { return n_equations_; }
   int max_iterations() const { return max_iterations_; }
@@ -105,6 +123,8 @@ class streamfunction {
   // Ends the run unless the solved surface falls from the crest all the way to the trough (one
   // crest per wavelength, ripples within `computed_height_tolerance` of the height aside).
   void check_single_crest() const;
+  // Ends the run for a wave below `streamfunction_lowest_wave` depths, naming the reason.
+  [[noreturn]] void refuse_too_low(double height, bool infinite_depth) const;
 
   double k_;
   double theta_;
@@ -116,6 +136,7 @@ class streamfunction {
   // 9.99999993922529e-09, the float nearest 1e-8. The iteration stops at the first correction
   // below it, so the wave (and the results of "Fenton") depend on this exact value.
   double tolerance_ = static_cast<double>(1.0e-8f);
+  double shape_tolerance_ = tolerance_;
   double relaxation_ = 0.5;
   double depth_;
   int n_terms_;

@@ -146,6 +146,51 @@ TEST(Streamfunction, SmallWaveIsLinear) {
   }
 }
 
+// A low wave is found with its height at every order that serves a steeper one, from deep to
+// shallow water, down to the lowest the solution resolves (1e-9 depths, the depth 100/k at
+// infinite depth): the crest-to-trough height of its samples within 1e-4 of the height asked
+// (the iteration's tolerance follows the height below 1e-4 depths), and the angular frequency
+// that of linear theory, omega^2 = g k tanh(k d), whose first nonlinear correction
+// (k H/2)^2 C2/C0 is below 1e-9 for these waves (H/L = 1e-5 in deep water, 1e-5 and 2e-8 in 20 m).
+TEST(Streamfunction, LowWaveHasItsHeightAndTheLinearSpeedAtEveryOrder) {
+  struct low_case {
+    double depth;     // <= 0: infinite
+    double h_over_d;  // height over the depth the solution uses
+  };
+  const low_case cases[] = {{-1.0, 6e-7}, {-1.0, 1.001e-9}, {20.0, 5e-5},
+                            {20.0, 1e-7}, {2.0, 1e-6},      {2.0, 1.001e-9}};
+  const double length = 100.0;
+  const double k = 2.0 * pi / length;
+  for (const auto& c : cases) {
+    const double d = c.depth > 0.0 ? c.depth : 100.0 / k;
+    const double height = c.h_over_d * d;
+    const double omega = std::sqrt(gravity * k * (c.depth > 0.0 ? std::tanh(k * c.depth) : 1.0));
+    for (int n : {2, 16, 64}) {
+      const streamfunction sf = solve(height, k, 0.0, n, c.depth);
+      EXPECT_NEAR(sf.eta()[0] - sf.eta()[n], height, 1e-4 * height)
+          << c.depth << " " << c.h_over_d << " " << n;
+      EXPECT_NEAR(sf.omega() / omega, 1.0, 1e-7) << c.depth << " " << c.h_over_d << " " << n;
+    }
+  }
+}
+
+// Below 1e-9 depths the solution would lose the wave speed in round-off (and a little lower no
+// longer converge, or meet a singular matrix): such a wave is refused before the iteration, with
+// the reason and the way to it.
+TEST(Streamfunction, WaveTooLowForDoublePrecisionIsRefused) {
+  const double k = 2.0 * pi / 100.0;
+  for (double h_over_d : {0.999e-9, 1e-15}) {
+    const double d = 100.0 / k;
+    const std::string listing =
+        test::listing_of_error_stop([&] { streamfunction(h_over_d * d, k, 0.0, 16, -1.0, gravity); });
+    EXPECT_EQ(listing.rfind(" Error: wave_height = ", 0), 0u) << listing;
+    EXPECT_NE(listing.find("is too low for the stream-function solution in double precision:"),
+              std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("solver = 'Stokes' with order = 1."), std::string::npos) << listing;
+  }
+}
+
 // For a moderate wave the fifth-order Stokes wave and the stream-function wave with many terms
 // must agree to terms of sixth order in the steepness.
 TEST(Streamfunction, AgreesWithFifthOrderStokes) {

@@ -152,7 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
                       regular_case{"stokes5_deep_along_x", "Stokes", 5, 0.5, 10.0, 0.0, -1.0},
                       regular_case{"stokes5_finite_oblique", "Stokes", 5, 0.3, 10.0, -120.0, 4.0},
                       regular_case{"fenton_deep_along_x", "Fenton", 10, 0.16, 10.0, 0.0, -1.0},
-                      regular_case{"fenton_finite_oblique", "Fenton", 10, 0.16, 10.0, 60.0, 4.0}),
+                      regular_case{"fenton_finite_oblique", "Fenton", 10, 0.16, 10.0, 60.0, 4.0},
+                      // Low waves, H/L = 1e-5 and 1e-6: the iteration holds them to their height.
+                      regular_case{"fenton_low_deep_along_x", "Fenton", 16, 0.001, 100.0, 0.0, -1.0},
+                      regular_case{"fenton_low_finite_oblique", "Fenton", 6, 1e-4, 100.0, 30.0, 20.0}),
     [](const ::testing::TestParamInfo<regular_case>& p) { return p.param.name; });
 
 }  // namespace
