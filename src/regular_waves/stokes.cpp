@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "framework/fatal.hpp"
+#include "framework/format.hpp"
 #include "framework/listing.hpp"
 
 namespace nerix {
@@ -110,6 +111,28 @@ stokes::stokes(double height, double k, double direction, int order, double dept
   c_ = {c0, 0.0, c2, 0.0, c4};
   const double root_gk = std::sqrt(k * g);
   omega_terms_ = {root_gk * c0, 0.0, root_gk * eps_ * eps_ * c2, 0.0, root_gk * std::pow(eps_, 4) * c4};
+  if (order >= 1 && order <= 5 && !coefficients_finite(order)) {
+    // In shallow water the coefficients grow as powers of 1/(k d) (through 1/(1 - S), S =
+    // sech(2kd)); once S rounds to 1 (k d below about 7e-9) they are no longer finite, and the
+    // series would sum to a surface of infinities and NaNs.
+    print_line("Error: The Stokes wave of order ", order, " cannot be formed in depth ",
+               free_form_rounded(depth, 6), " m for wavelength ", free_form_rounded(2.0 * pi / k, 6), " m:");
+    print_line("       at k h = ", free_form_rounded(kd, 6),
+               " its coefficients, which grow as powers of 1/(k h) in shallow water,");
+    print_line(
+        "       exceed the range of double precision. Stokes theory does not reach water this shallow");
+    print_line("       beyond order = 1 (linear theory).");
+    error_stop();
+  }
+}
+
+bool stokes::coefficients_finite(int order) const {
+  for (int i = 0; i < order; ++i) {
+    if (!std::isfinite(c_[i]) || !std::isfinite(omega_terms_[i])) return false;
+    for (int j = 0; j <= i; ++j)
+      if (!std::isfinite(a_[i][j]) || !std::isfinite(b_[i][j])) return false;
+  }
+  return true;
 }
 
 void stokes::check_order(int order) {

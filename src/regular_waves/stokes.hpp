@@ -31,7 +31,9 @@ class stokes {
   /// Height `height` [m] (> 0), wavenumber `k` [rad/m], direction of travel `direction` [degrees
   /// from +x towards +y], `order` (stored unchecked; the evaluations require 1..5), water depth
   /// `depth` [m] (<= 0: infinite) and gravity `g` [m/s^2]. A height <= 0 prints
-  /// ": Wave height must be larger than zero." and ends the run through `error_stop`.
+  /// ": Wave height must be larger than zero." and ends the run through `error_stop`; so does an
+  /// order of 1..5 whose coefficients are not finite (water so shallow for the length that
+  /// S = sech(2kd) rounds to 1), with "Error: The Stokes wave of order ... cannot be formed".
   stokes(double height, double k, double direction, int order, double depth, double g);
 
   /// Evaluates the wave at t = 0 at every point (x(p,q), y(p,q)) of the coordinate fields: `eta`
@@ -88,6 +90,8 @@ class stokes {
  private:
   // Ends the run unless 1 <= order <= 5.
   static void check_order(int order);
+  // Whether the coefficients that orders 1..order (1..5) use are all finite.
+  bool coefficients_finite(int order) const;
   double phase(double t, double x, double y, int order) const;
   // Order contributions to eta at the phase theta.
   stokes_terms eta_terms_at_phase(double theta, int order) const;

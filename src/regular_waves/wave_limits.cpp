@@ -41,8 +41,12 @@ void check_computed_height(const stokes& wave, double asked) {
   const double height = wave.crest_to_trough_height();
   if (within_tolerance(height, asked)) return;
   print_line("Error: The computed regular wave does not have the height asked:");
-  print_line("       wave_height = ", asked, ", but the Stokes wave of order ", wave.order(), " is ",
-             free_form_rounded(height, 4), " m high from crest to trough (more than 1 % off).");
+  if (std::isfinite(height))
+    print_line("       wave_height = ", asked, ", but the Stokes wave of order ", wave.order(), " is ",
+               free_form_rounded(height, 4), " m high from crest to trough (more than 1 % off).");
+  else
+    print_line("       wave_height = ", asked, ", but the Stokes wave of order ", wave.order(),
+               " does not sum to a finite surface.");
   print_line("       The Stokes expansion does not hold for a wave this steep or in water this shallow;");
   print_line("       solver = 'Fenton' (a stream-function wave) serves steep or shallow waves.");
   error_stop();

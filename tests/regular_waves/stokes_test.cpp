@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "regular_setup.hpp"
@@ -390,6 +391,41 @@ TEST(Stokes, NonPositiveHeightStopsTheRun) {
     const std::string listing =
         test::listing_of_error_stop([&] { stokes(height, 1.0, 0.0, 3, -1.0, gravity); });
     EXPECT_EQ(listing, " : Wave height must be larger than zero.\n");
+  }
+}
+
+// In water so shallow for the wave's length that S = sech(2kh) rounds to 1 (k h below about
+// 7e-9) the coefficients of order 2 and more are not finite: such a wave is refused when built,
+// naming k h, whatever its height, instead of summing to infinities. Order 1 needs none of them
+// and is the linear wave; at k h = 1e-8 the coefficients are finite (and the height check judges
+// the series).
+TEST(Stokes, CoefficientsBeyondDoublePrecisionStopTheRun) {
+  struct shallow_case {
+    double kh;
+    int order;
+    bool refused;
+  };
+  const shallow_case cases[] = {
+      {1e-10, 2, true}, {1e-10, 5, true}, {5e-9, 3, true}, {1e-10, 1, false}, {1e-8, 5, false}};
+  const double depth = 20.0;
+  for (const auto& c : cases) {
+    const double k = c.kh / depth;
+    const double height = 1e-300;
+    if (c.refused) {
+      const std::string listing =
+          test::listing_of_error_stop([&] { stokes(height, k, 0.0, c.order, depth, gravity); });
+      EXPECT_EQ(listing.rfind(" Error: The Stokes wave of order " + std::to_string(c.order) +
+                                  " cannot be formed in depth 20.0 m for wavelength ",
+                              0),
+                0u)
+          << listing;
+      EXPECT_NE(listing.find("exceed the range of double precision."), std::string::npos) << listing;
+    } else {
+      const stokes wave(height, k, 0.0, c.order, depth, gravity);
+      EXPECT_NEAR(total(wave.eta_terms(0.0, 0.0, 0.0, c.order)), 0.5 * height, 1e-9 * height)
+          << c.kh << " " << c.order;
+      EXPECT_NEAR(wave.omega(c.order) / linear_omega(k, depth), 1.0, 1e-12) << c.kh << " " << c.order;
+    }
   }
 }
 
