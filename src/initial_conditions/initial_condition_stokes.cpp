@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "regular_waves/stokes.hpp"
-#include "regular_waves/wave_limits.hpp"
 
 namespace nerix {
 
@@ -19,9 +18,6 @@ initial_condition_stokes::initial_condition_stokes(const input_parameters& input
   // elevation and the surface potential alone.
   field2d phi0(plain.nx, plain.ny);
   wave.evaluate_on_grid(plain.x, plain.y, eta_, psi_, phi0);
-  // The spectral solvers would carry whatever the series sums to: where the expansion does not
-  // hold (shallow water), a surface of another height, which ends the run as for "Stokes".
-  check_computed_height(wave, nml.WAVE_HEIGHT);
 }
 
 void initial_condition_stokes::initial_surface_into(field_view eta, field_view psi) const {

@@ -11,16 +11,18 @@ namespace nerix {
 /// WAVE_DIR in the input's depth and gravity, with a crest line through the grid point (0, 0).
 ///
 /// The constructor evaluates the wave once and keeps its elevation and surface potential on the
-/// grid; the three forms of the initial state derive from these two fields. Nothing checks that
-/// the wave is periodic on the grid (its wave vector a grid wavenumber): a wave that is not
-/// leaves a jump at the domain's edge. The random phases and factors the base draws are not used.
+/// grid; the three forms of the initial state derive from these two fields. Nothing here checks
+/// that the wave is periodic on the grid (its wave vector a grid wavenumber; a wave that is not
+/// leaves a jump at the domain's edge) or has its height: both are judged on the sea the model
+/// carries (`check_stokes_start_height`). The random phases and factors the base draws are not
+/// used.
 class initial_condition_stokes final : public initial_condition {
  public:
   /// A height <= 0 ends the run with ": Wave height must be larger than zero.", an order outside
-  /// 1..5 with ": Stokes wave order must be between 1 and 5.", and a series whose crest-to-trough
-  /// height is more than 1 % off WAVE_HEIGHT with the lines of `check_computed_height` (all
-  /// through `error_stop`). The input check guarantees WAVE_LENGTH > 0 for ITYPE 101 and a
-  /// height below the breaking limit.
+  /// 1..5 with ": Stokes wave order must be between 1 and 5." (both through `error_stop`). The
+  /// input check guarantees WAVE_LENGTH > 0 for ITYPE 101 and a height below the breaking limit.
+  /// The height of the wave is judged on the sea the model carries (`check_stokes_start_height`,
+  /// called where the model is built), not on the series here.
   initial_condition_stokes(const input_parameters& input, const grid& plain, fft_layer& fft,
                            random_stream& random);
 

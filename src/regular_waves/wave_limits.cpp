@@ -1,11 +1,18 @@
 #include "regular_waves/wave_limits.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "framework/fatal.hpp"
 #include "framework/format.hpp"
 #include "framework/listing.hpp"
+#include "framework/text.hpp"
+#include "numerics/fft.hpp"
 
 namespace nerix {
 
@@ -60,6 +67,203 @@ void check_computed_height(const streamfunction& wave, double asked) {
              " is ", free_form_rounded(lowest, 4), " to ", free_form_rounded(highest, 4),
              " m high from crest to trough as the model carries it (more than 1 % off).");
   print_line("       The Fourier series of this order does not represent the wave; a higher order may.");
+  error_stop();
+}
+
+}  // namespace nerix
+
+namespace nerix {
+
+namespace {
+
+constexpr double two_pi = 6.283185307179586;
+
+// The whole number nearest `ratio` when `ratio` lies within `periodic_on_grid_tolerance` of it.
+std::optional<long long> whole_multiple(double ratio) {
+  if (!std::isfinite(ratio) || std::abs(ratio) > 1e15) return std::nullopt;
+  const double n = std::round(ratio);
+  if (std::abs(ratio - n) > periodic_on_grid_tolerance) return std::nullopt;
+  return static_cast<long long>(n);
+}
+
+// The n (nonzero) with (p, row) = n (bx, by), or 0 when the mode is no harmonic of (bx, by) (not
+// both 0).
+long long harmonic_number(long long p, long long row, long long bx, long long by) {
+  if (bx != 0) {
+    if (p % bx != 0) return 0;
+    const long long n = p / bx;
+    return row == n * by ? n : 0;
+  }
+  if (p != 0 || row % by != 0) return 0;
+  return row / by;
+}
+
+// f(phi) = sum_{n=1..N} 2 Re(c_n exp(i n phi)), c_0 not used.
+double harmonic_sum(const std::vector<complex>& c, double phi) {
+  double f = 0.0;
+  for (std::size_t n = 1; n < c.size(); ++n) {
+    const double a = static_cast<double>(n) * phi;
+    f += 2.0 * (c[n].real() * std::cos(a) - c[n].imag() * std::sin(a));
+  }
+  return f;
+}
+
+// The largest of `sign` f on [a, b] around a sampled extreme, by golden-section search: the
+// bracket spans two sample intervals, a small part of the shortest harmonic's period, where f has
+// one extreme.
+double refined_extreme(const std::vector<complex>& c, double a, double b, double sign) {
+  const double r = 0.6180339887498949;
+  double x1 = b - r * (b - a), x2 = a + r * (b - a);
+  double f1 = sign * harmonic_sum(c, x1), f2 = sign * harmonic_sum(c, x2);
+  for (int i = 0; i < 80 && b - a > 1e-14; ++i) {
+    if (f1 < f2) {
+      a = x1;
+      x1 = x2;
+      f1 = f2;
+      x2 = a + r * (b - a);
+      f2 = sign * harmonic_sum(c, x2);
+    } else {
+      b = x2;
+      x2 = x1;
+      f2 = f1;
+      x1 = b - r * (b - a);
+      f1 = sign * harmonic_sum(c, x1);
+    }
+  }
+  return std::max(f1, f2);
+}
+
+// Crest-to-trough height of f(phi) = sum_{n=1..N} 2 Re(c_n exp(i n phi)) over one period. f is
+// sampled at 16 points per period of its highest harmonic or more (a power of two, by one
+// backward transform); a sample lies within pi/S of every extreme, so it falls short of the
+// extreme by at most (pi/S)^2/2 sum 2|c_n| n^2. Every sampled local extreme within that bound of
+// the best is refined on the continuous f, which finds the extremes to rounding.
+double periodic_height(const std::vector<complex>& c) {
+  const std::size_t n_max = c.size() - 1;
+  if (n_max == 0) return 0.0;
+  std::size_t samples = 64;
+  while (samples < 16 * (n_max + 1)) samples *= 2;
+  std::vector<complex> spectrum(samples / 2 + 1, complex(0.0, 0.0));
+  std::copy(c.begin() + 1, c.end(), spectrum.begin() + 1);
+  std::vector<double> f(samples);
+  fft_1d_backward(f, static_cast<int>(samples), spectrum);
+  const double step = two_pi / static_cast<double>(samples);
+  double curvature = 0.0;
+  for (std::size_t n = 1; n <= n_max; ++n) curvature += 2.0 * std::abs(c[n]) * static_cast<double>(n * n);
+  const double shortfall = 0.5 * (0.5 * step) * (0.5 * step) * curvature;
+  auto extreme = [&](double sign) {
+    double best_sample = -std::numeric_limits<double>::infinity();
+    for (double v : f) best_sample = std::max(best_sample, sign * v);
+    double best = best_sample;
+    for (std::size_t i = 0; i < samples; ++i) {
+      const double here = sign * f[i];
+      const double before = sign * f[(i + samples - 1) % samples];
+      const double after = sign * f[(i + 1) % samples];
+      if (here < before || here < after || here < best_sample - shortfall) continue;
+      const double phi = static_cast<double>(i) * step;
+      best = std::max(best, refined_extreme(c, phi - step, phi + step, sign));
+    }
+    return sign * best;
+  };
+  return extreme(1.0) - extreme(-1.0);
+}
+
+bool carried_second_order(const namelist_record& r) {
+  return same_text(r.SOLVER, "SecondOrder") || same_text(r.SOLVER, "SecondOrderODE") ||
+         (same_text(r.SOLVER, "HOSM") && r.INIT_SECONDORDER);
+}
+
+}  // namespace
+
+height_along_wave surface_height_along_wave(const grid& g, const_spectrum_view eta_hat, double kx,
+                                            double ky) {
+  assert(eta_hat.nx() == g.nxh && eta_hat.ny() == g.ny);
+  const std::optional<long long> bx = whole_multiple(kx / g.dkx);
+  const std::optional<long long> by = g.ndim == 1 ? std::optional<long long>(0) : whole_multiple(ky / g.dky);
+  const bool periodic = bx && by && (*bx != 0 || *by != 0);
+  const int nyquist_column = g.nx_even ? g.nx / 2 : -1;
+  const int last_positive_row = (g.ny - 1) / 2;
+  std::vector<complex> harmonics(1, complex(0.0, 0.0));
+  double other = 0.0;
+  for (int q = 0; q < g.ny; ++q) {
+    // Rows of ky >= 0 first, then the negative ky (the Nyquist row of an even ny is -ny/2).
+    const long long row = q <= last_positive_row ? q : q - g.ny;
+    for (int p = 0; p < g.nxh; ++p) {
+      if (p == 0 && row == 0) continue;  // the mean level
+      const complex c = eta_hat(p, q);
+      // The column kx = 0 and the Nyquist column stand for themselves, every other column also
+      // for its conjugate: the mode adds 2 Re(w c exp(i k.x)).
+      const double w = (p == 0 || p == nyquist_column) ? 0.5 : 1.0;
+      const long long n = periodic ? harmonic_number(p, row, *bx, *by) : 0;
+      if (n == 0) {
+        other += 2.0 * w * std::abs(c);
+        continue;
+      }
+      const auto m = static_cast<std::size_t>(n > 0 ? n : -n);
+      if (harmonics.size() <= m) harmonics.resize(m + 1, complex(0.0, 0.0));
+      harmonics[m] += n > 0 ? w * c : w * std::conj(c);
+    }
+  }
+  return {periodic, periodic_height(harmonics), other};
+}
+
+void check_stokes_start_height(const input_parameters& input, const grid& g, const_spectrum_view eta_hat) {
+  const namelist_record& r = input.NML;
+  const double asked = r.WAVE_HEIGHT;
+  const double k = two_pi / r.WAVE_LENGTH;
+  const double theta = 3.141592653589793 * r.WAVE_DIR / 180.0;
+  const double kx = k * std::cos(theta);
+  const double ky = k * std::sin(theta);
+  const height_along_wave h = surface_height_along_wave(g, eta_hat, kx, ky);
+  const double lowest = h.along - 2.0 * h.other;
+  const double highest = h.along + 2.0 * h.other;
+  if (h.periodic && within_tolerance(lowest, asked) && within_tolerance(highest, asked)) return;
+
+  if (!h.periodic) {
+    print_line("Error: The Stokes start (itype = 101) is not periodic on the grid:");
+    if (g.ndim == 1) {
+      print_line("       k cos(wave_dir) = ", free_form_rounded(kx, 6), " (k = 2 pi/wave_length) is ",
+                 free_form_rounded(kx / g.dkx, 8), " times");
+      print_line(
+          "       the grid's dkx, not a whole multiple, and the sea the model carries would jump at the");
+      print_line("       edge of the domain. Choose kxmax so that the domain holds a whole number of");
+      print_line("       wavelengths along the wave.");
+    } else {
+      print_line("       k cos(wave_dir) = ", free_form_rounded(kx, 6),
+                 " and k sin(wave_dir) = ", free_form_rounded(ky, 6), " (k = 2 pi/wave_length) are");
+      print_line("       ", free_form_rounded(kx / g.dkx, 8), " and ", free_form_rounded(ky / g.dky, 8),
+                 " times the grid's dkx and dky, not both whole multiples,");
+      print_line(
+          "       and the sea the model carries would jump at the edges of the domain. Choose kxmax and");
+      print_line(
+          "       kymax so that the domain holds a whole number of wavelengths along the wave in x and y.");
+    }
+    error_stop();
+  }
+  const bool second_order = carried_second_order(r);
+  const std::string solver =
+      "solver '" + std::string(rtrim(r.SOLVER)) + "'" +
+      (same_text(r.SOLVER, "HOSM") && r.INIT_SECONDORDER ? " (init_secondorder = T)" : "");
+  const bool other_waves = 2.0 * h.other > 1e-3 * asked;
+  print_line("Error: The sea the model carries at t = 0 does not have the height asked:");
+  print_line("       wave_height = ", asked, ", but the Stokes start of order ", r.ORDER,
+             " (itype = 101) is ",
+             other_waves ? free_form_rounded(lowest, 4) + " to " + free_form_rounded(highest, 4)
+                         : free_form_rounded(h.along, 4),
+             " m high");
+  print_line("       from crest to trough as ", solver, " carries it (more than 1 % off).");
+  if (other_waves)
+    print_line("       Besides the harmonics of the wave it carries other waves of up to ",
+               free_form_rounded(h.other, 4), " m: the wave is not quite periodic on the grid.");
+  if (second_order && r.ORDER > 1) {
+    print_line("       The model adds second-order bound waves to every harmonic of the series as to a free");
+    print_line("       wave: start it from order = 1 (it forms the second harmonic itself), or from a lower");
+    print_line("       wave or in deeper water.");
+  } else {
+    print_line(second_order ? "       Second-order theory" : "       The Stokes expansion",
+               " does not hold for a wave this steep or in water this shallow:");
+    print_line("       the start needs a lower wave or deeper water.");
+  }
   error_stop();
 }
 

@@ -9,6 +9,7 @@
 #include "hosm/kinematics_hosm_accurate.hpp"
 #include "hosm/wave_model_hosm.hpp"
 #include "regular_waves/kinematics_regular.hpp"
+#include "regular_waves/wave_limits.hpp"
 #include "regular_waves/wave_model_regular.hpp"
 #include "second_order/kinematics_secondorder.hpp"
 #include "second_order/wave_model_secondorder.hpp"
@@ -123,7 +124,13 @@ run_models make_wave_model(const input_parameters& input, const grid& plain, con
                            fft_layer& fft, const initial_condition* ic) {
   const model_inputs in{input, plain, dealiased, fft, ic};
   for (const solver_entry& entry : solver_table) {
-    if (same_text(input.NML.SOLVER, entry.name)) return entry.make(in);
+    if (!same_text(input.NML.SOLVER, entry.name)) continue;
+    run_models r = entry.make(in);
+    // A Stokes start is judged on the sea the model carries at t = 0, whatever the path it came
+    // by: the series itself where it does not hold, the bound waves a second-order model adds to
+    // each of its harmonics, the grid it may not fit.
+    if (input.NML.ITYPE == 101) check_stokes_start_height(input, plain, r.model->get_eta_hat());
+    return r;
   }
   print_line("Error: Unknown solver ", rtrim(input.NML.SOLVER), ".");
   error_stop();

@@ -178,8 +178,9 @@ TEST(InitialConditionStokes, FactoryBuildsItForItype101) {
   EXPECT_EQ(s.random.random_uniform(), reference.random_uniform());
 }
 
-// A wave the series cannot represent (in water this shallow its even harmonics outgrow the
-// first) ends the run as it does for the solver "Stokes", before a spectral solver starts from it.
+// A height or order the series cannot take ends the run. A wave the series does not represent
+// (in water this shallow its even harmonics outgrow the first) is built as the series sums it:
+// its height is judged on the sea the model carries, where the model is built.
 TEST(InitialConditionStokes, BadWaveEndsTheRun) {
   struct bad_case {
     double height;
@@ -193,16 +194,13 @@ TEST(InitialConditionStokes, BadWaveEndsTheRun) {
       {-0.2, 3, " : Wave height must be larger than zero.\n"},
       {0.2, 0, " : Stokes wave order must be between 1 and 5.\n"},  // the input default
       {0.2, 6, " : Stokes wave order must be between 1 and 5.\n"},
-      {3.0, 5,
-       " Error: The computed regular wave does not have the height asked:\n"
-       "        wave_height = 3.0, but the Stokes wave of order 5 is 1532.0 m high from "
-       "crest to trough (more than 1 % off).\n"
-       "        The Stokes expansion does not hold for a wave this steep or in water this "
-       "shallow;\n"
-       "        solver = 'Fenton' (a stream-function wave) serves steep or shallow waves.\n",
-       120.0, 5.0}};
+      {3.0, 5, "", 120.0, 5.0}};  // built; the sea carried is judged where the model is built
   for (const auto& c : cases) {
     ic_setup s = one_wavelength(stokes_input(c.height, c.length, 0.0, c.order, c.depth), 5);
+    if (*c.line == '\0') {
+      EXPECT_NO_THROW(make_initial_condition(s.in, s.plain, *s.fft, s.random));
+      continue;
+    }
     const std::string text =
         listing_of_fatal([&] { make_initial_condition(s.in, s.plain, *s.fft, s.random); });
     EXPECT_EQ(text, c.line);

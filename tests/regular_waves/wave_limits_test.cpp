@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "regular_setup.hpp"
 
 namespace nerix {
@@ -29,6 +31,80 @@ TEST(HighestSteadyWave, FromDeepWaterToTheSolitaryWave) {
   };
   for (const auto& c : cases) {
     EXPECT_NEAR(highest_steady_wave(c.length, c.depth), c.height, c.tolerance) << c.length << " " << c.depth;
+  }
+}
+
+// ---- The height of a surface along a regular wave ---------------------------------------------
+
+// Lays A cos(mx dkx x + my dky y) on the half spectrum of `g` in its documented layout: (A/2) at
+// column mx and the row of my for 0 < mx < nx/2 (a negative mx through the mirror (-mx, -my)),
+// A/2 at both rows +-my of column 0, A at the Nyquist column of an even nx (my = 0).
+void put_cosine(spectrum2d& s, const grid& g, int mx, int my, double amplitude) {
+  if (mx < 0) {
+    mx = -mx;
+    my = -my;
+  }
+  auto row = [&](int m) { return m >= 0 ? m : g.ny + m; };
+  if (mx == 0) {
+    s(0, row(my)) += 0.5 * amplitude;
+    s(0, row(-my)) += 0.5 * amplitude;
+  } else if (g.nx_even && mx == g.nx / 2) {
+    s(mx, row(my)) += amplitude;
+  } else {
+    s(mx, row(my)) += 0.5 * amplitude;
+  }
+}
+
+// eta = a cos(theta) + b cos(2 theta) with b > a/4 has its crest a + b at theta = 0 and its
+// troughs -b - a^2/(8b) at cos(theta) = -a/(4b): for a = 1, b = 0.4 a height of 2.1125, at a
+// phase (2.2459) no grid point hits; the grid samples of one wavelength on 16 points show 2.1071.
+// Found to rounding along the wave vector (bx dkx, by dky), whichever way it runs, with its second
+// harmonic on the Nyquist column, on short-crested grids of odd and even sizes; a cosine off the
+// wave's harmonics counts with its amplitude as the rest, and a wave vector that is no grid
+// wavenumber leaves every mode to the rest.
+TEST(SurfaceHeightAlongWave, FindsTheCrestAndTroughBetweenTheSamples) {
+  struct along_case {
+    const char* name;
+    int nx, ny;
+    double bx, by;     // wave vector in units of dkx, dky
+    int off_x, off_y;  // a cosine of amplitude 0.01 off the harmonics (0, 0: none)
+    bool periodic;
+  };
+  const along_case cases[] = {
+      {"one_wavelength", 16, 1, 1.0, 0.0, 0, 0, true},
+      {"second_harmonic_on_nyquist", 8, 1, 2.0, 0.0, 0, 0, true},
+      {"against_x", 16, 1, -3.0, 0.0, 5, 0, true},
+      {"oblique_even_by_even", 8, 6, 1.0, 1.0, 3, 0, true},
+      {"along_y_odd", 4, 7, 0.0, 1.0, 1, 1, true},
+      {"no_grid_wavenumber", 16, 1, 1.5, 0.0, 0, 0, false},
+  };
+  const double a = 1.0, b = 0.4;
+  const double exact = (a + b) + (b + a * a / (8.0 * b));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double dkx = 0.3, dky = 0.2;
+    const grid g(c.nx, c.ny, 0.5 * c.nx * dkx, c.ny > 1 ? 0.5 * c.ny * dky : 0.0, 1, 1, 9.81, -1.0);
+    spectrum2d eta_hat(g.nxh, g.ny);
+    const bool has_off = c.off_x != 0 || c.off_y != 0;
+    if (c.periodic) {
+      const int bx = static_cast<int>(c.bx), by = static_cast<int>(c.by);
+      put_cosine(eta_hat, g, bx, by, a);
+      put_cosine(eta_hat, g, 2 * bx, 2 * by, b);
+    } else {
+      put_cosine(eta_hat, g, 1, 0, a);
+      put_cosine(eta_hat, g, 2, 0, b);
+    }
+    if (has_off) put_cosine(eta_hat, g, c.off_x, c.off_y, 0.01);
+    eta_hat(0, 0) = complex(0.7, 0.0);  // the mean level is no part of the height
+    const height_along_wave h = surface_height_along_wave(g, eta_hat, c.bx * dkx, c.by * dky);
+    EXPECT_EQ(h.periodic, c.periodic);
+    if (c.periodic) {
+      EXPECT_NEAR(h.along, exact, 1e-12);
+      EXPECT_NEAR(h.other, has_off ? 0.01 : 0.0, 1e-15);
+    } else {
+      EXPECT_EQ(h.along, 0.0);
+      EXPECT_NEAR(h.other, a + b, 1e-15);
+    }
   }
 }
 

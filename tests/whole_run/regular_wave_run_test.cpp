@@ -158,5 +158,108 @@ INSTANTIATE_TEST_SUITE_P(
                       regular_case{"fenton_low_finite_oblique", "Fenton", 6, 1e-4, 100.0, 30.0, 20.0}),
     [](const ::testing::TestParamInfo<regular_case>& p) { return p.param.name; });
 
+// ---- The Stokes start of the spectral solvers (ITYPE 101) --------------------------------------
+
+struct start_case {
+  const char* name;
+  const char* solver;
+  int m;
+  bool init_secondorder;
+  int order;
+  double height;
+  double length;
+  double depth;  // <= 0: infinite
+  int nx;
+  double kxmax;  // negative: in multiples of 2 pi/WAVE_LENGTH
+  // The line of the refusal that names what the model carries; nullptr: the run goes.
+  const char* refusal;
+};
+
+std::string start_keys(const start_case& c) {
+  char text[600];
+  std::snprintf(text, sizeof text,
+                "  SOLVER = '%s'\n  M = %d\n  INIT_SECONDORDER = %s\n  ITYPE = 101\n  ORDER = %d\n"
+                "  WAVE_HEIGHT = %.17g\n  WAVE_LENGTH = %.17g\n  H = %.17g\n  NDIM = 1\n  NX = %d\n"
+                "  KXMAX = %.17g\n  TMAX = 2.0\n  SF_NOUT = 2\n",
+                c.solver, c.m, c.init_secondorder ? "T" : "F", c.order, c.height, c.length, c.depth, c.nx,
+                c.kxmax);
+  return text;
+}
+
+// Elevation of a long-crested SWD step at x, the sum of its modes j dkx.
+double long_crested_elevation(const swd_file_contents& f, const swd_array& a, double x) {
+  double sum = 0.0;
+  for (int j = 0; j <= f.n; ++j)
+    sum += (value(a, j) * std::exp(cplx(0.0, -static_cast<double>(j) * f.dkx * x))).real();
+  return sum;
+}
+
+class StokesStartRun : public ::testing::TestWithParam<start_case> {};
+
+// A Stokes start is judged on the sea the model carries at t = 0: the series where it holds, or
+// that series with the bound waves a second-order model adds to each of its harmonics. A start
+// more than 1 % off its height is refused before any output, under every solver that takes it;
+// one within it runs, and its first SWD step has the height asked. From a first-order start in
+// deep water a second-order model carries the second-order Stokes wave, crest k H^2/8 above H/2.
+TEST_P(StokesStartRun, CarriesTheHeightAskedOrIsRefused) {
+  const start_case& c = GetParam();
+  const whole_run run = run_program(start_keys(c));
+  if (c.refusal) {
+    EXPECT_NE(run.program.status, 0);
+    EXPECT_NE(run.program.listing.find(c.refusal), std::string::npos) << run.program.listing;
+    EXPECT_EQ(run.swd.records.size(), 0u);
+    return;
+  }
+  ASSERT_NO_FATAL_FAILURE(expect_complete(run));
+  const swd_file_contents& f = run.swd;
+  const swd_array& eta0 = f.records[0][0];
+  const double domain = 2.0 * pi / f.dkx;
+  double top = -1e30, bottom = 1e30;
+  for (int p = 0; p < 4096; ++p) {
+    const double eta = long_crested_elevation(f, eta0, domain * p / 4096.0);
+    top = std::max(top, eta);
+    bottom = std::min(bottom, eta);
+  }
+  EXPECT_NEAR(top - bottom, c.height, 0.01 * c.height);
+  if (c.depth <= 0.0 && c.order == 1 && std::string(c.solver) == "SecondOrder") {
+    const double k = 2.0 * pi / c.length;
+    EXPECT_NEAR(long_crested_elevation(f, eta0, 0.0), 0.5 * c.height + k * c.height * c.height / 8.0,
+                1e-4 * c.height);
+  }
+}
+
+// Four wavelengths on 64 points (KXMAX -8), but for the start that does not fit the grid.
+INSTANTIATE_TEST_SUITE_P(
+    Starts, StokesStartRun,
+    ::testing::Values(
+        // In 20 m a first-order start of 11.35 m and 200 m takes second-order bound waves that
+        // raise it to 14.58 m, under each second-order model.
+        start_case{"second_order_shallow", "SecondOrder", 2, false, 1, 11.35, 200.0, 20.0, 64, -8.0,
+                   "is 14.58 m high\n        from crest to trough as solver 'SecondOrder' carries it"},
+        start_case{"second_order_ode_shallow", "SecondOrderODE", 2, false, 1, 11.35, 200.0, 20.0, 64, -8.0,
+                   "is 14.58 m high\n        from crest to trough as solver 'SecondOrderODE' carries it"},
+        start_case{"hosm_from_second_order_shallow", "HOSM", 3, true, 1, 11.35, 200.0, 20.0, 64, -8.0,
+                   "is 14.58 m high\n        from crest to trough as solver 'HOSM' (init_secondorder = T)"},
+        // Just outside and just inside the 1 % bound.
+        start_case{"second_order_just_outside", "SecondOrder", 2, false, 1, 5.0, 200.0, 20.0, 64, -8.0,
+                   "is 5.051 m high"},
+        start_case{"second_order_just_inside", "SecondOrder", 2, false, 1, 4.95, 200.0, 20.0, 64, -8.0,
+                   nullptr},
+        // A fifth-order start in deep water takes bound waves on each of its harmonics (+12 %);
+        // from the first order the model forms the second harmonic itself.
+        start_case{"second_order_from_fifth_order", "SecondOrder", 2, false, 5, 2.68, 20.0, 20.0, 64, -8.0,
+                   "is 3.005 m high"},
+        start_case{"second_order_from_first_order", "SecondOrder", 2, false, 1, 2.68, 20.0, 20.0, 64, -8.0,
+                   nullptr},
+        start_case{"second_order_deep", "SecondOrder", 2, false, 1, 8.0, 200.0, -1.0, 64, -8.0, nullptr},
+        // The series itself in shallow water, carried as it is.
+        start_case{"linear_series_shallow", "Linear", 1, false, 5, 3.0, 120.0, 5.0, 64, -8.0,
+                   "is 1532.0 m high\n        from crest to trough as solver 'Linear' carries it"},
+        start_case{"hosm_fifth_order_deep", "HOSM", 3, false, 5, 2.68, 20.0, 20.0, 64, -8.0, nullptr},
+        // One and a half wavelengths on the grid: a jump at the edge of the domain.
+        start_case{"not_periodic", "Linear", 1, false, 1, 2.0, 200.0, -1.0, 24, -8.0,
+                   "Error: The Stokes start (itype = 101) is not periodic on the grid:"}),
+    [](const ::testing::TestParamInfo<start_case>& p) { return p.param.name; });
+
 }  // namespace
 }  // namespace nerix::test
