@@ -42,40 +42,6 @@ bool within_tolerance(double height, double asked) {
   return std::abs(height - asked) <= computed_height_tolerance * asked;
 }
 
-}  // namespace
-
-void check_computed_height(const stokes& wave, double asked) {
-  const double height = wave.crest_to_trough_height();
-  if (within_tolerance(height, asked)) return;
-  print_line("Error: The computed regular wave does not have the height asked:");
-  if (std::isfinite(height))
-    print_line("       wave_height = ", asked, ", but the Stokes wave of order ", wave.order(), " is ",
-               free_form_rounded(height, 4), " m high from crest to trough (more than 1 % off).");
-  else
-    print_line("       wave_height = ", asked, ", but the Stokes wave of order ", wave.order(),
-               " does not sum to a finite surface.");
-  print_line("       The Stokes expansion does not hold for a wave this steep or in water this shallow;");
-  print_line("       solver = 'Fenton' (a stream-function wave) serves steep or shallow waves.");
-  error_stop();
-}
-
-void check_computed_height(const streamfunction& wave, double asked) {
-  const auto [lowest, highest] = wave.crest_to_trough_heights();
-  if (within_tolerance(lowest, asked) && within_tolerance(highest, asked)) return;
-  print_line("Error: The computed regular wave does not have the height asked:");
-  print_line("       wave_height = ", asked, ", but the stream-function wave of order ", wave.n_terms(),
-             " is ", free_form_rounded(lowest, 4), " to ", free_form_rounded(highest, 4),
-             " m high from crest to trough as the model carries it (more than 1 % off).");
-  print_line("       The Fourier series of this order does not represent the wave; a higher order may.");
-  error_stop();
-}
-
-}  // namespace nerix
-
-namespace nerix {
-
-namespace {
-
 constexpr double two_pi = 6.283185307179586;
 
 // The whole number nearest `ratio` when `ratio` lies within `periodic_on_grid_tolerance` of it.
@@ -175,6 +141,32 @@ bool carried_second_order(const namelist_record& r) {
 
 }  // namespace
 
+void check_computed_height(const stokes& wave, double asked) {
+  const double height = wave.crest_to_trough_height();
+  if (within_tolerance(height, asked)) return;
+  print_line("Error: The computed regular wave does not have the height asked:");
+  if (std::isfinite(height))
+    print_line("       wave_height = ", asked, ", but the Stokes wave of order ", wave.order(), " is ",
+               free_form_rounded(height, 4), " m high from crest to trough (more than 1 % off).");
+  else
+    print_line("       wave_height = ", asked, ", but the Stokes wave of order ", wave.order(),
+               " does not sum to a finite surface.");
+  print_line("       The Stokes expansion does not hold for a wave this steep or in water this shallow;");
+  print_line("       solver = 'Fenton' (a stream-function wave) serves steep or shallow waves.");
+  error_stop();
+}
+
+void check_computed_height(const streamfunction& wave, double asked) {
+  const auto [lowest, highest] = wave.crest_to_trough_heights();
+  if (within_tolerance(lowest, asked) && within_tolerance(highest, asked)) return;
+  print_line("Error: The computed regular wave does not have the height asked:");
+  print_line("       wave_height = ", asked, ", but the stream-function wave of order ", wave.n_terms(),
+             " is ", free_form_rounded(lowest, 4), " to ", free_form_rounded(highest, 4),
+             " m high from crest to trough as the model carries it (more than 1 % off).");
+  print_line("       The Fourier series of this order does not represent the wave; a higher order may.");
+  error_stop();
+}
+
 height_along_wave surface_height_along_wave(const grid& g, const_spectrum_view eta_hat, double kx,
                                             double ky) {
   assert(eta_hat.nx() == g.nxh && eta_hat.ny() == g.ny);
@@ -223,18 +215,18 @@ void check_stokes_start_height(const input_parameters& input, const grid& g, con
     print_line("Error: The Stokes start (itype = 101) is not periodic on the grid:");
     if (g.ndim == 1) {
       print_line("       k cos(wave_dir) = ", free_form_rounded(kx, 6), " (k = 2 pi/wave_length) is ",
-                 free_form_rounded(kx / g.dkx, 8), " times");
+                 free_form_rounded(kx / g.dkx, 8), " times the grid's dkx,");
       print_line(
-          "       the grid's dkx, not a whole multiple, and the sea the model carries would jump at the");
+          "       which must be a whole number, not 0, or the sea the model carries would jump at the");
       print_line("       edge of the domain. Choose kxmax so that the domain holds a whole number of");
       print_line("       wavelengths along the wave.");
     } else {
       print_line("       k cos(wave_dir) = ", free_form_rounded(kx, 6),
                  " and k sin(wave_dir) = ", free_form_rounded(ky, 6), " (k = 2 pi/wave_length) are");
       print_line("       ", free_form_rounded(kx / g.dkx, 8), " and ", free_form_rounded(ky / g.dky, 8),
-                 " times the grid's dkx and dky, not both whole multiples,");
+                 " times the grid's dkx and dky, which must be whole numbers, not both 0,");
       print_line(
-          "       and the sea the model carries would jump at the edges of the domain. Choose kxmax and");
+          "       or the sea the model carries would jump at the edges of the domain. Choose kxmax and");
       print_line(
           "       kymax so that the domain holds a whole number of wavelengths along the wave in x and y.");
     }
@@ -246,11 +238,15 @@ void check_stokes_start_height(const input_parameters& input, const grid& g, con
       (same_text(r.SOLVER, "HOSM") && r.INIT_SECONDORDER ? " (init_secondorder = T)" : "");
   const bool other_waves = 2.0 * h.other > 1e-3 * asked;
   print_line("Error: The sea the model carries at t = 0 does not have the height asked:");
-  print_line("       wave_height = ", asked, ", but the Stokes start of order ", r.ORDER,
-             " (itype = 101) is ",
-             other_waves ? free_form_rounded(lowest, 4) + " to " + free_form_rounded(highest, 4)
-                         : free_form_rounded(h.along, 4),
-             " m high");
+  if (!std::isfinite(lowest) || !std::isfinite(highest))
+    print_line("       wave_height = ", asked, ", but the Stokes start of order ", r.ORDER,
+               " (itype = 101) is no finite surface");
+  else
+    print_line("       wave_height = ", asked, ", but the Stokes start of order ", r.ORDER,
+               " (itype = 101) is ",
+               other_waves ? free_form_rounded(lowest, 4) + " to " + free_form_rounded(highest, 4)
+                           : free_form_rounded(h.along, 4),
+               " m high");
   print_line("       from crest to trough as ", solver, " carries it (more than 1 % off).");
   if (other_waves)
     print_line("       Besides the harmonics of the wave it carries other waves of up to ",
