@@ -61,7 +61,7 @@ void put_cosine(spectrum2d& s, const grid& g, int mx, int my, double amplitude) 
 // Found to rounding along the wave vector (bx dkx, by dky), whichever way it runs, with its second
 // harmonic on the Nyquist column, on short-crested grids of odd and even sizes; a cosine off the
 // wave's harmonics counts with its amplitude as the rest, and a wave vector that is no grid
-// wavenumber leaves every mode to the rest.
+// wavenumber (to 1e-4 of the spacings) leaves every mode to the rest.
 TEST(SurfaceHeightAlongWave, FindsTheCrestAndTroughBetweenTheSamples) {
   struct along_case {
     const char* name;
@@ -77,6 +77,9 @@ TEST(SurfaceHeightAlongWave, FindsTheCrestAndTroughBetweenTheSamples) {
       {"oblique_even_by_even", 8, 6, 1.0, 1.0, 3, 0, true},
       {"along_y_odd", 4, 7, 0.0, 1.0, 1, 1, true},
       {"no_grid_wavenumber", 16, 1, 1.5, 0.0, 0, 0, false},
+      // Just inside and just outside the 1e-4 to which the wave vector is taken as a grid one.
+      {"grid_wavenumber_to_5e-5", 16, 1, 1.00005, 0.0, 0, 0, true},
+      {"off_by_2e-4", 8, 6, 1.0, 1.0002, 0, 0, false},
   };
   const double a = 1.0, b = 0.4;
   const double exact = (a + b) + (b + a * a / (8.0 * b));
@@ -87,7 +90,7 @@ TEST(SurfaceHeightAlongWave, FindsTheCrestAndTroughBetweenTheSamples) {
     spectrum2d eta_hat(g.nxh, g.ny);
     const bool has_off = c.off_x != 0 || c.off_y != 0;
     if (c.periodic) {
-      const int bx = static_cast<int>(c.bx), by = static_cast<int>(c.by);
+      const int bx = static_cast<int>(std::lround(c.bx)), by = static_cast<int>(std::lround(c.by));
       put_cosine(eta_hat, g, bx, by, a);
       put_cosine(eta_hat, g, 2 * bx, 2 * by, b);
     } else {
