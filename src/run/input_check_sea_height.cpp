@@ -1,6 +1,7 @@
 #include "run/input_check_sea_height.hpp"
 
 #include <cstddef>
+#include <cstdlib>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -31,6 +32,13 @@ namespace {
 // the printed coefficient times the printed depth gives the printed limit.
 std::string limit_text(double limit) {
   return free_form_rounded(depth_limited_height_ratio, 5) + " h = " + free_form_rounded(limit, 6);
+}
+
+// The limit in depth h as the message prints it, to six significant digits: the bound applied is
+// the one stated, so that a height equal to the printed limit passes and every height refused is
+// above it as printed (hs = 5.9397 in 10 m of water, where sqrt(2) 0.42 h is 5.9396970).
+double depth_limit(double h) {
+  return std::strtod(free_form_rounded(depth_limited_height_ratio * h, 6).c_str(), nullptr);
 }
 
 // The shallowest water of the piecewise-linear table (x, depth) over [0, length], and where it
@@ -79,7 +87,7 @@ void refuse_negative_height(const char* key, double hs) {
 // larger than the free ones.
 void check_depth_limited_height(const random_sea_height& sea, double h) {
   if (!(h > 0.0)) return;
-  const double limit = depth_limited_height_ratio * h;
+  const double limit = depth_limit(h);
   if (sea.hs <= limit) return;
   print_line(header_inconsistent);
   print_line("       ", sea.subject, " is above the depth limit of a random sea in depth h = ", h, ", ",
@@ -98,7 +106,7 @@ void check_depth_limited_height_over_bathymetry(const namelist_record& r, const 
   if (!(length > 0.0)) return;
   const std::optional<shallowest_point> shallowest = shallowest_over(read_two_column_table(file), length);
   if (!shallowest) return;
-  const double limit = depth_limited_height_ratio * shallowest->h;
+  const double limit = depth_limit(shallowest->h);
   if (sea.hs <= limit) return;
   print_line(header_inconsistent);
   print_line("       ", sea.subject,

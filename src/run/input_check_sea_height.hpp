@@ -32,7 +32,8 @@ struct random_sea_height {
 
 /// Refuses (error block, `error_stop`) a sea higher than the depth limit in the depth `h` [m]
 /// (nothing when h <= 0, deep water): "<subject> is above the depth limit of a random sea in depth
-/// h = <h>, 0.59397 h = <limit>.".
+/// h = <h>, 0.59397 h = <limit>.". The limit applied is the one printed, to six significant
+/// digits, so that a height equal to it passes.
 void check_depth_limited_height(const random_sea_height& sea, double h);
 
 /// With a bathymetry (VARDEPTH 1 or 2 under "HOSM", the one model that reads it), the same bound

@@ -1209,6 +1209,14 @@ const pass_case pass_cases[] = {
        r.H = 10.0;
      },
      "", nullptr},
+    // A height equal to the limit as the refusal prints it passes (sqrt(2) 0.42 h is 5.939697 m,
+    // printed 5.9397).
+    {"jonswap_at_printed_depth_limit",
+     [](auto& r) {
+       r.HS = 5.9397;
+       r.H = 10.0;
+     },
+     "", nullptr},
     // The spectrum file of 20.98 m just inside the limit (20.979 m in 35.32 m of water).
     {"spectrum_file_inside_depth_limit",
      [](auto& r) {
