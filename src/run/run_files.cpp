@@ -43,16 +43,21 @@ void add_existing_seed_outputs(std::vector<run_file>& files, const namelist_reco
   const std::int64_t last = std::min<std::int64_t>(first + r.N_RAND_SEEDS - 1, INT32_MAX);
   const std::size_t slash = outfile.find_last_of('/');
   const std::string folder_part = slash == std::string::npos ? std::string() : outfile.substr(0, slash + 1);
+  // The files of `seed` named `name`, or, for an empty `name`, those of its files that exist.
   const auto add_seed_if_named = [&](std::int64_t seed, const std::string& name) {
     std::vector<run_file> seed_files;
     add_run_outputs(seed_files, r, seeded_outfile(outfile, static_cast<std::int32_t>(seed)));
-    for (run_file& f : seed_files)
-      if (name.empty() || f.name == name) files.push_back(std::move(f));
+    for (run_file& f : seed_files) {
+      std::error_code missing;
+      if (name.empty() ? std::filesystem::exists(f.name, missing) : f.name == name) files.push_back(std::move(f));
+    }
   };
 
   std::error_code ec;
   std::filesystem::directory_iterator folder(folder_part.empty() ? std::string(".") : folder_part, ec);
   if (ec) {
+    // A folder that can be searched but not listed: each seed's names are looked up in turn, and
+    // only those that exist are kept, so a loop of many seeds holds no list of all their names.
     for (std::int64_t seed = first; seed <= last; ++seed) add_seed_if_named(seed, {});
     return;
   }

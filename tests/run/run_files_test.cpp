@@ -130,5 +130,19 @@ TEST(RunFiles, SeedLoopFilesThatExistAreFoundInTheirFolder) {
   }
 }
 
+// A folder of OUTFILE that cannot be listed is asked for each seed's names in turn; only files
+// that exist are given, so a long seed loop does not hold the names of all its seeds.
+TEST(RunFiles, SeedLoopInAFolderThatCannotBeListedGivesOnlyFilesThatExist) {
+  scratch_dir dir;
+  namelist_record nml;
+  nml.OUTPUT.fill("swd");
+  nml.SCREENING = 1;
+  nml.OUTFILE = dir.file("missing/s");
+  nml.RAND_SEED = 1;
+  nml.N_RAND_SEEDS = 100000;
+  EXPECT_EQ(names(files_written("NERIX.LIS", nml)),
+            (std::vector<std::string>{"NERIX.LIS", "NERIX.LIS.bak", "my_wisdom.dat"}));
+}
+
 }  // namespace
 }  // namespace nerix
