@@ -114,6 +114,15 @@ std::optional<attribute_map> attributes_of(int fd) {
       [fd](const char* name, char* value, std::size_t size) { return ::fgetxattr(fd, name, value, size); });
 }
 
+// Whether `path` is the root of a mount of its own: a single file bound into its folder (as
+// containers bind their output files), which no rename can replace.
+bool is_mount_root(const std::string& path) {
+  struct statx info {};
+  return ::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS, &info) == 0 &&
+         (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+         (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
 }  // namespace
 
 bool carry_over_attributes(std::FILE* made, const std::string& path) {
@@ -123,6 +132,7 @@ bool carry_over_attributes(std::FILE* made, const std::string& path) {
   if (::stat(path.c_str(), &old_file) != 0 || ::fstat(fd, &new_file) != 0) return false;
   if (!S_ISREG(old_file.st_mode) || old_file.st_nlink != 1) return false;
   if (old_file.st_uid != new_file.st_uid || old_file.st_gid != new_file.st_gid) return false;
+  if (is_mount_root(path)) return false;
   const std::optional<attribute_map> wanted = attributes_of(path);
   const std::optional<attribute_map> given = attributes_of(fd);
   if (!wanted || !given) return false;

@@ -7,7 +7,8 @@
 /// written first under a temporary name in the earlier file's folder, handed to the storage, and
 /// renamed over it in one step, so that at every moment the earlier file or the whole new one is
 /// there. Where a rename would change more than the contents (the file belongs to another user or
-/// group, has other hard links, or extended attributes that cannot be carried over), or where the
+/// group, has other hard links, or extended attributes that cannot be carried over), or cannot
+/// take place at all (the file is a mount of its own, bound into its folder), or where the
 /// folder refuses a new file by its permissions, the file is written in place instead. A
 /// temporary file that cannot be made for want of space or inodes (a full disk, an inode quota)
 /// is a failure: the earlier file is kept and the caller ends the run.
@@ -35,7 +36,8 @@ std::string file_behind_links(const std::string& path);
 /// open and just created beside it (user attributes, security labels, access control lists; a
 /// file system's own attributes, such as a striping layout, are left to it), and tells whether
 /// `made` can now take that file's place by a rename with nothing but the contents changing:
-/// `path` has the owner and the group `made` got, no other name (one hard link), and the same
+/// `path` has the owner and the group `made` got, no other name (one hard link), is no mount of
+/// its own (a file bound into its folder, which a rename cannot replace), and has the same
 /// extended attributes. False when `path` names no regular file, cannot be examined, or has an
 /// attribute that cannot be carried over.
 bool carry_over_attributes(std::FILE* made, const std::string& path);

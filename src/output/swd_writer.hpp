@@ -102,7 +102,8 @@ struct companion_file {
 /// stays as it was until then, whatever ends the run; later blocks are appended to the file. A
 /// name that is a link leads to the file written. An earlier file that a rename would change in
 /// more than its contents (another owner or group, other hard links, extended attributes that
-/// cannot be carried over), or whose folder refuses new files by its permissions, is written in
+/// cannot be carried over), a file bound into its folder (a mount of its own, which no rename
+/// replaces), or one whose folder refuses new files by its permissions, is written in
 /// place, and a device directly; a name that leads to a named pipe, a socket or a block device is
 /// refused (see `file_replacement`).
 class byte_file {

@@ -1,6 +1,8 @@
 #include "output/swd_writer.hpp"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -720,6 +722,41 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SwdInPlace,
                          ::testing::Values(in_place::hard_link, in_place::other_owner,
                                            in_place::closed_folder),
                          in_place_name);
+
+// A file bound into its folder (a mount of its own, as containers bind single output files) cannot
+// be replaced by a rename: it is written in place, and the file bound there gets the result. The
+// mount is made in a mount namespace of a copy of this process, which nothing else sees; where
+// this process may not make one, the test is skipped.
+TEST(SwdReplace, FileBoundIntoItsFolderIsWrittenInPlace) {
+  scratch_dir dir;
+  std::filesystem::create_directory(dir.file("data"));
+  const std::string path = dir.file("data/keep.swd");
+  const std::string bound = dir.file("bound.swd");
+  testing::write_file(path, "");
+  testing::write_file(bound, "earlier");
+  const auto in_own_mount = [&](const std::function<bool()>& body) {
+    return succeeds_in_separate_process([&] {
+      return ::unshare(CLONE_NEWNS) == 0 &&
+             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+             ::mount(bound.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0 && body();
+    });
+  };
+  if (!in_own_mount([] { return true; })) GTEST_SKIP() << "no mount namespace of its own here";
+  EXPECT_TRUE(in_own_mount([&] {
+    fixed_clock clock;
+    const spectrum2d a = numbered(5, 1, 0);
+    try {
+      swd_write_shape_1_or_2 w(path, header("t", 3, 1, -1.0), 8, 1.0);
+      w.write_step(a, a);
+      w.close();
+    } catch (const fatal_stop&) {
+      return false;
+    }
+    return names_in(dir.file("data")) == std::vector<std::string>{"keep.swd"};
+  }));
+  EXPECT_EQ(read_swd(bound).records.size(), 1u);
+  EXPECT_EQ(testing::read_file(path), "");  // the file under the mount is as it was
+}
 
 // The temporary file of the first block cannot be made. Where the folder refuses it by its
 // permissions and holds an earlier file that takes writing, that file is written in place (the
