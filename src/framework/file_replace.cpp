@@ -203,6 +203,17 @@ std::string file_error_text(int error_number) {
 
 namespace {
 
+// Forces the folder's entry of a file just renamed into place to the storage, so that after a
+// power failure the name holds the new file, as the echo renamed beside it does. Where the file
+// system cannot sync a folder, the rename stands as the system keeps it.
+void sync_folder_of(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 // Why a file of this type takes no results: 0 for a regular file or a character device (the
 // null device discards them); a folder, a named pipe (its open waits for a reader, and a trial
 // open would hand a reader an end of file), a socket, a block device (a disk) are refused.
@@ -347,6 +358,7 @@ int file_replacement::put_in_place() {
     errno = 0;
     if (!current_platform().rename_file(temporary_, path_)) return last_error();
     temporary_.clear();
+    sync_folder_of(path_);
   }
   placed_ = true;
   return 0;
