@@ -186,7 +186,10 @@ height_along_wave surface_height_along_wave(const grid& g, const_spectrum_view e
       // The column kx = 0 and the Nyquist column stand for themselves, every other column also
       // for its conjugate: the mode adds 2 Re(w c exp(i k.x)).
       const double w = (p == 0 || p == nyquist_column) ? 0.5 : 1.0;
-      const long long n = periodic ? harmonic_number(p, row, *bx, *by) : 0;
+      long long n = periodic ? harmonic_number(p, row, *bx, *by) : 0;
+      // The Nyquist column holds kx = -nx/2 as well as +nx/2: a harmonic there has its conjugate
+      // in the row of -ky, which is harmonic -n at kx = -nx/2.
+      if (n == 0 && periodic && p == nyquist_column) n = harmonic_number(p - g.nx, row, *bx, *by);
       if (n == 0) {
         other += 2.0 * w * std::abs(c);
         continue;

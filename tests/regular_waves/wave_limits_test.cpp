@@ -38,7 +38,7 @@ TEST(HighestSteadyWave, FromDeepWaterToTheSolitaryWave) {
 
 // Lays A cos(mx dkx x + my dky y) on the half spectrum of `g` in its documented layout: (A/2) at
 // column mx and the row of my for 0 < mx < nx/2 (a negative mx through the mirror (-mx, -my)),
-// A/2 at both rows +-my of column 0, A at the Nyquist column of an even nx (my = 0).
+// A/2 at both rows +-my of column 0 and of the Nyquist column of an even nx (A there for my = 0).
 void put_cosine(spectrum2d& s, const grid& g, int mx, int my, double amplitude) {
   if (mx < 0) {
     mx = -mx;
@@ -49,7 +49,8 @@ void put_cosine(spectrum2d& s, const grid& g, int mx, int my, double amplitude) 
     s(0, row(my)) += 0.5 * amplitude;
     s(0, row(-my)) += 0.5 * amplitude;
   } else if (g.nx_even && mx == g.nx / 2) {
-    s(mx, row(my)) += amplitude;
+    s(mx, row(my)) += my == 0 ? amplitude : 0.5 * amplitude;
+    if (my != 0) s(mx, row(-my)) += 0.5 * amplitude;
   } else {
     s(mx, row(my)) += 0.5 * amplitude;
   }
@@ -75,6 +76,8 @@ TEST(SurfaceHeightAlongWave, FindsTheCrestAndTroughBetweenTheSamples) {
       {"second_harmonic_on_nyquist", 8, 1, 2.0, 0.0, 0, 0, true},
       {"against_x", 16, 1, -3.0, 0.0, 5, 0, true},
       {"oblique_even_by_even", 8, 6, 1.0, 1.0, 3, 0, true},
+      // The second harmonic (4, 2) on the Nyquist column off its row 0: its conjugate (4, -2).
+      {"oblique_second_harmonic_on_nyquist", 8, 6, 2.0, 1.0, 0, 0, true},
       {"along_y_odd", 4, 7, 0.0, 1.0, 1, 1, true},
       {"no_grid_wavenumber", 16, 1, 1.5, 0.0, 0, 0, false},
       // Just inside and just outside the 1e-4 to which the wave vector is taken as a grid one.
