@@ -175,6 +175,7 @@ height_along_wave surface_height_along_wave(const grid& g, const_spectrum_view e
   const bool periodic = bx && by && (*bx != 0 || *by != 0);
   const int nyquist_column = g.nx_even ? g.nx / 2 : -1;
   const int last_positive_row = (g.ny - 1) / 2;
+  const long long nyquist_row = g.ny_even ? -static_cast<long long>(g.ny / 2) : g.ny;  // g.ny: none
   std::vector<complex> harmonics(1, complex(0.0, 0.0));
   double other = 0.0;
   for (int q = 0; q < g.ny; ++q) {
@@ -186,10 +187,20 @@ height_along_wave surface_height_along_wave(const grid& g, const_spectrum_view e
       // The column kx = 0 and the Nyquist column stand for themselves, every other column also
       // for its conjugate: the mode adds 2 Re(w c exp(i k.x)).
       const double w = (p == 0 || p == nyquist_column) ? 0.5 : 1.0;
-      long long n = periodic ? harmonic_number(p, row, *bx, *by) : 0;
-      // The Nyquist column holds kx = -nx/2 as well as +nx/2: a harmonic there has its conjugate
-      // in the row of -ky, which is harmonic -n at kx = -nx/2.
-      if (n == 0 && periodic && p == nyquist_column) n = harmonic_number(p - g.nx, row, *bx, *by);
+      // The Nyquist column holds kx = -nx/2 as well as +nx/2, and the Nyquist row ky = +ny/2 as
+      // well as -ny/2: a harmonic there may stand under either of its wavenumbers (a harmonic on
+      // the Nyquist column has its conjugate in the row of -ky, harmonic -n at kx = -nx/2).
+      long long n = 0;
+      if (periodic) {
+        for (const long long kx_index : {static_cast<long long>(p), static_cast<long long>(p) - g.nx}) {
+          for (const long long ky_index : {row, row + g.ny}) {
+            if (n != 0) break;
+            if (kx_index != p && p != nyquist_column) continue;
+            if (ky_index != row && row != nyquist_row) continue;
+            n = harmonic_number(kx_index, ky_index, *bx, *by);
+          }
+        }
+      }
       if (n == 0) {
         other += 2.0 * w * std::abs(c);
         continue;

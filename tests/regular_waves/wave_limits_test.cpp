@@ -78,6 +78,10 @@ TEST(SurfaceHeightAlongWave, FindsTheCrestAndTroughBetweenTheSamples) {
       {"oblique_even_by_even", 8, 6, 1.0, 1.0, 3, 0, true},
       // The second harmonic (4, 2) on the Nyquist column off its row 0: its conjugate (4, -2).
       {"oblique_second_harmonic_on_nyquist", 8, 6, 2.0, 1.0, 0, 0, true},
+      // The second harmonic (2, 2) on the Nyquist row of ny = 4, which holds ky = -2 dky as well.
+      {"second_harmonic_on_nyquist_row", 16, 4, 1.0, 1.0, 0, 0, true},
+      // The second harmonic (4, 2) at the corner of the Nyquist column and the Nyquist row.
+      {"second_harmonic_on_both_nyquists", 8, 4, 2.0, 1.0, 0, 0, true},
       {"along_y_odd", 4, 7, 0.0, 1.0, 1, 1, true},
       {"no_grid_wavenumber", 16, 1, 1.5, 0.0, 0, 0, false},
       // Just inside and just outside the 1e-4 to which the wave vector is taken as a grid one.
