@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "framework/listing.hpp"
+#include "second_order/bound_wave_size.hpp"
 #include "wave_models/getters.hpp"
 
 namespace nerix {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "second_order/bound_wave_size.hpp"
 #include "second_order/second_order.hpp"
 #include "wave_models/getters.hpp"
 

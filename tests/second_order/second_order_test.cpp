@@ -14,6 +14,7 @@
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
+#include "second_order/bound_wave_size.hpp"
 
 namespace nerix {
 namespace {

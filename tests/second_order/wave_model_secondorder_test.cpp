@@ -9,6 +9,7 @@
 
 #include "common/fatal_capture.hpp"
 #include "framework/listing.hpp"
+#include "second_order/bound_wave_size.hpp"
 #include "second_order/wave_model_secondorderode.hpp"
 #include "second_order_reference.hpp"
 

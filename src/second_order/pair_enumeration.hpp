@@ -1,0 +1,66 @@
+#pragma once
+/// The enumeration of the pairs of interacting components, shared by the coefficient lists, the
+/// sums on the fly and the expected size of the bound waves (second_order.cpp and
+/// bound_wave_size.cpp). Internal to the second-order models.
+#include <algorithm>
+
+#include "second_order/second_order.hpp"
+
+namespace nerix {
+
+// ---- Pair enumeration ----------------------------------------------------------------------------
+//
+// The same order serves counting, filling the lists and the sums on the fly, so list entry n is
+// the n-th pair visited. First components run over y positions (outer) and x positions (inner).
+
+// Sum pairs: the second component is taken no later than the first (y position first, then x
+// position), the diagonal included, and such that the sum lies inside the table and is not 0.
+// visit(first, second, sum, negsum, diagonal) with table positions.
+template <class Visit>
+void second_order::for_each_super_pair(Visit&& visit) const {
+  for (int p = 0; p < my_; ++p) {
+    for (int q = 0; q < mx_; ++q) {
+      const int first = q + mx_ * p;
+      if (!modes_[static_cast<std::size_t>(first)].active) continue;
+      const int r_hi = std::min(3 * nmy_ - p, p);
+      for (int r = std::max(nmy_ - p, 0); r <= r_hi; ++r) {
+        const int s_hi = std::min({3 * nmx_ - q, mx_ - 1, r < p ? mx_ - 1 : q});
+        const int ys = p + r - nmy_;  // y position of the sum
+        for (int s = std::max(nmx_ - q, 0); s <= s_hi; ++s) {
+          const int second = s + mx_ * r;
+          if (!modes_[static_cast<std::size_t>(second)].active) continue;
+          const int xs = q + s - nmx_;
+          if (xs == nmx_ && ys == nmy_) continue;
+          const int sum = xs + mx_ * ys;
+          const int negsum = (2 * nmx_ - xs) + mx_ * (2 * nmy_ - ys);
+          visit(first, second, sum, negsum, first == second);
+        }
+      }
+    }
+  }
+}
+
+// Difference pairs: every ordered pair of distinct components whose difference (second minus
+// first) lies inside the table. visit(first, second, diff) with table positions.
+template <class Visit>
+void second_order::for_each_sub_pair(Visit&& visit) const {
+  for (int p = 0; p < my_; ++p) {
+    for (int q = 0; q < mx_; ++q) {
+      const int first = q + mx_ * p;
+      if (!modes_[static_cast<std::size_t>(first)].active) continue;
+      const int r_hi = std::min(p + nmy_, my_ - 1);
+      const int s_lo = std::max(q - nmx_, 0);
+      const int s_hi = std::min(q + nmx_, mx_ - 1);
+      for (int r = std::max(p - nmy_, 0); r <= r_hi; ++r) {
+        const int yd = r - p + nmy_;
+        for (int s = s_lo; s <= s_hi; ++s) {
+          const int second = s + mx_ * r;
+          if (second == first || !modes_[static_cast<std::size_t>(second)].active) continue;
+          visit(first, second, (s - q + nmx_) + mx_ * yd);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace nerix
