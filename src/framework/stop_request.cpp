@@ -1,18 +1,36 @@
 #include "framework/stop_request.hpp"
 
+#include <string>
+
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 
 namespace nerix {
+namespace {
+
+// The line on the listing and standard error, then the fatal path with the shells' convention
+// for a process ended by a signal: 128 + its number.
+[[noreturn]] void end_stopped_run(int signal_number, const std::string& line) {
+  print_record(line);
+  listing().flush();
+  throw fatal_stop(128 + signal_number, true, line.substr(1));
+}
+
+}  // namespace
+
+void throw_stop_requested() { throw stop_requested{}; }
 
 void stop_run_on_signal(double t) {
   const int signal_number = stop_signal();
-  const std::string line = free_line("Run stopped by ", signal_name(signal_number), " at t = ", t,
-                                     "; the output files end with the last whole output step before it.");
-  print_record(line);
-  listing().flush();
-  // The shells' convention for a process ended by a signal: 128 + its number.
-  throw fatal_stop(128 + signal_number, true, line.substr(1));
+  end_stopped_run(signal_number,
+                  free_line("Run stopped by ", signal_name(signal_number), " at t = ", t,
+                            "; the output files end with the last whole output step before it."));
+}
+
+void stop_run_during_setup() {
+  const int signal_number = stop_signal();
+  end_stopped_run(signal_number, free_line("Run stopped by ", signal_name(signal_number),
+                                           " during the set-up, before its first output step."));
 }
 
 }  // namespace nerix

@@ -8,6 +8,12 @@
 /// the stages of the kinematics. Stopping there abandons only the output step under way; every
 /// output step written before is whole in its file, and the SWD writer, closing as the run
 /// unwinds, makes its header announce exactly the steps the file holds.
+///
+/// The set-up of a run (grids, transforms, the initial sea, the models with their second-order
+/// sums, stream-function iterations and depth operators) can take minutes on a large grid, and a
+/// batch system that sends SIGTERM kills the process some seconds later. Its long loops are
+/// safe points too (`poll_stop_request`), polled often enough that a request is acted on within
+/// about a second, and the run then ends before it has written any output step.
 #include "framework/platform.hpp"
 
 namespace nerix {
@@ -17,10 +23,33 @@ namespace nerix {
 /// signal number. `t` is the simulated time [s] the run had reached.
 [[noreturn]] void stop_run_on_signal(double t);
 
+/// Ends the run because a stop signal arrived during its set-up, before the first output step:
+/// the line "Run stopped by <signal> during the set-up, before its first output step." on the
+/// listing and on standard error, then the fatal path with exit status 128 + the signal number.
+[[noreturn]] void stop_run_during_setup();
+
 /// A safe point: returns at once unless a stop signal has arrived (`stop_signal`), in which case
 /// the run ends there (`stop_run_on_signal`).
 inline void stop_point(double t) {
   if (stop_signal() != 0) stop_run_on_signal(t);
+}
+
+/// Carries a stop request from a safe point that does not know where the run stands to the run
+/// driver, which does and ends the run with the line that says so: `stop_run_during_setup` in
+/// the set-up, `stop_run_on_signal` at the time reached in the time loop (the second-order sums
+/// serve both). Holds nothing: the signal is `stop_signal()`.
+class stop_requested {};
+
+/// Throws `stop_requested`; kept out of line, so that the loops that poll stay as they were.
+[[noreturn]] void throw_stop_requested();
+
+/// A safe point inside a long computation: throws `stop_requested` when a stop signal has
+/// arrived, and only then. One read of a flag: poll it in outer loops, where it costs nothing
+/// measurable, never per interaction or per grid point. Stopping leaves the numbers of a run
+/// that is not stopped untouched.
+inline void poll_stop_request() {
+  if (stop_signal() != 0) [[unlikely]]
+    throw_stop_requested();
 }
 
 }  // namespace nerix

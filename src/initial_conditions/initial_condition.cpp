@@ -6,6 +6,7 @@
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
+#include "framework/stop_request.hpp"
 #include "initial_conditions/spectrum.hpp"
 #include "numerics/wave_amplitudes.hpp"
 
@@ -108,6 +109,7 @@ spectrum2d initial_condition::random_complex_amplitudes(const_field_view s, bool
   assert(s.nx() == gr.nx && s.ny() == gr.ny);
   spectrum2d a(gr.nx, gr.ny);
   for (int j = 0; j < gr.ny; ++j) {
+    poll_stop_request();  // a row of modes of a large grid at a time
     for (int i = 0; i < gr.nx; ++i) {
       const double factor = gr.sqrt_g_2omega_full(i, j);
       const double modulus = rand_amp ? (amp_factor_(i, j) * factor) * std::sqrt(2.0 * s(i, j))

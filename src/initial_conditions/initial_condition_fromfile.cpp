@@ -10,6 +10,7 @@
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
+#include "framework/stop_request.hpp"
 #include "framework/text.hpp"
 #include "numerics/finite.hpp"
 #include "numerics/free_format.hpp"
@@ -211,6 +212,7 @@ void initial_condition_fromfile::read_fields(field_view eta, field_view psi) con
   skip_leading_comments(reader);
   std::array<double, 4> r{};
   for (int m = 0; m < gr.nxny; ++m) {
+    if (m % 4096 == 0) poll_stop_request();  // a large file is long to read
     reader.read_reals(r);
     const auto [ix, iy] = index_xy(r[0], r[1], &reader);
     if (const char* why = storable_problem(r[2]))
@@ -231,6 +233,7 @@ void initial_condition_fromfile::read_half_spectra(field_view eta, field_view ps
     skip_leading_comments(reader);
     std::array<double, 6> r{};
     for (int m = 0; m < gr.nxh * gr.ny; ++m) {
+      if (m % 4096 == 0) poll_stop_request();  // a large file is long to read
       reader.read_reals(r);
       const auto [ix, iy] = index_kxky(r[0], r[1], true, &reader);
       require_storable_coefficient(reader, r, 2, "elevation spectrum");
@@ -251,6 +254,7 @@ field2d initial_condition_fromfile::read_elevation_spectrum() const {
     skip_leading_comments(reader);
     std::array<double, 4> r{};
     for (int m = 0; m < gr.nxh * gr.ny; ++m) {
+      if (m % 4096 == 0) poll_stop_request();  // a large file is long to read
       reader.read_reals(r);
       const auto [ix, iy] = index_kxky(r[0], r[1], true, &reader);
       require_storable_coefficient(reader, r, 2, "elevation spectrum");
@@ -269,6 +273,7 @@ field2d initial_condition_fromfile::read_elevation() const {
   skip_leading_comments(reader);
   std::array<double, 3> r{};
   for (int m = 0; m < gr.nxny; ++m) {
+    if (m % 4096 == 0) poll_stop_request();  // a large file is long to read
     reader.read_reals(r);
     const auto [ix, iy] = index_xy(r[0], r[1], &reader);
     if (const char* why = storable_problem(r[2]))
@@ -289,6 +294,7 @@ field2d initial_condition_fromfile::read_variances() const {
   skip_leading_comments(reader);
   std::array<double, 3> r{};
   for (int m = 0; m < gr.nxny; ++m) {
+    if (m % 4096 == 0) poll_stop_request();  // a large file is long to read
     reader.read_reals(r);
     const auto [ix, iy] = index_kxky(r[0], r[1], false, &reader);
     // A variance is a mean square: a negative one has no amplitude.
@@ -434,6 +440,7 @@ field2d elevation_of_components(const grid& gr, const wave_components& w, double
   field2d eta(gr.nx, gr.ny);
   std::vector<complex> px(n);
   for (int i = 0; i < gr.nx; ++i) {
+    poll_stop_request();  // a column of the grid at a time: every point sums every component
     const double xi = x[static_cast<std::size_t>(i)];
     for (std::size_t q = 0; q < n; ++q) px[q] = unit(kx[q] * xi);
     for (int j = 0; j < gr.ny; ++j) {

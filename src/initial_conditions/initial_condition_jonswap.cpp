@@ -1,5 +1,6 @@
 #include "initial_conditions/initial_condition_jonswap.hpp"
 
+#include "framework/stop_request.hpp"
 #include "initial_conditions/spectrum.hpp"
 
 namespace nerix {
@@ -31,6 +32,7 @@ field2d initial_condition_jonswap::amplitude_spectrum() const {
     }
   } else {
     for (int i = 0; i < gr.nx; ++i) {
+      poll_stop_request();  // a column of modes of a large grid at a time
       for (int j = 0; j < gr.ny; ++j) {
         s(i, j) = jonswap_kxky(jonswap_fmt(), gr.kx_vector_full[i], gr.ky_vector[j], kpx_, kpy_, alpha_,
                                gamma_, spread_n_, g(), h()) *

@@ -5,6 +5,7 @@
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
+#include "framework/stop_request.hpp"
 #include "initial_conditions/spectrum.hpp"
 #include "numerics/dispersion.hpp"
 
@@ -132,6 +133,7 @@ field2d initial_condition_torsethaugen::amplitude_spectrum() const {
     }
   } else {
     for (int i = 0; i < gr.nx; ++i) {
+      poll_stop_request();  // a column of modes of a large grid at a time
       const double kx = gr.kx_vector_full[i];
       for (int j = 0; j < gr.ny; ++j) {
         const double ky = gr.ky_vector[j];

@@ -7,6 +7,7 @@
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
+#include "framework/stop_request.hpp"
 #include "framework/text.hpp"
 #include "initial_conditions/spectrum_file.hpp"
 #include "numerics/interpolation.hpp"
@@ -185,6 +186,7 @@ field2d initial_condition_wamspectrum::amplitude_spectrum() const {
   k_modes.reserve(static_cast<std::size_t>(gr.nxny));
   theta_modes.reserve(static_cast<std::size_t>(gr.nxny));
   for (int j = 0; j < gr.ny; ++j) {
+    poll_stop_request();  // a row of modes of a large grid at a time
     const double ky = gr.ky_vector[j];
     for (int i = 0; i < gr.nx; ++i) {
       const double kx = gr.kx_vector_full[i];

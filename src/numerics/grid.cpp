@@ -4,6 +4,7 @@
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
+#include "framework/stop_request.hpp"
 #include "numerics/size_check.hpp"
 
 namespace nerix {
@@ -131,21 +132,31 @@ grid::grid(int nx_in, int ny_in, double kxmax_in, double kymax_in, int fx, int f
   h = h_in;
   nx_even = nx % 2 == 0;
 
+  // Each table is a pass over the grid, tens of millions of points for the dealiased grid of a
+  // large run: a stop request is heard between them.
   kx = get_kx();
   ky = get_ky();
   kx_vector = get_kx_vector();
   ky_vector = get_ky_vector();
   kx_vector_full = get_kx_vector_full();
+  poll_stop_request();
   k = get_k();
+  poll_stop_request();
   tanhkh = get_tanhkh();
+  poll_stop_request();
   x = get_x();
   y = get_y();
   x_vector = get_x_vector();
   y_vector = get_y_vector();
+  poll_stop_request();
   sqrt_omega_2g_full = get_sqrt_omega_2g_full();
+  poll_stop_request();
   sqrt_omega_2g = get_sqrt_omega_2g();
+  poll_stop_request();
   sqrt_g_2omega_full = get_sqrt_g_2omega_full();
+  poll_stop_request();
   sqrt_g_2omega = get_sqrt_g_2omega();
+  poll_stop_request();
   omega_full = get_omega_full();
 }
 

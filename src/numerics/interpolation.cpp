@@ -7,6 +7,7 @@
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
+#include "framework/stop_request.hpp"
 
 namespace nerix {
 namespace {
@@ -118,6 +119,7 @@ std::vector<double> interp2(std::span<const double> x_in, std::span<const double
   const std::size_t nx = x_in.size(), ny = y_in.size();
   std::vector<double> zq(xq.size());
   for (std::size_t m = 0; m < xq.size(); ++m) {
+    if (m % 65536 == 0) poll_stop_request();  // every mode of a large grid may be asked for
     const double x = xq[m];
     const double y = yq[m];
     if (x < x_in[0] || x > x_in[nx - 1]) outside_range(x_in, x, "x_in");

@@ -10,6 +10,7 @@
 #include "framework/fatal.hpp"
 #include "framework/format.hpp"
 #include "framework/listing.hpp"
+#include "framework/stop_request.hpp"
 #include "framework/text.hpp"
 #include "numerics/dispersion.hpp"
 #include "numerics/finite.hpp"
@@ -152,6 +153,7 @@ depth::depth(const input_parameters& input, const grid& plain, const grid& deali
     field2d power(dealiased.nx, dealiased.ny, 1.0);
     double factorial = 1.0;
     for (int l = 1; l <= mb_; ++l) {
+      poll_stop_request();  // one term of the bottom series over the grid at a time
       factorial *= l;
       field2d& term = beta_terms_[static_cast<std::size_t>(l - 1)];
       for (std::size_t p = 0; p < nd_; ++p) {
@@ -367,6 +369,7 @@ void depth::setup(double omegap) {
       return response{t, w, c};
     };
     for (std::size_t p = 0; p < nd_; ++p) {
+      if (p % 4096 == 0) poll_stop_request();  // a dispersion relation solved at every point
       const double h = depth_dealiased_[p];
       const double kp = wavenumber_from_omega(omegap, h, g);
       const double kh = kp * h;

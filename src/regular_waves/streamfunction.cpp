@@ -7,6 +7,7 @@
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
+#include "framework/stop_request.hpp"
 #include "numerics/dispersion.hpp"
 #include "numerics/fft.hpp"
 #include "regular_waves/wave_limits.hpp"
@@ -241,6 +242,8 @@ double streamfunction::newton_solve(std::span<double> x, int n_steps) const {
   for (int step = 1; step <= n_steps; ++step) {
     const double h_target = step * h_over_d_ / n_steps;
     for (int iteration = 1;; ++iteration) {
+      // Each iteration factorises a dense system of 2N + 4 equations, long for a high order.
+      poll_stop_request();
       residual_and_jacobian(x, h_target, f, jac);
       // Newton: J dx = -F, solved as (-J) dx = F; the correction overwrites F.
       for (std::size_t e = 0; e < ne2; ++e) a[e] = -jac[e];
@@ -302,6 +305,7 @@ std::pair<double, double> streamfunction::crest_to_trough_heights() const {
   const int n2 = 2 * n;
   std::vector<double> a(static_cast<std::size_t>(n) + 1, 0.0);
   for (int j = 0; j <= n; ++j) {
+    poll_stop_request();
     double sum = 0.0;
     for (int i = 0; i < n2; ++i) sum += eta_[static_cast<std::size_t>(i)] * std::cos(pi * j * i / n);
     a[static_cast<std::size_t>(j)] = (j == 0 || j == n ? 1.0 : 2.0) * sum / n2;
@@ -310,6 +314,7 @@ std::pair<double, double> streamfunction::crest_to_trough_heights() const {
   double highest = -std::numeric_limits<double>::infinity();
   double lowest = std::numeric_limits<double>::infinity();
   for (int p = 0; p <= samples; ++p) {
+    poll_stop_request();  // 16 N samples of N harmonics each: long for a high order
     const double phi = pi * p / samples;
     double eta = 0.0;
     for (int j = 0; j < n; ++j) eta += a[static_cast<std::size_t>(j)] * std::cos(j * phi);
@@ -347,6 +352,7 @@ double streamfunction::evaluate_on_grid(const_field_view x, const_field_view y, 
   std::fill(phi_surface.span().begin(), phi_surface.span().end(), 0.0);
   std::fill(phi_mean_level.span().begin(), phi_mean_level.span().end(), 0.0);
   for (int j = 0; j < nh; ++j) {
+    poll_stop_request();  // one harmonic over the whole grid at a time
     const double jk = j == 0 ? 0.0 : jkd_[j - 1] / depth_;
     const double kappa_x = jk * std::cos(theta_);
     const double kappa_y = jk * std::sin(theta_);

@@ -99,8 +99,18 @@ class time_loop {
   }
 
   // Runs the loop; returns the run status: 0 when every output time was reached, 1 when the loop
-  // ended early (solver failure, or tolerances at their limits).
+  // ended early (solver failure, or tolerances at their limits). A stop request heard inside a
+  // model's computation (the second-order sums of an advance) ends the run at the time reached.
   int run(platform& os, double cpu_start) {
+    try {
+      return run_steps(os, cpu_start);
+    } catch (const stop_requested&) {
+      stop_run_on_signal(model_.t);
+    }
+  }
+
+ private:
+  int run_steps(platform& os, double cpu_start) {
     const bool show_progress = in_.NML.N_RAND_SEEDS == 1;
     if (show_progress) record_.show_progress(0.0, 0.0);
     const auto times = record_.output_times();
@@ -124,7 +134,6 @@ class time_loop {
     return 0;
   }
 
- private:
   // Advances the model to t; returns the run status after it (0 go on, 1 end the loop).
   int advance_to(double t) {
     stop_point(model_.t);  // a safe point of every model, the closed-form ones included
@@ -195,26 +204,34 @@ namespace {
 
 int run_one(const input_parameters& in, std::string_view version, const wave_model_maker& make_models) {
   const namelist_record& nml = in.NML;
+  // A stop request made while the input was read, or before this seed's run.
+  poll_stop_request();
   check_run_memory(nml, current_platform().memory_limit());  // before anything is allocated
 
   // Set-up. The generator is seeded before the initial condition draws its phases, and the
-  // transforms are planned before anything transforms a field.
+  // transforms are planned before anything transforms a field. A stop request is heard between
+  // its phases and inside their long loops, and ends the run before the SWD file is touched.
   const grid plain(nml.NX, nml.NY, nml.KXMAX, nml.KYMAX, 1, 1, nml.G, nml.H);
   const grid dealiased(nml.NX, nml.NY, nml.KXMAX, nml.KYMAX, nml.FX, nml.FY, nml.G, nml.H);
+  poll_stop_request();
   random_stream random(nml.RAND_SEED);
   fft_layer fft(plain, dealiased);
+  poll_stop_request();
 
   run_models models;
   {
     std::unique_ptr<initial_condition> ic;
     if (nml.ITYPE != 0) ic = make_initial_condition(in, plain, fft, random);
+    poll_stop_request();
     models = make_models(in, plain, dealiased, fft, ic.get());
   }  // the initial sea state is released once the model holds it
+  poll_stop_request();
 
   // The structures file is the last input a run reads: every input file is read before the
   // recorder creates the output files, so a run that fails on its input leaves the results of an
   // earlier run of the same name as they were.
   std::unique_ptr<screening> screen = make_screening(in, plain);
+  poll_stop_request();
   time_save record(in, plain, in.nml_text.value_or(std::string()), models.order, version);
   time_loop loop(in, plain, models, record, std::move(screen));
 
@@ -242,6 +259,9 @@ int run_simulation_with_models(const input_parameters& in, std::string_view vers
   // released by now, and the line at the program's end names the sizes of this run to reduce.
   try {
     return run_one(in, version, make_models);
+  } catch (const stop_requested&) {
+    // The time loop ends a run stopped there itself, at the time it reached.
+    stop_run_during_setup();
   } catch (const std::bad_alloc&) {
     throw run_out_of_memory(sizes_to_reduce(in.NML));
   } catch (const std::length_error&) {

@@ -5,6 +5,7 @@
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
+#include "framework/stop_request.hpp"
 #include "framework/text.hpp"
 #include "hosm/kinematics_hosm_accurate.hpp"
 #include "hosm/wave_model_hosm.hpp"
@@ -38,7 +39,9 @@ const initial_condition& need_initial_condition(const model_inputs& in) {
 run_models make_linear(const model_inputs& in) {
   run_models r;
   const spectrum2d a = need_initial_condition(in).spectral_amplitudes();
+  poll_stop_request();  // between the parts of the set-up, each a pass over large arrays
   r.model = std::make_unique<wave_model_linear>(in.input, in.plain, in.dealiased, in.fft, a);
+  poll_stop_request();
   r.kin = std::make_unique<kinematics_linear>(*r.model);
   r.order = in.input.NML.M;
   return r;
@@ -63,8 +66,10 @@ run_models make_hosm(const model_inputs& in) {
     second_order_initial_surface(in.input, in.plain, in.dealiased, in.fft, sea.a, rms_view(sea), eta0, psi0);
   } else
     ic.initial_surface_into(eta0, psi0);
+  poll_stop_request();  // between the parts of the set-up, each a pass over large arrays
   run_models r;
   auto model = std::make_unique<wave_model_hosm>(in.input, in.plain, in.dealiased, in.fft, eta0, psi0);
+  poll_stop_request();
   r.kin = std::make_unique<kinematics_hosm_accurate>(*model);
   r.model = std::move(model);
   r.order = in.input.NML.M;
@@ -96,9 +101,12 @@ run_models make_second_order_model(const model_inputs& in) {
   const initial_condition& ic = need_initial_condition(in);
   // One evaluation of the sea serves both models: a spectrum or state file is read once.
   const sea_amplitudes sea = ic.amplitudes_and_rms();
+  poll_stop_request();  // between the parts of the set-up, each a pass over large arrays
   run_models r;
   r.companion = std::make_unique<wave_model_linear>(in.input, in.plain, in.dealiased, in.fft, sea.a);
+  poll_stop_request();
   r.model = std::make_unique<model_type>(in.input, in.plain, in.dealiased, in.fft, sea.a, rms_view(sea));
+  poll_stop_request();
   r.kin = std::make_unique<kinematics_secondorder>(*r.model, *r.companion);
   r.order = in.input.NML.M;
   return r;

@@ -4,6 +4,7 @@
 /// bound_wave_size.cpp). Internal to the second-order models.
 #include <algorithm>
 
+#include "framework/stop_request.hpp"
 #include "second_order/second_order.hpp"
 
 namespace nerix {
@@ -12,6 +13,8 @@ namespace nerix {
 //
 // The same order serves counting, filling the lists and the sums on the fly, so list entry n is
 // the n-th pair visited. First components run over y positions (outer) and x positions (inner).
+// Each first component is a safe point (`poll_stop_request`): a large grid has billions of pairs,
+// and a stop request is heard within the pairs of one component, a small fraction of a second.
 
 // Sum pairs: the second component is taken no later than the first (y position first, then x
 // position), the diagonal included, and such that the sum lies inside the table and is not 0.
@@ -22,6 +25,7 @@ void second_order::for_each_super_pair(Visit&& visit) const {
     for (int q = 0; q < mx_; ++q) {
       const int first = q + mx_ * p;
       if (!modes_[static_cast<std::size_t>(first)].active) continue;
+      poll_stop_request();
       const int r_hi = std::min(3 * nmy_ - p, p);
       for (int r = std::max(nmy_ - p, 0); r <= r_hi; ++r) {
         const int s_hi = std::min({3 * nmx_ - q, mx_ - 1, r < p ? mx_ - 1 : q});
@@ -48,6 +52,7 @@ void second_order::for_each_sub_pair(Visit&& visit) const {
     for (int q = 0; q < mx_; ++q) {
       const int first = q + mx_ * p;
       if (!modes_[static_cast<std::size_t>(first)].active) continue;
+      poll_stop_request();
       const int r_hi = std::min(p + nmy_, my_ - 1);
       const int s_lo = std::max(q - nmx_, 0);
       const int s_hi = std::min(q + nmx_, mx_ - 1);

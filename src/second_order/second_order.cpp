@@ -10,6 +10,7 @@
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
+#include "framework/stop_request.hpp"
 #include "second_order/pair_enumeration.hpp"
 
 namespace nerix {
@@ -23,6 +24,18 @@ int axis_index(int m, int n) { return m < 0 ? n + m : m; }
 
 void count_line(const char* label, std::int64_t count) {
   print_record(std::string(label) + fmt_i(count, 15) + " interactions.");
+}
+
+// Sizes a coefficient list to `count` entries, a slice at a time with a safe point between the
+// slices: the lists of a large grid take gigabytes, and touching them first takes a while.
+template <class T>
+void size_list(std::vector<T>& list, std::size_t count) {
+  list.reserve(count);
+  constexpr std::size_t slice = std::size_t{1} << 20;
+  while (list.size() < count) {
+    poll_stop_request();
+    list.resize(std::min(count, list.size() + slice));
+  }
 }
 
 void storage_note() {
@@ -120,7 +133,7 @@ int second_order::superharmonic_coefficients() {
   count_line("Superharmonic:", count);
   try {
     if (!fits_storage(count, sizeof(super_entry))) throw std::bad_alloc();
-    super_.resize(static_cast<std::size_t>(count));
+    size_list(super_, static_cast<std::size_t>(count));
   } catch (const std::bad_alloc&) {
     storage_note();
     return 1;
@@ -149,8 +162,8 @@ int second_order::subharmonic_coefficients() {
   count_line("Subharmonic:", count);
   try {
     if (!fits_storage(count, sizeof(double) + sizeof(sub_indices))) throw std::bad_alloc();
-    sub_coef_.resize(static_cast<std::size_t>(count));
-    sub_index_.resize(static_cast<std::size_t>(count));
+    size_list(sub_coef_, static_cast<std::size_t>(count));
+    size_list(sub_index_, static_cast<std::size_t>(count));
   } catch (const std::bad_alloc&) {
     storage_note();
     return 1;

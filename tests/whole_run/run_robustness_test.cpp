@@ -203,6 +203,58 @@ TEST(RunRobustness, SignalStopsTheRunBetweenWholeSteps) {
   }
 }
 
+// A stop request during a set-up of minutes (the second-order sums of a large short-crested sea;
+// the stream-function iteration of a high order, a dense system of 2004 equations per step): the
+// run ends within seconds, before its first output step, with the line that names the signal and
+// 128 + the signal, and an earlier SWD file of the same name stays as it was. The signal comes
+// once the long loop is under way (after the line printed just before it, or a second into an
+// iteration that prints nothing before its end), and the line that the loop's end prints never
+// comes.
+TEST(RunRobustness, SignalDuringTheSetUpEndsTheRunBeforeItsFirstStep) {
+  struct row {
+    const char* name;
+    std::string input;
+    const char* begun;  // the last line of the listing before the loop
+    int settle_ms;      // then the wait until the loop is surely under way
+    const char* end_of_loop;
+  };
+  const row rows[] = {
+      {"second-order sums",
+       "&HOSM\n  SOLVER = 'SecondOrder'\n  M = 2\n  ITYPE = 1\n  HS = 4.0\n  TP = 10.0\n  H = 100.0\n"
+       "  NDIM = 2\n  NX = 512\n  NY = 512\n  NJ = 4\n  KXMAX = -6\n  KYMAX = -6\n  TMAX = 100.0\n"
+       "  SF_NOUT = 11\n  OUTFILE = 'big'\n/\n",
+       "Consider using the SecondOrderODE solver instead.", 0, "Superharmonic:"},
+      {"stream-function iteration",
+       "&HOSM\n  SOLVER = 'Fenton'\n  ORDER = 1000\n  WAVE_HEIGHT = 0.5\n  WAVE_LENGTH = 120.0\n  H = 20.0\n"
+       "  TMAX = 10.0\n  SF_NOUT = 3\n  OUTFILE = 'big'\n/\n",
+       "Calculating new FFTW wisdom.", 1000, "Fenton optimization converged"},
+  };
+  // From the signal to the end: a fraction of a second in a Release build; the bound leaves room
+  // for the sanitizers and a busy machine, and is far below the minutes of either set-up.
+  constexpr int stop_limit = 20;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    scratch_dir dir;
+    write_file(dir.file("big.inp"), r.input);
+    write_file(dir.file("big.swd"), "an earlier result\n");
+    started_run run(dir, {"big.inp"});
+    const bool begun = run.wait_until(time_limit, [&] { return contains(run.listing(), r.begun); });
+    ASSERT_TRUE(begun) << run.listing() << run.err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(r.settle_ms));
+    run.signal(SIGTERM);
+    ASSERT_EQ(run.wait(stop_limit), 128 + SIGTERM) << run.listing() << run.err();
+
+    const std::string line = "Run stopped by SIGTERM during the set-up, before its first output step.";
+    EXPECT_TRUE(contains(run.listing(), " " + line + "\n")) << run.listing();
+    EXPECT_TRUE(contains(run.err(), line)) << run.err();
+    EXPECT_FALSE(contains(run.listing(), r.end_of_loop)) << run.listing();
+    EXPECT_FALSE(contains(run.listing(), "Starting integration in time...")) << run.listing();
+    EXPECT_EQ(read_file(dir.file("big.swd")), "an earlier result\n");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  }
+}
+
 // Standard output read by a program that has gone (`nerix case.inp | head -1`): the progress
 // lines are dropped and the run ends as it would have.
 TEST(RunRobustness, ClosedStandardOutputDoesNotEndTheRun) {
