@@ -1,7 +1,7 @@
 // The hot paths of the second-order models: the right-hand side of "SecondOrderODE" on a 2-D
 // grid (new time: the quadratic terms formed on the dealiased grid; same time: the linear terms
-// only), and the pair sums of the bound waves with stored coefficients and on the fly, beside
-// the expected size of the bound waves worked out once at set-up.
+// only), the pair sums of the bound waves with stored coefficients and on the fly (2-D and
+// long-crested), and the set-up: the coefficient lists and the expected size of the bound waves.
 #include "second_order/second_order.hpp"
 
 #include <benchmark/benchmark.h>
@@ -102,6 +102,43 @@ BENCHMARK(bm_pair_sums)
     ->Args({48, 1})
     ->Args({48, 0})
     ->Unit(benchmark::kMillisecond);
+
+// Bound-wave amplitudes of a long-crested sea of n points (st.range(0)), stored coefficients
+// (st.range(1) = 1) or on the fly (0): few pairs per component, where a per-component cost of
+// the enumeration would show most.
+void bm_pair_sums_1d(benchmark::State& st) {
+  listing_capture quiet;
+  const int n = static_cast<int>(st.range(0));
+  sea s(n, 1, 1);
+  const auto so = prepared_interactions(s, st);
+  spectrum2d a(n, 1), a_t(n, 1);
+  for (auto _ : st) {
+    so->second_order_amplitudes(s.a, a, a_t);
+    benchmark::DoNotOptimize(a.data());
+  }
+  st.counters["pairs"] = static_cast<double>(so->n_super() + so->n_sub());
+}
+BENCHMARK(bm_pair_sums_1d)
+    ->Args({256, 1})
+    ->Args({256, 0})
+    ->Args({2048, 1})
+    ->Args({2048, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+// The coefficient lists worked out as "SecondOrder" builds its model: the count of the pairs and
+// the lists filled, for a 2-D sea of n x n points (st.range(1) = 2) or a long-crested sea of n
+// points (1).
+void bm_coefficient_lists(benchmark::State& st) {
+  listing_capture quiet;
+  const int n = static_cast<int>(st.range(0));
+  sea s(n, st.range(1) == 2 ? n : 1, 1);
+  for (auto _ : st) {
+    auto so = make_second_order(s.plain, s.a, true);
+    so->calc_coefficients();
+    benchmark::DoNotOptimize(so.get());
+  }
+}
+BENCHMARK(bm_coefficient_lists)->Args({24, 2})->Args({48, 2})->Args({2048, 1})->Unit(benchmark::kMillisecond);
 
 // The expected variance of the bound waves that the models check once as they are built, on the
 // same seas and roads as the pair sums above.
