@@ -1,7 +1,7 @@
 #pragma once
-/// The enumeration of the pairs of interacting components, shared by the coefficient lists, the
-/// sums on the fly and the expected size of the bound waves (second_order.cpp and
-/// bound_wave_size.cpp). Internal to the second-order models.
+/// The enumeration of the pairs of interacting components and the coefficients of a pair, shared
+/// by the coefficient lists, the sums on the fly and the expected size of the bound waves
+/// (second_order.cpp and bound_wave_size.cpp). Internal to the second-order models.
 #include <algorithm>
 
 #include "framework/stop_request.hpp"
@@ -66,6 +66,32 @@ void second_order::for_each_sub_pair(Visit&& visit) const {
       }
     }
   }
+}
+
+// ---- Pair coefficients ---------------------------------------------------------------------------
+//
+// Here beside the enumeration, inline, so that the pair loops of both files evaluate the kernels
+// in place: called once per pair from another file, they made the expected size of the bound
+// waves an eighth slower, seconds of the set-up of a large short-crested sea.
+
+inline second_order::sum_pair_coefficients second_order::sum_coefficients(int first, int second,
+                                                                          int sum) const {
+  namespace sk = second_order_kernels;
+  const mode_entry& e = modes_[static_cast<std::size_t>(first)];
+  const mode_entry& j = modes_[static_cast<std::size_t>(second)];
+  const mode_entry& s = modes_[static_cast<std::size_t>(sum)];
+  const mode_entry& m = modes_[modes_.size() - 1 - static_cast<std::size_t>(sum)];  // minus the sum
+  const double half = first == second ? 0.5 : 1.0;
+  return {2.0 * sk::kernel_super_diff(s.k, e.k, j.k) * half * gamma_,
+          2.0 * sk::kernel_super_sum(m.k, e.k, j.k) * half * gamma_};
+}
+
+inline double second_order::difference_coefficient(int first, int second, int diff) const {
+  namespace sk = second_order_kernels;
+  const mode_entry& k = modes_[static_cast<std::size_t>(first)];
+  const mode_entry& l = modes_[static_cast<std::size_t>(second)];
+  const mode_entry& d = modes_[static_cast<std::size_t>(diff)];
+  return gamma_ * sk::kernel_sub(d.k, k.k, l.k);
 }
 
 }  // namespace nerix

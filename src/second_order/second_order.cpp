@@ -97,25 +97,6 @@ std::unique_ptr<second_order> make_second_order(const grid& g, const_spectrum_vi
   return std::make_unique<second_order_2d>(g, a, precalc);
 }
 
-// ---- Pair coefficients ---------------------------------------------------------------------------
-
-second_order::sum_pair_coefficients second_order::sum_coefficients(int first, int second, int sum) const {
-  const mode_entry& e = modes_[static_cast<std::size_t>(first)];
-  const mode_entry& j = modes_[static_cast<std::size_t>(second)];
-  const mode_entry& s = modes_[static_cast<std::size_t>(sum)];
-  const mode_entry& m = modes_[modes_.size() - 1 - static_cast<std::size_t>(sum)];  // minus the sum
-  const double half = first == second ? 0.5 : 1.0;
-  return {2.0 * sk::kernel_super_diff(s.k, e.k, j.k) * half * gamma_,
-          2.0 * sk::kernel_super_sum(m.k, e.k, j.k) * half * gamma_};
-}
-
-double second_order::difference_coefficient(int first, int second, int diff) const {
-  const mode_entry& k = modes_[static_cast<std::size_t>(first)];
-  const mode_entry& l = modes_[static_cast<std::size_t>(second)];
-  const mode_entry& d = modes_[static_cast<std::size_t>(diff)];
-  return gamma_ * sk::kernel_sub(d.k, k.k, l.k);
-}
-
 // ---- Coefficient lists -----------------------------------------------------------------------
 
 bool second_order::fits_storage(std::int64_t count, std::size_t entry_size) const {

@@ -136,7 +136,7 @@ class second_order {
   // The coefficients of a sum pair (first no earlier than second, `sum` its table position):
   // K of w1 w2 at the sum and J of conj(w1 w2) at minus the sum, both halved on the diagonal;
   // and the coefficient of conj(w1) w2 of an ordered difference pair. The stored lists and the
-  // sums on the fly take them from here.
+  // sums on the fly take them from here (defined inline in pair_enumeration.hpp).
   struct sum_pair_coefficients {
     double sum;
     double negsum;
