@@ -55,6 +55,9 @@ void add_existing_seed_outputs(std::vector<run_file>& files, const namelist_reco
 
   std::error_code ec;
   std::filesystem::directory_iterator folder(folder_part.empty() ? std::string(".") : folder_part, ec);
+  // A folder that does not exist (or a part of its path that is no folder) holds no file of any
+  // seed: the run ends at its first SWD file, and a look-up per seed would take hours first.
+  if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return;
   if (ec) {
     // A folder that can be searched but not listed: each seed's names are looked up in turn, and
     // only those that exist are kept, so a loop of many seeds holds no list of all their names.

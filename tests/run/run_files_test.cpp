@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "framework/scratch_dir.hpp"
 
@@ -130,18 +133,44 @@ TEST(RunFiles, SeedLoopFilesThatExistAreFoundInTheirFolder) {
   }
 }
 
-// A folder of OUTFILE that cannot be listed is asked for each seed's names in turn; only files
-// that exist are given, so a long seed loop does not hold the names of all its seeds.
-TEST(RunFiles, SeedLoopInAFolderThatCannotBeListedGivesOnlyFilesThatExist) {
+// A folder of OUTFILE that does not exist holds no seed's files; the largest seed loop there is
+// answered at once, not after a look-up of each of its two billion seeds.
+TEST(RunFiles, SeedLoopInAFolderThatDoesNotExistGivesNoFiles) {
   scratch_dir dir;
+  write_file(dir.file("plain"), "x\n");
+  for (const char* outfile : {"missing/s", "plain/s"}) {
+    SCOPED_TRACE(outfile);
+    namelist_record nml;
+    nml.OUTPUT.fill("swd");
+    nml.SCREENING = 1;
+    nml.OUTFILE = dir.file(outfile);
+    nml.RAND_SEED = 1;
+    nml.N_RAND_SEEDS = 2000000000;
+    EXPECT_EQ(names(files_written("NERIX.LIS", nml)),
+              (std::vector<std::string>{"NERIX.LIS", "NERIX.LIS.bak", "my_wisdom.dat"}));
+  }
+}
+
+// A folder of OUTFILE that can be searched but not listed is asked for each seed's names in
+// turn; only files that exist are given, so a long seed loop does not hold the names of all its
+// seeds. (Root lists every folder.)
+TEST(RunFiles, SeedLoopInAFolderThatCannotBeListedGivesOnlyFilesThatExist) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root lists every folder";
+  scratch_dir dir;
+  const std::string folder = dir.file("out");
+  std::filesystem::create_directory(folder);
+  write_file(folder + "/s_0000000042.swd", "x\n");
+  write_file(folder + "/s_0000000044.log_nml", "x\n");
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec);
   namelist_record nml;
   nml.OUTPUT.fill("swd");
-  nml.SCREENING = 1;
-  nml.OUTFILE = dir.file("missing/s");
+  nml.OUTFILE = folder + "/s";
   nml.RAND_SEED = 1;
-  nml.N_RAND_SEEDS = 100000;
-  EXPECT_EQ(names(files_written("NERIX.LIS", nml)),
-            (std::vector<std::string>{"NERIX.LIS", "NERIX.LIS.bak", "my_wisdom.dat"}));
+  nml.N_RAND_SEEDS = 1000;
+  const std::vector<std::string> found = names(files_written("NERIX.LIS", nml));
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+  EXPECT_EQ(found, (std::vector<std::string>{"NERIX.LIS", "NERIX.LIS.bak", "my_wisdom.dat",
+                                             folder + "/s_0000000042.swd", folder + "/s_0000000044.log_nml"}));
 }
 
 }  // namespace
