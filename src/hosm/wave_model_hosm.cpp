@@ -4,6 +4,7 @@
 #include <cassert>
 #include <numbers>
 
+#include "framework/stop_request.hpp"
 #include "wave_models/getters.hpp"
 
 namespace nerix {
@@ -44,12 +45,16 @@ wave_model_hosm::wave_model_hosm(const input_parameters& input, const grid& plai
   make_components(input, fft);
   size_term_scratch();
 
+  // Each of the steps that follow takes a second on a large grid (the work planes above are
+  // touched first there, the integrator sizes its own); a stop request is heard between them.
+  poll_stop_request();
   t = 0.0;
   copy_into(eta0, eta_);
   copy_into(psi0, psi_);
   // The initial derivatives; a direct call, so it is not counted in nfev.
   rhs(0.0, eta_, psi_, eta_t_, psi_t_);
   state_changed();
+  poll_stop_request();
   make_integrator(": Invalid choice of odesolver in wave_model_hosm::constructor.");
   // iflag stays 0 until the first advance.
 }
