@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
 #include "framework/program_start.hpp"
+#include "framework/stop_request.hpp"
+#include "framework/stream_read.hpp"
 #include "framework/text.hpp"
 #include "run/run_files.hpp"
 
@@ -116,22 +119,30 @@ input_parameters get_namelist(std::string_view file) {
     print_line("ERROR: The input file ", name, " does not exist!!!");
     error_stop();
   }
-  std::error_code ec;
-  std::ifstream input;
-  if (!std::filesystem::is_directory(name, ec)) input.open(name);
-  if (!input.is_open()) {
+  const auto refuse_unreadable = [&name](std::string_view what) {
     print_line("[get_namelist]");
-    print_line("ERROR: The input file ", name, " cannot be opened for reading.");
+    print_line("ERROR: The input file ", name, what);
     error_stop();
+  };
+  if (special_file_kind(name).empty()) {
+    std::error_code ec;
+    std::ifstream input;
+    if (!std::filesystem::is_directory(name, ec)) input.open(name);
+    if (!input.is_open()) refuse_unreadable(" cannot be opened for reading.");
+    result.run_timestamp = timestamp_now();
+    result.nml_text = namelist_input_text(input);
+    if (input.bad()) refuse_unreadable(" could not be read to its end.");
+  } else {
+    // A pipe (`nerix <(cat case.inp)`, a named pipe) or a terminal: its open and its reads may
+    // wait for a writer as long as it pleases, and a stop request must end the wait.
+    result.run_timestamp = timestamp_now();
+    const stream_text read = read_stream_heeding_stop(name);
+    if (read.stop_signal != 0) throw_stop_requested();
+    if (read.open_error != 0) refuse_unreadable(" cannot be opened for reading.");
+    if (read.read_error != 0) refuse_unreadable(" could not be read to its end.");
+    std::istringstream input(read.text);
+    result.nml_text = namelist_input_text(input);
   }
-  result.run_timestamp = timestamp_now();
-  result.nml_text = namelist_input_text(input);
-  if (input.bad()) {
-    print_line("[get_namelist]");
-    print_line("ERROR: The input file ", name, " could not be read to its end.");
-    error_stop();
-  }
-  input.close();
 
   const namelist_status st = read_namelist(*result.nml_text, nml);
   if (st.status() > 0) report_fault(*result.nml_text, st);

@@ -17,7 +17,9 @@ inline constexpr std::size_t max_input_line = 2000;
 /// the checked input goes with each run's SWD file). The result holds the checked keys,
 /// `nml_text` (the kept lines in the form that was read) and `run_timestamp` (when the reading
 /// began). A missing or unreadable file, a fault in the group HOSM and an input the check refuses
-/// end the run through `error_stop` after their message on the listing.
+/// end the run through `error_stop` after their message on the listing. A file that is not a
+/// regular file (a pipe, `nerix <(cat case.inp)`) is read as its writer gives it; a stop request
+/// heard while it waits for its writer or its data throws `stop_requested`.
 input_parameters get_namelist(std::string_view file);
 
 /// The lines of an input file as they are kept and read: each line without its leading and

@@ -6,6 +6,7 @@
 #include "framework/listing.hpp"
 #include "framework/program_start.hpp"
 #include "framework/run_services.hpp"
+#include "framework/stop_request.hpp"
 #include "framework/text.hpp"
 #include "run/get_namelist.hpp"
 #include "run/run_simulation.hpp"
@@ -81,8 +82,15 @@ void main_program(const std::vector<std::string>& args, const run_function& run)
     print_line("An input file must be specified.");
     error_stop();
   }
-  // The whole argument is the name: a cut name would open another file.
-  in = get_namelist(args[1]);
+  // The whole argument is the name: a cut name would open another file. Reading the input may
+  // wait (a pipe waits for its writer) and the input check reads the data files: a stop request
+  // heard there, or one that came before the listing was open, ends the run before its set-up.
+  try {
+    poll_stop_request();
+    in = get_namelist(args[1]);
+  } catch (const stop_requested&) {
+    stop_run_during_setup();
+  }
 
   run_seeds(in, identity.version, run);
 

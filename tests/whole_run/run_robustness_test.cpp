@@ -2,7 +2,7 @@
 // stray "/", a run stopped by a signal, standard output closed under it, a descriptor on the
 // listing file handed down by the caller, a size beyond any machine's memory, a file-size limit,
 // a run that fails on its input where an earlier run left its results, a folder out of inodes,
-// and output names that lead to a named pipe.
+// output names that lead to a named pipe, and an input file that is a named pipe.
 // Every run here has a time limit: a run that hangs is killed and fails its test.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -528,6 +528,64 @@ TEST(RunRobustness, NameThatLeadsToAPipeIsRefusedAtOnce) {
     EXPECT_EQ(run.wait(time_limit), 1) << run.listing() << run.err();
     EXPECT_TRUE(contains(run.listing(), r.listing)) << run.listing();
   }
+}
+
+// An input file that is a named pipe (`nerix <(cat case.inp)` gives one too) is read as it comes.
+// With no writer the run waits, and SIGTERM or SIGINT ends the wait at once with the stop line and
+// 128 + the signal, before anything is set up; with a writer that pauses before its text and
+// between its pieces, the run is the run of the same input from a regular file.
+TEST(RunRobustness, InputFileThatIsAPipe) {
+  constexpr int stop_limit = 10;  // seconds; the wait ends within a tenth of one
+  for (const int number : {SIGTERM, SIGINT}) {
+    const std::string name = number == SIGTERM ? "SIGTERM" : "SIGINT";
+    SCOPED_TRACE(name);
+    scratch_dir dir;
+    ASSERT_EQ(::mkfifo(dir.file("sea.inp").c_str(), 0644), 0);
+    started_run run(dir, {"sea.inp"});
+    ASSERT_TRUE(
+        run.wait_until(time_limit, [&] { return contains(run.listing(), "Reading namelist data from:"); }))
+        << run.listing() << run.err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well inside the wait
+    run.signal(number);
+    ASSERT_EQ(run.wait(stop_limit), 128 + number) << run.listing() << run.err();
+    const std::string line = "Run stopped by " + name + " during the set-up, before its first output step.";
+    EXPECT_TRUE(contains(run.listing(), " Reading namelist data from: sea.inp\n " + line + "\n"))
+        << run.listing();
+    EXPECT_TRUE(contains(run.err(), line)) << run.err();
+  }
+
+  scratch_dir plain;
+  write_file(plain.file("sea.inp"), small_sea);
+  started_run reference(plain, {"sea.inp"});
+  ASSERT_EQ(reference.wait(time_limit), 0) << reference.listing() << reference.err();
+
+  scratch_dir dir;
+  const std::string path = dir.file("sea.inp");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  started_run run(dir, {"sea.inp"});
+  std::thread writer([&] {
+    // The run opens the pipe without waiting for a writer; the writer's open succeeds once it has.
+    int fd = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(time_limit);
+    while (fd < 0 && std::chrono::steady_clock::now() < deadline) {
+      fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (fd < 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::size_t half = small_sea.size() / 2;
+    (void)!::write(fd, small_sea.data(), half);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    (void)!::write(fd, small_sea.data() + half, small_sea.size() - half);
+    ::close(fd);
+  });
+  const int status = run.wait(time_limit);
+  writer.join();
+  ASSERT_EQ(status, 0) << run.listing() << run.err();
+  const swd_file_contents expected = read_swd(plain.file("sea.swd"));
+  const swd_file_contents actual = read_swd(dir.file("sea.swd"));
+  ASSERT_EQ(actual.nsteps, expected.nsteps);
+  EXPECT_EQ(actual.records, expected.records);
 }
 
 }  // namespace
