@@ -18,6 +18,7 @@
 #include "framework/format.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
+#include "framework/stream_read.hpp"
 #include "framework/text.hpp"
 #include "initial_conditions/spectrum.hpp"
 #include "input/input_parameters.hpp"
@@ -48,6 +49,23 @@ void warning_lines(std::initializer_list<std::string_view> lines) {
 }
 
 bool file_exists(const std::string& name) { return current_platform().file_exists(std::string(rtrim(name))); }
+
+// A data file is opened more than once (here, and again when the run reads it) and its reader
+// steps back and starts over in it; a named pipe cannot serve that, and its open would hold the
+// run until a writer came. So a name that leads to anything but a regular file (or a folder, whose
+// own refusal follows) is refused before anything opens it. `what` names the file as the user
+// knows it ("The influx file"), `key` is the input key that names it.
+void refuse_special_data_file(std::string_view what, std::string_view key, const std::string& name) {
+  const std::string path(rtrim(name));
+  const std::string kind = special_file_kind(path);
+  if (kind.empty()) return;
+  error_block(header_inconsistent,
+              {"       " + std::string(what) + " " + path + " is " + kind + ", not a regular file. Check '" +
+                   std::string(key) + "' in input file.",
+               std::string("       A data file is read more than once and must be a regular file: "
+                           "save its contents in one.")},
+              illegal_combination);
+}
 
 // Wavenumber of period t at the input's gravity and depth.
 double k_of_period(const namelist_record& r, double t) { return wavenumber_from_period(t, r.G, r.H); }
@@ -272,6 +290,7 @@ initial_sea initial_spectrum_file(namelist_record& r) {
     warning_lines(
         {"Warning:", "       For itype=3 (read spectrum from file), Tp is calculated from spectrum.",
          "       Tz, Tp and kpJ in inputfile are therefore ignored."});
+  refuse_special_data_file("The spectrum file", "initfile", r.INITFILE);
   spectrum_periods periods;
   const spectrum_sea_scales scales{r.G, r.H, r.RAND_AMP};
   if (r.NDIM == 1) {
@@ -407,6 +426,7 @@ void check_influx(const namelist_record& r) {
         error_block(header_inconsistent,
                     {"       File with influxing data cannot be found. Check 'influx_file' in input file."},
                     illegal_combination);
+      refuse_special_data_file("The influx file", "influx_file", r.INFLUX_FILE);
       return;
     default:
       error_block(header_inconsistent, {"       'influxing' must be 0 or 1."}, illegal_combination);
@@ -784,6 +804,7 @@ void check_variable_depth(const namelist_record& r) {
         print_line("Error: File with bathymetry cannot be found. Check 'bathymetry_file' in input file.");
         error_stop();
       }
+      refuse_special_data_file("The bathymetry file", "bathymetry_file", r.BATHYMETRY_FILE);
       return;
     default:
       error_block(header_inconsistent, {"       Valid values for vardepth are 0, 1 or 2."},
@@ -835,16 +856,22 @@ bool readable_file(const std::string& name) {
 }
 
 void check_data_files(const namelist_record& r) {
-  if (r.ITYPE == 2 && !readable_file(r.INITFILE))
-    error_block(header_inconsistent,
-                {"       The initial-state file " + std::string(rtrim(r.INITFILE)) +
-                 " cannot be opened for reading. Check 'initfile' in input file."},
-                illegal_combination);
-  if (r.SCREENING != 0 && !trim(r.SCREENING_LOCATIONS).empty() && !readable_file(r.SCREENING_LOCATIONS))
-    error_block(header_inconsistent,
-                {"       The structures file " + std::string(rtrim(r.SCREENING_LOCATIONS)) +
-                 " cannot be opened for reading. Check 'screening_locations' in input file."},
-                illegal_combination);
+  if (r.ITYPE == 2) {
+    refuse_special_data_file("The initial-state file", "initfile", r.INITFILE);
+    if (!readable_file(r.INITFILE))
+      error_block(header_inconsistent,
+                  {"       The initial-state file " + std::string(rtrim(r.INITFILE)) +
+                   " cannot be opened for reading. Check 'initfile' in input file."},
+                  illegal_combination);
+  }
+  if (r.SCREENING != 0 && !trim(r.SCREENING_LOCATIONS).empty()) {
+    refuse_special_data_file("The structures file", "screening_locations", r.SCREENING_LOCATIONS);
+    if (!readable_file(r.SCREENING_LOCATIONS))
+      error_block(header_inconsistent,
+                  {"       The structures file " + std::string(rtrim(r.SCREENING_LOCATIONS)) +
+                   " cannot be opened for reading. Check 'screening_locations' in input file."},
+                  illegal_combination);
+  }
 }
 
 // Group 14: time-series points in one dimension.

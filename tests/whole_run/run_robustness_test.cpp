@@ -2,7 +2,7 @@
 // stray "/", a run stopped by a signal, standard output closed under it, a descriptor on the
 // listing file handed down by the caller, a size beyond any machine's memory, a file-size limit,
 // a run that fails on its input where an earlier run left its results, a folder out of inodes,
-// output names that lead to a named pipe, and an input file that is a named pipe.
+// output names that lead to a named pipe, and an input file or data files that are named pipes.
 // Every run here has a time limit: a run that hangs is killed and fails its test.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -586,6 +586,49 @@ TEST(RunRobustness, InputFileThatIsAPipe) {
   const swd_file_contents actual = read_swd(dir.file("sea.swd"));
   ASSERT_EQ(actual.nsteps, expected.nsteps);
   EXPECT_EQ(actual.records, expected.records);
+}
+
+// A data file that is a named pipe (or leads to one through a link) is refused by the input check
+// at once, naming the key and the file, before anything opens it: the reading of a data file opens
+// it more than once and goes back in it, and the open would wait for a writer that never comes.
+TEST(RunRobustness, DataFileThatIsAPipeIsRefusedAtOnce) {
+  struct row {
+    const char* keys;
+    const char* line;
+  };
+  const std::string small_grid =
+      "  NDIM = 1\n  NX = 16\n  XDOM = 400.0\n  KXMAX = 0.0\n  TMAX = 20.0\n  SF_NOUT = 3\n";
+  constexpr int refusal_limit = 20;  // seconds; the refusal takes a fraction of one
+  const row rows[] = {
+      {"  SOLVER = 'Linear'\n  M = 1\n  ITYPE = 2\n  INIT_FMT = 10\n  INITFILE = 'pipe'\n  H = 40.0\n",
+       "The initial-state file pipe is a named pipe, not a regular file. Check 'initfile' in input file."},
+      {"  SOLVER = 'Linear'\n  M = 1\n  ITYPE = 3\n  INITFILE = 'link'\n  H = 40.0\n",
+       "The spectrum file link is a named pipe, not a regular file. Check 'initfile' in input file."},
+      {"  ITYPE = 1\n  HS = 1.0\n  TP = 8.0\n  H = 40.0\n  VARDEPTH = 1\n  BATHYMETRY_FILE = 'pipe'\n",
+       "The bathymetry file pipe is a named pipe, not a regular file. Check 'bathymetry_file' in input "
+       "file."},
+      {"  ITYPE = 6\n  H = 40.0\n  INFLUXING = 1\n  INFLUX_FILE = 'pipe'\n",
+       "The influx file pipe is a named pipe, not a regular file. Check 'influx_file' in input file."},
+      {"  SOLVER = 'Linear'\n  M = 1\n  ITYPE = 1\n  HS = 1.0\n  TP = 8.0\n  SCREENING = 1\n"
+       "  SCREENING_LOCATIONS = 'pipe'\n",
+       "The structures file pipe is a named pipe, not a regular file. Check 'screening_locations' in input "
+       "file."},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.keys);
+    scratch_dir dir;
+    write_file(dir.file("sea.inp"), "&HOSM\n" + std::string(r.keys) + small_grid + "  OUTFILE = 'sea'\n/\n");
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0644), 0);
+    std::filesystem::create_symlink("pipe", dir.file("link"));
+    started_run run(dir, {"sea.inp"});
+    ASSERT_EQ(run.wait(refusal_limit), 1) << run.listing() << run.err();
+    EXPECT_TRUE(contains(run.listing(), " Error: Inconsistent input file:\n        " + std::string(r.line) +
+                                            "\n        A data file is read more than once and must be a "
+                                            "regular file: save its contents in one.\n Illegal combination "
+                                            "in input file.\n"))
+        << run.listing();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("sea.swd")));
+  }
 }
 
 }  // namespace
