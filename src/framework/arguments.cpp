@@ -7,7 +7,10 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <sstream>
 #include <string>
+
+#include "framework/stream_read.hpp"
 
 namespace nerix {
 
@@ -469,7 +472,22 @@ int argument_parser::read_argument_file(std::string_view section) {
   int status = 0;
   const std::optional<std::string> file_name = get_argument("ARGFILE", status);
   if (status != 0 || !file_name) return -1;
-  std::ifstream file(*file_name);
+  // A named pipe (or `/ARGFILE=<(...)`) is read without letting it hold the program past a stop
+  // request; a stop request heard there leaves the file unread, and the run ends at its first
+  // safe point once the listing is open.
+  std::ifstream regular;
+  std::istringstream streamed;
+  std::istream* opened = &regular;
+  if (special_file_kind(*file_name).empty()) {
+    regular.open(*file_name);
+  } else {
+    const stream_text read = read_stream_heeding_stop(*file_name);
+    if (read.stop_signal != 0) return -1;
+    if (read.open_error != 0) streamed.setstate(std::ios::failbit);
+    streamed.str(read.text);
+    opened = &streamed;
+  }
+  std::istream& file = *opened;
   if (!file) {
     if (message_level_ > 1) out_ << "Arg. file : " << ' ' << *file_name << " not found\n";
     return -1;

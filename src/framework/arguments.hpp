@@ -95,7 +95,8 @@ class argument_parser {
   /// Parses one option string; the count of errors, -1 for a blank string.
   int tokenize_arguments(std::string_view text);
   /// Reads the argument file named by ARGFILE; the count of errors, -1 when there is none or it
-  /// cannot be opened.
+  /// cannot be opened. A file that is not a regular file (a named pipe) is read as its writer
+  /// gives it; a stop request (`stop_signal`) heard while it waits gives -1 with nothing applied.
   int read_argument_file(std::string_view section);
   /// Sets an option by its typed name. 0 or the store index on success, -1 on an error or an
   /// ambiguous name (the message is left pending), -2 when the store is full.

@@ -1,12 +1,20 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/arguments.hpp"
+#include "framework/platform.hpp"
 #include "framework/scratch_dir.hpp"
 
 namespace nerix {
@@ -378,6 +386,51 @@ TEST_F(ArgumentFile, SlashWithoutName) {
   EXPECT_EQ(out.str(),
             "Cmd.Line: Missing command line argument after / \n"
             "Cmd.Line: Cannot interpret: / \n");
+}
+
+// An argument file that is a named pipe (`/ARGFILE=<(...)`) is read as its writer gives it. With a
+// stop request pending and no writer the parser gives it up at once, applying nothing: the run
+// then stops at its first safe point. Should it wait in spite of the request, a writer that comes
+// after ten seconds ends the wait, and the test fails in place of hanging.
+TEST_F(ArgumentFile, NamedPipe) {
+  ASSERT_EQ(::mkfifo(path_.c_str(), 0644), 0);
+  std::atomic<bool> read_done = false;
+  const auto writer = [&](std::string text, int delay_ms) {
+    return std::thread([this, &read_done, text, delay_ms] {
+      const auto start = std::chrono::steady_clock::now();
+      while (!read_done && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(delay_ms)) {
+          const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+          if (fd >= 0) {
+            (void)!::write(fd, text.data(), text.size());
+            ::close(fd);
+            return;
+          }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+  };
+  {
+    std::thread feed = writer("[NERIX]\nPREFIX=p\n", 200);
+    std::ostringstream out;
+    argument_parser parser(out);
+    parser.tokenize_arguments("/ARGFILE='" + path_ + "'");
+    EXPECT_EQ(parser.read_argument_file("NERIX"), 0);
+    feed.join();
+    ASSERT_NE(parser.entry("PREFIX"), nullptr);
+    EXPECT_EQ(parser.entry("PREFIX")->text, "p");
+  }
+  std::thread rescue = writer("[NERIX]\nPREFIX=late\n", 10000);
+  std::ostringstream out;
+  argument_parser parser(out);
+  parser.tokenize_arguments("/ARGFILE='" + path_ + "'");
+  set_stop_signal(SIGTERM);
+  EXPECT_EQ(parser.read_argument_file("NERIX"), -1);
+  set_stop_signal(0);
+  read_done = true;
+  rescue.join();
+  EXPECT_EQ(parser.entry("PREFIX"), nullptr);
 }
 
 TEST_F(ArgumentFile, MissingFileAndLongLines) {
