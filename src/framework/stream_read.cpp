@@ -41,7 +41,7 @@ std::string special_file_kind(const std::string& path) {
   if (S_ISSOCK(info.st_mode)) return "a socket";
   if (S_ISCHR(info.st_mode)) return "a character device";
   if (S_ISBLK(info.st_mode)) return "a block device";
-  return "not a regular file";
+  return "a special file";
 }
 
 stream_text read_stream_heeding_stop(const std::string& path) {

@@ -11,8 +11,8 @@
 namespace nerix {
 
 /// The kind of file a name leads to (symbolic links followed) when it is neither a regular file
-/// nor a folder: "a named pipe", "a socket", "a character device" or "a block device"; empty for a
-/// regular file, a folder and a name that leads to nothing.
+/// nor a folder: "a named pipe", "a socket", "a character device", "a block device" (or "a special
+/// file" for any other kind); empty for a regular file, a folder and a name that leads to nothing.
 std::string special_file_kind(const std::string& path);
 
 /// What reading a whole file gave.
