@@ -52,13 +52,15 @@ bool file_exists(const std::string& name) { return current_platform().file_exist
 
 // A data file is opened more than once (here, and again when the run reads it) and its reader
 // steps back and starts over in it; a named pipe cannot serve that, and its open would hold the
-// run until a writer came. So a name that leads to anything but a regular file (or a folder, whose
-// own refusal follows) is refused before anything opens it. `what` names the file as the user
-// knows it ("The influx file"), `key` is the input key that names it.
+// run until a writer came. So a name that leads to a pipe, a socket or a block device is refused
+// before anything opens it; a folder meets its own refusal later. A character device is read as
+// before: /dev/null opens at once and reads as an empty file (no structures, or a file refused
+// for what it lacks), as an output may be /dev/null. `what` names the file as the user knows it
+// ("The influx file"), `key` is the input key that names it.
 void refuse_special_data_file(std::string_view what, std::string_view key, const std::string& name) {
   const std::string path(rtrim(name));
   const std::string kind = special_file_kind(path);
-  if (kind.empty()) return;
+  if (kind.empty() || kind == "a character device") return;
   error_block(header_inconsistent,
               {"       " + std::string(what) + " " + path + " is " + kind + ", not a regular file. Check '" +
                    std::string(key) + "' in input file.",
