@@ -857,23 +857,20 @@ bool readable_file(const std::string& name) {
   return std::ifstream(path).is_open();
 }
 
+// A data file the run reads must be a file it can open: not a pipe (see above) and readable.
+void require_readable_data_file(std::string_view what, std::string_view key, const std::string& name) {
+  refuse_special_data_file(what, key, name);
+  if (!readable_file(name))
+    error_block(header_inconsistent,
+                {"       " + std::string(what) + " " + std::string(rtrim(name)) +
+                 " cannot be opened for reading. Check '" + std::string(key) + "' in input file."},
+                illegal_combination);
+}
+
 void check_data_files(const namelist_record& r) {
-  if (r.ITYPE == 2) {
-    refuse_special_data_file("The initial-state file", "initfile", r.INITFILE);
-    if (!readable_file(r.INITFILE))
-      error_block(header_inconsistent,
-                  {"       The initial-state file " + std::string(rtrim(r.INITFILE)) +
-                   " cannot be opened for reading. Check 'initfile' in input file."},
-                  illegal_combination);
-  }
-  if (r.SCREENING != 0 && !trim(r.SCREENING_LOCATIONS).empty()) {
-    refuse_special_data_file("The structures file", "screening_locations", r.SCREENING_LOCATIONS);
-    if (!readable_file(r.SCREENING_LOCATIONS))
-      error_block(header_inconsistent,
-                  {"       The structures file " + std::string(rtrim(r.SCREENING_LOCATIONS)) +
-                   " cannot be opened for reading. Check 'screening_locations' in input file."},
-                  illegal_combination);
-  }
+  if (r.ITYPE == 2) require_readable_data_file("The initial-state file", "initfile", r.INITFILE);
+  if (r.SCREENING != 0 && !trim(r.SCREENING_LOCATIONS).empty())
+    require_readable_data_file("The structures file", "screening_locations", r.SCREENING_LOCATIONS);
 }
 
 // Group 14: time-series points in one dimension.
