@@ -631,5 +631,19 @@ TEST(RunRobustness, DataFileThatIsAPipeIsRefusedAtOnce) {
   }
 }
 
+// A data file that is a character device is read as it always was: /dev/null as the structures
+// file opens at once and reads as an empty file, so the run screens no structure and ends well,
+// where a refusal of every device would end it on its input.
+TEST(RunRobustness, StructuresFileThatIsDevNullRuns) {
+  scratch_dir dir;
+  std::string input = small_sea;
+  input.insert(input.rfind("/\n"), "  SCREENING = 1\n  SCREENING_LOCATIONS = '/dev/null'\n");
+  write_file(dir.file("sea.inp"), input);
+  started_run run(dir, {"sea.inp"});
+  ASSERT_EQ(run.wait(time_limit), 0) << run.listing() << run.err();
+  EXPECT_FALSE(contains(run.listing(), "not a regular file")) << run.listing();
+  EXPECT_TRUE(std::filesystem::exists(dir.file("sea.swd")));
+}
+
 }  // namespace
 }  // namespace nerix::test
