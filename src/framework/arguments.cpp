@@ -472,9 +472,10 @@ int argument_parser::read_argument_file(std::string_view section) {
   int status = 0;
   const std::optional<std::string> file_name = get_argument("ARGFILE", status);
   if (status != 0 || !file_name) return -1;
-  // A named pipe (or `/ARGFILE=<(...)`) is read without letting it hold the program past a stop
-  // request; a stop request heard there leaves the file unread, and the run ends at its first
-  // safe point once the listing is open.
+  // A named pipe (or the `<(...)` of a shell, quoted as `"/ARGFILE='"<(...)"'"`, since a bare
+  // "/dev/fd/63" would begin a new option at its first "/") is read without letting it hold the
+  // program past a stop request; a stop request heard there leaves the file unread, and the run
+  // ends at its first safe point once the listing is open.
   std::ifstream regular;
   std::istringstream streamed;
   std::istream* opened = &regular;
