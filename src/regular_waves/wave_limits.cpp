@@ -42,7 +42,8 @@ bool within_tolerance(double height, double asked) {
   return std::abs(height - asked) <= computed_height_tolerance * asked;
 }
 
-constexpr double two_pi = 6.283185307179586;
+constexpr double pi = 3.141592653589793;
+constexpr double two_pi = 2.0 * pi;
 
 // The whole number nearest `ratio` when `ratio` lies within `periodic_on_grid_tolerance` of it.
 std::optional<long long> whole_multiple(double ratio) {
@@ -217,7 +218,7 @@ void check_stokes_start_height(const input_parameters& input, const grid& g, con
   const namelist_record& r = input.NML;
   const double asked = r.WAVE_HEIGHT;
   const double k = two_pi / r.WAVE_LENGTH;
-  const double theta = 3.141592653589793 * r.WAVE_DIR / 180.0;
+  const double theta = pi * r.WAVE_DIR / 180.0;
   const double kx = k * std::cos(theta);
   const double ky = k * std::sin(theta);
   const height_along_wave h = surface_height_along_wave(g, eta_hat, kx, ky);

@@ -70,20 +70,20 @@ struct height_along_wave {
 /// of the wave vector (kx, ky) and the rest. The harmonics are the grid modes n (bx, by), with
 /// bx, by the whole numbers nearest kx/dkx and ky/dky (by = 0 on a one-dimensional grid, whose
 /// points all lie at y = 0), when kx/dkx and ky/dky lie within `periodic_on_grid_tolerance` of
-/// them; otherwise the wave
-/// is not periodic on the grid and every mode counts as the rest. Each mode is taken as the
+/// them; otherwise the wave is not periodic on the grid and every mode counts as the rest. Each mode is taken as the
 /// trigonometric interpolant takes it (the columns kx = 0 and, for even nx, the Nyquist column
 /// once, every other column with its conjugate).
 height_along_wave surface_height_along_wave(const grid& g, const_spectrum_view eta_hat, double kx, double ky);
 
 /// Ends the run (the lines "Error: The sea the model carries at t = 0 does not have the height
 /// asked:", the height found and the way out, or, for a wave vector that is no grid wavenumber,
-/// "Error: The Stokes start (itype = 101) is not periodic on the grid:", then `error_stop`) unless the
-/// elevation `eta_hat` that the model of SOLVER carries at t = 0 from the Stokes start (ITYPE 101) of `input`
-/// is WAVE_HEIGHT high from crest to trough to within `computed_height_tolerance`, on grid `g`, measured by
-/// `surface_height_along_wave` along the wave (2 pi/WAVE_LENGTH, WAVE_DIR). Where the series does not hold,
-/// where the second-order models add bound waves to its harmonics as to free waves, or where the wave is not
-/// periodic on the grid, the sea carried is another.
+/// "Error: The Stokes start (itype = 101) is not periodic on the grid:", then `error_stop`)
+/// unless the elevation `eta_hat` that the model of SOLVER carries at t = 0 from the Stokes start
+/// (ITYPE 101) of `input` is WAVE_HEIGHT high from crest to trough to within
+/// `computed_height_tolerance`, on grid `g`, measured by `surface_height_along_wave` along the
+/// wave (2 pi/WAVE_LENGTH, WAVE_DIR). Where the series does not hold, where the second-order
+/// models add bound waves to its harmonics as to free waves, or where the wave is not periodic
+/// on the grid, the sea carried is another.
 void check_stokes_start_height(const input_parameters& input, const grid& g, const_spectrum_view eta_hat);
 
 }  // namespace nerix

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -302,11 +301,10 @@ initial_sea initial_spectrum_file(namelist_record& r) {
   } else {
     return {};  // group 10 rejects the dimension
   }
-  // Judged as the message shows it, to six digits, as the depth limit is: a height refused is
-  // above the limit as printed.
-  const std::string shown = free_form_rounded(periods.significant_height, 6);
-  const random_sea_height height{std::strtod(shown.c_str(), nullptr),
-                                 "4 sqrt(m0) = " + shown + " of initfile = " + std::string(rtrim(r.INITFILE))};
+  // Judged as the message shows it, as the depth limit is.
+  const random_sea_height height{as_printed(periods.significant_height),
+                                 "4 sqrt(m0) = " + free_form_rounded(periods.significant_height, 6) +
+                                     " of initfile = " + std::string(rtrim(r.INITFILE))};
   check_depth_limited_height(height, r.H);
   r.TP = periods.peak;
   r.KPJ = k_of_period(r, r.TP);

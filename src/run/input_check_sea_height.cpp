@@ -18,6 +18,8 @@ namespace nerix {
 
 using namespace input_check;
 
+double as_printed(double value) { return std::strtod(free_form_rounded(value, 6).c_str(), nullptr); }
+
 namespace {
 
 // The closing lines of a refusal by the depth limit.
@@ -34,12 +36,9 @@ std::string limit_text(double limit) {
   return free_form_rounded(depth_limited_height_ratio, 5) + " h = " + free_form_rounded(limit, 6);
 }
 
-// The limit in depth h as the message prints it, to six significant digits: the bound applied is
-// the one stated, so that a height equal to the printed limit passes and every height refused is
-// above it as printed (hs = 5.9397 in 10 m of water, where sqrt(2) 0.42 h is 5.9396970).
-double depth_limit(double h) {
-  return std::strtod(free_form_rounded(depth_limited_height_ratio * h, 6).c_str(), nullptr);
-}
+// The limit in depth h as the message prints it: hs = 5.9397 in 10 m of water passes, where
+// sqrt(2) 0.42 h is 5.9396970.
+double depth_limit(double h) { return as_printed(depth_limited_height_ratio * h); }
 
 // The shallowest water of the piecewise-linear table (x, depth) over [0, length], and where it
 // lies. Nothing when the table holds fewer than two lines, x does not increase strictly or a

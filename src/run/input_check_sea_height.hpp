@@ -23,6 +23,11 @@ inline constexpr double depth_limited_height_ratio = std::numbers::sqrt2 * 0.42;
 /// negative or not a number; 0 is a sea without waves.
 void refuse_negative_height(const char* key, double hs);
 
+/// `value` as the refusals of the sea heights print it, to six significant digits: a height is
+/// judged against the limit as printed, so that one equal to the printed limit passes and every
+/// height refused is above it as shown.
+double as_printed(double value);
+
 /// A random sea's significant wave height [m] and how the input gives it, for the messages:
 /// `subject` names the height with its value ("hs = 6.0").
 struct random_sea_height {
