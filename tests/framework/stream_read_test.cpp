@@ -18,25 +18,15 @@
 #include <string>
 #include <thread>
 
+#include "framework/pipe_writer.hpp"
 #include "framework/platform.hpp"
 #include "framework/scratch_dir.hpp"
 
 namespace nerix {
 namespace {
 
+using testing::open_pipe_writer;
 using testing::scratch_dir;
-
-// Opens the named pipe `path` for writing once a reader has it open; -1 when none came within
-// ten seconds (the reader never opened it), so that a fault fails the test in place of hanging it.
-int open_writer(const std::string& path) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0 || errno != ENXIO) return fd;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return -1;
-}
 
 TEST(StreamRead, KindsOfFileThatAreNotRegular) {
   const scratch_dir dir;
@@ -100,7 +90,7 @@ TEST(StreamRead, WriterWithPausesGivesTheWholeText) {
   const std::string second(100000, 'x');  // more than one read and more than the pipe holds
   std::thread writer([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    const int fd = open_writer(path);
+    const int fd = open_pipe_writer(path, std::chrono::seconds(10));
     if (fd < 0) return;
     ::fcntl(fd, F_SETFL, 0);  // writes that wait for the reader to take the data
     (void)!::write(fd, first.data(), first.size());

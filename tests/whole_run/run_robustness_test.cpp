@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/pipe_writer.hpp"
 #include "framework/platform.hpp"
 #include "whole_run/whole_run.hpp"
 
@@ -565,12 +566,7 @@ TEST(RunRobustness, InputFileThatIsAPipe) {
   started_run run(dir, {"sea.inp"});
   std::thread writer([&] {
     // The run opens the pipe without waiting for a writer; the writer's open succeeds once it has.
-    int fd = -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(time_limit);
-    while (fd < 0 && std::chrono::steady_clock::now() < deadline) {
-      fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const int fd = testing::open_pipe_writer(path, std::chrono::seconds(time_limit));
     if (fd < 0) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const std::size_t half = small_sea.size() / 2;
