@@ -466,6 +466,16 @@ void check_wave_maker(const namelist_record& r) {
   const influx_layout l = place_influx(nx, dx, r.INFLUX_POS, r.DAMPING_LENGTH, r.NLADJUST_LENGTH);
   const std::string zone = metres(l.damping_length);
   const std::string zone_end = metres(lx - l.damping_length);
+  // Where the wave maker may stand with both kinds of zone, or that no place is left.
+  const influx_positions may = wave_maker_positions(l, nx);
+  const std::string place =
+      may.first <= may.last
+          ? "The wave maker may stand from x = " + metres(may.first * dx) +
+                " to x = " + metres(may.last * dx) + ", outside both damping zones and with"
+          : "The zones leave the wave maker no place: the longer reaches " +
+                metres(std::max(l.damping_length, l.nladjust_length)) + " m (on the grid), over half";
+  const std::string place_end =
+      may.first <= may.last ? "the adjustment zone inside the domain; or shorten " : "the domain; shorten ";
   switch (layout_fault(l, nx)) {
     case influx_layout_fault::damping_zones_overlap:
       error_block(header_inconsistent,
@@ -484,18 +494,19 @@ void check_wave_maker(const namelist_record& r) {
                        (start ? "start" : "end") + " of the domain,",
                    "       x " + (start ? "< " + zone : "> " + zone_end) + " (damping_length = " +
                        free_form(r.DAMPING_LENGTH) + "), which damps its waves as they are made.",
-                   "       Place it between x = " + zone + " and x = " + zone_end +
-                       ", outside both damping zones, or shorten damping_length."},
+                   "       " + place, "       " + place_end + "damping_length."},
                   illegal_combination);
     }
     case influx_layout_fault::adjustment_beyond_domain:
-      error_block(header_inconsistent,
-                  {"       nladjust_length = " + free_form(r.NLADJUST_LENGTH) +
-                       ": the zone in which the nonlinear terms are faded around the wave maker at x = " +
-                       metres(l.xpos),
-                   "       reaches beyond the domain (0 to " + metres(lx) +
-                       " m). Reduce nladjust_length or move influx_pos."},
-                  illegal_combination);
+      error_block(
+          header_inconsistent,
+          {"       nladjust_length = " + free_form(r.NLADJUST_LENGTH) + " (" + metres(l.nladjust_length) +
+               " m on the grid): the zone in which the nonlinear terms are faded around the",
+           "       wave maker, from x = " + metres(l.xpos - l.nladjust_length) +
+               " to x = " + metres(l.xpos + l.nladjust_length) + ", reaches beyond the domain (0 to " +
+               metres(lx) + " m).",
+           "       " + place, "       " + place_end + "nladjust_length."},
+          illegal_combination);
     case influx_layout_fault::none:
       break;
   }
