@@ -715,6 +715,33 @@ void check_wavenumber_spacing(const namelist_record& r) {
     require_header_real("kymax", r.KYMAX, 2.0 * r.KYMAX / r.NY, "the wavenumber spacing 2 kymax/ny", note);
 }
 
+// The filter of BREAKING 2 multiplies every mode of the grid by exp(-(|k|/kc)^BETA_2) after
+// each step, with the cut-off kc = BETA_1 KPJ. Below the grid's smallest wavenumber dk (dkx, and
+// dky in two dimensions) it damps every wave of the grid by at least exp(-1) at each step, so the
+// sea is gone within a few steps; a cut-off that is not a positive number at all (BETA_1 KPJ below
+// the smallest double, a positive subnormal BETA_1 among them) makes the weight of the mean 0/0
+// and the run no longer finite. Either is no filter of this grid: the cut-off must be at least dk.
+// A cut-off above the grid's largest wavenumber keeps every wave, as no filter would.
+void check_filter_cut_off(const namelist_record& r) {
+  double dk = 2.0 * std::abs(r.KXMAX) / r.NX;
+  if (r.NDIM == 2) dk = std::min(dk, 2.0 * std::abs(r.KYMAX) / r.NY);
+  const double cut_off = r.BETA_1 * r.KPJ;
+  if (cut_off >= dk) return;
+  // The smallest beta_1 that passes, so that the value named is not itself refused by rounding.
+  double least = dk / r.KPJ;
+  while (least * r.KPJ < dk) least = std::nextafter(least, std::numeric_limits<double>::infinity());
+  print_line(header_in_input);
+  print_line("       beta_1 = ", r.BETA_1,
+             ": the cut-off of the filter of breaking = 2, beta_1 kpj = ", free_form_rounded(cut_off, 6),
+             ",");
+  print_line("       lies below the grid's smallest wavenumber, ", r.NDIM == 2 ? "min(dkx, dky)" : "dkx",
+             " = ", free_form_rounded(dk, 6), ": the filter would damp every wave of the grid");
+  print_line("       by at least exp(-1) at each step. beta_1 must be at least ", least,
+             " (kpj = ", free_form_rounded(r.KPJ, 6), ").");
+  print_line(illegal_value);
+  error_stop();
+}
+
 // Group 11: breaking. BREAKING 6 is a shorthand that becomes 5 (with energy pumping and the
 // fixed-step integrator) or 0; no component ever sees 6.
 void check_breaking(namelist_record& r) {
@@ -747,6 +774,7 @@ void check_breaking(namelist_record& r) {
       // damps every wave by exp(-1) at each step, a negative one the long waves most.
       if (r.BREAKING == 2 && !(r.BETA_2 > 0.0))
         refuse("beta_2", r.BETA_2, "breaking = 2 needs a positive filter exponent.");
+      if (r.BREAKING == 2) check_filter_cut_off(r);
       break;
     case 4:
     case 5:

@@ -691,6 +691,21 @@ const error_case error_cases[] = {
        r.BETA_2 = 0.0;
      },
      refusal("       beta_2 = 0.0: breaking = 2 needs a positive filter exponent.")},
+    // A cut-off below the grid's smallest wavenumber damps every wave; a positive subnormal
+    // BETA_1 gives none at all (the weight of the mean 0/0).
+    {"breaking_2_cut_off_below_the_grid",
+     [](auto& r) {
+       r.BREAKING = 2;
+       r.ODESOLVER = "rkf45_step";
+       r.DT = 0.1;
+       r.BETA_1 = 5e-324;
+     },
+     block("Error in input file:",
+           {"       beta_1 = 5E-324: the cut-off of the filter of breaking = 2, beta_1 kpj = 0.0,",
+            "       lies below the grid's smallest wavenumber, dkx = 0.000628797: the filter would damp every wave "
+            "of the grid",
+            "       by at least exp(-1) at each step. beta_1 must be at least 0.015625 (kpj = 0.040243)."},
+           illegal_value)},
     {"breaking_4_solver",
      [](auto& r) {
        r.BREAKING = 4;
