@@ -77,6 +77,48 @@ double period_of_wavenumber(const namelist_record& r, double kp) {
   return two_pi / std::sqrt(r.G * kp);
 }
 
+// A peak period and the peak wavenumber derived from it must be a wave: both positive finite
+// numbers that satisfy the dispersion relation. Where the wave is long beyond what doubles carry
+// at the depth, they do not. g kp tanh(kp h) underflows to 0 for kp below about 1e-162 in 30 m
+// of water, and the period is infinite (KPJ 1e-300: NaN from then on); the Newton solution for
+// the wavenumber of a period ends at its absolute step of 2.2e-14 rad/m, so a wavenumber below
+// about 1e-13 comes back as another (KPJ 1e-20 in 30 m gave a sea and a grid for 1.4e-14).
+// Refused unless the wavenumber's own period is the period to 1e-6; the waves of any sea come
+// back to rounding. `key` = `value` is the input the period comes from (the wavenumber itself
+// when it was given). Returns the wavenumber, as `k_of_period` gives it.
+double peak_wavenumber(const namelist_record& r, double tp, std::string_view key, double value) {
+  const double omega = two_pi / tp;
+  const double k0 = omega * omega / r.G;  // the deep-water wavenumber, where the solution starts
+  double k = std::numeric_limits<double>::quiet_NaN();
+  if (tp > 0.0 && std::isfinite(tp) && k0 > 0.0 && std::isfinite(k0)) k = k_of_period(r, tp);
+  const double back = k > 0.0 && std::isfinite(k) ? period_of_wavenumber(r, k) : k;
+  if (std::abs(back - tp) <= 1e-6 * tp) return k;
+  const std::string depth = r.H > 0.0 ? "in h = " + free_form(r.H) : "in deep water";
+  if (!(tp > 0.0 && std::isfinite(tp)))
+    refuse(key, value,
+           "the peak period it gives " + depth + " is " + free_form_rounded(tp, 6) +
+               " s, no positive finite number.");
+  refuse(key, value,
+         "no wave of the peak period " + free_form_rounded(tp, 6) + " s " + depth +
+             " satisfies the dispersion relation in double precision" +
+             (std::isfinite(back) ? " (the wavenumber found, " + free_form_rounded(k, 6) +
+                                        ", has the period " + free_form_rounded(back, 6) + " s)"
+                                  : "") +
+             ": the wave is beyond what the doubles carry at this depth.");
+}
+
+// Which of tz, tp and kp (exactly one is positive) gives a sea's peak, as a key and its value.
+struct peak_given {
+  std::string key;
+  double value;
+};
+peak_given peak_key(double tz, double tp, double kp, std::string_view tz_key, std::string_view tp_key,
+                    std::string_view kp_key) {
+  if (tz > 0.0) return {std::string(tz_key), tz};
+  if (kp > 0.0) return {std::string(kp_key), kp};
+  return {std::string(tp_key), tp};
+}
+
 // ---------------------------------------------------------------------------------------------
 // Group 1: output selection. Only SWD output exists; every element of OUTPUT is rewritten.
 void check_output(namelist_record& r) {
@@ -273,6 +315,7 @@ random_sea_height height_of_key(const namelist_record& r) { return {r.HS, "hs = 
 
 void initial_jonswap(namelist_record& r) {
   if (count_positive(r.TZ, r.TP, r.KPJ) != 1) error_one_of_kp_tp_tz();
+  const peak_given given = peak_key(r.TZ, r.TP, r.KPJ, "tz", "tp", "kpj");
   refuse_negative_height("hs", r.HS);
   check_depth_limited_height(height_of_key(r), r.H);
   check_wave_steepness(r.HS, r.TZ, r.TP, r.KPJ, r.G, r.H);
@@ -281,7 +324,7 @@ void initial_jonswap(namelist_record& r) {
   refuse_zero_gamma("gammaj", r.GAMMAJ);
   check_jonswap_form(r);
   refuse_unknown_jonswap_fmt(r);
-  r.KPJ = k_of_period(r, r.TP);
+  r.KPJ = peak_wavenumber(r, r.TP, given.key, given.value);
   check_jonswap_validity(r.HS, r.KPJ, r.G, r.H);
 }
 
@@ -333,12 +376,14 @@ void initial_torsethaugen(namelist_record& r) {
   if (r.JONSWAP_FMT == 2 && r.H > 0.0)
     print_line("WARNING: jonswap_fmt=1 should be used for finite water depth.");
   refuse_unknown_jonswap_fmt(r);
-  r.KPJ = k_of_period(r, r.TP);
+  r.KPJ = peak_wavenumber(r, r.TP, "tp", r.TP);
 }
 
 random_sea_height initial_crossing_seas(namelist_record& r) {
   if (count_positive(r.TZ1, r.TP1, r.KP1) != 1) error_one_of_kp_tp_tz();
   if (count_positive(r.TZ2, r.TP2, r.KP2) != 1) error_one_of_kp_tp_tz();
+  const peak_given given1 = peak_key(r.TZ1, r.TP1, r.KP1, "tz1", "tp1", "kp1");
+  const peak_given given2 = peak_key(r.TZ2, r.TP2, r.KP2, "tz2", "tp2", "kp2");
   refuse_negative_height("hs1", r.HS1);
   refuse_negative_height("hs2", r.HS2);
   check_wave_steepness(r.HS1, r.TZ1, r.TP1, r.KP1, r.G, r.H);
@@ -351,8 +396,8 @@ random_sea_height initial_crossing_seas(namelist_record& r) {
   refuse_zero_gamma("gamma2", r.GAMMA2);
   check_jonswap_form(r);
   refuse_unknown_jonswap_fmt(r);
-  r.KP1 = k_of_period(r, r.TP1);
-  r.KP2 = k_of_period(r, r.TP2);
+  r.KP1 = peak_wavenumber(r, r.TP1, given1.key, given1.value);
+  r.KP2 = peak_wavenumber(r, r.TP2, given2.key, given2.value);
   r.KPJ = r.KP1 > r.KP2 ? r.KP1 : r.KP2;
   r.HS = std::sqrt(r.HS1 * r.HS1 + r.HS2 * r.HS2);
   const random_sea_height height{r.HS, "sqrt(hs1^2 + hs2^2) = " + free_form(r.HS)};
@@ -374,7 +419,7 @@ initial_sea check_initial_condition(namelist_record& r) {
       initial_jonswap(r);
       return {std::nullopt, height_of_key(r)};
     case 2:
-      if (r.TP > 0.0) r.KPJ = k_of_period(r, r.TP);
+      if (r.TP > 0.0) r.KPJ = peak_wavenumber(r, r.TP, "tp", r.TP);
       break;
     case 3:
       return initial_spectrum_file(r);
