@@ -216,17 +216,21 @@ influx_layout place_influx(int nx, double dx, double influx_pos, double damping_
   return l;
 }
 
+bool adjustment_zone_inside(const influx_layout& l, int nx) {
+  // The zone reaches a = n_nladjust - 1 grid steps (nladjust_length) on each side of the wave
+  // maker, and may touch the seam x = 0 = Lx from either side. (Its weight is also set one step
+  // further out, where it is within 4.6e-5 of 1; that point wraps around the seam.)
+  const int a = l.n_nladjust - 1;
+  return l.ix - a >= 0 && l.ix + a <= nx;
+}
+
 influx_layout_fault layout_fault(const influx_layout& l, int nx) {
   // In grid steps: the zones reach d = n_damping - 1 steps from the seam, x < d and x > nx - d.
-  // Zones that meet at one point (2 d = nx) leave that point to the wave maker. The adjustment
-  // zone reaches a = n_nladjust - 1 steps (nladjust_length) on each side of the wave maker, and
-  // may touch the seam x = 0 = Lx from either side. (Its weight is also set one step further out,
-  // where it is within 4.6e-5 of 1; that point wraps around the seam.)
+  // Zones that meet at one point (2 d = nx) leave that point to the wave maker.
   const int d = l.n_damping - 1;
-  const int a = l.n_nladjust - 1;
   if (2 * d > nx) return influx_layout_fault::damping_zones_overlap;
   if (l.ix < d || l.ix > nx - d) return influx_layout_fault::maker_in_damping_zone;
-  if (l.ix - a < 0 || l.ix + a > nx) return influx_layout_fault::adjustment_beyond_domain;
+  if (!adjustment_zone_inside(l, nx)) return influx_layout_fault::adjustment_beyond_domain;
   return influx_layout_fault::none;
 }
 
@@ -262,6 +266,13 @@ influx::influx(const input_parameters& input, const grid& plain,
 
   h_ = local_depth ? (*local_depth)[static_cast<std::size_t>(ix_)] : nml.H;
   require_storable_signal(file, series.table, plain, nml.SWD_AMP);
+  // The input check refuses this layout with the places the wave maker may stand; a model built
+  // otherwise meets the same rule here.
+  if (!adjustment_zone_inside(layout, plain.nx)) {
+    print_line("Error: The nonlinear adjustment zone around the influx point reaches beyond the domain;");
+    print_line("reduce nladjust_length or move influx_pos.");
+    error_stop();
+  }
   make_weights(plain);
   make_source(plain.dx);
 }
@@ -271,11 +282,6 @@ void influx::make_weights(const grid& plain) {
   const int nx = plain.nx;
   const std::vector<double>& x = plain.x_vector;
   const int m = n_nladjust_;
-  if (ix_ - (m - 1) < 0 || ix_ + (m - 1) > nx) {
-    print_line("Error: The nonlinear adjustment zone around the influx point reaches beyond the domain;");
-    print_line("reduce nladjust_length or move influx_pos.");
-    error_stop();
-  }
   std::vector<double> w(static_cast<std::size_t>(nx), 1.0);
   const double l = nladjust_length_;
   const double x0 = xpos_;

@@ -79,6 +79,9 @@ enum class influx_layout_fault {
   adjustment_beyond_domain,  ///< the adjustment zone, x0 +- nladjust_length, reaches past 0 or Lx
 };
 
+/// Whether the adjustment zone, x0 +- nladjust_length, lies within 0 to Lx on a grid of nx points.
+bool adjustment_zone_inside(const influx_layout& layout, int nx);
+
 /// The first fault of the layout on a grid of nx points, in the order of the enumeration.
 influx_layout_fault layout_fault(const influx_layout& layout, int nx);
 
@@ -104,7 +107,7 @@ class influx : public hosm_influx {
   /// signal could give values beyond the 4-byte reals of the SWD file (naming the line: "the
   /// elevation <value> gives wave amplitudes beyond the range of the 4-byte reals of the SWD
   /// file."); and when the adjustment zone around the influx point reaches beyond the domain
-  /// (`layout_fault`). A
+  /// (`adjustment_zone_inside`). A
   /// series whose step is not constant is resampled onto equal steps, with an information line.
   influx(const input_parameters& input, const grid& plain,
          std::optional<std::span<const double>> local_depth);
