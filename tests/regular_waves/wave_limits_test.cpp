@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "regular_setup.hpp"
 
@@ -158,6 +160,56 @@ TEST(StokesStartHeight, EveryHeightTheSurfaceCanHaveMustBeWithinOnePercent) {
           test::listing_of_error_stop([&] { check_stokes_start_height(in, g, eta_hat); });
       EXPECT_NE(listing.find(c.refusal), std::string::npos) << listing;
     }
+  }
+}
+
+// A Stokes start off the grid's wavenumbers is named as such when the waves off its harmonics
+// alone break the 1 %, with the KXMAX and KYMAX that hold whole numbers of wavelengths (the wave
+// (0.72, 0.2) on dkx = 0.3, dky = 0.2 is 2.4 and 1 spacings: 2 and 1 wavelengths fit with
+// kxmax = 8 0.72/(2 2) = 1.44 and kymax = 0.6); a wave beyond the grid's largest wavenumber is
+// named as one the grid cannot carry.
+TEST(StokesStartHeight, AWaveOffTheGridIsNamedWithTheDomainThatFits) {
+  struct off_case {
+    const char* name;
+    int nx, ny;
+    double kx, ky;
+    std::vector<const char*> lines;
+  };
+  const off_case cases[] = {
+      {"not_periodic",
+       8,
+       6,
+       0.72,
+       0.2,
+       {"Error: The Stokes start (itype = 101) is not periodic on the grid:",
+        "2.4 and 1.0 times the grid's dkx and dky, which must be whole numbers, not both 0,",
+        "the wave in x and y: kxmax = 1.44 and kymax = 0.6 hold 2 and 1."}},
+      {"beyond_the_grid",
+       16,
+       1,
+       3.0,
+       0.0,
+       {"Error: The Stokes start (itype = 101) is shorter than the grid carries:",
+        "k cos(wave_dir) = 3.0 (k = 2 pi/wave_length) lies beyond kxmax = 2.4,"}},
+  };
+  for (const off_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double dkx = 0.3, dky = 0.2, height = 2.0;
+    const grid g(c.nx, c.ny, 0.5 * c.nx * dkx, c.ny > 1 ? 0.5 * c.ny * dky : 0.0, 1, 1, 9.81, -1.0);
+    input_parameters in;
+    in.NML.SOLVER = "Linear";
+    in.NML.ORDER = 1;
+    in.NML.WAVE_HEIGHT = height;
+    in.NML.WAVE_LENGTH = 2.0 * pi / std::hypot(c.kx, c.ky);
+    in.NML.WAVE_DIR = std::atan2(c.ky, c.kx) * 180.0 / pi;
+    // The jump at the edges as the grid carries it: waves off the harmonics of 0.3 H.
+    spectrum2d eta_hat(g.nxh, g.ny);
+    put_cosine(eta_hat, g, 2, c.ny > 1 ? 1 : 0, 0.5 * height);
+    put_cosine(eta_hat, g, 3, 0, 0.3 * height);
+    const std::string listing =
+        test::listing_of_error_stop([&] { check_stokes_start_height(in, g, eta_hat); });
+    for (const char* line : c.lines)
+      EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
   }
 }
 
