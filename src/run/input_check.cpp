@@ -96,8 +96,9 @@ double peak_wavenumber(const namelist_record& r, double tp, std::string_view key
   const std::string depth = r.H > 0.0 ? "in h = " + free_form(r.H) : "in deep water";
   if (!(tp > 0.0 && std::isfinite(tp)))
     refuse(key, value,
-           "the peak period it gives " + depth + " is " + free_form_rounded(tp, 6) +
-               " s, no positive finite number.");
+           "the peak period it gives " + depth + " is " +
+               (std::isinf(tp) ? std::string("infinite") : free_form_rounded(tp, 6) + " s") +
+               ", no positive finite number.");
   refuse(key, value,
          "no wave of the peak period " + free_form_rounded(tp, 6) + " s " + depth +
              " satisfies the dispersion relation in double precision" +
@@ -316,6 +317,8 @@ random_sea_height height_of_key(const namelist_record& r) { return {r.HS, "hs = 
 void initial_jonswap(namelist_record& r) {
   if (count_positive(r.TZ, r.TP, r.KPJ) != 1) error_one_of_kp_tp_tz();
   const peak_given given = peak_key(r.TZ, r.TP, r.KPJ, "tz", "tp", "kpj");
+  // A peak wavenumber given as such is judged before the warnings that take its period.
+  if (r.KPJ > 0.0) peak_wavenumber(r, period_of_wavenumber(r, r.KPJ), "kpj", r.KPJ);
   refuse_negative_height("hs", r.HS);
   check_depth_limited_height(height_of_key(r), r.H);
   check_wave_steepness(r.HS, r.TZ, r.TP, r.KPJ, r.G, r.H);
@@ -384,6 +387,8 @@ random_sea_height initial_crossing_seas(namelist_record& r) {
   if (count_positive(r.TZ2, r.TP2, r.KP2) != 1) error_one_of_kp_tp_tz();
   const peak_given given1 = peak_key(r.TZ1, r.TP1, r.KP1, "tz1", "tp1", "kp1");
   const peak_given given2 = peak_key(r.TZ2, r.TP2, r.KP2, "tz2", "tp2", "kp2");
+  if (r.KP1 > 0.0) peak_wavenumber(r, period_of_wavenumber(r, r.KP1), "kp1", r.KP1);
+  if (r.KP2 > 0.0) peak_wavenumber(r, period_of_wavenumber(r, r.KP2), "kp2", r.KP2);
   refuse_negative_height("hs1", r.HS1);
   refuse_negative_height("hs2", r.HS2);
   check_wave_steepness(r.HS1, r.TZ1, r.TP1, r.KP1, r.G, r.H);

@@ -700,7 +700,7 @@ const error_case error_cases[] = {
        r.KPJ = 1e-300;
        r.H = 30.0;
      },
-     refusal("       kpj = 1E-300: the peak period it gives in h = 30.0 is Infinity s, no positive finite number.")},
+     refusal("       kpj = 1E-300: the peak period it gives in h = 30.0 is infinite, no positive finite number.")},
     {"peak_wavenumber_that_does_not_come_back",
      [](auto& r) {
        r.TP = -1.0;
@@ -727,7 +727,7 @@ const error_case error_cases[] = {
        r.KP2 = 1e-300;
        r.H = 30.0;
      },
-     refusal("       kp2 = 1E-300: the peak period it gives in h = 30.0 is Infinity s, no positive finite number.")},
+     refusal("       kp2 = 1E-300: the peak period it gives in h = 30.0 is infinite, no positive finite number.")},
     // A cut-off below the grid's smallest wavenumber damps every wave; a positive subnormal
     // BETA_1 gives none at all (the weight of the mean 0/0).
     {"breaking_2_cut_off_below_the_grid",

@@ -193,8 +193,7 @@ const hole_row rows[] = {
          times,
      {},
      {},
-     false,
-     [](const whole_run& run) { EXPECT_EQ(run.program.listing.find("Infinity"), std::string::npos); }},
+     false},
     {"filter_of_no_cut_off",
      filter_keys("5e-324"),
      {},
@@ -206,7 +205,13 @@ const hole_row rows[] = {
     {"peak_wavenumber_of_no_period",
      peak_keys("1e-300"),
      {},
-     {"kpj = 1E-300: the peak period it gives in h = 30.0 is Infinity s, no positive finite number."},
+     {"kpj = 1E-300: the peak period it gives in h = 30.0 is infinite, no positive finite number."},
+     true},
+    // Judged before the steepness warnings, which would show a steepness of Infinity.
+    {"peak_wavenumber_of_no_period_at_all",
+     peak_keys("1e308"),
+     {},
+     {"kpj = 1E+308: the peak period it gives in h = 30.0 is 0.0 s, no positive finite number."},
      true},
     {"peak_wavenumber_beyond_the_doubles",
      peak_keys("1e-20"),
@@ -226,7 +231,9 @@ TEST_P(InputHoles, EndAsTheyShould) {
   const std::string& listing = run.program.listing;
   for (const std::string& text : row.listing)
     EXPECT_NE(listing.find(text), std::string::npos) << text << "\n" << listing;
+  // No value that is not a finite number reaches a message.
   EXPECT_EQ(listing.find("NaN"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("Infinity"), std::string::npos) << listing;
   if (row.refused) {
     EXPECT_NE(run.program.status, 0);
     EXPECT_EQ(run.swd.nsteps, 0) << "refused before any output";
