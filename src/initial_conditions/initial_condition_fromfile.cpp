@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -114,21 +115,25 @@ void skip_leading_comments(free_format_reader& reader) {
   }
 }
 
-// Whether a line of the file holds no data: blank, or a comment (its first item begins with "!").
-bool holds_no_data(std::string_view line) {
-  const std::size_t first = line.find_first_not_of(" \t");
-  return first == std::string_view::npos || line[first] == '!';
+// Whether a line of the file begins with a number, as a record or the values of an item do (a
+// value beyond the range of a double counts: it is written as one). A blank line, a comment ("!"
+// first) or a line of text (a closing "END" or "/", which some writers add) is no data.
+bool begins_with_number(std::string_view line) {
+  std::array<double, 1> first{};
+  const std::optional<unread_real> unread = read_reals_in_text(line, first, false);
+  return !unread || unread->form == real_form::too_large;
 }
 
 // A file of a grid layout holds one record per point or mode of the grid (`units`: how many, as
 // "8 points (nx = 8, ny = 1)"). A file written for another grid (more points, or the same spacing
 // over a longer domain) holds more: the run would take the first records and drop the rest, a
-// piece of another sea with a seam where it is cut. After the last record only blank lines and
-// comment lines may follow; the first line that holds anything else is refused.
+// piece of another sea with a seam where it is cut. After the last record no line may begin with
+// a number; the first that does is refused. Blank lines, comments and text are passed over, as
+// they always were after the records.
 void require_no_more_records(free_format_reader& reader, const std::string& units) {
   std::string line;
   while (reader.read_line(line))
-    if (!holds_no_data(line))
+    if (begins_with_number(line))
       refuse_line(reader, reader.line_number(),
                   text("the file holds more records than the grid's ", units,
                        ", one for each: a file written for another grid does not give this one's state."));
@@ -555,13 +560,14 @@ field2d initial_condition_fromfile::sum_components() const {
   const std::vector<double> y =
       two_d ? read_coordinates(reader, 'y', gr.y_vector, gr.dy).values : std::vector<double>{0.0};
   const wave_components waves = read_wave_components(reader, n, two_d);
-  // After the last item only blank and comment lines may follow.
+  // After the last item no line may begin with a number (blank lines, comments and text may
+  // follow).
   std::string line;
   while (reader.read_line(line))
-    if (!holds_no_data(line))
+    if (begins_with_number(line))
       refuse_line(reader, reader.line_number(),
                   text("the file holds more than the table of its ", static_cast<long long>(n),
-                       " wave components: only blank and comment lines may follow its last item."));
+                       " wave components: a number stands after its last item."));
   require_summable(reader, waves, x, y, t);
   return elevation_of_components(gr, waves, t, x, y);
 }

@@ -288,8 +288,9 @@ TEST(StateFromFile, WaveComponentsThatCannotBeSummedEndTheRun) {
 // A file holds one record per point or mode of the grid and, in layout 31, the grid's coordinates
 // and the values of its count: a file written for another grid (a restart with nx halved, say)
 // holds more, of which the run would take a piece, with a seam where it is cut. Refused at the
-// first line beyond, naming the count the grid takes; blank and comment lines may follow, and
-// comments may stand after the values of a line. A negative count of components is refused.
+// first line beyond that begins with a number, naming the count the grid takes; blank lines,
+// comments and closing text may follow, and comments may stand after the values of a line. A
+// negative count of components is refused.
 TEST(StateFromFile, FileForAnotherGridEndsTheRun) {
   struct extra_case {
     const char* name;
@@ -308,6 +309,10 @@ TEST(StateFromFile, FileForAnotherGridEndsTheRun) {
        "0 0 0.1 1\n0.5 0 0.2 1\n1.0 0 0.3 1\n1.5 0 0.4 1\n2.0 0 0.5 1\n2.5 0 0.6 1\n",
        "line 6: " + more_points},
       {"blank and comment lines after the records", 11, points + "\n   ! the end\n\n", ""},
+      // Text that closes a file is no record; a record after it still is one.
+      {"text after the records", 10, "0 0 0.1 1\n0.5 0 0.2 1\n1.0 0 0.3 1\n1.5 0 0.4 1\nEND\n/\n\f\n", ""},
+      {"a point more after text", 11, points + "END\n2.0 0 0.5\n", "line 7: " + more_points},
+      {"a point too large for a double", 11, points + "1e999 0 0.5\n", "line 6: " + more_points},
       {"a mode more", 20, "0 0 0\n0.5 0 1\n1.0 0 0\n-0.5 0 0\n0.5 0 1\n",
        "line 6: the file holds more records than the grid's 4 modes (nx = 4, ny = 1), one for each: a file "
        "written for another grid does not give this one's state."},
@@ -319,13 +324,12 @@ TEST(StateFromFile, FileForAnotherGridEndsTheRun) {
       {"more components than the count", 31, "1\n0.0\n" + x + "1 0.5\n0\n0\n1\n",
        "line 5: the line holds more real parts than the 1 wave components of the count."},
       {"values after the table", 31, "1\n0.0\n" + x + "1\n0\n0\n1\n0.5\n",
-       "line 9: the file holds more than the table of its 1 wave components: only blank and comment lines "
-       "may "
-       "follow its last item."},
+       "line 9: the file holds more than the table of its 1 wave components: a number stands after its last "
+       "item."},
       {"a negative count", 31, "-1\n0.0\n" + x,
        "line 2: the count of wave components, -1, is negative: 0 or more are expected."},
       {"comments after the values and the table", 31,
-       "1 ! one\n0.0 ! at t = 0\n0 0.5 1.0 1.5 ! x\n1 ! a\n0\n0\n1 ! k\n! the end\n", ""},
+       "1 ! one\n0.0 ! at t = 0\n0 0.5 1.0 1.5 ! x\n1 ! a\n0\n0\n1 ! k\n! the end\nEND\n", ""},
   };
   for (const extra_case& c : cases) {
     SCOPED_TRACE(c.name);
