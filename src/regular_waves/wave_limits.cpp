@@ -299,6 +299,25 @@ long long wavelengths_to_fit(double ratio) {
   error_stop();
 }
 
+// A wave off the grid's wavenumbers that keeps its height runs as the grid carries it: on the
+// grid wavenumber B nearest its own, so the model's wave is 2 pi/|B| long, in the direction of B,
+// and its period is that of B; the jump at the edge of the domain stays as the waves off the
+// harmonics (`other`). The listing says so, since it is not quite the wave asked.
+void report_wave_on_the_grid(const grid& g, const namelist_record& r, double kx, double ky, double other) {
+  const double bx = std::round(kx / g.dkx) * g.dkx;
+  const double by = g.ndim == 1 ? 0.0 : std::round(ky / g.dky) * g.dky;
+  const std::string length = free_form_rounded(two_pi / std::hypot(bx, by), 10);
+  print_line("Info:");
+  print_line("      The Stokes start (itype = 101) is not quite periodic on the grid: the model carries it");
+  print_line("      on the grid's wavenumber nearest its own, as a wave ", length,
+             " m long (wave_length = ", r.WAVE_LENGTH, ")", g.ndim == 1 ? "," : "");
+  if (g.ndim == 2)
+    print_line("      in the direction ", free_form_rounded(std::atan2(by, bx) * 180.0 / pi, 10),
+               " degrees (wave_dir = ", r.WAVE_DIR, "),");
+  print_line("      with the jump at the edge of the domain as other waves of up to ",
+             free_form_rounded(other, 3), " m.");
+}
+
 }  // namespace
 
 void check_stokes_start_height(const input_parameters& input, const grid& g, const_spectrum_view eta_hat) {
@@ -316,7 +335,10 @@ void check_stokes_start_height(const input_parameters& input, const grid& g, con
   const height_along_wave h = surface_height_along_wave(g, eta_hat, kx, ky);
   const double lowest = h.along - 2.0 * h.other;
   const double highest = h.along + 2.0 * h.other;
-  if (h.has_harmonics && within_tolerance(lowest, asked) && within_tolerance(highest, asked)) return;
+  if (h.has_harmonics && within_tolerance(lowest, asked) && within_tolerance(highest, asked)) {
+    if (h.misfit > grid_wavenumber_rounding) report_wave_on_the_grid(g, r, kx, ky, h.other);
+    return;
+  }
 
   const bool second_order = carried_second_order(r);
   const std::string solver =

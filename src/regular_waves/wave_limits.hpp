@@ -89,11 +89,12 @@ height_along_wave surface_height_along_wave(const grid& g, const_spectrum_view e
 /// waves to its harmonics as to free waves, or where the wave is not periodic on the grid, the
 /// sea carried is another. A wave that misses the grid wavenumbers runs while the sea carried
 /// keeps its height (a domain of 4 wavelengths 0.04 m too short for a wave 100 m long and 6 m
-/// high does); the refusal says "Error: The Stokes start (itype = 101) is not periodic on the
-/// grid:" with the domain that fits, when the wave is longer than twice the domain or the waves
-/// off its harmonics alone take the height out of the tolerance; otherwise "Error: The sea the
-/// model carries at t = 0 does not have the height asked:" with the height found and the way out.
-/// Then `error_stop`.
+/// high does), on the grid wavenumber nearest its own, and an information line names the wave the
+/// model then carries (its length and, in 2-D, its direction). The refusal says "Error: The
+/// Stokes start (itype = 101) is not periodic on the grid:" with the domain that fits, when the
+/// wave is longer than twice the domain or the waves off its harmonics alone take the height out
+/// of the tolerance; otherwise "Error: The sea the model carries at t = 0 does not have the height
+/// asked:" with the height found and the way out. Then `error_stop`.
 void check_stokes_start_height(const input_parameters& input, const grid& g, const_spectrum_view eta_hat);
 
 }  // namespace nerix

@@ -163,6 +163,59 @@ TEST(StokesStartHeight, EveryHeightTheSurfaceCanHaveMustBeWithinOnePercent) {
   }
 }
 
+// A Stokes start a little off the grid's wavenumbers runs on the grid wavenumber nearest its own,
+// which is not quite the wave asked: the listing names the wave the model carries (3 dkx = 0.9 on
+// dkx = 0.3, 2 pi/0.9 = 6.981317008 m long; in two dimensions (0.9, 0.2) on dky = 0.2, 6.815071326 m
+// in the direction atan(0.2/0.9) = 12.52880771 degrees) and the waves the jump leaves. A wave on
+// the grid wavenumber is carried as asked, and nothing is said.
+TEST(StokesStartHeight, AWaveOffTheGridThatRunsNamesTheWaveCarried) {
+  struct carried_case {
+    const char* name;
+    int ny;
+    double misfit;  // of kx/dkx and ky/dky from 3 and 1
+    std::vector<const char*> lines;
+  };
+  const carried_case cases[] = {
+      {"on_the_grid", 1, 0.0, {}},
+      {"off_along_x",
+       1,
+       0.003,
+       {"Info:\n       The Stokes start (itype = 101) is not quite periodic on the grid: the model carries "
+        "it\n"
+        "       on the grid's wavenumber nearest its own, as a wave 6.981317008 m long (wave_length = ",
+        "with the jump at the edge of the domain as other waves of up to 0.002 m."}},
+      {"off_in_two_dimensions",
+       6,
+       0.003,
+       {"as a wave 6.815071326 m long (wave_length = ",
+        "       in the direction 12.52880771 degrees (wave_dir = "}},
+  };
+  const double dkx = 0.3, dky = 0.2, height = 2.0;
+  for (const carried_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const grid g(16, c.ny, 8 * dkx, c.ny > 1 ? 0.5 * c.ny * dky : 0.0, 1, 1, 9.81, -1.0);
+    const double kx = (3.0 + c.misfit) * dkx;
+    const double ky = c.ny > 1 ? (1.0 + c.misfit) * dky : 0.0;
+    input_parameters in;
+    in.NML.SOLVER = "Linear";
+    in.NML.ORDER = 1;
+    in.NML.WAVE_HEIGHT = height;
+    in.NML.WAVE_LENGTH = 2.0 * pi / std::hypot(kx, ky);
+    in.NML.WAVE_DIR = std::atan2(ky, kx) * 180.0 / pi;
+    spectrum2d eta_hat(g.nxh, g.ny);
+    put_cosine(eta_hat, g, 3, c.ny > 1 ? 1 : 0, 0.5 * height);
+    put_cosine(eta_hat, g, 5, 0, c.misfit > 0.0 ? 0.002 : 0.0);
+    listing_capture capture;
+    EXPECT_NO_THROW(check_stokes_start_height(in, g, eta_hat));
+    const std::string listing = capture.text();
+    if (c.lines.empty()) {
+      EXPECT_EQ(listing, "");
+    }
+    for (const char* line : c.lines)
+      EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
+  }
+}
+
 // A Stokes start off the grid's wavenumbers is named as such when the waves off its harmonics
 // alone break the 1 %, with the KXMAX and KYMAX that hold whole numbers of wavelengths (the wave
 // (0.72, 0.2) on dkx = 0.3, dky = 0.2 is 2.4 and 1 spacings: 2 and 1 wavelengths fit with
