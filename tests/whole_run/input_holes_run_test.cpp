@@ -138,9 +138,15 @@ const hole_row rows[] = {
      {"line 2: the count of wave components, -1, is negative: 0 or more are expected."},
      true},
     // KXMAX typed to four digits for 0.502655 puts the domain 0.04 m short of 4 wavelengths: the
-    // jump is 0.1 % of the height and the start runs, 6 m high; 0.503 is 0.27 % short and the sea
-    // carried is 5.92 to 6.08 m high.
-    {"stokes_start_typed_to_four_digits", stokes_keys("0.5027"), {}, {}, false, six_metres_high},
+    // jump is 0.1 % of the height and the start runs, 6 m high, on the grid's wavenumber 4 dkx
+    // (a wave 99.991 m long, which the listing names); 0.503 is 0.27 m short and the sea carried
+    // is 5.92 to 6.08 m high.
+    {"stokes_start_typed_to_four_digits",
+     stokes_keys("0.5027"),
+     {},
+     {"as a wave 99.99101344 m long (wave_length = 100.0),"},
+     false,
+     six_metres_high},
     {"stokes_start_not_periodic",
      stokes_keys("0.503"),
      {},
