@@ -538,14 +538,17 @@ void check_wave_maker(const namelist_record& r) {
                   illegal_combination);
     case influx_layout_fault::maker_in_damping_zone: {
       const bool start = l.ix < l.n_damping - 1;
-      error_block(header_inconsistent,
-                  {"       influx_pos = " + free_form(r.INFLUX_POS) + ": the wave maker (at x = " +
-                       metres(l.xpos) + " on the grid) lies in the damping zone at the " +
-                       (start ? "start" : "end") + " of the domain,",
-                   "       x " + (start ? "< " + zone : "> " + zone_end) + " (damping_length = " +
-                       free_form(r.DAMPING_LENGTH) + "), which damps its waves as they are made.",
-                   "       " + place, "       " + place_end + "damping_length."},
-                  illegal_combination);
+      error_block(
+          header_inconsistent,
+          {"       influx_pos = " + free_form(r.INFLUX_POS) + ": the wave maker (at x = " + metres(l.xpos) +
+               " on the grid) lies in the damping zone at the " + (start ? "start" : "end") +
+               " of the domain,",
+           "       x " + (start ? "< " + zone : "> " + zone_end) + " (damping_length = " +
+               free_form(r.DAMPING_LENGTH) + "), which damps its waves as they are made.",
+           "       " + place,
+           "       " + place_end +
+               (adjustment_zone_inside(l, nx) ? "damping_length." : "damping_length and nladjust_length.")},
+          illegal_combination);
     }
     case influx_layout_fault::adjustment_beyond_domain:
       error_block(

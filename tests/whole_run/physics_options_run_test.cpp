@@ -391,6 +391,21 @@ INSTANTIATE_TEST_SUITE_P(
             0.0,
             0.0,
             0.0},
+        // Out of both zones: a shorter damping zone alone would not make room for it.
+        wave_maker_case{
+            "maker_in_the_damping_zone_and_its_adjustment_zone_beyond",
+            {{5.0, 0.1}},
+            100.0,
+            200.0,
+            300.0,
+            {"influx_pos = 100.0: the wave maker (at x = 100.0 on the grid) lies in the damping zone "
+             "at the start of the domain,",
+             "x < 200.0 (damping_length = 200.0), which damps its waves as they are made.",
+             "The wave maker may stand from x = 300.0 to x = 1300.0, outside both damping zones and with",
+             "the adjustment zone inside the domain; or shorten damping_length and nladjust_length."},
+            0.0,
+            0.0,
+            0.0},
         wave_maker_case{"maker_at_the_edge_of_the_damping_zone",
                         {{5.0, 0.1}},
                         200.0,
