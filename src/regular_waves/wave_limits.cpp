@@ -257,8 +257,10 @@ long long wavelengths_to_fit(double ratio) {
     print_line("       or the sea the model carries jumps at the edges of the domain.");
   }
   if (!carried.empty()) {
-    print_line("       As ", carried, " carries it, it is ", free_form_rounded(lowest, 4), " to ",
-               free_form_rounded(highest, 4), " m high from crest to trough,");
+    // The waves off the harmonics can cancel the wave where they meet it out of phase: the
+    // lowest crest-to-trough height is then 0, not the negative bound.
+    print_line("       As ", carried, " carries it, it is ", free_form_rounded(std::max(lowest, 0.0), 4),
+               " to ", free_form_rounded(highest, 4), " m high from crest to trough,");
     print_line("       more than 1 % off wave_height = ", asked, ".");
   }
   if (g.ndim == 1 && nx_fit == 0) {
@@ -358,11 +360,11 @@ void check_stokes_start_height(const input_parameters& input, const grid& g, con
     print_line("       wave_height = ", asked, ", but the Stokes start of order ", r.ORDER,
                " (itype = 101) is no finite surface");
   else
-    print_line("       wave_height = ", asked, ", but the Stokes start of order ", r.ORDER,
-               " (itype = 101) is ",
-               other_waves ? free_form_rounded(lowest, 4) + " to " + free_form_rounded(highest, 4)
-                           : free_form_rounded(h.along, 4),
-               " m high");
+    print_line(
+        "       wave_height = ", asked, ", but the Stokes start of order ", r.ORDER, " (itype = 101) is ",
+        other_waves ? free_form_rounded(std::max(lowest, 0.0), 4) + " to " + free_form_rounded(highest, 4)
+                    : free_form_rounded(h.along, 4),
+        " m high");
   print_line("       from crest to trough as ", solver, " carries it (more than 1 % off).");
   if (other_waves)
     print_line("       Besides the harmonics of the wave it carries other waves of up to ",

@@ -220,13 +220,15 @@ TEST(StokesStartHeight, AWaveOffTheGridThatRunsNamesTheWaveCarried) {
 // alone break the 1 %, with the KXMAX and KYMAX that hold whole numbers of wavelengths (the wave
 // (0.72, 0.2) on dkx = 0.3, dky = 0.2 is 2.4 and 1 spacings: 2 and 1 wavelengths fit with
 // kxmax = 8 0.72/(2 2) = 1.44 and kymax = 0.6); a wave beyond the grid's largest wavenumber is
-// named as one the grid cannot carry.
+// named as one the grid cannot carry. Waves off the harmonics of more than half the wave's
+// height can cancel it: its lowest height is then 0, never a negative bound.
 TEST(StokesStartHeight, AWaveOffTheGridIsNamedWithTheDomainThatFits) {
   struct off_case {
     const char* name;
     int nx, ny;
     double kx, ky;
     std::vector<const char*> lines;
+    double other_share = 0.3;  // the waves off the harmonics, in wave heights
   };
   const off_case cases[] = {
       {"not_periodic",
@@ -236,7 +238,15 @@ TEST(StokesStartHeight, AWaveOffTheGridIsNamedWithTheDomainThatFits) {
        0.2,
        {"Error: The Stokes start (itype = 101) is not periodic on the grid:",
         "2.4 and 1.0 times the grid's dkx and dky, which must be whole numbers, not both 0,",
+        "As solver 'Linear' carries it, it is 0.8 to 3.2 m high from crest to trough,",
         "the wave in x and y: kxmax = 1.44 and kymax = 0.6 hold 2 and 1."}},
+      {"cancelled_where_out_of_phase",
+       8,
+       6,
+       0.72,
+       0.2,
+       {"As solver 'Linear' carries it, it is 0.0 to 4.4 m high from crest to trough,"},
+       0.6},
       {"beyond_the_grid",
        16,
        1,
@@ -255,10 +265,10 @@ TEST(StokesStartHeight, AWaveOffTheGridIsNamedWithTheDomainThatFits) {
     in.NML.WAVE_HEIGHT = height;
     in.NML.WAVE_LENGTH = 2.0 * pi / std::hypot(c.kx, c.ky);
     in.NML.WAVE_DIR = std::atan2(c.ky, c.kx) * 180.0 / pi;
-    // The jump at the edges as the grid carries it: waves off the harmonics of 0.3 H.
+    // The jump at the edges as the grid carries it: waves off the harmonics.
     spectrum2d eta_hat(g.nxh, g.ny);
     put_cosine(eta_hat, g, 2, c.ny > 1 ? 1 : 0, 0.5 * height);
-    put_cosine(eta_hat, g, 3, 0, 0.3 * height);
+    put_cosine(eta_hat, g, 3, 0, c.other_share * height);
     const std::string listing =
         test::listing_of_error_stop([&] { check_stokes_start_height(in, g, eta_hat); });
     for (const char* line : c.lines)
