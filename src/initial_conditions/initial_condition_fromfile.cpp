@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -110,6 +113,43 @@ void skip_leading_comments(free_format_reader& reader) {
       return;
     }
   }
+}
+
+// Whether a line of the file begins with a number, as a record or the values of an item do (a
+// value beyond the range of a double counts: it is written as one). A blank line, a comment ("!"
+// first) or a line of text (a closing "END" or "/", which some writers add) is no data.
+bool begins_with_number(std::string_view line) {
+  std::array<double, 1> first{};
+  const std::optional<unread_real> unread = read_reals_in_text(line, first, false);
+  return !unread || unread->form == real_form::too_large;
+}
+
+// A file of a grid layout holds one record per point or mode of the grid (`units`: how many, as
+// "8 points (nx = 8, ny = 1)"). A file written for another grid (more points, or the same spacing
+// over a longer domain) holds more: the run would take the first records and drop the rest, a
+// piece of another sea with a seam where it is cut. After the last record no line may begin with
+// a number; the first that does is refused. Blank lines, comments and text are passed over, as
+// they always were after the records.
+void require_no_more_records(free_format_reader& reader, const std::string& units) {
+  std::string line;
+  while (reader.read_line(line))
+    if (begins_with_number(line))
+      refuse_line(reader, reader.line_number(),
+                  text("the file holds more records than the grid's ", units,
+                       ", one for each: a file written for another grid does not give this one's state."));
+}
+
+std::string grid_points(const grid& gr) {
+  return text(static_cast<long long>(gr.nxny), " points (nx = ", gr.nx, ", ny = ", gr.ny, ")");
+}
+
+std::string full_modes(const grid& gr) {
+  return text(static_cast<long long>(gr.nxny), " modes (nx = ", gr.nx, ", ny = ", gr.ny, ")");
+}
+
+std::string half_modes(const grid& gr) {
+  return text(static_cast<long long>(gr.nxh) * gr.ny, " modes of the half spectrum (nx/2 + 1 = ", gr.nxh,
+              " by ny = ", gr.ny, ")");
 }
 
 // The value of one complex exponential exp(i theta).
@@ -222,6 +262,7 @@ void initial_condition_fromfile::read_fields(field_view eta, field_view psi) con
     eta(ix, iy) = r[2];
     psi(ix, iy) = r[3];
   }
+  require_no_more_records(reader, grid_points(gr));
 }
 
 void initial_condition_fromfile::read_half_spectra(field_view eta, field_view psi) const {
@@ -241,6 +282,7 @@ void initial_condition_fromfile::read_half_spectra(field_view eta, field_view ps
       eta_hat(ix, iy) = complex(r[2], r[3]);
       psi_hat(ix, iy) = complex(r[4], r[5]);
     }
+    require_no_more_records(reader, half_modes(gr));
   }
   fft().fft_backward_destructive(eta_hat, eta);
   fft().fft_backward_destructive(psi_hat, psi);
@@ -260,6 +302,7 @@ field2d initial_condition_fromfile::read_elevation_spectrum() const {
       require_storable_coefficient(reader, r, 2, "elevation spectrum");
       eta_hat(ix, iy) = complex(r[2], r[3]);
     }
+    require_no_more_records(reader, half_modes(gr));
   }
   field2d eta = fft().make_field();
   fft().fft_backward_destructive(eta_hat, eta);
@@ -280,6 +323,7 @@ field2d initial_condition_fromfile::read_elevation() const {
       refuse_value(reader, 2, text("the elevation ", r[2], at_xy(r[0], r[1]), why));
     eta(ix, iy) = r[2];
   }
+  require_no_more_records(reader, grid_points(gr));
   return eta;
 }
 
@@ -309,6 +353,7 @@ field2d initial_condition_fromfile::read_variances() const {
                         " gives a wave amplitude beyond the range of the 4-byte reals of the SWD file."));
     s(ix, iy) = r[2];
   }
+  require_no_more_records(reader, full_modes(gr));
   return s;
 }
 
@@ -347,9 +392,34 @@ struct wave_components {
   std::size_t size() const { return a.values.size(); }
 };
 
+// Each item of the table is one read, which takes its values from the head of its lines and
+// ignores what stands after them on its last line. A number there would be a value of the item
+// beyond its count (a grid column more, a wave component more than the count names): the file
+// was written for another grid or count, and the run would take a piece of it. So the last line
+// of an item (`count` values, of which `on_last_line` stand on line `last_line`, where the read
+// ended) must hold no further number; text such as a comment may follow. `surplus` says what
+// the line holds too many of.
+void require_item_ends(free_format_reader& reader, int last_line, std::size_t on_last_line,
+                       const std::string& surplus) {
+  reader.backspace();
+  std::string line;
+  reader.read_line(line);
+  std::vector<double> values(on_last_line + 1);
+  if (!read_reals_in_text(line, values, false)) refuse_line(reader, last_line, surplus);
+}
+
+// The same for a read of values whose lines are `lines` (none: nothing was read).
+void require_item_ends(free_format_reader& reader, const std::vector<int>& lines,
+                       const std::string& surplus) {
+  if (lines.empty()) return;
+  const auto on_last_line = static_cast<std::size_t>(std::count(lines.begin(), lines.end(), lines.back()));
+  require_item_ends(reader, lines.back(), on_last_line, surplus);
+}
+
 // One read of `count` values, each checked; a refusal names value q as "<name> <value> of <of> q".
+// `surplus` is the refusal of a value beyond the count on the item's last line.
 table_item read_table_item(free_format_reader& reader, std::size_t count, std::string_view name,
-                           std::string_view of, value_kind kind) {
+                           std::string_view of, value_kind kind, const std::string& surplus) {
   table_item item;
   reader.read_reals(item.values, count);
   for (std::size_t q = 0; q < count; ++q) {
@@ -360,6 +430,7 @@ table_item read_table_item(free_format_reader& reader, std::size_t count, std::s
       refuse_value(reader, q, text(name, " ", v, " of ", of, " ", static_cast<long long>(q + 1), why));
     item.lines.push_back(reader.value_line(q));
   }
+  require_item_ends(reader, item.lines, surplus);
   return item;
 }
 
@@ -370,7 +441,10 @@ table_item read_coordinates(free_format_reader& reader, char axis, const std::ve
                             double spacing) {
   const std::string name = std::string("the ") + axis + " coordinate";
   const std::string_view of = axis == 'x' ? "grid column" : "grid row";
-  table_item item = read_table_item(reader, nodes.size(), name, of, value_kind::finite);
+  const std::string surplus = text(
+      "the line holds more ", axis, " coordinates than the grid's ", static_cast<long long>(nodes.size()),
+      axis == 'x' ? " columns (nx = " : " rows (ny = ", static_cast<long long>(nodes.size()), ").");
+  table_item item = read_table_item(reader, nodes.size(), name, of, value_kind::finite, surplus);
   const double first = item.values.front();
   for (std::size_t q = 1; q < nodes.size(); ++q)
     if (!(std::abs(item.values[q] - first - nodes[q]) <= coordinate_tolerance * std::abs(spacing)))
@@ -384,14 +458,19 @@ table_item read_coordinates(free_format_reader& reader, char axis, const std::ve
 }
 
 wave_components read_wave_components(free_format_reader& reader, std::size_t n, bool two_d) {
+  const auto item = [&](std::string_view name, std::string_view plural, value_kind kind) {
+    return read_table_item(reader, n, name, "wave component", kind,
+                           text("the line holds more ", plural, " than the ", static_cast<long long>(n),
+                                " wave components of the count."));
+  };
   wave_components w;
   w.two_d = two_d;
-  w.a = read_table_item(reader, n, "the real part", "wave component", value_kind::stored);
-  w.b = read_table_item(reader, n, "the imaginary part", "wave component", value_kind::stored);
-  w.omega = read_table_item(reader, n, "the angular frequency", "wave component", value_kind::finite);
-  w.kx = read_table_item(reader, n, two_d ? "the x wavenumber" : "the wavenumber", "wave component",
-                         value_kind::finite);
-  if (two_d) w.ky = read_table_item(reader, n, "the y wavenumber", "wave component", value_kind::finite);
+  w.a = item("the real part", "real parts", value_kind::stored);
+  w.b = item("the imaginary part", "imaginary parts", value_kind::stored);
+  w.omega = item("the angular frequency", "angular frequencies", value_kind::finite);
+  w.kx = item(two_d ? "the x wavenumber" : "the wavenumber", two_d ? "x wavenumbers" : "wavenumbers",
+              value_kind::finite);
+  if (two_d) w.ky = item("the y wavenumber", "y wavenumbers", value_kind::finite);
   return w;
 }
 
@@ -465,14 +544,30 @@ field2d initial_condition_fromfile::sum_components() const {
   const bool two_d = gr.ndim == 2;
   free_format_reader reader(file_name_);
   skip_leading_comments(reader);
-  // A count below 1 means no components: the elevation is 0.
-  const std::size_t n = static_cast<std::size_t>(std::max(reader.read_integer(), 0));
+  // A count of 0 means no components: the elevation is 0. A negative count names none either,
+  // but is no count a file for this layout holds.
+  const std::int32_t count = reader.read_integer();
+  const int count_line = reader.value_line(0);
+  if (count < 0)
+    refuse_line(reader, count_line,
+                text("the count of wave components, ", count, ", is negative: 0 or more are expected."));
+  require_item_ends(reader, count_line, 1, "the line holds more than the count of wave components.");
+  const auto n = static_cast<std::size_t>(count);
   const double t = reader.read_real();
   if (!std::isfinite(t)) refuse_value(reader, 0, text("the time ", t, not_finite));
+  require_item_ends(reader, reader.value_line(0), 1, "the line holds more than the time.");
   const std::vector<double> x = read_coordinates(reader, 'x', gr.x_vector, gr.dx).values;
   const std::vector<double> y =
       two_d ? read_coordinates(reader, 'y', gr.y_vector, gr.dy).values : std::vector<double>{0.0};
   const wave_components waves = read_wave_components(reader, n, two_d);
+  // After the last item no line may begin with a number (blank lines, comments and text may
+  // follow).
+  std::string line;
+  while (reader.read_line(line))
+    if (begins_with_number(line))
+      refuse_line(reader, reader.line_number(),
+                  text("the file holds more than the table of its ", static_cast<long long>(n),
+                       " wave components: a number stands after its last item."));
   require_summable(reader, waves, x, y, t);
   return elevation_of_components(gr, waves, t, x, y);
 }

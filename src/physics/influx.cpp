@@ -75,12 +75,8 @@ void read_times(influx_series& s, std::string_view file, double tmax) {
     print_line("Error: The influxing file ", file, " must hold at least two samples.");
     error_stop();
   }
-  if (tmax > time.back()) {
-    print_line("tmax = ", tmax);
-    print_line("maximum time in", file, " is", time.back());
-    print_line("Simulation time 'tmax' must be equal or smaller than the maximum time in influxing file.");
-    error_stop();
-  }
+  // The order first: the first and the last time mean the start and the end of the series only
+  // when the times increase, and a series out of order is best named where its order breaks.
   for (std::size_t i = 1; i < time.size(); ++i) {
     if (!(time[i] > time[i - 1])) {
       print_line("Error: The times in influxing file ", file, " must increase strictly. The time on line ",
@@ -92,6 +88,12 @@ void read_times(influx_series& s, std::string_view file, double tmax) {
     print_line("Error: The first time in influxing file ", file,
                " must be 0 or earlier (the run starts at t = 0). It stands on line ", s.table.line.front(),
                ".");
+    error_stop();
+  }
+  if (tmax > time.back()) {
+    print_line("tmax = ", tmax);
+    print_line("maximum time in", file, " is", time.back());
+    print_line("Simulation time 'tmax' must be equal or smaller than the maximum time in influxing file.");
     error_stop();
   }
 }
@@ -214,15 +216,27 @@ influx_layout place_influx(int nx, double dx, double influx_pos, double damping_
   return l;
 }
 
+bool adjustment_zone_inside(const influx_layout& l, int nx) {
+  // The zone reaches a = n_nladjust - 1 grid steps (nladjust_length) on each side of the wave
+  // maker, and may touch the seam x = 0 = Lx from either side. (Its weight is also set one step
+  // further out, where it is within 4.6e-5 of 1; that point wraps around the seam.)
+  const int a = l.n_nladjust - 1;
+  return l.ix - a >= 0 && l.ix + a <= nx;
+}
+
 influx_layout_fault layout_fault(const influx_layout& l, int nx) {
   // In grid steps: the zones reach d = n_damping - 1 steps from the seam, x < d and x > nx - d.
   // Zones that meet at one point (2 d = nx) leave that point to the wave maker.
   const int d = l.n_damping - 1;
   if (2 * d > nx) return influx_layout_fault::damping_zones_overlap;
   if (l.ix < d || l.ix > nx - d) return influx_layout_fault::maker_in_damping_zone;
-  if (l.ix - l.n_nladjust < 0 || l.ix + l.n_nladjust > nx - 1)
-    return influx_layout_fault::adjustment_beyond_domain;
+  if (!adjustment_zone_inside(l, nx)) return influx_layout_fault::adjustment_beyond_domain;
   return influx_layout_fault::none;
+}
+
+influx_positions wave_maker_positions(const influx_layout& l, int nx) {
+  const int m = std::max(l.n_damping, l.n_nladjust) - 1;
+  return {m, nx - m};
 }
 
 influx::influx(const input_parameters& input, const grid& plain,
@@ -252,6 +266,13 @@ influx::influx(const input_parameters& input, const grid& plain,
 
   h_ = local_depth ? (*local_depth)[static_cast<std::size_t>(ix_)] : nml.H;
   require_storable_signal(file, series.table, plain, nml.SWD_AMP);
+  // The input check refuses this layout with the places the wave maker may stand; a model built
+  // otherwise meets the same rule here.
+  if (!adjustment_zone_inside(layout, plain.nx)) {
+    print_line("Error: The nonlinear adjustment zone around the influx point reaches beyond the domain;");
+    print_line("reduce nladjust_length or move influx_pos.");
+    error_stop();
+  }
   make_weights(plain);
   make_source(plain.dx);
 }
@@ -261,21 +282,19 @@ void influx::make_weights(const grid& plain) {
   const int nx = plain.nx;
   const std::vector<double>& x = plain.x_vector;
   const int m = n_nladjust_;
-  if (ix_ - m < 0 || ix_ + m > nx - 1) {
-    print_line("Error: The nonlinear adjustment zone around the influx point reaches beyond the domain;");
-    print_line("reduce nladjust_length or move influx_pos.");
-    error_stop();
-  }
   std::vector<double> w(static_cast<std::size_t>(nx), 1.0);
   const double l = nladjust_length_;
   const double x0 = xpos_;
+  // The zone reaches m - 1 steps (its length) from the wave maker and may touch the seam; its
+  // last point, m steps out, then lies across it, at x = i dx with i = -1 or nx + 1: it is
+  // stored at the point the periodic grid has there.
+  const auto at = [&](int i) -> double& { return w[static_cast<std::size_t>((i + nx) % nx)]; };
+  const auto x_of = [&](int i) { return i >= 0 && i < nx ? x[static_cast<std::size_t>(i)] : i * plain.dx; };
   w[static_cast<std::size_t>(ix_)] = 0.0;
   for (int i = ix_ - m; i < ix_; ++i)
-    w[static_cast<std::size_t>(i)] =
-        1.0 - 0.5 * (1.0 + std::tanh((0.5 * l + x[static_cast<std::size_t>(i)] - x0) * 10.0 / l));
+    at(i) = 1.0 - 0.5 * (1.0 + std::tanh((0.5 * l + x_of(i) - x0) * 10.0 / l));
   for (int i = ix_ + 1; i <= ix_ + m; ++i)
-    w[static_cast<std::size_t>(i)] =
-        0.5 * (1.0 + std::tanh((x[static_cast<std::size_t>(i)] - 0.5 * l - x0) * 10.0 / l));
+    at(i) = 0.5 * (1.0 + std::tanh((x_of(i) - 0.5 * l - x0) * 10.0 / l));
   // Damping: 1 at the seam x = 0 (= Lx), falling to 0 over the damping length on each side.
   const std::vector<double> taper = tanh_taper(nx, n_damping_);
   for (int j = 0; j < plain.ny; ++j)

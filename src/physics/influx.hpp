@@ -76,11 +76,24 @@ enum class influx_layout_fault {
   none,
   damping_zones_overlap,     ///< the two damping zones together are longer than the domain
   maker_in_damping_zone,     ///< the wave maker lies inside a damping zone
-  adjustment_beyond_domain,  ///< the adjustment zone reaches past an end of the domain
+  adjustment_beyond_domain,  ///< the adjustment zone, x0 +- nladjust_length, reaches past 0 or Lx
 };
+
+/// Whether the adjustment zone, x0 +- nladjust_length, lies within 0 to Lx on a grid of nx points.
+bool adjustment_zone_inside(const influx_layout& layout, int nx);
 
 /// The first fault of the layout on a grid of nx points, in the order of the enumeration.
 influx_layout_fault layout_fault(const influx_layout& layout, int nx);
+
+/// The grid indices at which the wave maker may stand with the zones of `layout` on a grid of nx
+/// points: outside both damping zones and with its adjustment zone inside the domain, from m to
+/// nx - m with m the longer of the two zones in grid steps. Empty (first > last) when the zones
+/// leave no place.
+struct influx_positions {
+  int first = 0;
+  int last = -1;
+};
+influx_positions wave_maker_positions(const influx_layout& layout, int nx);
 
 /// The influx component of the HOSM model. Read-only after construction; owns all its arrays.
 class influx : public hosm_influx {
@@ -93,7 +106,8 @@ class influx : public hosm_influx {
   /// name the line), or its last time is before `TMAX`; when an elevation is so large that the
   /// signal could give values beyond the 4-byte reals of the SWD file (naming the line: "the
   /// elevation <value> gives wave amplitudes beyond the range of the 4-byte reals of the SWD
-  /// file."); and when the adjustment zone around the influx point reaches beyond the domain. A
+  /// file."); and when the adjustment zone around the influx point reaches beyond the domain
+  /// (`adjustment_zone_inside`). A
   /// series whose step is not constant is resampled onto equal steps, with an information line.
   influx(const input_parameters& input, const grid& plain,
          std::optional<std::span<const double>> local_depth);

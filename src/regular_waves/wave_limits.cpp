@@ -45,12 +45,10 @@ bool within_tolerance(double height, double asked) {
 constexpr double pi = 3.141592653589793;
 constexpr double two_pi = 2.0 * pi;
 
-// The whole number nearest `ratio` when `ratio` lies within `periodic_on_grid_tolerance` of it.
-std::optional<long long> whole_multiple(double ratio) {
+// The whole number nearest `ratio`; nothing for a ratio no 64-bit count holds.
+std::optional<long long> nearest_whole(double ratio) {
   if (!std::isfinite(ratio) || std::abs(ratio) > 1e15) return std::nullopt;
-  const double n = std::round(ratio);
-  if (std::abs(ratio - n) > periodic_on_grid_tolerance) return std::nullopt;
-  return static_cast<long long>(n);
+  return static_cast<long long>(std::round(ratio));
 }
 
 // The n (nonzero) with (p, row) = n (bx, by), or 0 when the mode is no harmonic of (bx, by) (not
@@ -171,9 +169,14 @@ void check_computed_height(const streamfunction& wave, double asked) {
 height_along_wave surface_height_along_wave(const grid& g, const_spectrum_view eta_hat, double kx,
                                             double ky) {
   assert(eta_hat.nx() == g.nxh && eta_hat.ny() == g.ny);
-  const std::optional<long long> bx = whole_multiple(kx / g.dkx);
-  const std::optional<long long> by = g.ndim == 1 ? std::optional<long long>(0) : whole_multiple(ky / g.dky);
+  const double rx = kx / g.dkx;
+  const double ry = g.ndim == 1 ? 0.0 : ky / g.dky;
+  const std::optional<long long> bx = nearest_whole(rx);
+  const std::optional<long long> by = nearest_whole(ry);
   const bool periodic = bx && by && (*bx != 0 || *by != 0);
+  const double misfit =
+      bx && by ? std::max(std::abs(rx - static_cast<double>(*bx)), std::abs(ry - static_cast<double>(*by)))
+               : std::numeric_limits<double>::infinity();
   const int nyquist_column = g.nx_even ? g.nx / 2 : -1;
   const int last_positive_row = (g.ny - 1) / 2;
   const long long nyquist_row = g.ny_even ? -static_cast<long long>(g.ny / 2) : g.ny;  // g.ny: none
@@ -211,8 +214,113 @@ height_along_wave surface_height_along_wave(const grid& g, const_spectrum_view e
       harmonics[m] += n > 0 ? w * c : w * std::conj(c);
     }
   }
-  return {periodic, periodic_height(harmonics), other};
+  return {periodic, misfit, periodic_height(harmonics), other};
 }
+
+namespace {
+
+// The largest wavenumber that puts n wavelengths of a wave whose wavenumber along the axis is
+// `k_along` into a domain of `n_points` points: the domain pi n_points/kmax long.
+double kmax_holding(int n_points, double k_along, long long n) {
+  return std::abs(static_cast<double>(n_points) * k_along / (2.0 * static_cast<double>(n)));
+}
+
+// The whole number of wavelengths along an axis nearest `ratio`, at least one in magnitude when
+// the wave has a component along it beyond rounding.
+long long wavelengths_to_fit(double ratio) {
+  const long long n = std::llround(ratio);
+  if (n != 0 || std::abs(ratio) <= grid_wavenumber_rounding) return n;
+  return ratio < 0.0 ? -1 : 1;
+}
+
+// The refusal of a Stokes start whose wave vector misses the grid's wavenumbers: the ratios, the
+// height of the sea carried (`carried`: how the model carries it, `lowest` to `highest`; not
+// shown when `carried` is empty), and the domain that holds a whole number of wavelengths.
+[[noreturn]] void refuse_not_periodic(const grid& g, double kx, double ky, const std::string& carried,
+                                      double lowest, double highest, double asked) {
+  const double rx = kx / g.dkx;
+  const double ry = ky / g.dky;
+  const long long nx_fit = wavelengths_to_fit(rx);
+  const long long ny_fit = g.ndim == 1 ? 0 : wavelengths_to_fit(ry);
+  print_line("Error: The Stokes start (itype = 101) is not periodic on the grid:");
+  if (g.ndim == 1) {
+    print_line("       k cos(wave_dir) = ", free_form_rounded(kx, 6), " (k = 2 pi/wave_length) is ",
+               free_form_rounded(rx, 8), " times the grid's dkx,");
+    print_line(
+        "       which must be a whole number, not 0, or the sea the model carries jumps at the edge of");
+    print_line("       the domain.");
+  } else {
+    print_line("       k cos(wave_dir) = ", free_form_rounded(kx, 6),
+               " and k sin(wave_dir) = ", free_form_rounded(ky, 6), " (k = 2 pi/wave_length) are");
+    print_line("       ", free_form_rounded(rx, 8), " and ", free_form_rounded(ry, 8),
+               " times the grid's dkx and dky, which must be whole numbers, not both 0,");
+    print_line("       or the sea the model carries jumps at the edges of the domain.");
+  }
+  if (!carried.empty()) {
+    // The waves off the harmonics can cancel the wave where they meet it out of phase: the
+    // lowest crest-to-trough height is then 0, not the negative bound.
+    print_line("       As ", carried, " carries it, it is ", free_form_rounded(std::max(lowest, 0.0), 4),
+               " to ", free_form_rounded(highest, 4), " m high from crest to trough,");
+    print_line("       more than 1 % off wave_height = ", asked, ".");
+  }
+  if (g.ndim == 1 && nx_fit == 0) {
+    print_line("       The wave runs across x, and a one-dimensional grid holds waves along x only.");
+  } else if (g.ndim == 1) {
+    print_line("       Choose kxmax so that the domain holds a whole number of wavelengths along the wave:");
+    print_line("       kxmax = ", free_form_rounded(kmax_holding(g.nx, kx, nx_fit), 10), " holds ",
+               std::llabs(nx_fit), ".");
+  } else {
+    const std::string x_fit = nx_fit != 0 ? free_form_rounded(kmax_holding(g.nx, kx, nx_fit), 10)
+                                          : free_form_rounded(g.dkx * (g.nx / 2), 10);
+    const std::string y_fit = ny_fit != 0 ? free_form_rounded(kmax_holding(g.ny, ky, ny_fit), 10)
+                                          : free_form_rounded(g.dky * (g.ny / 2), 10);
+    print_line("       Choose kxmax and kymax so that the domain holds a whole number of wavelengths along");
+    print_line("       the wave in x and y: kxmax = ", x_fit, " and kymax = ", y_fit, " hold ",
+               std::llabs(nx_fit), " and ", std::llabs(ny_fit), ".");
+  }
+  error_stop();
+}
+
+// The refusal of a Stokes start shorter than the grid carries: its wave vector beyond the grid's
+// largest wavenumbers, where the grid holds no wave of it.
+[[noreturn]] void refuse_too_short(const grid& g, double kx, double ky) {
+  print_line("Error: The Stokes start (itype = 101) is shorter than the grid carries:");
+  if (g.ndim == 1) {
+    print_line("       k cos(wave_dir) = ", free_form_rounded(kx, 6),
+               " (k = 2 pi/wave_length) lies beyond kxmax = ", free_form_rounded(g.dkx * (g.nx / 2), 6), ",");
+    print_line(
+        "       the grid's largest wavenumber. Raise kxmax (a negative value counts in multiples of k),");
+  } else {
+    print_line("       k cos(wave_dir) = ", free_form_rounded(kx, 6),
+               " and k sin(wave_dir) = ", free_form_rounded(ky, 6), " (k = 2 pi/wave_length) lie beyond");
+    print_line("       kxmax = ", free_form_rounded(g.dkx * (g.nx / 2), 6),
+               " or kymax = ", free_form_rounded(g.dky * (g.ny / 2), 6),
+               ", the grid's largest wavenumbers. Raise them (a negative value counts in multiples of k),");
+  }
+  print_line("       and the number of points with it to keep the domain.");
+  error_stop();
+}
+
+// A wave off the grid's wavenumbers that keeps its height runs as the grid carries it: on the
+// grid wavenumber B nearest its own, so the model's wave is 2 pi/|B| long, in the direction of B,
+// and its period is that of B; the jump at the edge of the domain stays as the waves off the
+// harmonics (`other`). The listing says so, since it is not quite the wave asked.
+void report_wave_on_the_grid(const grid& g, const namelist_record& r, double kx, double ky, double other) {
+  const double bx = std::round(kx / g.dkx) * g.dkx;
+  const double by = g.ndim == 1 ? 0.0 : std::round(ky / g.dky) * g.dky;
+  const std::string length = free_form_rounded(two_pi / std::hypot(bx, by), 10);
+  print_line("Info:");
+  print_line("      The Stokes start (itype = 101) is not quite periodic on the grid: the model carries it");
+  print_line("      on the grid's wavenumber nearest its own, as a wave ", length,
+             " m long (wave_length = ", r.WAVE_LENGTH, ")", g.ndim == 1 ? "," : "");
+  if (g.ndim == 2)
+    print_line("      in the direction ", free_form_rounded(std::atan2(by, bx) * 180.0 / pi, 10),
+               " degrees (wave_dir = ", r.WAVE_DIR, "),");
+  print_line("      with the jump at the edge of the domain as other waves of up to ",
+             free_form_rounded(other, 3), " m.");
+}
+
+}  // namespace
 
 void check_stokes_start_height(const input_parameters& input, const grid& g, const_spectrum_view eta_hat) {
   const namelist_record& r = input.NML;
@@ -221,51 +329,47 @@ void check_stokes_start_height(const input_parameters& input, const grid& g, con
   const double theta = pi * r.WAVE_DIR / 180.0;
   const double kx = k * std::cos(theta);
   const double ky = k * std::sin(theta);
+  // The wave itself must be a wave of the grid: at most its largest wavenumbers (the Nyquist
+  // column or row included) along each axis.
+  const double beyond_x = std::abs(kx / g.dkx) - static_cast<double>(g.nx / 2);
+  const double beyond_y = g.ndim == 1 ? 0.0 : std::abs(ky / g.dky) - static_cast<double>(g.ny / 2);
+  if (!(beyond_x < 0.5 && beyond_y < 0.5)) refuse_too_short(g, kx, ky);
   const height_along_wave h = surface_height_along_wave(g, eta_hat, kx, ky);
   const double lowest = h.along - 2.0 * h.other;
   const double highest = h.along + 2.0 * h.other;
-  if (h.periodic && within_tolerance(lowest, asked) && within_tolerance(highest, asked)) return;
-
-  if (!h.periodic) {
-    print_line("Error: The Stokes start (itype = 101) is not periodic on the grid:");
-    if (g.ndim == 1) {
-      print_line("       k cos(wave_dir) = ", free_form_rounded(kx, 6), " (k = 2 pi/wave_length) is ",
-                 free_form_rounded(kx / g.dkx, 8), " times the grid's dkx,");
-      print_line(
-          "       which must be a whole number, not 0, or the sea the model carries would jump at the");
-      print_line("       edge of the domain. Choose kxmax so that the domain holds a whole number of");
-      print_line("       wavelengths along the wave.");
-    } else {
-      print_line("       k cos(wave_dir) = ", free_form_rounded(kx, 6),
-                 " and k sin(wave_dir) = ", free_form_rounded(ky, 6), " (k = 2 pi/wave_length) are");
-      print_line("       ", free_form_rounded(kx / g.dkx, 8), " and ", free_form_rounded(ky / g.dky, 8),
-                 " times the grid's dkx and dky, which must be whole numbers, not both 0,");
-      print_line(
-          "       or the sea the model carries would jump at the edges of the domain. Choose kxmax and");
-      print_line(
-          "       kymax so that the domain holds a whole number of wavelengths along the wave in x and y.");
-    }
-    error_stop();
+  if (h.has_harmonics && within_tolerance(lowest, asked) && within_tolerance(highest, asked)) {
+    if (h.misfit > grid_wavenumber_rounding) report_wave_on_the_grid(g, r, kx, ky, h.other);
+    return;
   }
+
   const bool second_order = carried_second_order(r);
   const std::string solver =
       "solver '" + std::string(rtrim(r.SOLVER)) + "'" +
       (same_text(r.SOLVER, "HOSM") && r.INIT_SECONDORDER ? " (init_secondorder = T)" : "");
+  const bool finite = std::isfinite(lowest) && std::isfinite(highest);
+  // A wave that misses the grid's wavenumbers repeats with a jump at the edges of the domain,
+  // which the grid carries as waves off its harmonics. They are the fault when they alone take
+  // the height out of the tolerance; a wave that fits the grid to rounding has none.
+  if (!h.has_harmonics ||
+      (h.misfit > grid_wavenumber_rounding && !(2.0 * h.other <= computed_height_tolerance * asked)))
+    refuse_not_periodic(g, kx, ky, h.has_harmonics && finite ? solver : std::string(), lowest, highest,
+                        asked);
   const bool other_waves = 2.0 * h.other > 1e-3 * asked;
   print_line("Error: The sea the model carries at t = 0 does not have the height asked:");
-  if (!std::isfinite(lowest) || !std::isfinite(highest))
+  if (!finite)
     print_line("       wave_height = ", asked, ", but the Stokes start of order ", r.ORDER,
                " (itype = 101) is no finite surface");
   else
-    print_line("       wave_height = ", asked, ", but the Stokes start of order ", r.ORDER,
-               " (itype = 101) is ",
-               other_waves ? free_form_rounded(lowest, 4) + " to " + free_form_rounded(highest, 4)
-                           : free_form_rounded(h.along, 4),
-               " m high");
+    print_line(
+        "       wave_height = ", asked, ", but the Stokes start of order ", r.ORDER, " (itype = 101) is ",
+        other_waves ? free_form_rounded(std::max(lowest, 0.0), 4) + " to " + free_form_rounded(highest, 4)
+                    : free_form_rounded(h.along, 4),
+        " m high");
   print_line("       from crest to trough as ", solver, " carries it (more than 1 % off).");
   if (other_waves)
     print_line("       Besides the harmonics of the wave it carries other waves of up to ",
-               free_form_rounded(h.other, 4), " m: the wave is not quite periodic on the grid.");
+               free_form_rounded(h.other, 4), " m",
+               h.misfit > grid_wavenumber_rounding ? ": the wave is not quite periodic on the grid." : ".");
   if (second_order && r.ORDER > 1) {
     print_line("       The model adds second-order bound waves to every harmonic of the series as to a free");
     print_line("       wave: start it from order = 1 (it forms the second harmonic itself), or from a lower");

@@ -47,18 +47,26 @@ void check_computed_height(const stokes& wave, double asked);
 /// swings beyond its samples between them, or leaves much of the wave in its Nyquist harmonic.
 void check_computed_height(const streamfunction& wave, double asked);
 
-/// A wave vector (kx, ky) is taken as a grid wavenumber (the wave as periodic on the grid) when
-/// kx/dkx and ky/dky lie within this of whole numbers. What a small misfit leaves in other modes
-/// is measured with the rest of the surface.
-inline constexpr double periodic_on_grid_tolerance = 1e-4;
+/// A wave vector (kx, ky) counts as a grid wavenumber (the wave as periodic on the grid) when
+/// kx/dkx and ky/dky lie within this of whole numbers: the rounding of ratios formed from typed
+/// lengths. It only decides how a refusal is worded; whether a wave that misses the grid
+/// wavenumbers by more may run is decided by the height of the sea the model carries, as for any
+/// other fault of the start.
+inline constexpr double grid_wavenumber_rounding = 1e-9;
 
 /// A surface on a periodic grid seen along a regular wave of wave vector K = (kx, ky) [rad/m].
 struct height_along_wave {
-  /// Whether the wave vector is a grid wavenumber (the wave is periodic on the grid); when it is
-  /// not, no mode is a harmonic of it.
-  bool periodic = false;
-  /// Crest-to-trough height [m] of the sum of the modes that are harmonics n K (n >= 1) of the
-  /// wave: a periodic function of the phase K.x alone, whose extremes are found to rounding.
+  /// The grid wavenumber B = (bx dkx, by dky) nearest to K (bx, by the whole numbers nearest
+  /// kx/dkx and ky/dky) is not 0: its multiples n B (n >= 1) are the harmonics of the wave on the
+  /// grid. False when the wave is longer than twice the domain along every axis: no mode is a
+  /// harmonic of it.
+  bool has_harmonics = false;
+  /// How far K lies from B, in grid spacings: the larger of |kx/dkx - bx| and |ky/dky - by|. A
+  /// wave that misses B repeats on the grid with a jump at the edges of the domain, which the
+  /// grid carries as other waves (`other`).
+  double misfit = 0.0;
+  /// Crest-to-trough height [m] of the sum of the modes that are harmonics of B: a periodic
+  /// function of the phase B.x alone, whose extremes are found to rounding.
   double along = 0.0;
   /// The largest elevation [m] the other modes can add anywhere (the sum of their amplitudes;
   /// the mean level aside). The whole surface is between along - 2 other and along + 2 other
@@ -67,23 +75,26 @@ struct height_along_wave {
 };
 
 /// Splits the surface whose half spectrum (nxh, ny) on grid `g` is `eta_hat` into the harmonics
-/// of the wave vector (kx, ky) and the rest. The harmonics are the grid modes n (bx, by), with
-/// bx, by the whole numbers nearest kx/dkx and ky/dky (by = 0 on a one-dimensional grid, whose
-/// points all lie at y = 0), when kx/dkx and ky/dky lie within `periodic_on_grid_tolerance` of
-/// them; otherwise the wave is not periodic on the grid and every mode counts as the rest. Each mode is taken as the
-/// trigonometric interpolant takes it (the columns kx = 0 and, for even nx, the Nyquist column
-/// once, every other column with its conjugate).
+/// of the grid wavenumber nearest the wave vector (kx, ky) and the rest (by = 0 on a
+/// one-dimensional grid, whose points all lie at y = 0). Each mode is taken as the trigonometric
+/// interpolant takes it (the columns kx = 0 and, for even nx, the Nyquist column once, every
+/// other column with its conjugate).
 height_along_wave surface_height_along_wave(const grid& g, const_spectrum_view eta_hat, double kx, double ky);
 
-/// Ends the run (the lines "Error: The sea the model carries at t = 0 does not have the height
-/// asked:", the height found and the way out, or, for a wave vector that is no grid wavenumber,
-/// "Error: The Stokes start (itype = 101) is not periodic on the grid:", then `error_stop`)
-/// unless the elevation `eta_hat` that the model of SOLVER carries at t = 0 from the Stokes start
-/// (ITYPE 101) of `input` is WAVE_HEIGHT high from crest to trough to within
+/// Ends the run unless the elevation `eta_hat` that the model of SOLVER carries at t = 0 from the
+/// Stokes start (ITYPE 101) of `input` is WAVE_HEIGHT high from crest to trough to within
 /// `computed_height_tolerance`, on grid `g`, measured by `surface_height_along_wave` along the
-/// wave (2 pi/WAVE_LENGTH, WAVE_DIR). Where the series does not hold, where the second-order
-/// models add bound waves to its harmonics as to free waves, or where the wave is not periodic
-/// on the grid, the sea carried is another.
+/// wave (2 pi/WAVE_LENGTH, WAVE_DIR): every height between along - 2 other and along + 2 other
+/// must be within it. Where the series does not hold, where the second-order models add bound
+/// waves to its harmonics as to free waves, or where the wave is not periodic on the grid, the
+/// sea carried is another. A wave that misses the grid wavenumbers runs while the sea carried
+/// keeps its height (a domain of 4 wavelengths 0.04 m too short for a wave 100 m long and 6 m
+/// high does), on the grid wavenumber nearest its own, and an information line names the wave the
+/// model then carries (its length and, in 2-D, its direction). The refusal says "Error: The
+/// Stokes start (itype = 101) is not periodic on the grid:" with the domain that fits, when the
+/// wave is longer than twice the domain or the waves off its harmonics alone take the height out
+/// of the tolerance; otherwise "Error: The sea the model carries at t = 0 does not have the height
+/// asked:" with the height found and the way out. Then `error_stop`.
 void check_stokes_start_height(const input_parameters& input, const grid& g, const_spectrum_view eta_hat);
 
 }  // namespace nerix

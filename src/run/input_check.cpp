@@ -77,6 +77,49 @@ double period_of_wavenumber(const namelist_record& r, double kp) {
   return two_pi / std::sqrt(r.G * kp);
 }
 
+// A peak period and the peak wavenumber derived from it must be a wave: both positive finite
+// numbers that satisfy the dispersion relation. Where the wave is long beyond what doubles carry
+// at the depth, they do not. g kp tanh(kp h) underflows to 0 for kp below about 1e-162 in 30 m
+// of water, and the period is infinite (KPJ 1e-300: NaN from then on); the Newton solution for
+// the wavenumber of a period ends at its absolute step of 2.2e-14 rad/m, so a wavenumber below
+// about 1e-13 comes back as another (KPJ 1e-20 in 30 m gave a sea and a grid for 1.4e-14).
+// Refused unless the wavenumber's own period is the period to 1e-6; the waves of any sea come
+// back to rounding. `key` = `value` is the input the period comes from (the wavenumber itself
+// when it was given). Returns the wavenumber, as `k_of_period` gives it.
+double peak_wavenumber(const namelist_record& r, double tp, std::string_view key, double value) {
+  const double omega = two_pi / tp;
+  const double k0 = omega * omega / r.G;  // the deep-water wavenumber, where the solution starts
+  double k = std::numeric_limits<double>::quiet_NaN();
+  if (tp > 0.0 && std::isfinite(tp) && k0 > 0.0 && std::isfinite(k0)) k = k_of_period(r, tp);
+  const double back = k > 0.0 && std::isfinite(k) ? period_of_wavenumber(r, k) : k;
+  if (std::abs(back - tp) <= 1e-6 * tp) return k;
+  const std::string depth = r.H > 0.0 ? "in h = " + free_form(r.H) : "in deep water";
+  if (!(tp > 0.0 && std::isfinite(tp)))
+    refuse(key, value,
+           "the peak period it gives " + depth + " is " +
+               (std::isinf(tp) ? std::string("infinite") : free_form_rounded(tp, 6) + " s") +
+               ", no positive finite number.");
+  refuse(key, value,
+         "no wave of the peak period " + free_form_rounded(tp, 6) + " s " + depth +
+             " satisfies the dispersion relation in double precision" +
+             (std::isfinite(back) ? " (the wavenumber found, " + free_form_rounded(k, 6) +
+                                        ", has the period " + free_form_rounded(back, 6) + " s)"
+                                  : "") +
+             ": the wave is beyond what the doubles carry at this depth.");
+}
+
+// Which of tz, tp and kp (exactly one is positive) gives a sea's peak, as a key and its value.
+struct peak_given {
+  std::string key;
+  double value;
+};
+peak_given peak_key(double tz, double tp, double kp, std::string_view tz_key, std::string_view tp_key,
+                    std::string_view kp_key) {
+  if (tz > 0.0) return {std::string(tz_key), tz};
+  if (kp > 0.0) return {std::string(kp_key), kp};
+  return {std::string(tp_key), tp};
+}
+
 // ---------------------------------------------------------------------------------------------
 // Group 1: output selection. Only SWD output exists; every element of OUTPUT is rewritten.
 void check_output(namelist_record& r) {
@@ -273,6 +316,9 @@ random_sea_height height_of_key(const namelist_record& r) { return {r.HS, "hs = 
 
 void initial_jonswap(namelist_record& r) {
   if (count_positive(r.TZ, r.TP, r.KPJ) != 1) error_one_of_kp_tp_tz();
+  const peak_given given = peak_key(r.TZ, r.TP, r.KPJ, "tz", "tp", "kpj");
+  // A peak wavenumber given as such is judged before the warnings that take its period.
+  if (r.KPJ > 0.0) peak_wavenumber(r, period_of_wavenumber(r, r.KPJ), "kpj", r.KPJ);
   refuse_negative_height("hs", r.HS);
   check_depth_limited_height(height_of_key(r), r.H);
   check_wave_steepness(r.HS, r.TZ, r.TP, r.KPJ, r.G, r.H);
@@ -281,7 +327,7 @@ void initial_jonswap(namelist_record& r) {
   refuse_zero_gamma("gammaj", r.GAMMAJ);
   check_jonswap_form(r);
   refuse_unknown_jonswap_fmt(r);
-  r.KPJ = k_of_period(r, r.TP);
+  r.KPJ = peak_wavenumber(r, r.TP, given.key, given.value);
   check_jonswap_validity(r.HS, r.KPJ, r.G, r.H);
 }
 
@@ -333,12 +379,16 @@ void initial_torsethaugen(namelist_record& r) {
   if (r.JONSWAP_FMT == 2 && r.H > 0.0)
     print_line("WARNING: jonswap_fmt=1 should be used for finite water depth.");
   refuse_unknown_jonswap_fmt(r);
-  r.KPJ = k_of_period(r, r.TP);
+  r.KPJ = peak_wavenumber(r, r.TP, "tp", r.TP);
 }
 
 random_sea_height initial_crossing_seas(namelist_record& r) {
   if (count_positive(r.TZ1, r.TP1, r.KP1) != 1) error_one_of_kp_tp_tz();
   if (count_positive(r.TZ2, r.TP2, r.KP2) != 1) error_one_of_kp_tp_tz();
+  const peak_given given1 = peak_key(r.TZ1, r.TP1, r.KP1, "tz1", "tp1", "kp1");
+  const peak_given given2 = peak_key(r.TZ2, r.TP2, r.KP2, "tz2", "tp2", "kp2");
+  if (r.KP1 > 0.0) peak_wavenumber(r, period_of_wavenumber(r, r.KP1), "kp1", r.KP1);
+  if (r.KP2 > 0.0) peak_wavenumber(r, period_of_wavenumber(r, r.KP2), "kp2", r.KP2);
   refuse_negative_height("hs1", r.HS1);
   refuse_negative_height("hs2", r.HS2);
   check_wave_steepness(r.HS1, r.TZ1, r.TP1, r.KP1, r.G, r.H);
@@ -351,8 +401,8 @@ random_sea_height initial_crossing_seas(namelist_record& r) {
   refuse_zero_gamma("gamma2", r.GAMMA2);
   check_jonswap_form(r);
   refuse_unknown_jonswap_fmt(r);
-  r.KP1 = k_of_period(r, r.TP1);
-  r.KP2 = k_of_period(r, r.TP2);
+  r.KP1 = peak_wavenumber(r, r.TP1, given1.key, given1.value);
+  r.KP2 = peak_wavenumber(r, r.TP2, given2.key, given2.value);
   r.KPJ = r.KP1 > r.KP2 ? r.KP1 : r.KP2;
   r.HS = std::sqrt(r.HS1 * r.HS1 + r.HS2 * r.HS2);
   const random_sea_height height{r.HS, "sqrt(hs1^2 + hs2^2) = " + free_form(r.HS)};
@@ -374,7 +424,7 @@ initial_sea check_initial_condition(namelist_record& r) {
       initial_jonswap(r);
       return {std::nullopt, height_of_key(r)};
     case 2:
-      if (r.TP > 0.0) r.KPJ = k_of_period(r, r.TP);
+      if (r.TP > 0.0) r.KPJ = peak_wavenumber(r, r.TP, "tp", r.TP);
       break;
     case 3:
       return initial_spectrum_file(r);
@@ -466,6 +516,16 @@ void check_wave_maker(const namelist_record& r) {
   const influx_layout l = place_influx(nx, dx, r.INFLUX_POS, r.DAMPING_LENGTH, r.NLADJUST_LENGTH);
   const std::string zone = metres(l.damping_length);
   const std::string zone_end = metres(lx - l.damping_length);
+  // Where the wave maker may stand with both kinds of zone, or that no place is left.
+  const influx_positions may = wave_maker_positions(l, nx);
+  const std::string place =
+      may.first <= may.last
+          ? "The wave maker may stand from x = " + metres(may.first * dx) +
+                " to x = " + metres(may.last * dx) + ", outside both damping zones and with"
+          : "The zones leave the wave maker no place: the longer reaches " +
+                metres(std::max(l.damping_length, l.nladjust_length)) + " m (on the grid), over half";
+  const std::string place_end =
+      may.first <= may.last ? "the adjustment zone inside the domain; or shorten " : "the domain; shorten ";
   switch (layout_fault(l, nx)) {
     case influx_layout_fault::damping_zones_overlap:
       error_block(header_inconsistent,
@@ -478,24 +538,28 @@ void check_wave_maker(const namelist_record& r) {
                   illegal_combination);
     case influx_layout_fault::maker_in_damping_zone: {
       const bool start = l.ix < l.n_damping - 1;
-      error_block(header_inconsistent,
-                  {"       influx_pos = " + free_form(r.INFLUX_POS) + ": the wave maker (at x = " +
-                       metres(l.xpos) + " on the grid) lies in the damping zone at the " +
-                       (start ? "start" : "end") + " of the domain,",
-                   "       x " + (start ? "< " + zone : "> " + zone_end) + " (damping_length = " +
-                       free_form(r.DAMPING_LENGTH) + "), which damps its waves as they are made.",
-                   "       Place it between x = " + zone + " and x = " + zone_end +
-                       ", outside both damping zones, or shorten damping_length."},
-                  illegal_combination);
+      error_block(
+          header_inconsistent,
+          {"       influx_pos = " + free_form(r.INFLUX_POS) + ": the wave maker (at x = " + metres(l.xpos) +
+               " on the grid) lies in the damping zone at the " + (start ? "start" : "end") +
+               " of the domain,",
+           "       x " + (start ? "< " + zone : "> " + zone_end) + " (damping_length = " +
+               free_form(r.DAMPING_LENGTH) + "), which damps its waves as they are made.",
+           "       " + place,
+           "       " + place_end +
+               (adjustment_zone_inside(l, nx) ? "damping_length." : "damping_length and nladjust_length.")},
+          illegal_combination);
     }
     case influx_layout_fault::adjustment_beyond_domain:
-      error_block(header_inconsistent,
-                  {"       nladjust_length = " + free_form(r.NLADJUST_LENGTH) +
-                       ": the zone in which the nonlinear terms are faded around the wave maker at x = " +
-                       metres(l.xpos),
-                   "       reaches beyond the domain (0 to " + metres(lx) +
-                       " m). Reduce nladjust_length or move influx_pos."},
-                  illegal_combination);
+      error_block(
+          header_inconsistent,
+          {"       nladjust_length = " + free_form(r.NLADJUST_LENGTH) + " (" + metres(l.nladjust_length) +
+               " m on the grid): the zone in which the nonlinear terms are faded around the",
+           "       wave maker, from x = " + metres(l.xpos - l.nladjust_length) +
+               " to x = " + metres(l.xpos + l.nladjust_length) + ", reaches beyond the domain (0 to " +
+               metres(lx) + " m).",
+           "       " + place, "       " + place_end + "nladjust_length."},
+          illegal_combination);
     case influx_layout_fault::none:
       break;
   }
@@ -704,6 +768,33 @@ void check_wavenumber_spacing(const namelist_record& r) {
     require_header_real("kymax", r.KYMAX, 2.0 * r.KYMAX / r.NY, "the wavenumber spacing 2 kymax/ny", note);
 }
 
+// The filter of BREAKING 2 multiplies every mode of the grid by exp(-(|k|/kc)^BETA_2) after
+// each step, with the cut-off kc = BETA_1 KPJ. Below the grid's smallest wavenumber dk (dkx, and
+// dky in two dimensions) it damps every wave of the grid by at least exp(-1) at each step, so the
+// sea is gone within a few steps; a cut-off that is not a positive number at all (BETA_1 KPJ below
+// the smallest double, a positive subnormal BETA_1 among them) makes the weight of the mean 0/0
+// and the run no longer finite. Either is no filter of this grid: the cut-off must be at least dk.
+// A cut-off above the grid's largest wavenumber keeps every wave, as no filter would.
+void check_filter_cut_off(const namelist_record& r) {
+  double dk = 2.0 * std::abs(r.KXMAX) / r.NX;
+  if (r.NDIM == 2) dk = std::min(dk, 2.0 * std::abs(r.KYMAX) / r.NY);
+  const double cut_off = r.BETA_1 * r.KPJ;
+  if (cut_off >= dk) return;
+  // The smallest beta_1 that passes, so that the value named is not itself refused by rounding.
+  double least = dk / r.KPJ;
+  while (least * r.KPJ < dk) least = std::nextafter(least, std::numeric_limits<double>::infinity());
+  print_line(header_in_input);
+  print_line("       beta_1 = ", r.BETA_1,
+             ": the cut-off of the filter of breaking = 2, beta_1 kpj = ", free_form_rounded(cut_off, 6),
+             ",");
+  print_line("       lies below the grid's smallest wavenumber, ", r.NDIM == 2 ? "min(dkx, dky)" : "dkx",
+             " = ", free_form_rounded(dk, 6), ": the filter would damp every wave of the grid");
+  print_line("       by at least exp(-1) at each step. beta_1 must be at least ", least,
+             " (kpj = ", free_form_rounded(r.KPJ, 6), ").");
+  print_line(illegal_value);
+  error_stop();
+}
+
 // Group 11: breaking. BREAKING 6 is a shorthand that becomes 5 (with energy pumping and the
 // fixed-step integrator) or 0; no component ever sees 6.
 void check_breaking(namelist_record& r) {
@@ -736,6 +827,7 @@ void check_breaking(namelist_record& r) {
       // damps every wave by exp(-1) at each step, a negative one the long waves most.
       if (r.BREAKING == 2 && !(r.BETA_2 > 0.0))
         refuse("beta_2", r.BETA_2, "breaking = 2 needs a positive filter exponent.");
+      if (r.BREAKING == 2) check_filter_cut_off(r);
       break;
     case 4:
     case 5:

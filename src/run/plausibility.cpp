@@ -66,7 +66,8 @@ void check_wave_steepness(double hs, double tz, double tp, double kp, double g, 
 }
 
 void check_jonswap_validity(double hs, double kp, double g, double h) {
-  if (!(kp > 0.0)) return;
+  // A system of no height (HS2 = 0 of crossing seas, for one alone) has no ratio to judge.
+  if (!(kp > 0.0) || !(hs > 0.0)) return;
   const double v = period_of_wavenumber(kp, g, h) / std::sqrt(hs);
   if (v <= 3.6 || v >= 5.0) {
     print_line("Warning: Jonswap validity for Hs/Tp,");

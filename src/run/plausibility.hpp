@@ -11,7 +11,8 @@ namespace nerix {
 void check_wave_steepness(double hs, double tz, double tp, double kp, double g, double h);
 
 /// Warns when Tp/sqrt(Hs), with Tp the period of kp, lies outside 3.6 < Tp/sqrt(Hs) < 5, the
-/// range in which the JONSWAP spectrum is a reasonable model. Nothing unless kp > 0.
+/// range in which the JONSWAP spectrum is a reasonable model. Nothing unless kp > 0 and hs > 0
+/// (a sea of no height has no ratio).
 void check_jonswap_validity(double hs, double kp, double g, double h);
 
 }  // namespace nerix

@@ -248,7 +248,7 @@ TEST(StateFromFile, WaveComponentsThatCannotBeSummedEndTheRun) {
   };
   const std::string x = "0 0.5 1.0 1.5\n";
   const sum_case cases[] = {
-      {"amplitudes", "2\n0.0\n" + x + "2e38\n3e38 0\n0 0\n0 0\n1 1\n",
+      {"amplitudes", "2\n0.0\n" + x + "2e38\n3e38\n0 0\n0 0\n1 1\n",
        "line 6: the amplitudes |a + i b| of wave components 1 to 2 add up beyond the range of the 4-byte "
        "reals of the SWD file."},
       {"phase at the time", "2\n1e10\n" + x + "1 1\n0 0\n2\n1e300\n1 1\n",
@@ -279,6 +279,72 @@ TEST(StateFromFile, WaveComponentsThatCannotBeSummedEndTheRun) {
       EXPECT_NO_THROW(ic.spectral_amplitudes());
     else
       EXPECT_EQ(listing_of_fatal([&] { ic.spectral_amplitudes(); }),
+                " Error in the initial-condition file " + path + ", " + c.refusal + "\n");
+  }
+}
+
+// ---- A file for another grid -----------------------------------------------------------------------
+
+// A file holds one record per point or mode of the grid and, in layout 31, the grid's coordinates
+// and the values of its count: a file written for another grid (a restart with nx halved, say)
+// holds more, of which the run would take a piece, with a seam where it is cut. Refused at the
+// first line beyond that begins with a number, naming the count the grid takes; blank lines,
+// comments and closing text may follow, and comments may stand after the values of a line. A
+// negative count of components is refused.
+TEST(StateFromFile, FileForAnotherGridEndsTheRun) {
+  struct extra_case {
+    const char* name;
+    int init_fmt;
+    std::string records;  // the file after its comment line
+    std::string refusal;  // empty: accepted
+  };
+  const std::string points = "0 0 0.1\n0.5 0 0.2\n1.0 0 0.3\n1.5 0 0.4\n";  // dx = 0.5
+  const std::string more_points =
+      "the file holds more records than the grid's 4 points (nx = 4, ny = 1), one "
+      "for each: a file written for another grid does not give this one's state.";
+  const std::string x = "0 0.5 1.0 1.5\n";
+  const extra_case cases[] = {
+      {"a point more", 11, points + "2.0 0 0.5\n", "line 6: " + more_points},
+      {"the points of a grid twice as long", 10,
+       "0 0 0.1 1\n0.5 0 0.2 1\n1.0 0 0.3 1\n1.5 0 0.4 1\n2.0 0 0.5 1\n2.5 0 0.6 1\n",
+       "line 6: " + more_points},
+      {"blank and comment lines after the records", 11, points + "\n   ! the end\n\n", ""},
+      // Text that closes a file is no record; a record after it still is one.
+      {"text after the records", 10, "0 0 0.1 1\n0.5 0 0.2 1\n1.0 0 0.3 1\n1.5 0 0.4 1\nEND\n/\n\f\n", ""},
+      {"a point more after text", 11, points + "END\n2.0 0 0.5\n", "line 7: " + more_points},
+      {"a point too large for a double", 11, points + "1e999 0 0.5\n", "line 6: " + more_points},
+      {"a mode more", 20, "0 0 0\n0.5 0 1\n1.0 0 0\n-0.5 0 0\n0.5 0 1\n",
+       "line 6: the file holds more records than the grid's 4 modes (nx = 4, ny = 1), one for each: a file "
+       "written for another grid does not give this one's state."},
+      {"a mode of the half spectrum more", 1, "0 0 0 0\n0.5 0 1 0\n1.0 0 0 0\n1.5 0 1 0\n",
+       "line 5: the file holds more records than the grid's 3 modes of the half spectrum (nx/2 + 1 = 3 by ny "
+       "= 1), one for each: a file written for another grid does not give this one's state."},
+      {"the coordinates of more columns", 31, "1\n0.0\n0 0.5 1.0 1.5 2.0 2.5\n1\n0\n0\n1\n",
+       "line 4: the line holds more x coordinates than the grid's 4 columns (nx = 4)."},
+      {"more components than the count", 31, "1\n0.0\n" + x + "1 0.5\n0\n0\n1\n",
+       "line 5: the line holds more real parts than the 1 wave components of the count."},
+      {"values after the table", 31, "1\n0.0\n" + x + "1\n0\n0\n1\n0.5\n",
+       "line 9: the file holds more than the table of its 1 wave components: a number stands after its last "
+       "item."},
+      {"a negative count", 31, "-1\n0.0\n" + x,
+       "line 2: the count of wave components, -1, is negative: 0 or more are expected."},
+      {"comments after the values and the table", 31,
+       "1 ! one\n0.0 ! at t = 0\n0 0.5 1.0 1.5 ! x\n1 ! a\n0\n0\n1 ! k\n! the end\nEND\n", ""},
+  };
+  for (const extra_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::scratch_dir dir;
+    const std::string path = dir.file("state.dat");
+    testing::write_file(path, "! a state\n" + c.records);
+    input_parameters in = state_input("state_fmt11_2d.dat", c.init_fmt);
+    in.NML.INITFILE = path;
+    // dx = 0.5 and dkx = 0.5 (four points or modes; three of the half spectrum).
+    ic_setup s(in, 4, 1, c.init_fmt == 10 || c.init_fmt == 11 || c.init_fmt == 31 ? 2.0 * pi : 1.0, 0.0);
+    const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
+    if (c.refusal.empty())
+      EXPECT_NO_THROW(ic.initial_surface());
+    else
+      EXPECT_EQ(listing_of_fatal([&] { ic.initial_surface(); }),
                 " Error in the initial-condition file " + path + ", " + c.refusal + "\n");
   }
 }

@@ -136,6 +136,12 @@ TEST(Influx, SeriesThatCannotDriveTheRunEndIt) {
        2.0,
        " Error: The times in influxing file FILE must increase strictly. The time on line 4 is not later than"
        " the time on line 3.\n"},
+      // Times that fall: named where the order breaks, not as a series ending at its last time.
+      {"times falling",
+       {40.0, 20.0, 0.0},
+       10.0,
+       " Error: The times in influxing file FILE must increase strictly. The time on line 3 is not later than"
+       " the time on line 2.\n"},
       {"first time after 0", equal_times(11, 1.0, 0.5), 10.0,
        " Error: The first time in influxing file FILE must be 0 or earlier (the run starts at t = 0)."
        " It stands on line 2.\n"},
@@ -276,6 +282,50 @@ TEST(Influx, WeightsOfTheZones) {
   for (int j = 1; j < f.n_damping(); ++j) EXPECT_EQ(d(64 - j, 0), d(j, 0));
   EXPECT_NEAR(a(31, 0), a(33, 0), 1e-15);
   EXPECT_GT(a(31, 0), 0.0);
+}
+
+// The adjustment zone reaches nladjust_length on each side of the wave maker and may touch the
+// seam x = 0 = Lx from either side; one grid step further is beyond the domain (the rule the input
+// check applies, and the wave maker's own). Its weight is set one step beyond its length as well,
+// within 4.6e-5 of 1: that point lies across the seam, and the periodic grid holds it at the other
+// end. On 64 points 10 m apart with an 80 m zone: from x = 80 to x = 560.
+TEST(Influx, TheAdjustmentZoneMayReachTheSeam) {
+  struct reach_case {
+    double position;
+    bool inside;
+  };
+  const reach_case cases[] = {{80.0, true}, {70.0, false}, {560.0, true}, {570.0, false}};
+  for (const reach_case& c : cases) {
+    SCOPED_TRACE(c.position);
+    const influx_layout l = place_influx(64, 10.0, c.position, 10.0, 80.0);
+    EXPECT_EQ(layout_fault(l, 64),
+              c.inside ? influx_layout_fault::none : influx_layout_fault::adjustment_beyond_domain);
+    influx_setup u(series(equal_times(101, 1.0), [](double t) { return std::sin(0.5 * t); }), 100.0);
+    u.s.in.NML.INFLUX_POS = c.position;
+    u.s.in.NML.DAMPING_LENGTH = 10.0;
+    u.s.in.NML.NLADJUST_LENGTH = 80.0;
+    listing_capture quiet;
+    if (!c.inside) {
+      EXPECT_THROW(influx(u.s.in, u.s.plain, std::nullopt), fatal_stop);
+      continue;
+    }
+    const influx f(u.s.in, u.s.plain, std::nullopt);
+    const const_field_view a = f.nladjust();
+    // The weight r grid steps from the wave maker (the nearer way round the periodic domain):
+    // 0.5 (1 + tanh((|r| dx - L/2) 10/L)) out to L/dx + 1 steps, 0 at the wave maker, 1 beyond.
+    for (int i = 0; i < 64; ++i) {
+      SCOPED_TRACE(i);
+      int r = i - f.ix();
+      if (r < -32) r += 64;
+      if (r > 32) r -= 64;
+      const double expected = r == 0 ? 0.0
+                              : std::abs(r) <= 9
+                                  ? 0.5 * (1.0 + std::tanh((std::abs(r) * 10.0 - 40.0) * 10.0 / 80.0))
+                                  : 1.0;
+      EXPECT_NEAR(a(i, 0), expected, 1e-14);
+      if (std::abs(r) == 9) EXPECT_GT(a(i, 0), 1.0 - 4.6e-5);
+    }
+  }
 }
 
 // Group velocity of linear waves at depth h (h <= 0: deep water).

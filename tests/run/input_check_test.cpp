@@ -691,6 +691,58 @@ const error_case error_cases[] = {
        r.BETA_2 = 0.0;
      },
      refusal("       beta_2 = 0.0: breaking = 2 needs a positive filter exponent.")},
+    // A peak wavenumber whose period is infinite in finite depth (g kpj tanh(kpj h) underflows),
+    // and one below what the wavenumber of a period is found to (2.2e-14 rad/m), which came back
+    // as another; a period of no wavenumber, and the crossing seas' own peaks.
+    {"peak_wavenumber_of_no_finite_period",
+     [](auto& r) {
+       r.TP = -1.0;
+       r.KPJ = 1e-300;
+       r.H = 30.0;
+     },
+     refusal("       kpj = 1E-300: the peak period it gives in h = 30.0 is infinite, no positive finite number.")},
+    {"peak_wavenumber_that_does_not_come_back",
+     [](auto& r) {
+       r.TP = -1.0;
+       r.KPJ = 1e-20;
+       r.H = 30.0;
+     },
+     refusal("       kpj = 1E-20: no wave of the peak period 3.66256E+19 s in h = 30.0 satisfies the dispersion "
+             "relation in double precision (the wavenumber found, 1.36163E-14, has the period 2.68983E+13 s): "
+             "the wave is beyond what the doubles carry at this depth.")},
+    {"peak_period_of_no_wavenumber",
+     [](auto& r) {
+       r.TP = 1e300;
+       r.H = 30.0;
+     },
+     refusal("       tp = 1E+300: no wave of the peak period 1E+300 s in h = 30.0 satisfies the dispersion relation "
+             "in double precision: the wave is beyond what the doubles carry at this depth.")},
+    {"crossing_seas_peak_wavenumber",
+     [](auto& r) {
+       r.ITYPE = 5;
+       r.TP = -1.0;
+       r.HS1 = 1.0;
+       r.TP1 = 8.0;
+       r.HS2 = 1.0;
+       r.KP2 = 1e-300;
+       r.H = 30.0;
+     },
+     refusal("       kp2 = 1E-300: the peak period it gives in h = 30.0 is infinite, no positive finite number.")},
+    // A cut-off below the grid's smallest wavenumber damps every wave; a positive subnormal
+    // BETA_1 gives none at all (the weight of the mean 0/0).
+    {"breaking_2_cut_off_below_the_grid",
+     [](auto& r) {
+       r.BREAKING = 2;
+       r.ODESOLVER = "rkf45_step";
+       r.DT = 0.1;
+       r.BETA_1 = 5e-324;
+     },
+     block("Error in input file:",
+           {"       beta_1 = 5E-324: the cut-off of the filter of breaking = 2, beta_1 kpj = 0.0,",
+            "       lies below the grid's smallest wavenumber, dkx = 0.000628797: the filter would damp every wave "
+            "of the grid",
+            "       by at least exp(-1) at each step. beta_1 must be at least 0.015625 (kpj = 0.040243)."},
+           illegal_value)},
     {"breaking_4_solver",
      [](auto& r) {
        r.BREAKING = 4;

@@ -108,6 +108,9 @@ TEST(JonswapValidity, RatioOfPeakPeriodToRootHs) {
   EXPECT_EQ(validity(100.0, 0.0), "");
   EXPECT_EQ(validity(100.0, -1.0), "");
   EXPECT_EQ(validity(std::nan(""), 0.05), "");
+  // A system of no height (the second of crossing seas with HS2 0) is not judged; a low one is.
+  EXPECT_EQ(validity(0.0, k_deep(10.0)), "");
+  EXPECT_NE(validity(1e-6, k_deep(10.0)), "");
 }
 
 }  // namespace

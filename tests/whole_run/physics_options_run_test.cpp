@@ -386,8 +386,23 @@ INSTANTIATE_TEST_SUITE_P(
             {"influx_pos = 100.0: the wave maker (at x = 100.0 on the grid) lies in the damping zone "
              "at the start of the domain,",
              "x < 200.0 (damping_length = 200.0), which damps its waves as they are made.",
-             "Place it between x = 200.0 and x = 1400.0, outside both damping zones, or shorten "
-             "damping_length."},
+             "The wave maker may stand from x = 200.0 to x = 1400.0, outside both damping zones and with",
+             "the adjustment zone inside the domain; or shorten damping_length."},
+            0.0,
+            0.0,
+            0.0},
+        // Out of both zones: a shorter damping zone alone would not make room for it.
+        wave_maker_case{
+            "maker_in_the_damping_zone_and_its_adjustment_zone_beyond",
+            {{5.0, 0.1}},
+            100.0,
+            200.0,
+            300.0,
+            {"influx_pos = 100.0: the wave maker (at x = 100.0 on the grid) lies in the damping zone "
+             "at the start of the domain,",
+             "x < 200.0 (damping_length = 200.0), which damps its waves as they are made.",
+             "The wave maker may stand from x = 300.0 to x = 1300.0, outside both damping zones and with",
+             "the adjustment zone inside the domain; or shorten damping_length and nladjust_length."},
             0.0,
             0.0,
             0.0},
@@ -409,8 +424,8 @@ INSTANTIATE_TEST_SUITE_P(
             {"influx_pos = 1450.0: the wave maker (at x = 1450.0 on the grid) lies in the damping zone "
              "at the end of the domain,",
              "x > 1400.0 (damping_length = 200.0), which damps its waves as they are made.",
-             "Place it between x = 200.0 and x = 1400.0, outside both damping zones, or shorten "
-             "damping_length."},
+             "The wave maker may stand from x = 200.0 to x = 1400.0, outside both damping zones and with",
+             "the adjustment zone inside the domain; or shorten damping_length."},
             0.0,
             0.0,
             0.0},
@@ -437,9 +452,11 @@ INSTANTIATE_TEST_SUITE_P(
             250.0,
             200.0,
             300.0,
-            {"nladjust_length = 300.0: the zone in which the nonlinear terms are faded around the wave "
-             "maker at x = 250.0",
-             "reaches beyond the domain (0 to 1600.0 m). Reduce nladjust_length or move influx_pos."},
+            {"nladjust_length = 300.0 (300.0 m on the grid): the zone in which the nonlinear terms are faded "
+             "around the",
+             "wave maker, from x = -50.0 to x = 550.0, reaches beyond the domain (0 to 1600.0 m).",
+             "The wave maker may stand from x = 300.0 to x = 1300.0, outside both damping zones and with",
+             "the adjustment zone inside the domain; or shorten nladjust_length."},
             0.0,
             0.0,
             0.0}),
