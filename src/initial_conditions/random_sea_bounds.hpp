@@ -62,7 +62,7 @@ double as_printed(double value);
 
 /// Circular spread sqrt(2 (1 - m1)) [rad] of the normalised spreading cos^n(theta) on
 /// |theta| < pi/2, m1 = Gamma(n/2 + 1)^2 / (Gamma((n + 1)/2) Gamma((n + 3)/2)) its mean of
-/// cos(theta): 24.92 degrees for n = 4, 48.8 for n = 0. Nothing for n < 0 (no spreading).
+/// cos(theta): 24.92 degrees for n = 4, 48.84 for n = 0. Nothing for n < 0 (no spreading).
 std::optional<double> cos_power_spread(int n);
 
 /// One wave system of a random sea.
