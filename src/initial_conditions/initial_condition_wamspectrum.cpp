@@ -146,7 +146,7 @@ random_sea_description description_of_file(const std::string& file_name, const s
   d.systems.push_back({kp, two_d ? sea.mean_direction : 0.0, 1.0, std::nullopt, ""});
   if (two_d) {
     d.spread = sea.spread;
-    d.spreading = "that of the spectrum file at its peak period";
+    d.spreading = "that of the spectrum file";
   }
   return d;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/scratch_dir.hpp"
 #include "ic_setup.hpp"
 #include "initial_conditions/initial_condition_wamspectrum.hpp"
 #include "initial_conditions/spectrum_file.hpp"
@@ -25,6 +26,8 @@ using test::gravity;
 using test::ic_setup;
 using test::listing_of_fatal;
 using test::make_input;
+using testing::scratch_dir;
+using testing::write_file;
 
 constexpr double pi = std::numbers::pi;
 constexpr double degree = pi / 180.0;
@@ -240,6 +243,39 @@ TEST(SpectrumFileSea, ItsVarianceIsWhatAFineGridCarries) {
     EXPECT_NEAR(carried, sea.variance, 1e-4 * sea.variance);
     EXPECT_NEAR(sea.height(), sea.file_height, 2e-4 * sea.file_height);  // its ramp holds nothing
   }
+}
+
+// Over the plane the same holds for the variance, the mean direction and the spread: a file of
+// directions from 10 to 50 degrees (its last two frequencies without waves, so that a square grid
+// holds all of its sea) against a grid of 512 by 512 modes. The value 0.3 at 50 degrees is
+// interpolated around the circle to 0 at 370 degrees, as the directions wrap: it draws the mean
+// direction to 41 degrees and widens the spread.
+TEST(SpectrumFileSea, OverThePlaneItIsWhatAFineGridCarries) {
+  const scratch_dir dir;
+  const std::string file = dir.file("sea.spc");
+  write_file(file,
+             "n_freq\n4\nn_dir\n5\nfreqs\n0.08 0.10 0.12 0.20\ndirs\n10 20 30 40 50\nspectrum\n"
+             "0.0 0.5 2.0 0.5 0.0\n0.0 1.0 4.0 1.0 0.3\n0 0 0 0 0\n0 0 0 0 0\n");
+  const spectrum_file_data data = *read_spectrum_file(file, spectrum_kind::frequency_direction).data;
+  const spectrum_file_sea sea = sea_of_spectrum_file(data, gravity, -1.0);
+  input_parameters in = make_input(-1.0);
+  in.NML.INITFILE = file;
+  in.NML.RAND_AMP = false;
+  ic_setup s(in, 512, 512, 0.1, 0.1);
+  const initial_condition_wamspectrum ic(s.in, s.plain, *s.fft, s.random);
+  const field2d v = ic.amplitude_spectrum();
+  double sum = 0.0, c = 0.0, n = 0.0;
+  for (int j = 0; j < s.plain.ny; ++j) {
+    for (int i = 0; i < s.plain.nx; ++i) {
+      const double theta = std::atan2(s.plain.ky_vector[j], s.plain.kx_vector_full[i]);
+      sum += v(i, j);
+      c += v(i, j) * std::cos(theta);
+      n += v(i, j) * std::sin(theta);
+    }
+  }
+  EXPECT_NEAR(sum, sea.variance, 2e-3 * sea.variance);
+  EXPECT_NEAR(std::atan2(n, c), sea.mean_direction, 1e-3);
+  EXPECT_NEAR(std::sqrt(2.0 * (1.0 - std::hypot(c, n) / sum)), sea.spread, 1e-3 * sea.spread);
 }
 
 }  // namespace

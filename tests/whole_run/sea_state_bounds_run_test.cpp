@@ -69,6 +69,17 @@ const std::vector<data_file> ramp_2_5_1 = spectrum_file("0.08 0.09 0.10", "2\n5\
 const std::vector<data_file> ramp_10_5_1 = spectrum_file("0.08 0.09 0.10", "10\n5\n1\n", 3);
 std::string peak_keys(int nx, double xdom) { return spectrum_keys(linear, -1.0, nx, xdom); }
 
+// A frequency-direction file of directions from -20 to 20 degrees, on 64 by NY points up to
+// 0.055 rad/m.
+const std::vector<data_file> narrow_directions = {
+    {"sea.spc",
+     "n_freq\n3\nn_dir\n5\nfreqs\n0.08 0.10 0.14\ndirs\n-20 -10 0 10 20\nspectrum\n0.0 0.5 2.0 0.5 0.0\n"
+     "0.0 1.0 4.0 1.0 0.0\n0.0 0.2 0.8 0.2 0.0\n"}};
+std::string narrow_file_keys(int ny) {
+  return linear + "  ITYPE = 3\n  INITFILE = 'sea.spc'\n  RAND_AMP = F\n  NDIM = 2\n  NX = 64\n  NY = " +
+         std::to_string(ny) + "\n  KXMAX = 0.055\n  KYMAX = 0.055\n";
+}
+
 // A HOSM sea of HS over a bathymetry of 30 m over 2048 m: its grid of 128 points has x = 0 to 2032
 // m (dx = 16 m), its dealiased grid of 256 points x = 0 to 2040 m. The grid carries 0.974 HS.
 std::string bank_keys(double hs) {
@@ -242,6 +253,14 @@ TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
        {{"sea.spc",
          "n_freq\n3\nn_dir\n4\nfreqs\n0.08 0.10 0.14\ndirs\n-180 -90 0 90\nspectrum\n0.5 1.0 2.0 1.0\n"
          "1.0 2.0 4.0 2.0\n0.2 0.4 0.8 0.4\n"}}},
+      // A frequency-direction file spread over 20 degrees to either side of +x (a spread of 7.06
+      // degrees): 4 points up to 0.055 rad/m along y put the rows next to ky = 0 at 34 degrees from
+      // the peak, where the file has no waves; 8 points keep the spreading.
+      {"a frequency-direction file whose spreading the ky spacing collapses", narrow_file_keys(4),
+       "the sea it carries has a directional spread of 0.0 degrees, less than a sixth of the 7.058 degrees "
+       "of its spreading (that of the spectrum file).",
+       narrow_directions},
+      {"the same file on a grid that keeps its spreading", narrow_file_keys(8), nullptr, narrow_directions},
       // A bathymetry: the sea starts with its height over the shallowest water the model uses.
       {"a high sea over a shoal of 2 m", bank_keys(17.0),
        "above the depth limit of a random sea at the shallowest depth the model uses, h = 2.0 at x = 1024.0 "
