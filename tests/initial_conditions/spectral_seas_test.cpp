@@ -205,12 +205,14 @@ TEST(Jonswap, SpectrumThatCannotBeScaledEndsTheRun) {
 // a peak enhancement so large that the level found for the height is 0 (the variance at level 1
 // overflows) leaves an empty sea, and a grid whose largest wavenumber lies below the peak holds
 // only the spectrum's low-frequency flank. Nor may it carry more than 1.5 times its height on a
-// long-crested grid, 2.25 times on a short-crested one: a peak (or a spreading) narrower than the
-// grid's cells is counted as if it filled them. Either ends the run when the amplitudes are
-// formed, with both heights. The rows just inside a bound measure the height that the grid
-// carries from the initial surface, 4 sqrt(var eta) without random amplitudes, close to the bound.
-// (The grid of 1024 points up to 25.6 kp holds these seas, see above; 64 points up to 8 kp put
-// kp on every fourth mode, and 16 by 8 up to 8 kp on x and y sample the peak at kx = kp only.)
+// long-crested grid, 2.25 times on a short-crested one: a peak narrower than the grid's cells is
+// counted as if it filled them. Nor may a short-crested grid keep less than a sixth of the
+// directional spread: a spreading narrower than its ky spacing is carried as if long-crested.
+// Each ends the run when the amplitudes are formed, naming what it compares. The rows just inside
+// a bound measure the height that the grid carries from the initial surface, 4 sqrt(var eta)
+// without random amplitudes, close to the bound. (The grid of 1024 points up to 25.6 kp holds
+// these seas, see above; 64 points up to 8 kp put kp on every fourth mode, 16 by 8 up to 8 kp on x
+// and y sample the peak at kx = kp only, and 16 by 64 sample it along ky too.)
 TEST(SpectralSeas, SeaThatTheGridCannotHoldEndsTheRun) {
   struct sea_case {
     const char* name;
@@ -251,11 +253,9 @@ TEST(SpectralSeas, SeaThatTheGridCannotHoldEndsTheRun) {
       // cos^8 0.164 (6.09 times).
       {"JONSWAP short-crested, spreading just kept (1.912 HS)", 1, 3.3, 0.4, "", 16, 8, 7, 1.912},
       {"JONSWAP short-crested, spreading collapsed by the ky spacing", 1, 3.3, 0.4,
-       "Error: the grid collapses the directional spreading of the JONSWAP spectrum: the sea it carries has "
-       "a "
-       "directional spread of 3.09 degrees, less than a sixth of the 18.82 degrees of its spreading (cos^8, "
-       "NJ "
-       "= 8).",
+       "Error: the grid collapses the directional spreading of the JONSWAP spectrum: the sea it carries "
+       "has a directional spread of 3.09 degrees, less than a sixth of the 18.82 degrees of its spreading "
+       "(cos^8, NJ = 8).",
        16, 8, 8},
   };
   for (const sea_case& c : cases) {

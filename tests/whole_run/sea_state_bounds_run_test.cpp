@@ -149,10 +149,9 @@ TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
       // the row ky = 0 (1.97 and 1.71 HS, a spread of 1.5 and 2.6 degrees); 5 points keep 0.156 of
       // the spread, 6 points 0.209; 32 points keep it whole.
       {"ky spacing of 5.3 kp", spread_keys(3),
-       "Error: the grid collapses the directional spreading of the JONSWAP spectrum: the sea it carries has "
-       "a directional spread of 1.48 degrees, less than a sixth of the 24.92 degrees of its spreading "
-       "(cos^4, "
-       "NJ = 4)."},
+       "Error: the grid collapses the directional spreading of the JONSWAP spectrum: the sea it carries "
+       "has a directional spread of 1.48 degrees, less than a sixth of the 24.92 degrees of its spreading "
+       "(cos^4, NJ = 4)."},
       {"ky spacing of 4 kp", spread_keys(4),
        "Its ky spacing, 2 KYMAX/NY = 0.160972 rad/m, is 9.2 times kp sigma = 0.0175032 rad/m"},
       {"ky spacing of 3.2 kp", spread_keys(5), "the grid collapses the directional spreading"},
@@ -165,8 +164,7 @@ TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
       // The depth limit, on the height the grid carries (2.16 m for HS = 2 m).
       {"water too shallow for the sea", second_order + sea_1d + "  H = 3.0\n",
        "Error: the JONSWAP spectrum has a significant wave height of 2.1603 on the grid (HS = 2.0), above "
-       "the "
-       "depth limit of a random sea in depth h = 3.0, 0.59397 h = 1.78191."},
+       "the depth limit of a random sea in depth h = 3.0, 0.59397 h = 1.78191."},
       // A coastal sea, TP = 12 s in 10 m (kp h = 0.55), within the depth limit (5.94 m): its bound
       // waves are expected at 0.1688 HS/m of its free ones, 0.76 for HS = 4.5 m and 0.74 for 4.4 m.
       // The bound is judged on the spectrum: any seed, with random amplitudes or without, gets the
@@ -219,19 +217,15 @@ TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
       // is no longer blamed for.
       {"a spectrum file whose ramp the depth cannot carry", spectrum_grid_keys(linear, 1.75, 512, 0.15),
        "Error: the sea of the spectrum file sea.spc has a significant wave height of 1.49827 on the grid "
-       "(the "
-       "spectrum's 4 sqrt(m0) = 1.51697), above the depth limit of a random sea in depth h = 1.75, 0.59397 h "
-       "= "
-       "1.03945.",
+       "(the spectrum's 4 sqrt(m0) = 1.51697), above the depth limit of a random sea in depth h = 1.75, "
+       "0.59397 h = 1.03945.",
        ramp_2_5_1,
-       "       and this ramp below 0.08 Hz holds 54.8 % of the variance: the sea's significant wave height "
-       "is"},
+       "and this ramp below 0.08 Hz holds 54.8 % of the variance: the sea's significant wave height is"},
       {"the same file just inside the depth limit", spectrum_grid_keys(linear, 2.55, 512, 0.15), nullptr,
        ramp_2_5_1},
       {"a spectrum file whose ramp holds most of its variance", spectrum_grid_keys(linear, -1.0, 2048, 0.04),
        nullptr, ramp_10_5_1,
-       "       and this ramp below 0.08 Hz holds 65.0 % of the variance: the sea's significant wave height "
-       "is"},
+       "and this ramp below 0.08 Hz holds 65.0 % of the variance: the sea's significant wave height is"},
       // Spectrum files: the grid-height bounds with the height of their spectrum.
       {"spectrum file whose peak the grid misses", spectrum_keys(linear, -1.0, 64, 1000.0),
        "has a significant wave height of 0.0 on the grid, less than half of the spectrum's 4 sqrt(m0) = 2.0.",
@@ -263,9 +257,8 @@ TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
       {"the same file on a grid that keeps its spreading", narrow_file_keys(8), nullptr, narrow_directions},
       // A bathymetry: the sea starts with its height over the shallowest water the model uses.
       {"a high sea over a shoal of 2 m", bank_keys(17.0),
-       "above the depth limit of a random sea at the shallowest depth the model uses, h = 2.0 at x = 1024.0 "
-       "of "
-       "its grid (bathymetry_file = bank.dat), 0.59397 h = 1.18794.",
+       "above the depth limit of a random sea at the shallowest depth the model uses, h = 2.0 at x = "
+       "1024.0 of its grid (bathymetry_file = bank.dat), 0.59397 h = 1.18794.",
        bank(2.0)},
       {"a usual sea over a bank rising to 12 m", bank_keys(4.0), nullptr, bank(12.0)},
       // A spike of 3 m between the grid points at 1000 and 1002 m of a 20 m bed: the model never
