@@ -91,9 +91,12 @@ void require_peak_on_grid(const grid& g, const random_sea_description& sea, cons
 
 // ---- 2. The spreading ----------------------------------------------------------------------------
 
-// The spread [rad] about the nearest of the systems' directions of the variances s: the root of
-// the variance-weighted mean of 2 (1 - cos(theta - theta_nearest)), cos(theta - theta_i) taken as
-// (kx cos theta_i + ky sin theta_i)/|k|.
+// The spread [rad] of the variances s: each mode counts towards the nearest of the systems'
+// directions (by (kx cos theta_i + ky sin theta_i)/|k|), and the modes of each system are measured
+// about their own mean direction, sqrt(2 (1 - sum_i |sum over its modes of s exp(i theta)| / sum(s))).
+// About the mean the grid carries, not the direction asked for: a sea asked for at 30 degrees that
+// the grid carries on the row ky = 0 alone is a long-crested sea towards +x, with no spread left,
+// although its modes lie 30 degrees from the direction asked for.
 double spread_on_grid(const_field_view s, const grid& g, const std::vector<wave_system>& systems,
                       double& variance) {
   std::vector<double> cx, cy;
@@ -102,8 +105,8 @@ double spread_on_grid(const_field_view s, const grid& g, const std::vector<wave_
     cx.push_back(std::cos(w.direction));
     cy.push_back(std::sin(w.direction));
   }
+  std::vector<double> mx(cx.size(), 0.0), my(cx.size(), 0.0);
   double sum = 0.0;
-  double weighted = 0.0;
   for (int j = 0; j < g.ny; ++j) {
     const double ky = g.ky_vector[static_cast<std::size_t>(j)];
     for (int i = 0; i < g.nx; ++i) {
@@ -112,14 +115,25 @@ double spread_on_grid(const_field_view s, const grid& g, const std::vector<wave_
       const double kx = g.kx_vector_full[static_cast<std::size_t>(i)];
       const double k = std::sqrt(kx * kx + ky * ky);
       if (!(k > 0.0)) continue;
-      double nearest = -1.0;
-      for (std::size_t m = 0; m < cx.size(); ++m) nearest = std::max(nearest, (kx * cx[m] + ky * cy[m]) / k);
+      std::size_t nearest = 0;
+      double best = -2.0;
+      for (std::size_t m = 0; m < cx.size(); ++m) {
+        const double c = (kx * cx[m] + ky * cy[m]) / k;
+        if (c > best) {
+          best = c;
+          nearest = m;
+        }
+      }
       sum += v;
-      weighted += v * 2.0 * (1.0 - nearest);
+      mx[nearest] += v * kx / k;
+      my[nearest] += v * ky / k;
     }
   }
   variance = sum;
-  return sum > 0.0 ? std::sqrt(std::max(weighted / sum, 0.0)) : 0.0;
+  if (!(sum > 0.0) || cx.empty()) return 0.0;
+  double resultant = 0.0;
+  for (std::size_t m = 0; m < cx.size(); ++m) resultant += std::hypot(mx[m], my[m]);
+  return std::sqrt(std::max(2.0 * (1.0 - resultant / sum), 0.0));
 }
 
 void require_spread_kept(const_field_view s, const grid& g, const random_sea_description& sea) {
@@ -259,26 +273,34 @@ std::optional<double> spread_about_systems(const std::vector<wave_system>& syste
   if (present.empty()) return std::nullopt;
   if (present.size() == 1) return cos_power_spread(*present.front()->spread_n);
   // Midpoint rule over each spreading's half circle: cos^n is smooth there, and 20000 points give
-  // the spread to far better than the bound needs.
+  // the spread to far better than the bound needs. Each direction counts towards the nearest
+  // system, and each system's share is measured about its own mean direction, as on the grid.
   constexpr int points = 20000;
-  double sum = 0.0;
+  std::vector<double> mx(present.size(), 0.0), my(present.size(), 0.0);
   for (const wave_system* w : present) {
     const int n = *w->spread_n;
     double weight_sum = 0.0;
-    double measure_sum = 0.0;
+    for (int q = 0; q < points; ++q) weight_sum += std::pow(std::cos(-0.5 * pi + (q + 0.5) * pi / points), n);
     for (int q = 0; q < points; ++q) {
       const double d = -0.5 * pi + (q + 0.5) * pi / points;
       const double theta = w->direction + d;
-      const double density = std::pow(std::cos(d), n);
-      double nearest = -1.0;
-      for (const wave_system* other : present)
-        nearest = std::max(nearest, std::cos(theta - other->direction));
-      weight_sum += density;
-      measure_sum += density * 2.0 * (1.0 - nearest);
+      const double share = w->weight * std::pow(std::cos(d), n) / weight_sum;
+      std::size_t nearest = 0;
+      double best = -2.0;
+      for (std::size_t m = 0; m < present.size(); ++m) {
+        const double c = std::cos(theta - present[m]->direction);
+        if (c > best) {
+          best = c;
+          nearest = m;
+        }
+      }
+      mx[nearest] += share * std::cos(theta);
+      my[nearest] += share * std::sin(theta);
     }
-    sum += w->weight * measure_sum / weight_sum;
   }
-  return std::sqrt(std::max(sum / total, 0.0));
+  double resultant = 0.0;
+  for (std::size_t m = 0; m < present.size(); ++m) resultant += std::hypot(mx[m], my[m]);
+  return std::sqrt(std::max(2.0 * (1.0 - resultant / total), 0.0));
 }
 
 sea_depth constant_depth(double h) { return {h, "in depth h = " + free_form(h)}; }

@@ -76,10 +76,12 @@ struct wave_system {
   std::string label;
 };
 
-/// The spread [rad] about the nearest of the systems' directions of the sea made of the systems'
-/// cos^n spreadings, each with its weight: sqrt(sum_i w_i integral D_i(theta) 2 (1 - cos(theta -
-/// theta_nearest)) dtheta / sum_i w_i), which is `cos_power_spread` for one system. Nothing when a
-/// system of positive weight has no cos^n spreading or none has weight.
+/// The spread [rad] of the sea made of the systems' cos^n spreadings, each with its weight, as the
+/// judgement measures the sea on the grid: each direction counts towards the nearest of the
+/// systems' directions, and each system's share is measured about its own mean direction,
+/// sqrt(2 (1 - sum_i |integral over its share of D exp(i theta)| / sum of the weights)); for one
+/// system `cos_power_spread`. Nothing when a system of positive weight has no cos^n spreading or
+/// none has weight.
 std::optional<double> spread_about_systems(const std::vector<wave_system>& systems);
 
 /// How a random sea is described for the judgement, and named in its messages.
@@ -95,7 +97,7 @@ struct random_sea_description {
   std::string spread_keys;
   /// The wave systems: their peaks for bound 1, their directions for bound 2.
   std::vector<wave_system> systems;
-  /// The directional spread asked for about the systems' directions [rad] (2-D), and the words
+  /// The directional spread asked for [rad] (2-D), measured as `spread_about_systems` says, and the words
   /// that give it ("cos^4, NJ = 4"); nothing: the spreading is not judged.
   std::optional<double> spread;
   std::string spreading;

@@ -165,6 +165,31 @@ TEST(RandomSeaBounds, TheGridMustKeepASixthOfTheSpread) {
       << text;
 }
 
+// A sea asked for towards 30 degrees that the grid carries on the row ky = 0 alone is a
+// long-crested sea towards +x: it has no spread left, however far its direction lies from the one
+// asked for. The spread is measured about the direction the grid carries, so a sea spread about
+// 30 degrees keeps it (the same modes as above, turned by 26.6 degrees: 0.29 rad).
+TEST(RandomSeaBounds, AnObliqueSeaOnOneRowHasNoSpreadLeft) {
+  const double dk = 0.05;
+  const grid plane(16, 16, 8 * dk, 8 * dk, 1, 1, gravity, -1.0);  // dkx = dky = 0.05
+  random_sea_description sea = one_system(0.1, 30.0 * degree);
+  sea.spread = 0.4;
+  sea.spreading = "test spreading";
+
+  field2d spread_sea(plane.nx, plane.ny);
+  spread_sea(2, 1) = 0.6;  // atan(0.05/0.1) = 26.6 degrees
+  spread_sea(2, 0) = 0.2;  // 0 degrees
+  spread_sea(1, 2) = 0.2;  // atan(0.1/0.05) = 63.4 degrees
+  judge_random_sea(spread_sea, plane, sea, constant_depth(-1.0));
+
+  const std::string text = listing_of_fatal(
+      [&] { judge_random_sea(one_mode(plane, 2, 0, 1.0), plane, sea, constant_depth(-1.0)); });
+  EXPECT_NE(text.find("the sea it carries has a directional spread of 0.0 degrees, less than a sixth of the "
+                      "22.92 degrees of its spreading (test spreading)."),
+            std::string::npos)
+      << text;
+}
+
 // The depth limit 0.59397 h applies to the height the grid carries as printed: 5.9397 m passes in
 // 10 m of water (sqrt(2) 0.42 h is 5.9396970 m), 5.94 m does not; deep water bounds nothing.
 TEST(RandomSeaBounds, TheDepthLimitAppliesToTheHeightCarried) {

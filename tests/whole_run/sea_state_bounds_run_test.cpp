@@ -124,6 +124,13 @@ std::string spread_keys(int ny) {
   return linear + "  HS = 3.0\n  TP = 10.0\n  NJ = 4\n  RAND_AMP = F\n  NDIM = 2\n  NX = 64\n  NY = " +
          std::to_string(ny) + "\n  KXMAX = -6.0\n  KYMAX = -8.0\n";
 }
+// The same sea as one system of the crossing seas towards 10 degrees.
+std::string oblique_keys(int ny) {
+  return linear +
+         "  ITYPE = 5\n  HS1 = 3.0\n  TP1 = 10.0\n  THP1 = 10.0\n  N1 = 4\n  HS2 = 0.0\n  TP2 = 10.0\n"
+         "  THP2 = 0.0\n  N2 = 4\n  RAND_AMP = F\n  NDIM = 2\n  NX = 64\n  NY = " +
+         std::to_string(ny) + "\n  KXMAX = -6.0\n  KYMAX = -8.0\n";
+}
 
 std::vector<data_file> focused_group(double a) {
   std::vector<linear_wave> waves;
@@ -157,6 +164,13 @@ TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
       {"ky spacing of 3.2 kp", spread_keys(5), "the grid collapses the directional spreading"},
       {"ky spacing of 2.7 kp", spread_keys(6), nullptr},
       {"usual short-crested sea", spread_keys(32) + "  NJ = 20\n", nullptr},
+      // The same sea of cos^4 asked for towards 10 degrees (the crossing seas, the second without
+      // waves): 4 points along y carry it on the row ky = 0 as a long-crested sea towards +x of
+      // 1.66 HS, whose modes lie 10 degrees from the direction asked for but have no spread left.
+      {"an oblique sea collapsed by the ky spacing", oblique_keys(4),
+       "the sea it carries has a directional spread of 3.091 degrees, less than a sixth of the 24.92 "
+       "degrees of its spreading (N1 = 4 about THP1 = 10.0, N2 = 4 about THP2 = 0.0)."},
+      {"the oblique sea on 32 points along y", oblique_keys(32), nullptr},
       {"ky spacing far too wide",
        linear + "  HS = 2.5\n  TP = 7.0\n  H = 40.0\n  NDIM = 2\n  NX = 32\n  NY = 32\n  KXMAX = -6.0\n"
                 "  KYMAX = 120.0\n",
