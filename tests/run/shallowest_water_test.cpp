@@ -66,12 +66,13 @@ TEST(ShallowestWater, TheDepthsTheModelUses) {
     const grid dealiased(c.nx, 1, kxmax, 0.0, 3, 1, 9.81, c.h);
     const sea_depth water = shallowest_water(in, plain, dealiased);
     EXPECT_NEAR(water.h, c.depth, 1e-12 * c.depth);
-    if (c.x >= 0.0 && (c.depth < c.h || c.h <= 0.0))
+    if (c.x >= 0.0 && (c.depth < c.h || c.h <= 0.0)) {
       EXPECT_NE(water.where.find("at x = " + free_form_rounded(c.x, 6) + " of its grid (bathymetry_file = "),
                 std::string::npos)
           << water.where;
-    else if (c.h > 0.0)
+    } else if (c.h > 0.0) {
       EXPECT_EQ(water.where, "in depth h = " + free_form(c.h));
+    }
   }
 }
 
