@@ -143,7 +143,7 @@ random_sea_description description_of_file(const std::string& file_name, const s
   d.sea = sea_of_file(file_name);
   d.hs = sea.height();
   d.hs_key = "the spectrum's 4 sqrt(m0)";
-  d.systems.push_back({kp, two_d ? sea.mean_direction : 0.0, 1.0, std::nullopt, ""});
+  d.systems.push_back({kp, two_d ? sea.peak_direction : 0.0, 1.0, std::nullopt, ""});
   if (two_d) {
     d.spread = sea.spread;
     d.spreading = "that of the spectrum file";
@@ -221,6 +221,9 @@ spectrum_file_sea sea_of_spectrum_file(const spectrum_file_data& data, double g,
     }
   }
   sea.peak_wavenumber = t.k[static_cast<std::size_t>(peak) + 1];
+  // The peak wave travels in the mean direction of the peak frequency's row, which a sea of
+  // several systems (a swell beside a wind sea) may hold far from the mean direction of the whole.
+  if (two_d) sea.peak_direction = std::arg(moment[static_cast<std::size_t>(peak) + 1]);
   if (two_d && sea.variance > 0.0) {
     sea.mean_direction = std::arg(total_moment);
     const double r = std::min(std::abs(total_moment) / sea.variance, 1.0);

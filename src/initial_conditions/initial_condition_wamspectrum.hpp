@@ -34,6 +34,7 @@ struct spectrum_file_sea {
   double lowest_frequency = 0.0;  ///< f1 [Hz]
   double peak_wavenumber = 0.0;   ///< k [rad/m] of the frequency of the largest value (or row sum)
   double mean_direction = 0.0;    ///< 2-D: direction [rad] of the mean of exp(i theta) over the sea
+  double peak_direction = 0.0;    ///< 2-D: the same over the directions of the peak frequency alone
   double spread = 0.0;            ///< 2-D: circular spread sqrt(2 (1 - |mean of exp(i theta)|)) [rad]
 
   /// 4 sqrt(m0) [m] of the spectrum as the model builds it.

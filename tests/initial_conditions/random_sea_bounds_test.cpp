@@ -303,5 +303,33 @@ TEST(SpectrumFileSea, OverThePlaneItIsWhatAFineGridCarries) {
   EXPECT_NEAR(std::sqrt(2.0 * (1.0 - std::hypot(c, n) / sum)), sea.spread, 1e-3 * sea.spread);
 }
 
+// The peak of a file is judged in the direction of its peak frequency, not in the mean direction of
+// the whole sea: a swell of 0.07 Hz towards +y (318 m long), the file's largest row, beside a wind
+// sea of more variance towards +x. A domain 1600 m long and 250 m wide cannot carry the swell's
+// peak wave, though along the sea's mean direction it is long enough.
+TEST(SpectrumFileSea, ItsPeakIsJudgedInThePeakFrequencysDirection) {
+  const scratch_dir dir;
+  const std::string file = dir.file("sea.spc");
+  write_file(file,
+             "n_freq\n7\nn_dir\n4\nfreqs\n0.065 0.07 0.075 0.11 0.12 0.13 0.3\ndirs\n0 90 180 270\n"
+             "spectrum\n0 0 0 0\n0 10 0 0\n0 0 0 0\n4 0 0 0\n6 0 0 0\n4 0 0 0\n0 0 0 0\n");
+  const spectrum_file_data data = *read_spectrum_file(file, spectrum_kind::frequency_direction).data;
+  const spectrum_file_sea sea = sea_of_spectrum_file(data, gravity, -1.0);
+  EXPECT_NEAR(sea.peak_direction, 0.5 * pi, 1e-12);
+  EXPECT_LT(std::abs(sea.mean_direction), 0.25 * pi);  // the wind sea holds most of the variance
+
+  input_parameters in = make_input(-1.0);
+  in.NML.INITFILE = file;
+  in.NML.RAND_AMP = false;
+  ic_setup s(in, 64, 16, 64 * pi / 1600.0, 16 * pi / 250.0);
+  const initial_condition_wamspectrum ic(s.in, s.plain, *s.fft, s.random);
+  const std::string text = listing_of_fatal([&] { ic.spectral_amplitudes(); });
+  EXPECT_NE(
+      text.find("Error: the domain is shorter than the peak wavelength of the sea of the spectrum file " +
+                file + ": Ly = 250.0 m, the peak wavelength 2 pi/kp = 318.635 m."),
+      std::string::npos)
+      << text;
+}
+
 }  // namespace
 }  // namespace nerix
