@@ -70,7 +70,8 @@ initial_condition::initial_condition(const input_parameters& input, const grid& 
       h_(input.NML.H),
       jonswap_fmt_(input.NML.JONSWAP_FMT),
       phase_(plain.nx, plain.ny),
-      amp_factor_(plain.nx, plain.ny) {
+      amp_factor_(plain.nx, plain.ny),
+      water_(constant_depth(input.NML.H)) {
   // All phases first, then all factors: the order fixes which deviate becomes which.
   random.random_fill_2d(phase_);
   for (double& p : phase_) p *= two_pi;
@@ -190,13 +191,7 @@ spectral_initial_condition::spectral_initial_condition(const input_parameters& i
 
 field2d spectral_initial_condition::checked_spectrum() const {
   field2d s = amplitude_spectrum();
-  if (scaled_height_) {
-    double variance = 0.0;
-    for (const double v : s.span()) variance += v;
-    const double hs_on_grid = 4.0 * std::sqrt(variance);
-    require_height_on_grid(hs_on_grid);
-    require_height_within_bound(hs_on_grid);
-  }
+  judge_random_sea(s, plain_grid(), description_.value_or(random_sea_description{}), shallowest_water());
   return s;
 }
 
@@ -208,65 +203,6 @@ sea_amplitudes spectral_initial_condition::amplitudes_and_rms() const {
   // One evaluation of the spectrum: a spectrum file is read once, as for the amplitudes alone.
   const field2d s = checked_spectrum();
   return {random_complex_amplitudes(s, rand_amp_), random_complex_amplitudes(s, false)};
-}
-
-void spectral_initial_condition::set_scaled_height(double hs, std::string_view hs_key, std::string_view sea,
-                                                   std::string_view shape, std::string_view spread) {
-  scaled_height_ =
-      scaled_height{hs, std::string(hs_key), std::string(sea), std::string(shape), std::string(spread)};
-}
-
-void spectral_initial_condition::require_height_on_grid(double hs_on_grid) const {
-  const scaled_height& asked = *scaled_height_;
-  // Written so that a variance that is not a number fails too.
-  if (hs_on_grid >= 0.5 * asked.hs) return;
-  print_line("Error: the ", asked.sea, " has a significant wave height of ", free_form_rounded(hs_on_grid, 6),
-             " on the grid, less than half of ", asked.hs_key, " = ", free_form_rounded(asked.hs, 6), ".");
-  if (asked.shape.empty()) {
-    print_line("       The grid cannot hold the spectrum: its wavenumbers, set by KXMAX, KYMAX, NX and NY,");
-    print_line("       miss the spectral peak or resolve it too coarsely.");
-  } else {
-    print_line(
-        "       Either the grid cannot hold the spectrum (its wavenumbers, set by KXMAX, KYMAX, NX and NY,");
-    print_line("       miss the spectral peak or resolve it too coarsely), or ", asked.shape,
-               " lies outside any sane range.");
-  }
-  error_stop();
-}
-
-void spectral_initial_condition::require_height_within_bound(double hs_on_grid) const {
-  const scaled_height& asked = *scaled_height_;
-  // Each mode carries the spectrum at its wavenumber times the size of its cell: a peak (or, in
-  // two dimensions, a spreading) narrower than the cells is counted as if it filled them. The sum
-  // over a two-dimensional grid is the product of the sums along its axes for a separable
-  // spectrum, so the excess that each axis may bring multiplies. The square of the one-dimensional
-  // bound is a heuristic (1.5 per axis); only the product is checked.
-  const bool two_dimensional = plain_grid().ndim == 2;
-  const double upper = two_dimensional ? height_on_grid_upper * height_on_grid_upper : height_on_grid_upper;
-  if (hs_on_grid <= upper * asked.hs) return;
-  print_line("Error: the ", asked.sea, " has a significant wave height of ", free_form_rounded(hs_on_grid, 6),
-             " on the grid, more than ", upper, " times ", asked.hs_key, " = ",
-             free_form_rounded(asked.hs, 6), ".");
-  if (asked.shape.empty() && two_dimensional) {
-    print_line(
-        "       The grid samples the spectrum too coarsely: its wavenumber spacings, 2 KXMAX/NX and 2 "
-        "KYMAX/NY,");
-    print_line("       are too wide for the spectral peak or its spreading.");
-  } else if (asked.shape.empty()) {
-    print_line(
-        "       The grid samples the spectrum too coarsely: its wavenumber spacing, 2 KXMAX/NX, is too wide");
-    print_line("       for the spectral peak.");
-  } else if (two_dimensional) {
-    print_line(
-        "       Either the grid samples the spectrum too coarsely (its wavenumber spacings, 2 KXMAX/NX and");
-    print_line("       2 KYMAX/NY, are too wide for the spectral peak or its spreading), or");
-    print_line("       ", asked.shape, " or ", asked.spread, " lies outside any sane range.");
-  } else {
-    print_line(
-        "       Either the grid samples the spectrum too coarsely (its wavenumber spacing, 2 KXMAX/NX, is");
-    print_line("       too wide for the spectral peak), or ", asked.shape, " lies outside any sane range.");
-  }
-  error_stop();
 }
 
 double spectral_initial_condition::level_for_height(int fmt, double hs, double kp, double gamma, double g,

@@ -27,7 +27,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "initial_conditions/random_sea_bounds.hpp"
 #include "input/input_parameters.hpp"
 #include "numerics/array2d.hpp"
 #include "numerics/fft.hpp"
@@ -127,6 +129,12 @@ class initial_condition {
   /// Random amplitude factors sqrt(-ln(1 - U)), Rayleigh distributed with mean square 1.
   const field2d& amp_factor() const { return amp_factor_; }
 
+  /// The shallowest water the model puts the sea in, which bounds the height of a random sea
+  /// (random_sea_bounds.hpp): the depth H unless the run driver sets another (the shallowest
+  /// depth of a bathymetry on the model's grids). Set it before the amplitudes are formed.
+  void set_shallowest_water(sea_depth water) { water_ = std::move(water); }
+  const sea_depth& shallowest_water() const { return water_; }
+
  protected:
   /// Keeps the grid and the FFT layer, takes G, H and JONSWAP_FMT from the input, and draws the
   /// phases (nx ny deviates, the y index fastest, times 2 pi) and then the amplitude factors
@@ -150,6 +158,7 @@ class initial_condition {
   int jonswap_fmt_;
   field2d phase_;
   field2d amp_factor_;
+  sea_depth water_;
 };
 
 /// A sea state given by its variance per mode: the amplitudes are the random-phase amplitudes of
@@ -157,30 +166,18 @@ class initial_condition {
 /// from them. The JONSWAP, crossing, Torsethaugen and spectrum-file seas are of this kind.
 class spectral_initial_condition : public initial_condition {
  public:
-  /// The amplitudes of `amplitude_spectrum`. A sea of a declared significant wave height hs (the
-  /// one it is scaled to, or a spectrum file's own; see `set_scaled_height`) must keep at least
-  /// half of it on the grid, 4 sqrt(sum of the variances) >= hs/2, before any random amplitude
-  /// factor: otherwise the grid cannot hold the spectrum (its wavenumbers miss the peak or resolve
-  /// it too coarsely) or a shape parameter lies so far outside any sane range that the level found
-  /// for hs leaves the grid (almost) empty. Nor may it carry
-  /// more than `height_on_grid_upper` times hs on a one-dimensional grid, its square on a
-  /// two-dimensional one: a peak or a spreading far narrower than the grid's cells is then counted
-  /// as if it filled them. In both cases the run ends with lines that name both heights.
+  /// The amplitudes of `amplitude_spectrum`, once the variances have passed the judgement of a
+  /// random sea (`judge_random_sea`) against the sea's description (`describe_sea`) and the
+  /// shallowest water; a sea that fails it ends the run there.
   spectrum2d spectral_amplitudes() const final;
   void initial_surface_into(field_view eta, field_view psi) const final;
-  /// `spectral_amplitudes` (the checks included) and the random-phase amplitudes of the same
+  /// `spectral_amplitudes` (the judgement included) and the random-phase amplitudes of the same
   /// `amplitude_spectrum` without random amplitude factors, from one evaluation of it.
   sea_amplitudes amplitudes_and_rms() const final;
   /// RAND_AMP: random amplitude factors in use.
   bool rand_amp() const { return rand_amp_; }
-  /// Largest ratio of the significant wave height on a one-dimensional grid to the one the sea was
-  /// scaled to; on a two-dimensional grid, whose sum over the modes samples the spectrum along
-  /// both axes, its square. A fine grid carries hs to a few percent; a coarse one may sample a
-  /// narrow peak at its top and carry some tens of percent more, which the bound lets through.
-  /// The two-dimensional bound 1.5^2 = 2.25 is a heuristic: it allows 1.5 along each axis, as
-  /// the excesses of the two axes multiply for a separable spectrum, but only their product is
-  /// checked, so one axis may bring more than 1.5 when the other brings less.
-  static constexpr double height_on_grid_upper = 1.5;
+  /// The description the sea is judged by (nothing before `describe_sea`).
+  const std::optional<random_sea_description>& description() const { return description_; }
 
  protected:
   spectral_initial_condition(const input_parameters& input, const grid& plain, fft_layer& fft,
@@ -192,34 +189,17 @@ class spectral_initial_condition : public initial_condition {
   static double level_for_height(int fmt, double hs, double kp, double gamma, double g, double h, double n,
                                  double p, std::string_view keys);
 
-  /// Declares the significant wave height `hs` of the sea (the one its spectrum was scaled to, or
-  /// a spectrum file's own), for the checks of `spectral_amplitudes`; their lines name the sea
-  /// (`sea`), the height's input key (`hs_key`), the shape parameters that could be at fault
-  /// (`shape`) and, on a two-dimensional grid, the spreading exponents (`spread`); a sea without
-  /// shape parameters (a spectrum file) gives both empty, and its lines blame the grid alone. A
-  /// sea that declares none (a state file) is not checked.
-  void set_scaled_height(double hs, std::string_view hs_key, std::string_view sea, std::string_view shape,
-                         std::string_view spread);
+  /// Declares what the sea is (its height asked for, its wave systems and spreading, and the
+  /// words of its messages), for the judgement of `spectral_amplitudes`. A sea that declares
+  /// nothing is judged against the depth alone.
+  void describe_sea(random_sea_description description) { description_ = std::move(description); }
 
  private:
-  /// `amplitude_spectrum`, checked as `spectral_amplitudes` says.
+  /// `amplitude_spectrum`, judged as `spectral_amplitudes` says.
   field2d checked_spectrum() const;
-  struct scaled_height {
-    double hs;
-    std::string hs_key;
-    std::string sea;
-    std::string shape;
-    std::string spread;
-  };
-  /// Ends the run when the significant wave height on the grid, `hs_on_grid` = 4 sqrt(the sum
-  /// of the variances per mode), is less than half of the scaled height.
-  void require_height_on_grid(double hs_on_grid) const;
-  /// Ends the run when `hs_on_grid` is more than the upper bound of the scaled height
-  /// (`height_on_grid_upper`, squared in two dimensions).
-  void require_height_within_bound(double hs_on_grid) const;
 
   bool rand_amp_;
-  std::optional<scaled_height> scaled_height_;
+  std::optional<random_sea_description> description_;
 };
 
 /// The initial sea state chosen by ITYPE: 1 JONSWAP (or TMA) sea, 2 state from the file INITFILE,

@@ -1,7 +1,10 @@
 #include "initial_conditions/initial_condition_crossingjonswap.hpp"
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
+#include "framework/format.hpp"
 #include "framework/listing.hpp"
 #include "framework/stop_request.hpp"
 #include "initial_conditions/spectrum.hpp"
@@ -44,10 +47,27 @@ initial_condition_crossingjonswap::initial_condition_crossingjonswap(const input
                                "HS1, KP1, GAMMA1 and JONSWAP_FMT");
   alpha_[1] = level_for_height(jonswap_fmt(), hs_[1], kp_[1], gamma_[1], g(), h(), 5.0, 4.0,
                                "HS2, KP2, GAMMA2 and JONSWAP_FMT");
-  // The two systems together, as the input check forms the sea's height.
-  set_scaled_height(std::sqrt(hs_[0] * hs_[0] + hs_[1] * hs_[1]), "sqrt(HS1^2 + HS2^2)",
-                    "sea of two crossing JONSWAP spectra", "a peak enhancement GAMMA1 or GAMMA2",
-                    "a spreading exponent N1 or N2");
+  // The two systems together, as the input check forms the sea's height; each system has the
+  // share hs_i^2/(hs_1^2 + hs_2^2) of the variance.
+  const double hs2 = hs_[0] * hs_[0] + hs_[1] * hs_[1];
+  random_sea_description sea;
+  sea.sea = "sea of two crossing JONSWAP spectra";
+  sea.hs = std::sqrt(hs2);
+  sea.hs_key = "sqrt(HS1^2 + HS2^2)";
+  sea.shape = "a peak enhancement GAMMA1 or GAMMA2";
+  sea.spread_keys = "a spreading exponent N1 or N2";
+  for (int m = 0; m < 2; ++m) {
+    const double weight = hs2 > 0.0 ? hs_[m] * hs_[m] / hs2 : 0.0;
+    sea.systems.push_back({kp_[m], thp_[m] * pi / 180.0, weight,
+                           plain.ndim == 2 ? std::optional<int>(spread_n_[m]) : std::nullopt,
+                           "system " + free_form(m + 1)});
+  }
+  if (plain.ndim == 2) {
+    sea.spread = spread_about_systems(sea.systems);
+    sea.spreading = "N1 = " + free_form(spread_n_[0]) + " about THP1 = " + free_form(thp_[0]) +
+                    ", N2 = " + free_form(spread_n_[1]) + " about THP2 = " + free_form(thp_[1]);
+  }
+  describe_sea(std::move(sea));
 }
 
 field2d initial_condition_crossingjonswap::amplitude_spectrum() const {

@@ -357,6 +357,16 @@ field2d initial_condition_fromfile::read_variances() const {
   return s;
 }
 
+// The variances are a random sea like the spectral ones: judged on the variance they carry, which
+// is the file's, against the depth (it asks for no other height, and gives no peak or spreading).
+field2d initial_condition_fromfile::checked_variances() const {
+  field2d s = read_variances();
+  random_sea_description sea;
+  sea.sea = "sea of the variances of the state file " + file_name_;
+  judge_random_sea(s, plain_grid(), sea, shallowest_water());
+  return s;
+}
+
 // ---- The wave-component table (layout 31) --------------------------------------------------------
 //
 // Read item by item, each item checked before the next read moves on; then the components are
@@ -610,7 +620,7 @@ spectrum2d initial_condition_fromfile::spectral_amplitudes() const {
     case layout::elevation:
       return field_to_amplitudes(read_elevation());
     case layout::variance:
-      return random_complex_amplitudes(read_variances(), rand_amp_);
+      return random_complex_amplitudes(checked_variances(), rand_amp_);
     case layout::components:
       return field_to_amplitudes(sum_components());
     case layout::unknown:
@@ -622,13 +632,13 @@ spectrum2d initial_condition_fromfile::spectral_amplitudes() const {
 sea_amplitudes initial_condition_fromfile::amplitudes_and_rms() const {
   if (layout_ != layout::variance) return {spectral_amplitudes(), std::nullopt};
   // One reading of the variances serves both.
-  const field2d s = read_variances();
+  const field2d s = checked_variances();
   return {random_complex_amplitudes(s, rand_amp_), random_complex_amplitudes(s, false)};
 }
 
 field2d initial_condition_fromfile::amplitude_spectrum() const {
   if (layout_ == layout::unknown) unknown_layout();
-  if (layout_ == layout::variance) return read_variances();
+  if (layout_ == layout::variance) return checked_variances();
   return variance_of_amplitudes(spectral_amplitudes());
 }
 

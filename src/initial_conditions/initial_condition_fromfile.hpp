@@ -52,7 +52,9 @@ class initial_condition_fromfile final : public initial_condition {
                              random_stream& random);
 
   /// Layout 20: the file's variances (negative ones, and those that are not finite or give an
-  /// amplitude beyond the 4-byte reals, end the run naming the file and line). Other layouts:
+  /// amplitude beyond the 4-byte reals, end the run naming the file and line), judged as a random
+  /// sea: their significant wave height 4 sqrt(sum) must lie within the depth limit of the
+  /// shallowest water (random_sea_bounds.hpp), or the run ends. Other layouts:
   /// 2 (|a| sqrt(omega/2g))^2 of `spectral_amplitudes`.
   field2d amplitude_spectrum() const override;
   /// Layouts 0, 10: split of the fields into travelling waves (`surface_to_amplitudes`); 1, 11,
@@ -95,7 +97,8 @@ class initial_condition_fromfile final : public initial_condition {
   field2d read_elevation_spectrum() const;                       // layout 1, as a field
   field2d read_elevation() const;                                // layout 11
   field2d read_variances() const;                                // layout 20
-  field2d sum_components() const;                                // layout 31
+  field2d checked_variances() const;  // layout 20, judged as a random sea (random_sea_bounds.hpp)
+  field2d sum_components() const;     // layout 31
 
   std::string file_name_;
   int init_fmt_;

@@ -1,6 +1,8 @@
 #include "initial_conditions/initial_condition_wamspectrum.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -57,9 +59,97 @@ wave_of_frequency wave_at(double f, double g, double h) {
   return {k, 0.5 * (1.0 + k * h * (1.0 - t * t) / t)};
 }
 
-// The spectrum file's own significant wave height is what the grid must carry.
-constexpr std::string_view file_height_key = "the file's 4 sqrt(m0)";
+// The wavenumber axis of the model's table, from (0, 0): k(0) = 0, then the wavenumbers of the
+// file's frequencies; and n f, n the ratio of group to phase velocity, which turns a value S(f)
+// into the density over wavenumber, n f S/k (1-D: S(k) dk = S(f) df with df/dk = n f/k), or over
+// the wavenumber plane, S n f/k^2 (2-D). The products are formed in these orders, on which the
+// sea's last digits depend.
+struct wavenumber_table {
+  std::vector<double> k;   // n_freq + 1 values, k[0] = 0
+  std::vector<double> nf;  // n_freq + 1 values, nf[0] unused
+  // The density at row j (from 1) of the value s.
+  double density_1d(std::size_t j, double s) const { return nf[j] * s / k[j]; }
+  double factor_2d(std::size_t j) const { return nf[j] / (k[j] * k[j]); }
+};
+wavenumber_table table_of(const spectrum_file_data& data, double g, double h) {
+  const auto n_freq = static_cast<std::size_t>(data.n_freq);
+  wavenumber_table t{std::vector<double>(n_freq + 1, 0.0), std::vector<double>(n_freq + 1, 0.0)};
+  for (std::size_t j = 0; j < n_freq; ++j) {
+    const double f = data.freqs[j];
+    const wave_of_frequency w = wave_at(f, g, h);
+    t.k[j + 1] = w.k;
+    t.nf[j + 1] = w.n * f;
+  }
+  return t;
+}
+
+// Directions of a frequency-direction file in increasing order (radians) with the order of their
+// columns, the axis closed by the first plus 2 pi.
+struct direction_axis {
+  std::vector<double> theta;  // n_dir + 1 values
+  std::vector<int> column;    // n_dir + 1 values, the last the first again
+};
+direction_axis axis_of(const spectrum_file_data& data) {
+  const int n_dir = data.n_dir;
+  std::vector<int> order(static_cast<std::size_t>(n_dir));
+  for (int d = 0; d < n_dir; ++d) order[static_cast<std::size_t>(d)] = d;
+  std::sort(order.begin(), order.end(), [&data](int a, int b) {
+    return data.dirs[static_cast<std::size_t>(a)] < data.dirs[static_cast<std::size_t>(b)];
+  });
+  direction_axis axis;
+  for (const int d : order) {
+    axis.theta.push_back(data.dirs[static_cast<std::size_t>(d)] * pi / 180.0);
+    axis.column.push_back(d);
+  }
+  axis.theta.push_back(axis.theta.front() + 2.0 * pi);
+  axis.column.push_back(order.front());
+  return axis;
+}
+
+// Integral over the circle of the row j of the table, linear in the direction between the
+// directions given (and from the last back to the first plus 360 degrees): its integral of 1
+// (`sum`) and of exp(i theta) (`moment`), per unit of the table's factor.
+struct row_integrals {
+  double sum = 0.0;
+  std::complex<double> moment;
+};
+row_integrals integrate_row(const spectrum_file_data& data, const direction_axis& axis, int j) {
+  row_integrals r;
+  const std::complex<double> i_unit(0.0, 1.0);
+  for (std::size_t m = 0; m + 1 < axis.theta.size(); ++m) {
+    const double a = data.value(j, axis.column[m]);
+    const double b = data.value(j, axis.column[m + 1]);
+    const double width = axis.theta[m + 1] - axis.theta[m];
+    r.sum += 0.5 * (a + b) * width;
+    // integral over u in [0, width] of (a + (b - a) u/width) exp(i (theta_m + u)):
+    // exp(i theta_m) [a (exp(i width) - 1)/i + (b - a)/width (exp(i width)(1 - i width) - 1)].
+    const std::complex<double> e = std::exp(i_unit * width);
+    const std::complex<double> part =
+        a * (e - 1.0) / i_unit + (b - a) / width * (e * (1.0 - i_unit * width) - 1.0);
+    r.moment += std::exp(i_unit * axis.theta[m]) * part;
+  }
+  return r;
+}
+
+// The spectrum file's own significant wave height 4 sqrt(m0), over the frequencies it gives, is
+// reported next to the height of the sea the model builds from it.
 std::string sea_of_file(const std::string& file_name) { return "sea of the spectrum file " + file_name; }
+
+// What a spectrum file's sea is judged by: the height of the spectrum as the model builds it, and
+// on a two-dimensional grid its peak and directional spread.
+random_sea_description description_of_file(const std::string& file_name, const spectrum_file_sea& sea,
+                                           double kp, bool two_d) {
+  random_sea_description d;
+  d.sea = sea_of_file(file_name);
+  d.hs = sea.height();
+  d.hs_key = "the spectrum's 4 sqrt(m0)";
+  d.systems.push_back({kp, two_d ? sea.peak_direction : 0.0, 1.0, std::nullopt, ""});
+  if (two_d) {
+    d.spread = sea.spread;
+    d.spreading = "that of the spectrum file";
+  }
+  return d;
+}
 
 }  // namespace
 
@@ -83,6 +173,65 @@ double omega_to_k(double omega, double g, double h) {
   return k;
 }
 
+spectrum_file_sea sea_of_spectrum_file(const spectrum_file_data& data, double g, double h) {
+  const bool two_d = data.kind == spectrum_kind::frequency_direction;
+  const wavenumber_table t = table_of(data, g, h);
+  const int n_freq = data.n_freq;
+  // Per wavenumber of the table: the density integrated over the directions (1-D: the density),
+  // and its moment of exp(i theta).
+  std::vector<double> row(static_cast<std::size_t>(n_freq) + 1, 0.0);
+  std::vector<std::complex<double>> moment(static_cast<std::size_t>(n_freq) + 1);
+  const direction_axis axis = two_d ? axis_of(data) : direction_axis{};
+  for (int j = 0; j < n_freq; ++j) {
+    const auto q = static_cast<std::size_t>(j) + 1;
+    if (two_d) {
+      const row_integrals r = integrate_row(data, axis, j);
+      row[q] = t.factor_2d(q) * r.sum;
+      moment[q] = t.factor_2d(q) * r.moment;
+    } else {
+      row[q] = t.density_1d(q, data.value(j));
+    }
+  }
+  // The table is linear in k between its points; over the plane the area element is k dk dtheta,
+  // so an interval [ka, kb] holds (kb - ka)/6 (Ta (2 ka + kb) + Tb (ka + 2 kb)) of a density whose
+  // direction integrals are Ta and Tb at its ends; along a line, (kb - ka)/2 (Ta + Tb).
+  spectrum_file_sea sea;
+  std::complex<double> total_moment;
+  for (std::size_t q = 0; q + 1 < row.size(); ++q) {
+    const double ka = t.k[q];
+    const double kb = t.k[q + 1];
+    const double wa = two_d ? (kb - ka) * (2.0 * ka + kb) / 6.0 : 0.5 * (kb - ka);
+    const double wb = two_d ? (kb - ka) * (ka + 2.0 * kb) / 6.0 : 0.5 * (kb - ka);
+    const double part = wa * row[q] + wb * row[q + 1];
+    sea.variance += part;
+    if (q == 0) sea.ramp_variance = part;  // from (0, 0) up to the lowest frequency
+    total_moment += wa * moment[q] + wb * moment[q + 1];
+  }
+  sea.file_height = significant_wave_height(data);
+  sea.lowest_frequency = data.freqs.front();
+  // The peak as the input check takes it: the largest value (row sum), the first of equal maxima.
+  int peak = 0;
+  double peak_value = 0.0;
+  for (int j = 0; j < n_freq; ++j) {
+    double value = 0.0;
+    for (int d = 0; d < (two_d ? data.n_dir : 1); ++d) value += data.value(j, d);
+    if (j == 0 || value > peak_value) {
+      peak_value = value;
+      peak = j;
+    }
+  }
+  sea.peak_wavenumber = t.k[static_cast<std::size_t>(peak) + 1];
+  // The peak wave travels in the mean direction of the peak frequency's row, which a sea of
+  // several systems (a swell beside a wind sea) may hold far from the mean direction of the whole.
+  if (two_d) sea.peak_direction = std::arg(moment[static_cast<std::size_t>(peak) + 1]);
+  if (two_d && sea.variance > 0.0) {
+    sea.mean_direction = std::arg(total_moment);
+    const double r = std::min(std::abs(total_moment) / sea.variance, 1.0);
+    sea.spread = std::sqrt(2.0 * (1.0 - r));
+  }
+  return sea;
+}
+
 // ---- Frequency spectrum -------------------------------------------------------------------------
 
 initial_condition_wamspectrum_1d::initial_condition_wamspectrum_1d(const input_parameters& input,
@@ -91,26 +240,21 @@ initial_condition_wamspectrum_1d::initial_condition_wamspectrum_1d(const input_p
     : spectral_initial_condition(input, plain, fft, random),
       file_name_(rtrim(input.NML.INITFILE)),
       data_(read_checked(file_name_, spectrum_kind::frequency)) {
-  set_scaled_height(significant_wave_height(data_), file_height_key, sea_of_file(file_name_), {}, {});
+  const spectrum_file_sea sea = sea_of_spectrum_file(data_, g(), h());
+  describe_sea(description_of_file(file_name_, sea, sea.peak_wavenumber, false));
 }
 
 field2d initial_condition_wamspectrum_1d::amplitude_spectrum() const {
   const spectrum_file_data& data = data_;
-  const auto n_freq = static_cast<std::size_t>(data.n_freq);
   // Table of the wavenumber spectrum, from (0, 0): S(k) dk = S(f) df with df/dk = n f/k.
-  std::vector<double> k(n_freq + 1, 0.0);
-  std::vector<double> e(n_freq + 1, 0.0);
-  for (std::size_t j = 0; j < n_freq; ++j) {
-    const double f = data.freqs[j];
-    const wave_of_frequency w = wave_at(f, g(), h());
-    k[j + 1] = w.k;
-    e[j + 1] = w.n * f * data.values[j] / w.k;
-  }
+  const wavenumber_table t = table_of(data, g(), h());
+  std::vector<double> e(t.k.size(), 0.0);
+  for (std::size_t j = 1; j < t.k.size(); ++j) e[j] = t.density_1d(j, data.values[j - 1]);
 
   const grid& gr = plain_grid();
   std::vector<double> abs_kx(static_cast<std::size_t>(gr.nx));
   for (int i = 0; i < gr.nx; ++i) abs_kx[static_cast<std::size_t>(i)] = std::abs(gr.kx_vector_full[i]);
-  const std::vector<double> values = interp1(k, e, abs_kx);
+  const std::vector<double> values = interp1(t.k, e, abs_kx);
 
   field2d s(gr.nx, gr.ny);
   for (int i = 0; i < gr.nx; ++i) {
@@ -128,7 +272,8 @@ initial_condition_wamspectrum::initial_condition_wamspectrum(const input_paramet
     : spectral_initial_condition(input, plain, fft, random),
       file_name_(rtrim(input.NML.INITFILE)),
       data_(read_checked(file_name_, spectrum_kind::frequency_direction)) {
-  set_scaled_height(significant_wave_height(data_), file_height_key, sea_of_file(file_name_), {}, {});
+  const spectrum_file_sea sea = sea_of_spectrum_file(data_, g(), h());
+  describe_sea(description_of_file(file_name_, sea, sea.peak_wavenumber, true));
 }
 
 field2d initial_condition_wamspectrum::amplitude_spectrum() const {
@@ -158,14 +303,14 @@ field2d initial_condition_wamspectrum::amplitude_spectrum() const {
   }
 
   // Table over (k, direction): the density over the wavenumber plane, S(f, theta) (df/dk)/k with
-  // df/dk = n f/k; no variance at k = 0; the direction axis wrapped by one column at each end.
-  std::vector<double> k_axis(static_cast<std::size_t>(n_freq) + 1, 0.0);
+  // df/dk = n f/k; no variance at k = 0, from where the density rises in a straight line to the row
+  // of the lowest frequency (the ramp of `spectrum_file_sea`); the direction axis wrapped by one
+  // column at each end.
+  const wavenumber_table t = table_of(data, g(), h());
+  const std::vector<double>& k_axis = t.k;
   field2d table(n_freq + 1, n_dir + 2);
   for (int j = 0; j < n_freq; ++j) {
-    const double f = data.freqs[static_cast<std::size_t>(j)];
-    const wave_of_frequency w = wave_at(f, g(), h());
-    k_axis[static_cast<std::size_t>(j) + 1] = w.k;
-    const double factor = w.n * f / (w.k * w.k);
+    const double factor = t.factor_2d(static_cast<std::size_t>(j) + 1);
     for (int d = 0; d < n_dir; ++d) table(j + 1, d + 1) = spec(j, d) * factor;
     table(j + 1, 0) = table(j + 1, n_dir);
     table(j + 1, n_dir + 1) = table(j + 1, 1);

@@ -1,6 +1,7 @@
 #pragma once
 /// The seas of ITYPE 3: a measured or modelled spectrum read from the spectrum file INITFILE
 /// (format in initial_conditions/spectrum_file.hpp).
+#include <cmath>
 #include <string>
 
 #include "initial_conditions/initial_condition.hpp"
@@ -15,12 +16,45 @@ namespace nerix {
 /// completion: " with the residual in omega and returns its last iterate.
 double omega_to_k(double omega, double g, double h);
 
+/// The sea that a spectrum file gives, as the model builds it.
+///
+/// The model carries the file's spectrum to wavenumbers and interpolates it linearly between the
+/// table's points, the first of which is (k = 0, 0): below the lowest frequency f1 of the file
+/// the density rises in a straight line from 0 at k = 0 to its value at f1. This ramp adds variance
+/// that the file's own 4 sqrt(m0) over its frequencies leaves out: (n1/2) f1 S(f1) along a line
+/// (f1 S(f1)/4 in deep water, n1 the ratio of group to phase velocity at f1), and (n1/3) f1
+/// times the direction integral of S(f1, theta) over the plane (f1/6 times it in deep water),
+/// whose area element k dk dtheta weights the ramp towards its top. A file whose values fall to
+/// near 0 at its lowest frequency, as a hindcast's do, gets almost nothing from it; one that
+/// starts at its peak may get most of its variance from it.
+struct spectrum_file_sea {
+  double variance = 0.0;          ///< m0 [m^2] of the spectrum as the model builds it, ramp included
+  double ramp_variance = 0.0;     ///< the part of `variance` below the lowest frequency
+  double file_height = 0.0;       ///< 4 sqrt(m0) of the file over its frequencies (`significant_wave_height`)
+  double lowest_frequency = 0.0;  ///< f1 [Hz]
+  double peak_wavenumber = 0.0;   ///< k [rad/m] of the frequency of the largest value (or row sum)
+  double mean_direction = 0.0;    ///< 2-D: direction [rad] of the mean of exp(i theta) over the sea
+  double peak_direction = 0.0;    ///< 2-D: the same over the directions of the peak frequency alone
+  double spread = 0.0;            ///< 2-D: circular spread sqrt(2 (1 - |mean of exp(i theta)|)) [rad]
+
+  /// 4 sqrt(m0) [m] of the spectrum as the model builds it.
+  double height() const { return 4.0 * std::sqrt(variance); }
+  /// Share of the variance that the ramp below the lowest frequency holds.
+  double ramp_share() const { return variance > 0.0 ? ramp_variance / variance : 0.0; }
+};
+
+/// The sea of usable spectrum-file data (`spectrum_file_problem` finds nothing) at gravity `g` and
+/// depth `h` (<= 0 infinite), integrated exactly as the model interpolates it: linear in k from
+/// (0, 0) through the table's points (1-D); bilinear in k and direction over the plane, the
+/// directions wrapped by 360 degrees (2-D).
+spectrum_file_sea sea_of_spectrum_file(const spectrum_file_data& data, double g, double h);
+
 /// The spectrum file is read once, when the sea is built: a file that cannot describe a sea ends
-/// the run there, naming the file and the line. The sea declares the file's own significant wave
-/// height 4 sqrt(m0) (`significant_wave_height`) as the height that the grid must carry within
-/// the bounds of `spectral_initial_condition::spectral_amplitudes`: a grid that misses the
-/// spectrum's peak, or samples a peak far narrower than its cells, ends the run there as it does
-/// for the parametric seas.
+/// the run there, naming the file and the line. The sea is judged (random_sea_bounds.hpp) against
+/// the height of its spectrum as the model builds it, 4 sqrt(m0) with the ramp below the lowest
+/// frequency included (`sea_of_spectrum_file`), its peak, and on a two-dimensional grid its
+/// directional spread: a grid that misses the spectrum's peak, samples a peak far narrower than its
+/// cells or collapses its spreading ends the run there as it does for the parametric seas.
 
 /// A long-crested sea (one-dimensional grid) from a frequency spectrum S(f) [m^2/Hz], travelling
 /// towards +x.
@@ -30,8 +64,8 @@ class initial_condition_wamspectrum_1d final : public spectral_initial_condition
                                    random_stream& random);
 
   /// S(f) carried to wavenumbers, E(k) = S(f) df/dk = S(f) n f/k (n the ratio of group to phase
-  /// velocity), interpolated linearly at |kx| between the table's points (0, 0), (k(f1), E1), ...;
-  /// 0 for kx <= 0; times dkx.
+  /// velocity), interpolated linearly at |kx| between the table's points (0, 0), (k(f1), E1), ...
+  /// (below f1 the ramp of `spectrum_file_sea`); 0 for kx <= 0; times dkx.
   field2d amplitude_spectrum() const override;
 
   const std::string& file_name() const { return file_name_; }

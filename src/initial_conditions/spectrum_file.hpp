@@ -119,13 +119,16 @@ spectrum_file_reading read_spectrum_file(std::string_view path, spectrum_kind ki
 /// and holds no variance); nothing when they are usable.
 std::optional<spectrum_file_fault> spectrum_file_problem(const spectrum_file_data& data);
 
-/// The significant wave height 4 sqrt(m0) [m] of usable data (`spectrum_file_problem` finds
-/// nothing), m0 the variance of the spectrum by the trapezoidal rule: over the frequencies given,
-/// m0 = integral S(f) df; in a frequency-direction file over the frequencies and around the whole
-/// circle of directions (in radians, from the last direction back to the first plus 360 degrees),
-/// m0 = integral integral S(f, theta) dtheta df, which a single direction spreads evenly (2 pi S).
-/// Nothing is added below the lowest or above the highest frequency: the height is that of the
-/// spectrum as the file gives it.
+/// The file's own significant wave height 4 sqrt(m0) [m] of usable data (`spectrum_file_problem`
+/// finds nothing), m0 the variance of the values by the trapezoidal rule: over the frequencies
+/// given, m0 = integral S(f) df; in a frequency-direction file over the frequencies and around the
+/// whole circle of directions (in radians, from the last direction back to the first plus 360
+/// degrees), m0 = integral integral S(f, theta) dtheta df, which a single direction spreads evenly
+/// (2 pi S). This sum covers the given frequencies only. The sea the model builds from the file
+/// has more: its spectrum in wavenumber rises from 0 at k = 0 to the lowest frequency's value, and
+/// that ramp adds (n1/2) f1 S(f1) (1-D) or (n1/3) f1 times the direction integral of S(f1, theta)
+/// (2-D) below the lowest frequency f1 (see `spectrum_file_sea` in initial_condition_wamspectrum.hpp,
+/// whose height the sea is judged by); this one is reported beside it.
 double significant_wave_height(const spectrum_file_data& data);
 
 }  // namespace nerix

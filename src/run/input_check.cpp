@@ -303,16 +303,9 @@ void refuse_zero_gamma(const char* key, double gamma) {
   if (gamma == 0.0) refuse(key, gamma, "the peak enhancement factor must not be zero.");
 }
 
-// What group 5 hands on: the wavenumber limit of a spectrum file (ITYPE 3), for group 7, and the
-// height of a random sea given by its spectrum (ITYPE 1, 3, 4, 5), for the depth bound over a
-// bathymetry after group 12.
-struct initial_sea {
-  std::optional<double> spectrum_limit;
-  std::optional<random_sea_height> height;
-};
-
-// The height of a sea scaled to HS.
-random_sea_height height_of_key(const namelist_record& r) { return {r.HS, "hs = " + free_form(r.HS)}; }
+// The share of a spectrum file's variance that the ramp below its lowest frequency may hold
+// without a word: a tenth, the height then 5 % above the file's own.
+constexpr double ramp_share_reported = 0.1;
 
 void initial_jonswap(namelist_record& r) {
   if (count_positive(r.TZ, r.TP, r.KPJ) != 1) error_one_of_kp_tp_tz();
@@ -320,7 +313,6 @@ void initial_jonswap(namelist_record& r) {
   // A peak wavenumber given as such is judged before the warnings that take its period.
   if (r.KPJ > 0.0) peak_wavenumber(r, period_of_wavenumber(r, r.KPJ), "kpj", r.KPJ);
   refuse_negative_height("hs", r.HS);
-  check_depth_limited_height(height_of_key(r), r.H);
   check_wave_steepness(r.HS, r.TZ, r.TP, r.KPJ, r.G, r.H);
   r.TP = peak_period(r, r.TZ, r.TP, r.KPJ, r.GAMMAJ, r.HS);
   if (r.GAMMAJ < 0.0) r.GAMMAJ = jonswap_gamma_default(r.HS, r.TP);
@@ -331,8 +323,29 @@ void initial_jonswap(namelist_record& r) {
   check_jonswap_validity(r.HS, r.KPJ, r.G, r.H);
 }
 
-// A spectrum file gives its own height, 4 sqrt(m0): it is bound by the depth as HS is.
-initial_sea initial_spectrum_file(namelist_record& r) {
+// The sea of a spectrum file is built from its spectrum in wavenumber, which rises in a straight
+// line from 0 at k = 0 to the file's lowest frequency: a file that starts high gets variance there
+// that its own 4 sqrt(m0) leaves out. Where that ramp holds more than a tenth of the variance, the
+// listing says so, with both heights.
+void report_spectrum_ramp(const namelist_record& r, const spectrum_file_sea& sea) {
+  if (!(sea.ramp_share() > ramp_share_reported)) return;
+  const std::string f1 = free_form_rounded(sea.lowest_frequency, 6) + " Hz";
+  warning_lines(
+      {"Warning:",
+       "       The spectrum of initfile = " + std::string(rtrim(r.INITFILE)) +
+           " does not fall to near 0 at its lowest frequency, " + f1 + ". The sea is built from",
+       "       the spectrum in wavenumber, which rises in a straight line from 0 at k = 0 to the value at " +
+           f1 + ",",
+       "       and this ramp below " + f1 + " holds " + free_form_rounded(100.0 * sea.ramp_share(), 3) +
+           " % of the variance: the sea's significant wave height is",
+       "       " + free_form_rounded(sea.height(), 6) +
+           " m, where the file's own 4 sqrt(m0) over its frequencies is " +
+           free_form_rounded(sea.file_height, 6) + " m.",
+       "       Give the spectrum's low-frequency flank down to values near 0 to keep the file's height."});
+}
+
+// Group 5 for a spectrum file: the peak period and the wavenumber limit of the grid (for group 7).
+std::optional<double> initial_spectrum_file(namelist_record& r) {
   if (r.TZ > 0.0 || r.TP > 0.0 || r.KPJ > 0.0)
     warning_lines(
         {"Warning:", "       For itype=3 (read spectrum from file), Tp is calculated from spectrum.",
@@ -347,14 +360,10 @@ initial_sea initial_spectrum_file(namelist_record& r) {
   } else {
     return {};  // group 10 rejects the dimension
   }
-  // Judged as the message shows it, as the depth limit is.
-  const random_sea_height height{as_printed(periods.significant_height),
-                                 "4 sqrt(m0) = " + free_form_rounded(periods.significant_height, 6) +
-                                     " of initfile = " + std::string(rtrim(r.INITFILE))};
-  check_depth_limited_height(height, r.H);
+  report_spectrum_ramp(r, periods.sea);
   r.TP = periods.peak;
   r.KPJ = k_of_period(r, r.TP);
-  return {k_of_period(r, periods.shortest), height};
+  return k_of_period(r, periods.shortest);
 }
 
 void initial_torsethaugen(namelist_record& r) {
@@ -363,7 +372,6 @@ void initial_torsethaugen(namelist_record& r) {
                 illegal_combination);
   // The wind-sea and swell parameters follow from Hs^(1/3) and sqrt(Hs).
   if (!(r.HS > 0.0)) refuse("hs", r.HS, "the Torsethaugen sea needs a positive significant wave height.");
-  check_depth_limited_height(height_of_key(r), r.H);
   if (r.KPJ > 0.0 || r.TZ > 0.0)
     error_block(header_inconsistent,
                 {"       Only Tp should be specified for Torsethaugen spectrum (itype = 4).",
@@ -382,7 +390,7 @@ void initial_torsethaugen(namelist_record& r) {
   r.KPJ = peak_wavenumber(r, r.TP, "tp", r.TP);
 }
 
-random_sea_height initial_crossing_seas(namelist_record& r) {
+void initial_crossing_seas(namelist_record& r) {
   if (count_positive(r.TZ1, r.TP1, r.KP1) != 1) error_one_of_kp_tp_tz();
   if (count_positive(r.TZ2, r.TP2, r.KP2) != 1) error_one_of_kp_tp_tz();
   const peak_given given1 = peak_key(r.TZ1, r.TP1, r.KP1, "tz1", "tp1", "kp1");
@@ -405,15 +413,14 @@ random_sea_height initial_crossing_seas(namelist_record& r) {
   r.KP2 = peak_wavenumber(r, r.TP2, given2.key, given2.value);
   r.KPJ = r.KP1 > r.KP2 ? r.KP1 : r.KP2;
   r.HS = std::sqrt(r.HS1 * r.HS1 + r.HS2 * r.HS2);
-  const random_sea_height height{r.HS, "sqrt(hs1^2 + hs2^2) = " + free_form(r.HS)};
-  check_depth_limited_height(height, r.H);
   check_jonswap_validity(r.HS1, r.KP1, r.G, r.H);
   check_jonswap_validity(r.HS2, r.KP2, r.G, r.H);
-  return height;
 }
 
-// Group 5: initial condition.
-initial_sea check_initial_condition(namelist_record& r) {
+// Group 5: initial condition. Hands on the wavenumber limit of a spectrum file (ITYPE 3), for
+// group 7. A random sea's height is judged against the depth and its grid when the sea is built
+// (initial_conditions/random_sea_bounds.hpp).
+std::optional<double> check_initial_condition(namelist_record& r) {
   switch (r.ITYPE) {
     case 0:
       if (!same_text(r.SOLVER, "Stokes") && !same_text(r.SOLVER, "Fenton"))
@@ -422,7 +429,7 @@ initial_sea check_initial_condition(namelist_record& r) {
       break;
     case 1:
       initial_jonswap(r);
-      return {std::nullopt, height_of_key(r)};
+      break;
     case 2:
       if (r.TP > 0.0) r.KPJ = peak_wavenumber(r, r.TP, "tp", r.TP);
       break;
@@ -430,9 +437,10 @@ initial_sea check_initial_condition(namelist_record& r) {
       return initial_spectrum_file(r);
     case 4:
       initial_torsethaugen(r);
-      return {std::nullopt, height_of_key(r)};
+      break;
     case 5:
-      return {std::nullopt, initial_crossing_seas(r)};
+      initial_crossing_seas(r);
+      break;
     case 6:
       break;
     case 101:
@@ -1038,18 +1046,17 @@ void input_parameters::check() {
   check_kinematics_steps(r);  // 3
   check_solver(r);            // 4
   check_physical_scales(r);
-  const initial_sea sea = check_initial_condition(r);  // 5
-  check_influx(r);                                     // 6
-  check_wavenumber_range(r, sea.spectrum_limit);       // 7
-  check_output_count(r);                               // 8
-  check_no_output(r);                                  // 9
+  const std::optional<double> spectrum_limit = check_initial_condition(r);  // 5
+  check_influx(r);                                                          // 6
+  check_wavenumber_range(r, spectrum_limit);                                // 7
+  check_output_count(r);                                                    // 8
+  check_no_output(r);                                                       // 9
   check_unwritten_outputs(r);
   check_dealiasing(r);  // 10
   check_wavenumber_spacing(r);
   check_breaking(r);        // 11
   check_variable_depth(r);  // 12
   check_wave_maker(r);
-  if (sea.height) check_depth_limited_height_over_bathymetry(r, *sea.height);
   normalise_file_names(r);  // 13
   check_data_files(r);
   check_time_series_1d(r);             // 14

@@ -105,7 +105,7 @@ spectrum_periods read_periods(std::string_view file, spectrum_kind kind, std::st
       highest = data->freqs[static_cast<std::size_t>(j)];
   }
   return {1.0 / data->freqs[static_cast<std::size_t>(peak_index)], 1.0 / highest,
-          significant_wave_height(*data)};
+          sea_of_spectrum_file(*data, sea.g, sea.h)};
 }
 
 }  // namespace

@@ -1,18 +1,21 @@
 #pragma once
 /// The input check's reading of a spectrum file (`ITYPE` 3): the peak period and the shortest
 /// period, from which the check derives the peak wavenumber and the wavenumber limit of the grid,
-/// and the file's own significant wave height, which the depth bounds as it bounds HS.
+/// and the sea the model builds from the file, whose ramp below the lowest frequency the check
+/// reports when it holds much of the variance.
 #include <string_view>
+
+#include "initial_conditions/initial_condition_wamspectrum.hpp"
 
 namespace nerix {
 
 /// Periods (s) of a spectrum file: of the largest spectral value (the first of equal maxima) and
-/// of the highest frequency; and its significant wave height 4 sqrt(m0) (m,
-/// `significant_wave_height` of initial_conditions/spectrum_file.hpp).
+/// of the highest frequency; and the sea the model builds from it at the input's gravity and
+/// depth (`sea_of_spectrum_file`).
 struct spectrum_periods {
   double peak = 0.0;
   double shortest = 0.0;
-  double significant_height = 0.0;
+  spectrum_file_sea sea;
 };
 
 /// What the bound on the wave amplitudes of a spectrum file takes from the input: gravity `G`

@@ -21,6 +21,7 @@
 #include "output/screening.hpp"
 #include "output/time_save.hpp"
 #include "run/memory_estimate.hpp"
+#include "run/shallowest_water.hpp"
 #include "run/wave_model_factory.hpp"
 
 namespace nerix {
@@ -221,7 +222,10 @@ int run_one(const input_parameters& in, std::string_view version, const wave_mod
   run_models models;
   {
     std::unique_ptr<initial_condition> ic;
-    if (nml.ITYPE != 0) ic = make_initial_condition(in, plain, fft, random);
+    if (nml.ITYPE != 0) {
+      ic = make_initial_condition(in, plain, fft, random);
+      ic->set_shallowest_water(shallowest_water(in, plain, dealiased));
+    }
     poll_stop_request();
     models = make_models(in, plain, dealiased, fft, ic.get());
   }  // the initial sea state is released once the model holds it

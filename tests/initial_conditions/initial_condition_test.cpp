@@ -234,6 +234,8 @@ TEST(InitialConditionFactory, EveryTypeBuildsItsState) {
     int ny;
     const char* file;
     bool (*is_expected)(const initial_condition*);
+    double kxmax = 0.0;  // > 0: the grid's kxmax and kymax, for a file's sea whose peak the grid must hold
+    double kymax = 0.0;
   };
   const type_case cases[] = {
       {1, 1, "",
@@ -248,11 +250,14 @@ TEST(InitialConditionFactory, EveryTypeBuildsItsState) {
        [](const initial_condition* p) {
          return dynamic_cast<const initial_condition_fromfile*>(p) != nullptr;
        }},
+      // The frequency file peaks at 0.5 Hz (k = 1.0): the domain must be one peak wavelength long
+      // at least. The frequency-direction file peaks at 0.96 Hz (k = 3.7) towards +x, beyond dkx = pi.
       {3, 1, "freq_1d.dat",
        [](const initial_condition* p) {
          return dynamic_cast<const initial_condition_wamspectrum_1d*>(p) != nullptr;
-       }},
-      {3, 4, "freq_dir_2d.dat",
+       },
+       2.0},
+      {3, 4, "freq_dir_2d_short_waves.dat",
        [](const initial_condition* p) {
          return dynamic_cast<const initial_condition_wamspectrum*>(p) != nullptr;
        }},
@@ -291,7 +296,8 @@ TEST(InitialConditionFactory, EveryTypeBuildsItsState) {
     in.NML.TP = two_pi / std::sqrt(gravity * dkx);
     in.NML.NJ = 2;
     const int nx = 4;
-    ic_setup s(in, nx, c.ny, 2.0 * dkx, c.ny > 1 ? 1.0 : 0.0);
+    ic_setup s(in, nx, c.ny, c.kxmax > 0.0 ? c.kxmax : 2.0 * dkx,
+               c.kxmax > 0.0 ? c.kymax : (c.ny > 1 ? 1.0 : 0.0));
     std::unique_ptr<initial_condition> ic;
     {
       listing_capture quiet;  // the crossing seas' warning on a one-dimensional grid (THP1 = -22.5)

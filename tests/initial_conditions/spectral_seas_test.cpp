@@ -205,12 +205,14 @@ TEST(Jonswap, SpectrumThatCannotBeScaledEndsTheRun) {
 // a peak enhancement so large that the level found for the height is 0 (the variance at level 1
 // overflows) leaves an empty sea, and a grid whose largest wavenumber lies below the peak holds
 // only the spectrum's low-frequency flank. Nor may it carry more than 1.5 times its height on a
-// long-crested grid, 2.25 times on a short-crested one: a peak (or a spreading) narrower than the
-// grid's cells is counted as if it filled them. Either ends the run when the amplitudes are
-// formed, with both heights. The rows just inside a bound measure the height that the grid
-// carries from the initial surface, 4 sqrt(var eta) without random amplitudes, close to the bound.
-// (The grid of 1024 points up to 25.6 kp holds these seas, see above; 64 points up to 8 kp put
-// kp on every fourth mode, and 16 by 8 up to 8 kp on x and y sample the peak at kx = kp only.)
+// long-crested grid, 2.25 times on a short-crested one: a peak narrower than the grid's cells is
+// counted as if it filled them. Nor may a short-crested grid keep less than a sixth of the
+// directional spread: a spreading narrower than its ky spacing is carried as if long-crested.
+// Each ends the run when the amplitudes are formed, naming what it compares. The rows just inside
+// a bound measure the height that the grid carries from the initial surface, 4 sqrt(var eta)
+// without random amplitudes, close to the bound. (The grid of 1024 points up to 25.6 kp holds
+// these seas, see above; 64 points up to 8 kp put kp on every fourth mode, 16 by 8 up to 8 kp on x
+// and y sample the peak at kx = kp only, and 16 by 64 sample it along ky too.)
 TEST(SpectralSeas, SeaThatTheGridCannotHoldEndsTheRun) {
   struct sea_case {
     const char* name;
@@ -242,9 +244,19 @@ TEST(SpectralSeas, SeaThatTheGridCannotHoldEndsTheRun) {
        "times "
        "HS = 2.0.",
        64},
-      {"JONSWAP short-crested, spreading just wide enough (2.245 HS)", 1, 3.3, 0.4, "", 16, 8, 14, 2.245},
-      {"JONSWAP short-crested, spreading too narrow for the grid (2.283 HS)", 1, 3.3, 0.4,
-       "on the grid, more than 2.25 times HS = 2.0.", 16, 8, 15},
+      // Short-crested: a radial peak far narrower than the cells, on a grid fine along y that keeps
+      // the spreading (0.45 of it).
+      {"JONSWAP short-crested, peak just broad enough (2.233 HS)", 1, 1e7, 0.4, "", 16, 64, 4, 2.233},
+      {"JONSWAP short-crested, peak too narrow for the grid (2.257 HS)", 1, 3e7, 0.4,
+       "on the grid, more than 2.25 times HS = 2.0.", 16, 64, 4},
+      // A ky spacing of 2 kp: cos^7 keeps 0.177 of its spread (the spacing 5.75 times kp sigma),
+      // cos^8 0.164 (6.09 times).
+      {"JONSWAP short-crested, spreading just kept (1.912 HS)", 1, 3.3, 0.4, "", 16, 8, 7, 1.912},
+      {"JONSWAP short-crested, spreading collapsed by the ky spacing", 1, 3.3, 0.4,
+       "Error: the grid collapses the directional spreading of the JONSWAP spectrum: the sea it carries "
+       "has a directional spread of 3.09 degrees, less than a sixth of the 18.82 degrees of its spreading "
+       "(cos^8, NJ = 8).",
+       16, 8, 8},
   };
   for (const sea_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,8 +283,10 @@ TEST(SpectralSeas, SeaThatTheGridCannotHoldEndsTheRun) {
         listing_of_fatal([&] { make_initial_condition(s.in, s.plain, *s.fft, s.random)->initial_surface(); });
     EXPECT_NE(text.find(c.expected), std::string::npos) << text;
     const bool below = c.expected.find("less than half") != std::string::npos;
-    EXPECT_NE(text.find(below ? "Either the grid cannot hold the spectrum"
-                              : "Either the grid samples the spectrum too coarsely"),
+    const bool collapsed = c.expected.find("collapses") != std::string::npos;
+    EXPECT_NE(text.find(collapsed ? "Its ky spacing, 2 KYMAX/NY = 0.1 rad/m, is 6.09 times kp sigma"
+                        : below   ? "Either the grid cannot hold the spectrum"
+                                  : "Either the grid samples the spectrum too coarsely"),
               std::string::npos)
         << text;
   }

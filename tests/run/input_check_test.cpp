@@ -372,8 +372,8 @@ const error_case error_cases[] = {
        r.GAMMA2 = 0.0;
      },
      refusal("       gamma2 = 0.0: the peak enhancement factor must not be zero.")},
-    // Significant wave heights: not negative, and not above the depth limit of a random sea,
-    // sqrt(2) 0.42 h (5.9397 m in 10 m of water).
+    // Significant wave heights: not negative (the depth limit is judged on the sea the model
+    // carries, when it is built).
     {"hs_negative", [](auto& r) { r.HS = -2.0; },
      refusal("       hs = -2.0: the significant wave height must not be negative.")},
     {"crossing_hs2_negative",
@@ -390,84 +390,6 @@ const error_case error_cases[] = {
        r.HS = 0.0;
      },
      refusal("       hs = 0.0: the Torsethaugen sea needs a positive significant wave height.")},
-    {"jonswap_above_depth_limit",
-     [](auto& r) {
-       r.HS = 6.0;
-       r.H = 10.0;
-     },
-     block(inconsistent,
-           {"       hs = 6.0 is above the depth limit of a random sea in depth h = 10.0, 0.59397 h = 5.9397.",
-            "       The limit is the significant wave height of the saturated surf zone, sqrt(2) times",
-            "       Hrms = 0.42 h (Thornton and Guza, 1983). Lower the height or deepen the water."},
-           combination)},
-    {"torsethaugen_above_depth_limit",
-     [](auto& r) {
-       r.ITYPE = 4;
-       r.HS = 2.0;
-       r.H = 3.0;
-     },
-     block(inconsistent,
-           {"       hs = 2.0 is above the depth limit of a random sea in depth h = 3.0, 0.59397 h = 1.78191.",
-            "       The limit is the significant wave height of the saturated surf zone, sqrt(2) times",
-            "       Hrms = 0.42 h (Thornton and Guza, 1983). Lower the height or deepen the water."},
-           combination)},
-    {"crossing_above_depth_limit",
-     [](auto& r) {
-       r.ITYPE = 5;
-       r.TP1 = 10.0;
-       r.TP2 = 8.0;
-       r.HS1 = 3.0;
-       r.HS2 = 4.0;
-       r.H = 8.0;
-     },
-     block(inconsistent,
-           {"       sqrt(hs1^2 + hs2^2) = 5.0 is above the depth limit of a random sea in depth h = 8.0, 0.59397 "
-            "h = 4.75176.",
-            "       The limit is the significant wave height of the saturated surf zone, sqrt(2) times",
-            "       Hrms = 0.42 h (Thornton and Guza, 1983). Lower the height or deepen the water."},
-           combination)},
-    // The coefficient printed is the one applied: 5.94 m is above it in 10 m of water.
-    {"jonswap_at_rounded_coefficient",
-     [](auto& r) {
-       r.HS = 5.94;
-       r.H = 10.0;
-     },
-     block(inconsistent,
-           {"       hs = 5.94 is above the depth limit of a random sea in depth h = 10.0, 0.59397 h = 5.9397.",
-            "       The limit is the significant wave height of the saturated surf zone, sqrt(2) times",
-            "       Hrms = 0.42 h (Thornton and Guza, 1983). Lower the height or deepen the water."},
-           combination)},
-    // A spectrum file's own height, 4 sqrt(m0) by the trapezoidal rule over its frequencies:
-    // 4 sqrt(27.5) = 20.98 m.
-    {"spectrum_file_above_depth_limit",
-     [](auto& r) {
-       r.ITYPE = 3;
-       r.TP = -1.0;
-       r.H = 10.0;
-       r.INITFILE = fixture("freq_hs21.dat");
-     },
-     block(inconsistent,
-           {"       4 sqrt(m0) = 20.9762 of initfile = " + fixture("freq_hs21.dat") +
-                " is above the depth limit of a random sea in depth h = 10.0, 0.59397 h = 5.9397.",
-            "       The limit is the significant wave height of the saturated surf zone, sqrt(2) times",
-            "       Hrms = 0.42 h (Thornton and Guza, 1983). Lower the height or deepen the water."},
-           combination)},
-    // The sea starts with its height over the whole domain: over a bank rising to 12 m as well
-    // (limit 7.12764 m).
-    {"jonswap_above_depth_limit_over_bank",
-     [](auto& r) {
-       r.HS = 7.2;
-       r.H = 30.0;
-       r.VARDEPTH = 1;
-       r.BATHYMETRY_FILE = bathymetry("bank_12m.dat");
-     },
-     block(inconsistent,
-           {"       hs = 7.2 is above the depth limit of a random sea at the shallowest depth of the bathymetry,",
-            "       h = 12.0 at x = 5000.0 in bathymetry_file = " + bathymetry("bank_12m.dat") +
-                ": 0.59397 h = 7.12764.",
-            "       The limit is the significant wave height of the saturated surf zone, sqrt(2) times",
-            "       Hrms = 0.42 h (Thornton and Guza, 1983). Lower the height or deepen the water."},
-           combination)},
     {"stokes_ic_length",
      [](auto& r) {
        r.ITYPE = 101;
@@ -1254,30 +1176,6 @@ const pass_case pass_cases[] = {
        r.H = 20.0;
      },
      "", [](const outcome& o) { EXPECT_EQ(o.nml.JONSWAP_FMT, 3); }},
-    // Just inside the depth limit (5.9397 m in 10 m of water); a sea of height 0 is no wave at all.
-    {"jonswap_inside_depth_limit",
-     [](auto& r) {
-       r.HS = 5.9;
-       r.H = 10.0;
-     },
-     "", nullptr},
-    // A height equal to the limit as the refusal prints it passes (sqrt(2) 0.42 h is 5.939697 m,
-    // printed 5.9397).
-    {"jonswap_at_printed_depth_limit",
-     [](auto& r) {
-       r.HS = 5.9397;
-       r.H = 10.0;
-     },
-     "", nullptr},
-    // The spectrum file of 20.98 m just inside the limit (20.979 m in 35.32 m of water).
-    {"spectrum_file_inside_depth_limit",
-     [](auto& r) {
-       r.ITYPE = 3;
-       r.TP = -1.0;
-       r.H = 35.32;
-       r.INITFILE = fixture("freq_hs21.dat");
-     },
-     "", nullptr},
     {"crossing_one_system_calm",
      [](auto& r) {
        r.ITYPE = 5;
@@ -1483,26 +1381,6 @@ const pass_case pass_cases[] = {
     {"vardepth_with_file",
      [](auto& r) {
        r.VARDEPTH = 2;
-       r.BATHYMETRY_FILE = bathymetry("bank_12m.dat");
-     },
-     "", nullptr},
-    // Just inside the depth limit over the bank (7.12764 m over 12 m); the other solvers run at the
-    // constant depth H and do not read the bathymetry.
-    {"jonswap_inside_depth_limit_over_bank",
-     [](auto& r) {
-       r.HS = 7.1;
-       r.H = 30.0;
-       r.VARDEPTH = 1;
-       r.BATHYMETRY_FILE = bathymetry("bank_12m.dat");
-     },
-     "", nullptr},
-    {"linear_ignores_the_bank",
-     [](auto& r) {
-       r.SOLVER = "Linear";
-       r.M = 1;
-       r.HS = 7.2;
-       r.H = 30.0;
-       r.VARDEPTH = 1;
        r.BATHYMETRY_FILE = bathymetry("bank_12m.dat");
      },
      "", nullptr},

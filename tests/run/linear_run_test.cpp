@@ -214,9 +214,9 @@ TEST_P(LinearRun, SwdStepsFollowTheExactLinearWaves) {
 
 INSTANTIATE_TEST_SUITE_P(Seas, LinearRun,
                          ::testing::Values(sea_case{"deep_1d", 1, 16, 1, -1.0, 1},
-                                           sea_case{"finite_1d_odd", 1, 15, 1, 15.0, 2},
+                                           sea_case{"finite_1d_odd", 1, 17, 1, 15.0, 2},
                                            sea_case{"deep_2d", 2, 16, 8, -1.0, 4},
-                                           sea_case{"finite_2d_odd", 2, 15, 7, 12.0, 5}),
+                                           sea_case{"finite_2d_odd", 2, 17, 11, 12.0, 5}),
                          [](const ::testing::TestParamInfo<sea_case>& p) { return p.param.name; });
 
 TEST(LinearRunSeeds, EachSeedWritesItsOwnFileWithoutProgress) {

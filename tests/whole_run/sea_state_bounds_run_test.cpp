@@ -1,9 +1,12 @@
 // Whole runs of random seas at the edges of what their grid, their depth and their model can
-// carry: a sea the grid would carry far above its significant wave height or far below it, a sea
-// higher than the depth (or the shallowest water of a bathymetry) lets a random sea be, and a
-// second-order sea whose bound waves outgrow the free ones are refused with the heights named;
-// the usual seas next to them, and seas just inside each bound, run to the end. A spectrum file's
-// sea is judged on its own significant wave height, 4 sqrt(m0) of the file.
+// carry. Every random sea (a parametric spectrum, a spectrum file, the variances of a state file)
+// is judged on the variance its grid carries before any random amplitude: a domain shorter than
+// the peak wavelength, a ky spacing that collapses the spreading, a sea the grid carries far above
+// or below the height asked for, a sea higher than the shallowest water the model uses lets a
+// random sea be, and a second-order sea whose bound waves outgrow the free ones are refused with
+// the quantities named; the usual seas next to them, and seas just inside each bound, run to the
+// end. A spectrum file's height is that of its spectrum as the model builds it, with the ramp below
+// its lowest frequency.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,6 +27,7 @@ struct sea_row {
   std::string keys;
   const char* refusal;  // a line of the listing of the refused run; nullptr: the run completes
   std::vector<data_file> files = {};
+  const char* notice = nullptr;  // a line the listing must hold as well
 };
 
 // A deep-water wave group on 64 points over 256 m: waves of 4 to 12 lengths over the domain, each
@@ -33,33 +37,99 @@ const std::string group_keys =
     "  ITYPE = 2\n  INIT_FMT = 10\n  INITFILE = 'group.dat'\n  H = -1.0\n  NX = 64\n"
     "  XDOM = 256.0\n  KXMAX = 0.0\n";
 // Frequency spectrum files (ITYPE 3) on a long-crested grid of the given size.
+// KYMAX = 0 keeps the grid from being shrunk to the file's range by a KYMAX of -8 kp.
 std::string spectrum_keys(const std::string& model, double h, int nx, double xdom) {
   return model + "  ITYPE = 3\n  INITFILE = 'sea.spc'\n  RAND_AMP = F\n  H = " + std::to_string(h) +
-         "\n  NX = " + std::to_string(nx) + "\n  XDOM = " + std::to_string(xdom) + "\n  KXMAX = 0.0\n";
+         "\n  NX = " + std::to_string(nx) + "\n  XDOM = " + std::to_string(xdom) +
+         "\n  KXMAX = 0.0\n  KYMAX = 0.0\n";
 }
-std::vector<data_file> spectrum_file(const std::string& freqs, const std::string& values) {
-  return {{"sea.spc", "n_freq\n5\nfreqs\n" + freqs + "\nspectrum\n" + values}};
+// The same on NX points up to KXMAX.
+std::string spectrum_grid_keys(const std::string& model, double h, int nx, double kxmax) {
+  return model + "  ITYPE = 3\n  INITFILE = 'sea.spc'\n  RAND_AMP = F\n  H = " + std::to_string(h) +
+         "\n  NX = " + std::to_string(nx) + "\n  KXMAX = " + std::to_string(kxmax) + "\n  KYMAX = 0.0\n";
 }
-// 4 sqrt(m0) = 20.98 m by the trapezoidal rule.
+std::vector<data_file> spectrum_file(const std::string& freqs, const std::string& values, int n = 5) {
+  return {{"sea.spc", "n_freq\n" + std::to_string(n) + "\nfreqs\n" + freqs + "\nspectrum\n" + values}};
+}
+// 4 sqrt(m0) = 20.98 m by the trapezoidal rule over the file's frequencies; the model's spectrum,
+// with its ramp from k = 0 to 0.06 Hz (4.9 % of the variance in 10 m of water), 21.54 m.
 const std::vector<data_file> sea_of_21_m =
     spectrum_file("0.06 0.08 0.10 0.12 0.14", "50\n400\n600\n300\n100\n");
 // All the variance in a peak 0.002 Hz wide at 0.1 Hz: 4 sqrt(m0) = 2.0 m. In deep water the peak
 // spans 0.0394 to 0.0410 rad/m, and what the grid carries of it depends on where its wavenumbers,
-// multiples of 2 pi/XDOM, fall (KYMAX = 0 keeps the grid from being shrunk to the file's range).
+// multiples of 2 pi/XDOM, fall (KYMAX = 0, as everywhere here, keeps the grid from being shrunk to the file's
+// range).
 const std::vector<data_file> narrow_peak = spectrum_file("0.05 0.099 0.100 0.101 0.30", "0\n0\n250\n0\n0\n");
 const std::vector<data_file> smooth_spectrum =
     spectrum_file("0.05 0.099 0.100 0.101 0.30", "0.5\n4\n6\n3\n1\n");
-std::string peak_keys(int nx, double xdom) {
-  return spectrum_keys(linear, -1.0, nx, xdom) + "  KYMAX = 0.0\n";
+// Spectra that start high at their lowest frequency, 0.08 Hz: the ramp of the model's spectrum
+// below it holds 55 % of the variance in 1.75 m of water (1.52 m, where the file's own 4 sqrt(m0)
+// is 1.02 m), and 65 % in deep water for the values 10 5 1 (2.22 m against 1.30 m).
+const std::vector<data_file> ramp_2_5_1 = spectrum_file("0.08 0.09 0.10", "2\n5\n1\n", 3);
+const std::vector<data_file> ramp_10_5_1 = spectrum_file("0.08 0.09 0.10", "10\n5\n1\n", 3);
+std::string peak_keys(int nx, double xdom) { return spectrum_keys(linear, -1.0, nx, xdom); }
+
+// A frequency-direction file of directions from -20 to 20 degrees, on 64 by NY points up to
+// 0.055 rad/m.
+const std::vector<data_file> narrow_directions = {
+    {"sea.spc",
+     "n_freq\n3\nn_dir\n5\nfreqs\n0.08 0.10 0.14\ndirs\n-20 -10 0 10 20\nspectrum\n0.0 0.5 2.0 0.5 0.0\n"
+     "0.0 1.0 4.0 1.0 0.0\n0.0 0.2 0.8 0.2 0.0\n"}};
+std::string narrow_file_keys(int ny) {
+  return linear + "  ITYPE = 3\n  INITFILE = 'sea.spc'\n  RAND_AMP = F\n  NDIM = 2\n  NX = 64\n  NY = " +
+         std::to_string(ny) + "\n  KXMAX = 0.055\n  KYMAX = 0.055\n";
 }
 
-// A HOSM sea of HS over a bathymetry from 30 m to `shallowest` at x = 1024 over 2048 m.
+// A HOSM sea of HS over a bathymetry of 30 m over 2048 m: its grid of 128 points has x = 0 to 2032
+// m (dx = 16 m), its dealiased grid of 256 points x = 0 to 2040 m. The grid carries 0.974 HS.
 std::string bank_keys(double hs) {
   return "  SOLVER = 'HOSM'\n  M = 3\n  VARDEPTH = 1\n  MB = 3\n  BATHYMETRY_FILE = 'bank.dat'\n  HS = " +
          std::to_string(hs) + "\n  TP = 9.0\n  H = 30.0\n  NX = 128\n  XDOM = 2048.0\n  KXMAX = 0.0\n";
 }
+std::vector<data_file> bathymetry(const std::string& table) { return {{"bank.dat", table}}; }
+// A bank rising to `shallowest` at x = 1024 m.
 std::vector<data_file> bank(double shallowest) {
-  return {{"bank.dat", "0 30\n512 30\n1024 " + std::to_string(shallowest) + "\n1536 30\n2048 30\n"}};
+  return bathymetry("0 30\n512 30\n1024 " + std::to_string(shallowest) + "\n1536 30\n2048 30\n");
+}
+// A slope from 30 m at x = 0 to 5 m at x = 2048 m: the shallowest depth the model uses is the
+// slope at its last grid point, 5.09766 m at x = 2040 m (limit 3.02785 m); 5.19531 m at 2032 m (a
+// limit of 3.08587 m) were the last point left out, 5 m at 2048 m (2.96985 m) were the table's end
+// taken for it.
+const std::vector<data_file> slope = bathymetry("0 30\n2048 5\n");
+
+// The variance per mode of a state file (INIT_FMT 20) for NX 16 with KXMAX 0.2 (dkx = 0.025):
+// 0.421875 m^2 at kx = 0.05, 0.075 and 0.1, and 0 at the other 13 modes: Hs = 4 sqrt(1.265625) =
+// 4.5 m, whose depth limit lies at 7.5762 m.
+std::vector<data_file> variances_of_4_5_m() {
+  std::string text = "! kx ky variance\n";
+  for (int i = 0; i < 16; ++i) {
+    const int m = i <= 8 ? i : i - 16;
+    text += std::to_string(m * 0.025) + " 0.0 " + (m >= 2 && m <= 4 ? "0.421875" : "0.0") + "\n";
+  }
+  return {{"variances.dat", text}};
+}
+std::string variance_keys(const std::string& model, double h) {
+  return model + "  ITYPE = 2\n  INIT_FMT = 20\n  INITFILE = 'variances.dat'\n  RAND_AMP = F\n  H = " +
+         std::to_string(h) + "\n  NX = 16\n  KXMAX = 0.2\n";
+}
+
+// A JONSWAP sea of 3 m and 10 s in deep water (peak wavelength 156.131 m) on 32 points over XDOM.
+std::string short_domain_keys(double xdom) {
+  return linear + "  HS = 3.0\n  TP = 10.0\n  RAND_AMP = F\n  NX = 32\n  KXMAX = 0.0\n  XDOM = " +
+         std::to_string(xdom) + "\n";
+}
+// The same sea short-crested by cos^4 (24.92 degrees; kp sigma = 0.0175 rad/m), on 64 points up to
+// 6 kp along x and NY up to 8 kp along y.
+std::string spread_keys(int ny) {
+  return linear + "  HS = 3.0\n  TP = 10.0\n  NJ = 4\n  RAND_AMP = F\n  NDIM = 2\n  NX = 64\n  NY = " +
+         std::to_string(ny) + "\n  KXMAX = -6.0\n  KYMAX = -8.0\n";
+}
+// The same sea as one system of the crossing seas towards 10 degrees.
+std::string oblique_keys(int ny) {
+  return linear +
+         "  ITYPE = 5\n  HS1 = 3.0\n  TP1 = 10.0\n  THP1 = 10.0\n  N1 = 4\n  HS2 = 0.0\n  TP2 = 10.0\n"
+         "  THP2 = 0.0\n  N2 = 4\n  RAND_AMP = F\n  NDIM = 2\n  NX = 64\n  NY = " +
+         std::to_string(ny) + "\n  KXMAX = -6.0\n  KYMAX = -8.0\n";
 }
 
 std::vector<data_file> focused_group(double a) {
@@ -73,12 +143,42 @@ TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
       {"usual sea", linear + sea_1d + "  H = 30.0\n", nullptr},
       {"peak far too narrow for the grid", linear + sea_1d + "  H = 30.0\n  GAMMAJ = 1.0e6\n",
        "on the grid, more than 1.5 times HS = 2.0."},
+      // The domain against the peak wavelength: 62.5 m carried another sea (a peak period of
+      // 6.3 s and 1.55 m); one peak wavelength holds the peak wave, and several are usual.
+      {"a domain of 0.4 peak wavelengths", short_domain_keys(62.5),
+       "Error: the domain is shorter than the peak wavelength of the JONSWAP spectrum: Lx = 62.5 m, the "
+       "peak wavelength 2 pi/kp = 156.131 m."},
+      {"a domain just short of one peak wavelength", short_domain_keys(154.5),
+       "2 pi/Lx = 0.0406679 rad/m, lies above the peak wavenumber kp = 0.040243 rad/m"},
+      {"a domain of one peak wavelength", short_domain_keys(156.2), nullptr},
+      {"a domain of four peak wavelengths", short_domain_keys(625.0), nullptr},
+      // The ky spacing against the spreading: 3 and 4 points up to 8 kp along y leave the sea on
+      // the row ky = 0 (1.97 and 1.71 HS, a spread of 1.5 and 2.6 degrees); 5 points keep 0.156 of
+      // the spread, 6 points 0.209; 32 points keep it whole.
+      {"ky spacing of 5.3 kp", spread_keys(3),
+       "Error: the grid collapses the directional spreading of the JONSWAP spectrum: the sea it carries "
+       "has a directional spread of 1.48 degrees, less than a sixth of the 24.92 degrees of its spreading "
+       "(cos^4, NJ = 4)."},
+      {"ky spacing of 4 kp", spread_keys(4),
+       "Its ky spacing, 2 KYMAX/NY = 0.160972 rad/m, is 9.2 times kp sigma = 0.0175032 rad/m"},
+      {"ky spacing of 3.2 kp", spread_keys(5), "the grid collapses the directional spreading"},
+      {"ky spacing of 2.7 kp", spread_keys(6), nullptr},
+      {"usual short-crested sea", spread_keys(32) + "  NJ = 20\n", nullptr},
+      // The same sea of cos^4 asked for towards 10 degrees (the crossing seas, the second without
+      // waves): 4 points along y carry it on the row ky = 0 as a long-crested sea towards +x of
+      // 1.66 HS, whose modes lie 10 degrees from the direction asked for but have no spread left.
+      {"an oblique sea collapsed by the ky spacing", oblique_keys(4),
+       "the sea it carries has a directional spread of 3.091 degrees, less than a sixth of the 24.92 "
+       "degrees of its spreading (N1 = 4 about THP1 = 10.0, N2 = 4 about THP2 = 0.0)."},
+      {"the oblique sea on 32 points along y", oblique_keys(32), nullptr},
       {"ky spacing far too wide",
        linear + "  HS = 2.5\n  TP = 7.0\n  H = 40.0\n  NDIM = 2\n  NX = 32\n  NY = 32\n  KXMAX = -6.0\n"
                 "  KYMAX = 120.0\n",
-       "on the grid, more than 2.25 times HS = 2.5."},
+       "Its ky spacing, 2 KYMAX/NY = 7.5 rad/m, is 209.0 times kp sigma"},
+      // The depth limit, on the height the grid carries (2.16 m for HS = 2 m).
       {"water too shallow for the sea", second_order + sea_1d + "  H = 3.0\n",
-       "hs = 2.0 is above the depth limit of a random sea in depth h = 3.0, 0.59397 h = 1.78191."},
+       "Error: the JONSWAP spectrum has a significant wave height of 2.1603 on the grid (HS = 2.0), above "
+       "the depth limit of a random sea in depth h = 3.0, 0.59397 h = 1.78191."},
       // A coastal sea, TP = 12 s in 10 m (kp h = 0.55), within the depth limit (5.94 m): its bound
       // waves are expected at 0.1688 HS/m of its free ones, 0.76 for HS = 4.5 m and 0.74 for 4.4 m.
       // The bound is judged on the spectrum: any seed, with random amplitudes or without, gets the
@@ -105,24 +205,50 @@ TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
        "       that the state file (or the Stokes start) gives, with the phases it fixes).",
        focused_group(1.2)},
       {"lower focused group from a state file", group_keys, nullptr, focused_group(0.8)},
-      // Spectrum files: the depth limit on their own height, under every model.
+      // The variances of a state file are a random sea too: 4.5 m in 5 m of water is refused under
+      // every model; in 7.58 m (a limit of 4.50229 m) it runs.
+      {"state-file variances higher than the depth lets them be", variance_keys(linear, 5.0),
+       "Error: the sea of the variances of the state file variances.dat has a significant wave height of 4.5 "
+       "on the grid, above the depth limit of a random sea in depth h = 5.0, 0.59397 h = 2.96985.",
+       variances_of_4_5_m()},
+      {"the same variances under HOSM", variance_keys("  SOLVER = 'HOSM'\n  M = 3\n", 5.0),
+       "has a significant wave height of 4.5 on the grid, above the depth limit", variances_of_4_5_m()},
+      {"the same variances just inside the depth limit", variance_keys(linear, 7.58), nullptr,
+       variances_of_4_5_m()},
+      // Spectrum files: the depth limit on the height the grid carries of the model's spectrum.
       {"spectrum file higher than the depth lets it be", spectrum_keys(linear, 10.0, 256, 4000.0),
-       "4 sqrt(m0) = 20.9762 of initfile = sea.spc is above the depth limit of a random sea in depth h = "
-       "10.0, 0.59397 h = 5.9397.",
+       "(the spectrum's 4 sqrt(m0) = 21.5379), above the depth limit of a random sea in depth h = 10.0, "
+       "0.59397 h = 5.9397.",
        sea_of_21_m},
       {"the same file under HOSM", spectrum_keys("  SOLVER = 'HOSM'\n  M = 3\n", 10.0, 256, 4000.0),
-       "4 sqrt(m0) = 20.9762 of initfile = sea.spc is above the depth limit", sea_of_21_m},
-      {"the same file just inside the depth limit (20.979 m)", spectrum_keys(linear, 35.32, 256, 4000.0),
-       nullptr, sea_of_21_m},
-      // Spectrum files: the grid-height bounds with their own height.
+       "(the spectrum's 4 sqrt(m0) = 21.5379), above the depth limit", sea_of_21_m},
+      // It carries 21.5259 m: within the limit in 36.25 m of water (21.5314 m), not in 36.24 m (21.5255 m).
+      {"the same file just inside the depth limit", spectrum_keys(linear, 36.25, 256, 4000.0), nullptr,
+       sea_of_21_m},
+      // The ramp below the lowest frequency is part of the sea: judged with it, the file of 1.02 m
+      // of its own carries 1.498 m in 1.75 m of water (limit 1.03945 m), and 1.513 m in 2.55 m
+      // (limit 1.51462 m); the values 10 5 1 carry 2.22 m on a grid that fits them, which the grid
+      // is no longer blamed for.
+      {"a spectrum file whose ramp the depth cannot carry", spectrum_grid_keys(linear, 1.75, 512, 0.15),
+       "Error: the sea of the spectrum file sea.spc has a significant wave height of 1.49827 on the grid "
+       "(the spectrum's 4 sqrt(m0) = 1.51697), above the depth limit of a random sea in depth h = 1.75, "
+       "0.59397 h = 1.03945.",
+       ramp_2_5_1,
+       "and this ramp below 0.08 Hz holds 54.8 % of the variance: the sea's significant wave height is"},
+      {"the same file just inside the depth limit", spectrum_grid_keys(linear, 2.55, 512, 0.15), nullptr,
+       ramp_2_5_1},
+      {"a spectrum file whose ramp holds most of its variance", spectrum_grid_keys(linear, -1.0, 2048, 0.04),
+       nullptr, ramp_10_5_1,
+       "and this ramp below 0.08 Hz holds 65.0 % of the variance: the sea's significant wave height is"},
+      // Spectrum files: the grid-height bounds with the height of their spectrum.
       {"spectrum file whose peak the grid misses", spectrum_keys(linear, -1.0, 64, 1000.0),
-       "has a significant wave height of 0.0 on the grid, less than half of the file's 4 sqrt(m0) = 2.0.",
+       "has a significant wave height of 0.0 on the grid, less than half of the spectrum's 4 sqrt(m0) = 2.0.",
        narrow_peak},
       {"a grid that misses half the peak", peak_keys(256, 3989.0), "of 0.976809 on the grid, less than half",
        narrow_peak},
       {"a grid that just holds half the peak (1.03 m)", peak_keys(256, 3990.0), nullptr, narrow_peak},
       {"a grid whose cell is far wider than the peak", peak_keys(128, 2200.0),
-       "of 3.09855 on the grid, more than 1.5 times the file's 4 sqrt(m0) = 2.0.", narrow_peak},
+       "of 3.09855 on the grid, more than 1.5 times the spectrum's 4 sqrt(m0) = 2.0.", narrow_peak},
       {"a grid that carries the peak just within 1.5 times (2.94 m)", peak_keys(128, 2640.0), nullptr,
        narrow_peak},
       {"a smooth spectrum file on a grid that fits it", spectrum_keys(linear, 30.0, 256, 4000.0), nullptr,
@@ -135,15 +261,43 @@ TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
        {{"sea.spc",
          "n_freq\n3\nn_dir\n4\nfreqs\n0.08 0.10 0.14\ndirs\n-180 -90 0 90\nspectrum\n0.5 1.0 2.0 1.0\n"
          "1.0 2.0 4.0 2.0\n0.2 0.4 0.8 0.4\n"}}},
-      // A bathymetry: the sea starts with its height over the shallowest water too.
+      // A frequency-direction file spread over 20 degrees to either side of +x (a spread of 7.06
+      // degrees): 4 points up to 0.055 rad/m along y put the rows next to ky = 0 at 34 degrees from
+      // the peak, where the file has no waves; 8 points keep the spreading.
+      {"a frequency-direction file whose spreading the ky spacing collapses", narrow_file_keys(4),
+       "the sea it carries has a directional spread of 0.0 degrees, less than a sixth of the 7.058 degrees "
+       "of its spreading (that of the spectrum file).",
+       narrow_directions},
+      {"the same file on a grid that keeps its spreading", narrow_file_keys(8), nullptr, narrow_directions},
+      // A bathymetry: the sea starts with its height over the shallowest water the model uses.
       {"a high sea over a shoal of 2 m", bank_keys(17.0),
-       "hs = 17.0 is above the depth limit of a random sea at the shallowest depth of the bathymetry,",
+       "above the depth limit of a random sea at the shallowest depth the model uses, h = 2.0 at x = "
+       "1024.0 of its grid (bathymetry_file = bank.dat), 0.59397 h = 1.18794.",
        bank(2.0)},
       {"a usual sea over a bank rising to 12 m", bank_keys(4.0), nullptr, bank(12.0)},
+      // A spike of 3 m between the grid points at 1000 and 1002 m of a 20 m bed: the model never
+      // sees it, and a sea of 2 m runs.
+      {"a spike of the bathymetry between grid points",
+       "  SOLVER = 'HOSM'\n  M = 3\n  VARDEPTH = 1\n  BATHYMETRY_FILE = 'bank.dat'\n  HS = 2.0\n  TP = 8.0\n"
+       "  H = 20.0\n  NX = 512\n  XDOM = 2048.0\n  KXMAX = 0.0\n",
+       nullptr, bathymetry("0 20\n1000 20\n1001 3\n1002 20\n2048 20\n")},
+      // The shallowest depth at the domain's end: the slope at the last grid point (3.0488 m carried
+      // for HS = 3.13 m is above its limit, 3.0196 m for 3.1 m below it).
+      {"a sea just above the limit at the domain's end", bank_keys(3.13),
+       "h = 5.09766 at x = 2040.0 of its grid (bathymetry_file = bank.dat), 0.59397 h = 3.02785.", slope},
+      {"a sea just below the limit at the domain's end", bank_keys(3.1), nullptr, slope},
+      // Shoals the model never sees: before x = 0, between the last grid point and the domain's
+      // length, and beyond the domain.
+      {"a shoal before the domain", bank_keys(4.0), nullptr, bathymetry("-500 2\n0 30\n2048 30\n")},
+      {"a shoal past the last grid point", bank_keys(4.0), nullptr,
+       bathymetry("0 30\n2040 30\n2044 2\n2048 30\n")},
+      {"a shoal beyond the domain", bank_keys(4.0), nullptr, bathymetry("0 30\n2048 30\n3000 2\n4096 30\n")},
   };
   for (const sea_row& row : rows) {
     SCOPED_TRACE(row.name);
     const whole_run run = run_program(row.keys + times, row.files);
+    if (row.notice != nullptr)
+      EXPECT_NE(run.program.listing.find(row.notice), std::string::npos) << run.program.listing;
     if (row.refusal == nullptr) {
       expect_complete(run);
       continue;

@@ -1,0 +1,335 @@
+// The judgement of a random sea on the variance its grid carries (random_sea_bounds.hpp): the
+// spread of the cos^n spreadings against quadrature, the peak against the grid's first cell, the
+// spreading kept, the depth limit as printed; and the sea that a spectrum file gives, as the model
+// builds it, against the ramp's closed form and against what a fine grid carries of it.
+#include "initial_conditions/random_sea_bounds.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/scratch_dir.hpp"
+#include "ic_setup.hpp"
+#include "initial_conditions/initial_condition_wamspectrum.hpp"
+#include "initial_conditions/spectrum_file.hpp"
+#include "numerics/dispersion.hpp"
+
+namespace nerix {
+namespace {
+
+using test::fixture;
+using test::gravity;
+using test::ic_setup;
+using test::listing_of_fatal;
+using test::make_input;
+using testing::scratch_dir;
+using testing::write_file;
+
+constexpr double pi = std::numbers::pi;
+constexpr double degree = pi / 180.0;
+
+// ---- Spreads --------------------------------------------------------------------------------------
+
+// sqrt(2 (1 - mean of cos)) of cos^n on |theta| < pi/2, by the midpoint rule.
+double spread_by_quadrature(int n) {
+  constexpr int points = 200000;
+  double weight = 0.0;
+  double mean_cos = 0.0;
+  for (int q = 0; q < points; ++q) {
+    const double t = -0.5 * pi + (q + 0.5) * pi / points;
+    const double d = std::pow(std::cos(t), n);
+    weight += d;
+    mean_cos += d * std::cos(t);
+  }
+  return std::sqrt(2.0 * (1.0 - mean_cos / weight));
+}
+
+TEST(RandomSeaBounds, SpreadOfTheCosPowerSpreading) {
+  for (const int n : {0, 1, 2, 4, 8, 20, 80}) {
+    SCOPED_TRACE(n);
+    EXPECT_NEAR(*cos_power_spread(n), spread_by_quadrature(n), 1e-8);
+  }
+  // cos^4: 24.92 degrees; the uniform spreading of cos^0 over the half circle: 48.84 degrees.
+  EXPECT_NEAR(*cos_power_spread(4) / degree, 24.92, 0.005);
+  EXPECT_NEAR(*cos_power_spread(0) / degree, 48.84, 0.005);
+  EXPECT_FALSE(cos_power_spread(-1));
+}
+
+// Each direction is measured from the nearest system's: two systems of one spreading, in one
+// direction or in opposite ones (whose half circles do not overlap), have that spreading's
+// spread; a system without variance does not count.
+TEST(RandomSeaBounds, SpreadAboutTheNearestSystem) {
+  const double one = *cos_power_spread(4);
+  auto system = [](double direction, double weight, int n) {
+    return wave_system{0.05, direction, weight, n, ""};
+  };
+  EXPECT_NEAR(*spread_about_systems({system(0.0, 0.5, 4), system(0.0, 0.5, 4)}), one, 1e-6);
+  EXPECT_NEAR(*spread_about_systems({system(0.3, 0.5, 4), system(0.3 + pi, 0.5, 4)}), one, 1e-6);
+  EXPECT_DOUBLE_EQ(*spread_about_systems({system(0.0, 1.0, 4), system(2.0, 0.0, 9)}), one);
+  // Two spreadings in one direction: the root of the weighted mean of their squares.
+  const double two = *cos_power_spread(20);
+  EXPECT_NEAR(*spread_about_systems({system(1.0, 0.25, 4), system(1.0, 0.75, 20)}),
+              std::sqrt(0.25 * one * one + 0.75 * two * two), 1e-6);
+  // Systems at right angles share the modes between them: each is narrower about its own.
+  EXPECT_LT(*spread_about_systems({system(0.0, 0.5, 0), system(0.5 * pi, 0.5, 0)}), *cos_power_spread(0));
+  EXPECT_FALSE(spread_about_systems({system(0.0, 1.0, -2)}));
+}
+
+// ---- The judgement ------------------------------------------------------------------------------
+
+// A sea of one system of peak wavenumber kp travelling towards `direction`.
+random_sea_description one_system(double kp, double direction, std::optional<double> hs = std::nullopt) {
+  random_sea_description sea;
+  sea.sea = "test sea";
+  sea.hs = hs;
+  sea.hs_key = "HS";
+  sea.systems.push_back({kp, direction, 1.0, std::nullopt, ""});
+  return sea;
+}
+
+// The variance `v` on the mode (i, j) of the grid and nothing elsewhere.
+field2d one_mode(const grid& g, int i, int j, double v) {
+  field2d s(g.nx, g.ny);
+  s(i, j) = v;
+  return s;
+}
+
+// The peak wave vector inside the grid's first cell about k = 0 is refused; on its edge (one peak
+// wavelength over the domain) it is carried. dkx = 0.1 rad/m (Lx = 62.8 m), dky = 0.2 rad/m.
+TEST(RandomSeaBounds, ThePeakMustLieOutsideTheGridsFirstCell) {
+  const grid line(16, 1, 0.8, 0.0, 1, 1, gravity, -1.0);
+  const grid plane(16, 8, 0.8, 0.8, 1, 1, gravity, -1.0);
+  struct peak_case {
+    const char* name;
+    const grid* g;
+    double kp;
+    double direction;
+    const char* refusal;  // nullptr: carried
+  };
+  const peak_case cases[] = {
+      {"one peak wavelength", &line, 0.1, 0.0, nullptr},
+      {"a domain just short of it", &line, 0.0999, 0.0,
+       "Error: the domain is shorter than the peak wavelength of the test sea: Lx = 62.8319 m, the peak "
+       "wavelength 2 pi/kp = 62.8947 m."},
+      {"towards +x on a plane", &plane, 0.0999, 0.0, "2 pi/Lx = 0.1 rad/m, lies above the peak wavenumber"},
+      {"towards +y", &plane, 0.15, 0.5 * pi,
+       "Error: the domain is shorter than the peak wavelength of the test sea: Ly = 31.4159 m"},
+      {"towards +y, one peak wavelength", &plane, 0.2, 0.5 * pi, nullptr},
+      {"oblique, inside the cell", &plane, 0.15, 60.0 * degree,
+       "along its direction, 60.0 degrees: Lx = 62.8319 m and Ly = 31.4159 m"},
+      {"oblique, beyond the cell along x", &plane, 0.15, 30.0 * degree, nullptr},
+  };
+  for (const peak_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const grid& g = *c.g;
+    const field2d s = one_mode(g, 1, 0, 1.0);
+    const random_sea_description sea = one_system(c.kp, c.direction);
+    if (c.refusal == nullptr) {
+      judge_random_sea(s, g, sea, constant_depth(-1.0));
+      continue;
+    }
+    const std::string text = listing_of_fatal([&] { judge_random_sea(s, g, sea, constant_depth(-1.0)); });
+    EXPECT_NE(text.find(c.refusal), std::string::npos) << text;
+  }
+}
+
+// A sea on the row ky = 0 alone has no spread left; one with two fifths of its variance 26.6
+// degrees off its direction keeps 0.29 rad of it.
+TEST(RandomSeaBounds, TheGridMustKeepASixthOfTheSpread) {
+  const double dk = 0.05;
+  const grid plane(16, 16, 8 * dk, 8 * dk, 1, 1, gravity, -1.0);  // dkx = dky = 0.05
+  random_sea_description sea = one_system(0.1, 0.0);
+  sea.spread = 0.4;
+  sea.spreading = "test spreading";
+
+  field2d spread_sea(plane.nx, plane.ny);
+  spread_sea(2, 0) = 0.6;  // kx = 0.1, ky = 0
+  spread_sea(2, 1) = 0.2;  // atan(0.05/0.1) = 26.6 degrees
+  spread_sea(2, 15) = 0.2;
+  judge_random_sea(spread_sea, plane, sea, constant_depth(-1.0));
+
+  const std::string text = listing_of_fatal(
+      [&] { judge_random_sea(one_mode(plane, 2, 0, 1.0), plane, sea, constant_depth(-1.0)); });
+  EXPECT_NE(
+      text.find("Error: the grid collapses the directional spreading of the test sea: the sea it carries "
+                "has a directional spread of 0.0 degrees, less than a sixth of the 22.92 degrees of its "
+                "spreading (test spreading)."),
+      std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Its ky spacing, 2 KYMAX/NY = 0.05 rad/m, is 1.25 times kp sigma = 0.04 rad/m"),
+            std::string::npos)
+      << text;
+}
+
+// A sea asked for towards 30 degrees that the grid carries on the row ky = 0 alone is a
+// long-crested sea towards +x: it has no spread left, however far its direction lies from the one
+// asked for. The spread is measured about the direction the grid carries, so a sea spread about
+// 30 degrees keeps it (the same modes as above, turned by 26.6 degrees: 0.29 rad).
+TEST(RandomSeaBounds, AnObliqueSeaOnOneRowHasNoSpreadLeft) {
+  const double dk = 0.05;
+  const grid plane(16, 16, 8 * dk, 8 * dk, 1, 1, gravity, -1.0);  // dkx = dky = 0.05
+  random_sea_description sea = one_system(0.1, 30.0 * degree);
+  sea.spread = 0.4;
+  sea.spreading = "test spreading";
+
+  field2d spread_sea(plane.nx, plane.ny);
+  spread_sea(2, 1) = 0.6;  // atan(0.05/0.1) = 26.6 degrees
+  spread_sea(2, 0) = 0.2;  // 0 degrees
+  spread_sea(1, 2) = 0.2;  // atan(0.1/0.05) = 63.4 degrees
+  judge_random_sea(spread_sea, plane, sea, constant_depth(-1.0));
+
+  const std::string text = listing_of_fatal(
+      [&] { judge_random_sea(one_mode(plane, 2, 0, 1.0), plane, sea, constant_depth(-1.0)); });
+  EXPECT_NE(text.find("the sea it carries has a directional spread of 0.0 degrees, less than a sixth of the "
+                      "22.92 degrees of its spreading (test spreading)."),
+            std::string::npos)
+      << text;
+}
+
+// The depth limit 0.59397 h applies to the height the grid carries as printed: 5.9397 m passes in
+// 10 m of water (sqrt(2) 0.42 h is 5.9396970 m), 5.94 m does not; deep water bounds nothing.
+TEST(RandomSeaBounds, TheDepthLimitAppliesToTheHeightCarried) {
+  const grid line(16, 1, 0.8, 0.0, 1, 1, gravity, 10.0);
+  const random_sea_description sea = one_system(0.1, 0.0, 5.9);
+  auto of_height = [&](double hs) { return one_mode(line, 1, 0, hs * hs / 16.0); };
+  judge_random_sea(of_height(5.9397), line, sea, constant_depth(10.0));
+  judge_random_sea(of_height(40.0), line, one_system(0.1, 0.0), constant_depth(-1.0));
+  const std::string text =
+      listing_of_fatal([&] { judge_random_sea(of_height(5.94), line, sea, constant_depth(10.0)); });
+  EXPECT_NE(
+      text.find("Error: the test sea has a significant wave height of 5.94 on the grid (HS = 5.9), above "
+                "the depth limit of a random sea in depth h = 10.0, 0.59397 h = 5.9397."),
+      std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Hrms = 0.42 h (Thornton and Guza, 1983)"), std::string::npos) << text;
+}
+
+// ---- The sea of a spectrum file ----------------------------------------------------------------
+
+spectrum_file_data frequency_data(std::vector<double> f, std::vector<double> s) {
+  spectrum_file_data d;
+  d.kind = spectrum_kind::frequency;
+  d.n_freq = static_cast<int>(f.size());
+  d.freqs = std::move(f);
+  d.values = std::move(s);
+  return d;
+}
+
+// Below the lowest frequency f1 the model's spectrum rises in a straight line in k from 0: along a
+// line it adds (n1/2) f1 S1 (a quarter of f1 S1 in deep water), over the plane (n1/3) f1 times the
+// direction integral of S(f1, theta) (a sixth in deep water).
+TEST(SpectrumFileSea, TheRampBelowTheLowestFrequency) {
+  const spectrum_file_data line = frequency_data({0.08, 0.09, 0.10}, {10.0, 5.0, 1.0});
+  const spectrum_file_sea deep = sea_of_spectrum_file(line, gravity, -1.0);
+  EXPECT_NEAR(deep.ramp_variance, 0.08 * 10.0 / 4.0, 1e-15);
+  EXPECT_NEAR(deep.ramp_share(), 0.650, 0.001);  // 2.22 m where the file's own height is 1.30 m
+  EXPECT_NEAR(deep.height(), 2.21946, 1e-5);
+  EXPECT_NEAR(deep.file_height, 4.0 * std::sqrt(0.105), 1e-12);
+  // In 1.75 m of water, with n1 the ratio of group to phase velocity at 0.08 Hz.
+  const double h = 1.75;
+  const double k1 = wavenumber_from_omega(2.0 * pi * 0.08, h, gravity);
+  const double n1 = 0.5 * (1.0 + 2.0 * k1 * h / std::sinh(2.0 * k1 * h));
+  const spectrum_file_sea shallow =
+      sea_of_spectrum_file(frequency_data({0.08, 0.09, 0.10}, {2, 5, 1}), gravity, h);
+  EXPECT_NEAR(shallow.ramp_variance, 0.5 * n1 * 0.08 * 2.0, 1e-7 * shallow.ramp_variance);
+  EXPECT_NEAR(shallow.height(), 1.51697, 1e-5);
+
+  // Over the plane: a row of 3 m^2/(Hz rad) in every direction at 0.08 Hz.
+  spectrum_file_data plane;
+  plane.kind = spectrum_kind::frequency_direction;
+  plane.n_freq = 2;
+  plane.n_dir = 4;
+  plane.freqs = {0.08, 0.10};
+  plane.dirs = {0.0, 90.0, 180.0, 270.0};
+  plane.values = {3.0, 3.0, 3.0, 3.0, 1.0, 1.0, 1.0, 1.0};
+  EXPECT_NEAR(sea_of_spectrum_file(plane, gravity, -1.0).ramp_variance, 0.08 * 2.0 * pi * 3.0 / 6.0, 1e-12);
+}
+
+// The variance of the model's spectrum is what a fine grid carries of it: the sum over the modes
+// of the sea built from the file converges to it (a hindcast file of 75 frequencies here).
+TEST(SpectrumFileSea, ItsVarianceIsWhatAFineGridCarries) {
+  const std::string file = std::string(NERIX_TEST_DATA) + "/../../examples/bimodal.spc";
+  const spectrum_file_data data = *read_spectrum_file(file, spectrum_kind::frequency).data;
+  for (const double h : {-1.0, 30.0}) {
+    SCOPED_TRACE(h);
+    const spectrum_file_sea sea = sea_of_spectrum_file(data, gravity, h);
+    input_parameters in = make_input(h);
+    in.NML.INITFILE = file;
+    in.NML.RAND_AMP = false;
+    const double k_top = wavenumber_from_omega(2.0 * pi * data.freqs.back(), h, gravity);
+    ic_setup s(in, 8192, 1, 0.9999 * k_top, 0.0);
+    const initial_condition_wamspectrum_1d ic(s.in, s.plain, *s.fft, s.random);
+    double carried = 0.0;
+    for (const double v : ic.amplitude_spectrum()) carried += v;
+    EXPECT_NEAR(carried, sea.variance, 1e-4 * sea.variance);
+    EXPECT_NEAR(sea.height(), sea.file_height, 2e-4 * sea.file_height);  // its ramp holds nothing
+  }
+}
+
+// Over the plane the same holds for the variance, the mean direction and the spread: a file of
+// directions from 10 to 50 degrees (its last two frequencies without waves, so that a square grid
+// holds all of its sea) against a grid of 512 by 512 modes. The value 0.3 at 50 degrees is
+// interpolated around the circle to 0 at 370 degrees, as the directions wrap: it draws the mean
+// direction to 41 degrees and widens the spread.
+TEST(SpectrumFileSea, OverThePlaneItIsWhatAFineGridCarries) {
+  const scratch_dir dir;
+  const std::string file = dir.file("sea.spc");
+  write_file(file,
+             "n_freq\n4\nn_dir\n5\nfreqs\n0.08 0.10 0.12 0.20\ndirs\n10 20 30 40 50\nspectrum\n"
+             "0.0 0.5 2.0 0.5 0.0\n0.0 1.0 4.0 1.0 0.3\n0 0 0 0 0\n0 0 0 0 0\n");
+  const spectrum_file_data data = *read_spectrum_file(file, spectrum_kind::frequency_direction).data;
+  const spectrum_file_sea sea = sea_of_spectrum_file(data, gravity, -1.0);
+  input_parameters in = make_input(-1.0);
+  in.NML.INITFILE = file;
+  in.NML.RAND_AMP = false;
+  ic_setup s(in, 512, 512, 0.1, 0.1);
+  const initial_condition_wamspectrum ic(s.in, s.plain, *s.fft, s.random);
+  const field2d v = ic.amplitude_spectrum();
+  double sum = 0.0, c = 0.0, n = 0.0;
+  for (int j = 0; j < s.plain.ny; ++j) {
+    for (int i = 0; i < s.plain.nx; ++i) {
+      const double theta = std::atan2(s.plain.ky_vector[j], s.plain.kx_vector_full[i]);
+      sum += v(i, j);
+      c += v(i, j) * std::cos(theta);
+      n += v(i, j) * std::sin(theta);
+    }
+  }
+  EXPECT_NEAR(sum, sea.variance, 2e-3 * sea.variance);
+  EXPECT_NEAR(std::atan2(n, c), sea.mean_direction, 1e-3);
+  EXPECT_NEAR(std::sqrt(2.0 * (1.0 - std::hypot(c, n) / sum)), sea.spread, 1e-3 * sea.spread);
+}
+
+// The peak of a file is judged in the direction of its peak frequency, not in the mean direction of
+// the whole sea: a swell of 0.07 Hz towards +y (318 m long), the file's largest row, beside a wind
+// sea of more variance towards +x. A domain 1600 m long and 250 m wide cannot carry the swell's
+// peak wave, though along the sea's mean direction it is long enough.
+TEST(SpectrumFileSea, ItsPeakIsJudgedInThePeakFrequencysDirection) {
+  const scratch_dir dir;
+  const std::string file = dir.file("sea.spc");
+  write_file(file,
+             "n_freq\n7\nn_dir\n4\nfreqs\n0.065 0.07 0.075 0.11 0.12 0.13 0.3\ndirs\n0 90 180 270\n"
+             "spectrum\n0 0 0 0\n0 10 0 0\n0 0 0 0\n4 0 0 0\n6 0 0 0\n4 0 0 0\n0 0 0 0\n");
+  const spectrum_file_data data = *read_spectrum_file(file, spectrum_kind::frequency_direction).data;
+  const spectrum_file_sea sea = sea_of_spectrum_file(data, gravity, -1.0);
+  EXPECT_NEAR(sea.peak_direction, 0.5 * pi, 1e-12);
+  EXPECT_LT(std::abs(sea.mean_direction), 0.25 * pi);  // the wind sea holds most of the variance
+
+  input_parameters in = make_input(-1.0);
+  in.NML.INITFILE = file;
+  in.NML.RAND_AMP = false;
+  ic_setup s(in, 64, 16, 64 * pi / 1600.0, 16 * pi / 250.0);
+  const initial_condition_wamspectrum ic(s.in, s.plain, *s.fft, s.random);
+  const std::string text = listing_of_fatal([&] { ic.spectral_amplitudes(); });
+  EXPECT_NE(
+      text.find("Error: the domain is shorter than the peak wavelength of the sea of the spectrum file " +
+                file + ": Ly = 250.0 m, the peak wavelength 2 pi/kp = 318.635 m."),
+      std::string::npos)
+      << text;
+}
+
+}  // namespace
+}  // namespace nerix
