@@ -323,7 +323,9 @@ TEST(Influx, TheAdjustmentZoneMayReachTheSeam) {
                                   ? 0.5 * (1.0 + std::tanh((std::abs(r) * 10.0 - 40.0) * 10.0 / 80.0))
                                   : 1.0;
       EXPECT_NEAR(a(i, 0), expected, 1e-14);
-      if (std::abs(r) == 9) EXPECT_GT(a(i, 0), 1.0 - 4.6e-5);
+      if (std::abs(r) == 9) {
+        EXPECT_GT(a(i, 0), 1.0 - 4.6e-5);
+      }
     }
   }
 }

@@ -296,8 +296,9 @@ TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
   for (const sea_row& row : rows) {
     SCOPED_TRACE(row.name);
     const whole_run run = run_program(row.keys + times, row.files);
-    if (row.notice != nullptr)
+    if (row.notice != nullptr) {
       EXPECT_NE(run.program.listing.find(row.notice), std::string::npos) << run.program.listing;
+    }
     if (row.refusal == nullptr) {
       expect_complete(run);
       continue;
