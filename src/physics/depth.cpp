@@ -17,6 +17,12 @@
 #include "numerics/interpolation.hpp"
 #include "physics/data_table.hpp"
 
+// LAPACK: selected eigenvalues and eigenvectors of a real symmetric tridiagonal matrix.
+extern "C" void dstevx_(const char* jobz, const char* range, const int* n, double* d, double* e,
+                        const double* vl, const double* vu, const int* il, const int* iu,
+                        const double* abstol, int* m, double* w, double* z, const int* ldz, double* work,
+                        int* iwork, int* ifail, int* info);
+
 namespace nerix {
 namespace {
 
@@ -112,7 +118,7 @@ depth::depth(const input_parameters& input, const grid& plain, const grid& deali
       bathymetry_file_(rtrim(input.NML.BATHYMETRY_FILE)),
       alpha_depth_(input.NML.ALPHA_DEPTH),
       g_(input.NML.G),
-      mb_(input.NML.MB),
+      mb_(input.NML.VARDEPTH == 2 ? 0 : input.NML.MB),
       nd_(static_cast<std::size_t>(dealiased.nx) * static_cast<std::size_t>(dealiased.ny)),
       nh_(static_cast<std::size_t>(dealiased.nxh) * static_cast<std::size_t>(dealiased.ny)),
       depth_dealiased_(dealiased.nx, dealiased.ny),
@@ -144,9 +150,10 @@ depth::depth(const input_parameters& input, const grid& plain, const grid& deali
     sechkh0_[p] = 1.0 / std::cosh(h0_ * k[p]);
   }
   for (std::size_t p = 0; p < nd_; ++p) beta_[p] = h0_ - depth_dealiased_[p];
+  check_bottom_series_order();  // before anything grows with MB
 
-  // beta^l/l! of the bottom series (factorials in double precision: exact through 22!, no
-  // overflow for any order that fits in memory).
+  // beta^l/l! of the bottom series (factorials in double precision: exact through 22!, and MB is
+  // bounded so that neither they nor the powers overflow).
   if (mb_ > 0) {
     beta_terms_.assign(static_cast<std::size_t>(mb_), field2d(dealiased.nx, dealiased.ny));
     series_.assign(static_cast<std::size_t>(mb_), spectrum2d(dealiased.nxh, dealiased.ny));
@@ -165,6 +172,73 @@ depth::depth(const input_parameters& input, const grid& plain, const grid& deali
   reserve_orders(std::max(input.NML.M, 1));
 }
 
+// ---- The order of the bottom series of method 1 --------------------------------------------------
+
+namespace {
+
+constexpr int largest_factorial = 170;  // 171! overflows a double
+
+// The largest n <= largest_factorial for which base^n, formed as the running product the series
+// forms, is a finite double.
+int largest_finite_power(double base) {
+  double power = 1.0;
+  for (int n = 1; n <= largest_factorial; ++n) {
+    power *= base;
+    if (!std::isfinite(power)) return n - 1;
+  }
+  return largest_factorial;
+}
+
+}  // namespace
+
+// The series divides beta^n by n! and multiplies by |k|^n, each formed on its own (the running
+// products beta^n, n! and |k|^n at every grid point and wavenumber). Its terms are of the size
+// (|k| |beta|)^n/n! sech(|k| h0) <= 2 exp(|k| (|beta| - h0)) < 2, since |beta| < h0, but each
+// factor must be a finite double on its own: past 170! a term is finite/inf = 0, and past the
+// largest power inf/inf, not a number, which ends the run at its first step.
+depth::series_bound depth::bottom_series_bound() const {
+  double beta_max = 0.0;
+  for (double b : beta_) beta_max = std::max(beta_max, std::abs(b));
+  const double k_max = *std::max_element(grid_.k.begin(), grid_.k.end());
+  const int by_beta = largest_finite_power(beta_max);
+  const int by_k = largest_finite_power(k_max);
+  series_bound bound;
+  bound.mb = std::min({largest_factorial, by_beta, by_k});
+  const std::string exceeds = " exceeds the largest double (1.8E+308).";
+  if (bound.mb == largest_factorial) {
+    bound.limit = "mb must not exceed 170.";
+    bound.why = {
+        "The bottom series of vardepth = 1 divides by n! for n up to mb, and 170! is the largest "
+        "factorial a double holds."};
+  } else if (bound.mb == by_beta) {
+    const auto [lowest, highest] = std::minmax_element(depth_dealiased_.begin(), depth_dealiased_.end());
+    bound.limit = "mb must not exceed " + free_form(bound.mb) +
+                  " for the bathymetry of bathymetry_file = " + bathymetry_file_ + ".";
+    bound.why = {
+        "The bottom series of vardepth = 1 forms beta^n for n up to mb, beta = h0 - h the depth's deviation",
+        "from the mean depth h0 = " + free_form_rounded(h0_, 6) + " m; the depths " +
+            free_form_rounded(*lowest, 6) + " to " + free_form_rounded(*highest, 6) +
+            " m that the file gives the grid make |beta| up to " + free_form_rounded(beta_max, 6) + " m,",
+        "and its power " + free_form(bound.mb + 1) + exceeds};
+  } else {
+    bound.limit = "mb must not exceed " + free_form(bound.mb) + " on this grid.";
+    bound.why = {
+        "The bottom series of vardepth = 1 forms |k|^n for n up to mb, and at the largest wavenumber of the",
+        "dealiased grid, k = " + free_form_rounded(k_max, 6) + " rad/m, its power " +
+            free_form(bound.mb + 1) + exceeds};
+  }
+  return bound;
+}
+
+void depth::check_bottom_series_order() const {
+  if (mb_ <= 0) return;
+  const series_bound bound = bottom_series_bound();
+  if (mb_ <= bound.mb) return;
+  print_line("Error: mb = ", mb_, " is too large: ", bound.limit);
+  for (const std::string& line : bound.why) print_line("       ", line);
+  error_stop();
+}
+
 void depth::reserve_orders(int m) {
   if (m <= orders_) return;
   const grid& gd = grid_;
@@ -175,6 +249,7 @@ void depth::reserve_orders(int m) {
     k_power_[0] = field2d(gd.nxh, gd.ny, 1.0);
     if (powers >= 1) k_power_[1] = gd.k;
     for (int n = 2; n <= powers; ++n) {
+      poll_stop_request();  // one power over the grid at a time
       field2d& kn = k_power_[static_cast<std::size_t>(n)];
       kn = k_power_[static_cast<std::size_t>(n - 1)];
       for (std::size_t p = 0; p < nh_; ++p) kn[p] *= gd.k[p];
@@ -224,6 +299,9 @@ void depth::vardepth1_term(const_spectrum_view f_hat, spectrum_view out) {
   complex* u = term_hat2_.data();
   double* x = term_work_.data();
   for (int n = 1; n <= mb_; ++n) {
+    // Order n takes n transforms and MB orders about MB^2: a stop request is heard between
+    // orders (also in the model's first evaluation, made in its set-up).
+    poll_stop_request();
     complex* q = series_[static_cast<std::size_t>(n - 1)].data();
     const double* kn = k_power_[static_cast<std::size_t>(n)].data();
     const double* bn = beta_terms_[static_cast<std::size_t>(n - 1)].data();

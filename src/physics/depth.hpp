@@ -25,6 +25,9 @@
 ///
 /// The table holds water depths: a depth that is not positive, or beyond the range of the 4-byte
 /// reals, is refused when the file is read, naming its line.
+///
+/// The bottom series of method 1 is checked when the run is set up, before any output: it must
+/// stay finite in double precision (`MB` bounded by its factorials and powers).
 #include <span>
 #include <string>
 #include <vector>
@@ -51,6 +54,9 @@ class depth : public hosm_depth {
   /// with "Error reading file <name>, line <n>: ..." (the interpolation's own words for the
   /// first three; no line for a table too short; for positions out of order, the line of the x
   /// that breaks the order, and the neighbour it is compared with); nothing else is printed.
+  /// With `VARDEPTH` 2 there is no bottom series and `MB` is not read. Otherwise an `MB` beyond
+  /// `bottom_series_bound` ends the run with "Error: mb = <MB> is too large: ..." naming the bound and what
+  /// sets it, before the series is formed.
   depth(const input_parameters& input, const grid& plain, const grid& dealiased, fft_layer& fft);
 
   std::span<const double> depth_x() const override { return depth_x_; }
@@ -78,6 +84,18 @@ class depth : public hosm_depth {
   /// blended bottom of method 2, in physical space (needs `setup`).
   void vardepth2_term(const_spectrum_view c_hat, field_view out);
 
+  /// The largest `MB` whose bottom series stays finite in double precision on this grid and
+  /// bathymetry, with the words that say what sets it.
+  struct series_bound {
+    int mb = 0;                    ///< the bound
+    std::string limit;             ///< "mb must not exceed <mb> ..."
+    std::vector<std::string> why;  ///< the lines that explain it
+  };
+  /// n! for n <= MB (170! is the largest factorial a double holds), and |beta|^MB at the largest
+  /// depth deviation |h0 - h| and |k|^MB at the largest wavenumber of the dealiased grid below
+  /// the largest double.
+  series_bound bottom_series_bound() const;
+
   /// Mean depth (largest + smallest depth on the dealiased grid)/2.
   double h0() const { return h0_; }
   /// The bathymetry at the x of the dealiased grid.
@@ -92,17 +110,19 @@ class depth : public hosm_depth {
   const_field_view tanhkh_k_min() const { return tanhkh_k_min_; }
 
  private:
+  // Ends the run when MB is beyond `bottom_series_bound`.
+  void check_bottom_series_order() const;
   // Sizes the per-order work and tables for m orders (outside the time stepping only).
   void reserve_orders(int m);
   // eta^v/v! for v = 1 .. m-1 into eta_terms_.
   void eta_terms(const_field_view eta, int m);
 
-  const grid& grid_;
+  const grid& grid_;  // the dealiased grid
   fft_layer& fft_;
   std::string bathymetry_file_;  // BATHYMETRY_FILE without trailing blanks, for the messages
   double alpha_depth_;
   double g_;
-  int mb_;
+  int mb_;  // terms of the bottom series of method 1; 0 with method 2, which has none
   double h0_ = 0.0;
   std::size_t nd_;  // points of the dealiased grid
   std::size_t nh_;  // values of a dealiased half spectrum

@@ -5,14 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "common/fatal_capture.hpp"
 #include "common/transforms.hpp"
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
+#include "framework/platform.hpp"
+#include "framework/stop_request.hpp"
 #include "numerics/dispersion.hpp"
 #include "physics_setup.hpp"
 
@@ -374,6 +380,99 @@ TEST(DepthMethod1, TwoBottomOrdersFollowTheLocalDepthToSecondOrder) {
     }
   }
   EXPECT_NEAR(difference[0] / difference[1], 8.0, 0.5) << difference[0] << " " << difference[1];
+}
+
+// The bottom series divides beta^n by n! and multiplies by |k|^n, each formed on its own; MB is
+// bounded where the first of them would leave the doubles: 170! (the largest factorial a double
+// holds), or the power of the largest depth deviation |beta| or of the largest wavenumber of the
+// dealiased grid that reaches 1.8E+308. At the bound the vertical velocity is finite; one more
+// order is refused when the object is built, naming the bound and what sets it.
+TEST(DepthMethod1, BottomSeriesOrderIsBoundedWhereItStaysFinite) {
+  // The largest n <= 170 with base^n below the largest double, from logarithms.
+  auto power_bound = [](double base) {
+    const double n = std::floor(std::log(std::numeric_limits<double>::max()) / std::log(base));
+    return base > 1.0 ? std::min(170, static_cast<int>(n)) : 170;
+  };
+  struct order_case {
+    const char* name;
+    int nx;
+    double lx;
+    std::string table;
+    int bound;
+    std::string limit;  // the refusal's first line after "Error: mb = <bound + 1> is too large: "
+    std::string why;    // a part of the lines that follow it
+  };
+  const order_case cases[] = {
+      // beta up to 2 m, k up to 1.3 rad/m: the factorials set the bound.
+      {"factorials", 16, 80.0, "0 20\n40 24\n80 20\n", 170, "mb must not exceed 170.",
+       "divides by n! for n up to mb, and 170! is the largest factorial a double holds."},
+      // The depths 10 to 200 m about h0 = 105 m: |beta| up to 95 m, and 95^156 overflows.
+      {"depth deviation", 16, 80.0, "0 10\n40 200\n80 10\n", power_bound(95.0),
+       "mb must not exceed 155 for the bathymetry of bathymetry_file = ",
+       "h0 = 105.0 m; the depths 10.0 to 200.0 m that the file gives the grid make |beta| up to 95.0 m,\n"
+       "        and its power 156 exceeds the largest double (1.8E+308)."},
+      // A flume of 1 m on 64 points: the dealiased grid reaches k = 128 pi rad/m.
+      {"wavenumber", 64, 1.0, "0 0.5\n1 0.5\n", power_bound(128.0 * pi),
+       "mb must not exceed 118 on this grid.",
+       "dealiased grid, k = 402.124 rad/m, its power 119 exceeds the largest double (1.8E+308)."},
+  };
+  for (const order_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    physics_setup s(c.nx, c.lx);
+    s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", c.table);
+    s.in.NML.M = 1;
+    s.in.NML.MB = c.bound;
+    depth d(s.in, s.plain, s.dealiased, *s.fft);
+    EXPECT_EQ(d.bottom_series_bound().mb, c.bound);
+    // psi = cos(x) of the grid's longest wave.
+    const double k = 2.0 * pi / c.lx;
+    const field2d psi = test::sample(s.dealiased, [&](double x) { return std::cos(k * x); });
+    const spectrum2d psi_hat =
+        test::into(s.fft->make_spectrum_ext(), *s.fft, &fft_layer::fft_forward_ext_into, psi);
+    field2d w = s.dealiased_field();
+    d.vertical_velocity_vardepth1(w.span(), s.dealiased_field(), psi_hat, 1);
+    EXPECT_TRUE(std::all_of(w.begin(), w.end(), [](double v) { return std::isfinite(v); }));
+
+    s.in.NML.MB = c.bound + 1;
+    const std::string listing =
+        test::listing_of_error_stop([&] { depth(s.in, s.plain, s.dealiased, *s.fft); });
+    const std::string first = " Error: mb = " + std::to_string(c.bound + 1) + " is too large: " + c.limit;
+    EXPECT_EQ(listing.substr(0, first.size()), first) << listing;
+    EXPECT_NE(listing.find(c.why), std::string::npos) << listing;
+  }
+}
+
+// MB of 0 or less leaves the bottom out whatever its size, and method 2 has no bottom series:
+// neither reads MB.
+TEST(DepthMethod1, AnOrderThatFormsNoSeriesIsNotBounded) {
+  struct unread_case {
+    int vardepth, mb;
+  };
+  for (const unread_case c : {unread_case{1, -1000000}, unread_case{2, 1000000}}) {
+    SCOPED_TRACE(c.mb);
+    physics_setup s(16, 80.0);
+    s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", "0 10\n40 200\n80 10\n");
+    s.in.NML.VARDEPTH = c.vardepth;
+    s.in.NML.MB = c.mb;
+    listing_capture listing;
+    EXPECT_NO_THROW(depth(s.in, s.plain, s.dealiased, *s.fft));
+    EXPECT_EQ(listing.text(), "");
+  }
+}
+
+// A stop request is heard between the orders of the bottom series, which take about MB^2
+// transforms (the model's first evaluation is made in its set-up).
+TEST(DepthMethod1, AStopRequestIsHeardInTheBottomSeries) {
+  physics_setup s(16, 80.0);
+  s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", "0 20\n40 24\n80 20\n");
+  s.in.NML.MB = 50;
+  depth d(s.in, s.plain, s.dealiased, *s.fft);
+  const spectrum2d f(s.dealiased.nxh, 1, complex(1.0, 0.0));
+  spectrum2d out(s.dealiased.nxh, 1);
+  set_stop_signal(SIGTERM);
+  EXPECT_THROW(d.vardepth1_term(f, out), stop_requested);
+  set_stop_signal(0);
+  EXPECT_NO_THROW(d.vardepth1_term(f, out));
 }
 
 }  // namespace
