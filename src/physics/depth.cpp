@@ -699,7 +699,7 @@ std::optional<depth::growing_wave> depth::growing_mode() {
     for (double& value : v) value /= norm;
   }
 
-  std::vector<double> alpha, beta, d, e, work, ritz;
+  std::vector<double> alpha, beta, d, e, eigenvalues, work, ritz;
   std::vector<int> iwork, ifail;
   double largest_alpha = 0.0;
   for (int step = 0; step < steps_max; ++step) {
@@ -725,16 +725,20 @@ std::optional<depth::growing_wave> depth::growing_mode() {
     e = beta;
     e.resize(static_cast<std::size_t>(m));
     ritz.assign(static_cast<std::size_t>(m), 0.0);
+    // dstevx may write more eigenvalues than it was asked for (the bisection takes in every
+    // eigenvalue that cannot be told from the one asked for) before it keeps that one: its
+    // array of eigenvalues must hold m.
+    eigenvalues.assign(static_cast<std::size_t>(m), 0.0);
     work.assign(5 * static_cast<std::size_t>(m), 0.0);
     iwork.assign(5 * static_cast<std::size_t>(m), 0);
     ifail.assign(static_cast<std::size_t>(m), 0);
     const int first = 1;
     const double unused = 0.0, abstol = 0.0;
     int found = 0, info = 0;
-    double theta = 0.0;
-    dstevx_("V", "I", &m, d.data(), e.data(), &unused, &unused, &first, &first, &abstol, &found, &theta,
-            ritz.data(), &m, work.data(), iwork.data(), ifail.data(), &info);
+    dstevx_("V", "I", &m, d.data(), e.data(), &unused, &unused, &first, &first, &abstol, &found,
+            eigenvalues.data(), ritz.data(), &m, work.data(), iwork.data(), ifail.data(), &info);
     if (info != 0 || found != 1) return std::nullopt;  // cannot happen for a symmetric tridiagonal
+    const double theta = eigenvalues[0];
     const double residual = b * std::abs(ritz[static_cast<std::size_t>(m - 1)]);
 
     const bool last = step + 1 == steps_max;
