@@ -511,11 +511,14 @@ void depth::setup(double omegap) {
 // the whole domain, has a negative eigenvalue. A dip narrow in x for a long wave does not make
 // one: on the same sandbank with peak periods of 4.8 and 4.85 s, b dips to -0.01 and -0.003 on
 // about 100 m of the bank's flanks for waves 500 m long and longer, and the runs stay steady for
-// 600 s, while at 4.5 s the operator has a mode that grows e-fold in 14 s and the run blows up. b >= 0
-// everywhere has never come with a growing mode (the cases above and some 1500 random shelves and banks,
-// against the eigenvalues of the whole operator). Hence two steps: b over every point and wavenumber, cheap,
-// which passes nearly every run; where b dips below zero, the operator's smallest eigenvalue decides, by a
-// Lanczos search (`growing_mode`).
+// 600 s, while at 4.5 s the operator has a mode that grows e-fold in 14 s and the run blows up.
+// Nor does b >= 0 everywhere rule a growing mode out: the operator weights and differentiates in
+// turn, and where large weights of alternate signs change abruptly along x (a steep slope of the
+// bed: 50 to 32.6 m over 18.7 m, 256 points over 633 m, with a peak period of 4.33 s, weights up
+// to 45) it has a negative eigenvalue while b stays positive at every point and wavenumber, and
+// the run blows up within 90 s. Hence the operator's smallest eigenvalue decides, by a Lanczos
+// search (`growing_mode`) over every bed that is not flat; b over every point and wavenumber,
+// cheap, names the dip that explains a growing wave, or that is there without one.
 //
 // The wavenumbers are those of the plain grid up to its kxmax: the model's state carries no
 // others. The dealiased grid's higher wavenumbers appear only inside the products and are cut
@@ -588,17 +591,28 @@ void depth::check_blend(double omegap, double hmax, double href, double hmin) {
       if (b < -blend_rounding * size) dip = {b, p, i};
     }
   }
-  if (!(dip.blend < 0.0)) return;
+  // A flat bed: the weights keep the flat-bottom operator of its depth, under which nothing grows.
+  if (hmax - hmin <= flat_tolerance * hmax) return;
+  bool decided = false;
+  const std::optional<growing_wave> wave = growing_mode(&decided);
+  if (!decided) {
+    print_line(
+        "Warning: vardepth = 2: the search for waves that grow over the bathymetry of bathymetry_file = ",
+        bathymetry_file_);
+    print_line("         ended undecided after its last step; the run goes on unchecked.");
+  }
+  const bool dips = dip.blend < 0.0;
+  if (!wave && !dips) return;
 
-  const double x = gd.x[dip.p];
-  const double h = depth_dealiased_[dip.p];
-  const double k = gd.k[dip.i];
-  const std::string at = "x = " + free_form_rounded(x, 8) + " m (depth " + free_form_rounded(h, 6) +
-                         " m) and the wavenumber k = " + free_form_rounded(k, 6) + " rad/m";
-  const std::string blend = "omega^2 = g k (" + free_form_rounded(dip.blend, 4) +
-                            "), where the depth itself gives g k (" + free_form_rounded(std::tanh(h * k), 4) +
-                            ")";
-  const std::optional<growing_wave> wave = growing_mode();
+  std::string at, blend;
+  if (dips) {
+    const double h = depth_dealiased_[dip.p];
+    const double k = gd.k[dip.i];
+    at = "x = " + free_form_rounded(gd.x[dip.p], 8) + " m (depth " + free_form_rounded(h, 6) +
+         " m) and the wavenumber k = " + free_form_rounded(k, 6) + " rad/m";
+    blend = "omega^2 = g k (" + free_form_rounded(dip.blend, 4) + "), where the depth itself gives g k (" +
+            free_form_rounded(std::tanh(h * k), 4) + ")";
+  }
   if (!wave) {
     print_line("Info: vardepth = 2 blends the flat-bottom responses of the depths ", depths_1);
     print_line("      ", depths_2, " of bathymetry_file = ", bathymetry_file_, ",");
@@ -614,10 +628,21 @@ void depth::check_blend(double omegap, double hmax, double href, double hmin) {
              bathymetry_file_, ".");
   print_line("       It blends the flat-bottom responses of the depths ", depths_1);
   print_line("       ", depths_2, ", fitted at every x to the local peak wave of period ", period, " s.");
-  print_line("       At ", at, " the blend gives");
-  print_line("       ", blend, ":");
-  print_line("       waves grow there instead of travelling, at least e-fold every ",
-             free_form_rounded(1.0 / wave->rate, 3), " s");
+  if (dips) {
+    print_line("       At ", at, " the blend gives");
+    print_line("       ", blend, ":");
+    print_line("       waves grow there instead of travelling, at least e-fold every ",
+               free_form_rounded(1.0 / wave->rate, 3), " s");
+  } else {
+    double largest_weight = 0.0;
+    for (std::size_t p = 0; p < nd_; ++p)
+      largest_weight = std::max(
+          {largest_weight, std::abs(coef_hmax_[p]), std::abs(coef_href_[p]), std::abs(coef_hmin_[p])});
+    print_line("       The blend gives omega^2 > 0 at every point and wavenumber, but its weights (up to ",
+               free_form_rounded(largest_weight, 3), ")");
+    print_line("       change too abruptly along x, as over a steep slope of the bed: waves grow instead of");
+    print_line("       travelling, at least e-fold every ", free_form_rounded(1.0 / wave->rate, 3), " s");
+  }
   print_line("       (the fastest mode found peaks near x = ", free_form_rounded(wave->x, 8),
              " m, at k = ", free_form_rounded(wave->k, 4), " rad/m).");
   print_line(
@@ -652,8 +677,9 @@ void depth::apply_blend_operator(const_field_view psi, field_view out, std::span
 // the mode z = S y (y the Ritz vector) is an upper bound of L's smallest eigenvalue, so rho < 0
 // proves a mode that grows at least as fast as exp(sqrt(-g rho) t). L is symmetric up to the
 // aliasing of the weighted products (a few parts in a million); its symmetric part decides.
-std::optional<depth::growing_wave> depth::growing_mode() {
+std::optional<depth::growing_wave> depth::growing_mode(bool* decided) {
   assert(set_up_);
+  if (decided != nullptr) *decided = false;
   const grid& pg = plain_;
   const int n = pg.nx;
   const std::size_t nn = static_cast<std::size_t>(n);
@@ -664,8 +690,9 @@ std::optional<depth::growing_wave> depth::growing_mode() {
     const double k = pg.k[i];
     scale[i] = 1.0 / std::sqrt(k * std::tanh(hmin * k));
   }
-  // The searches measured took 13 to 42 steps, on grids of 256 to 32768 points; the Lanczos
-  // vectors are kept (for the reorthogonalisation), at most about 64 MB of them.
+  // The searches measured took 10 to 120 steps, on grids of 64 to 131072 points; the Lanczos
+  // vectors are kept (for the reorthogonalisation): up to 64 MB of them, and 50 vectors on a grid
+  // of more than 167772 points. A search that reaches the last step undecided says so.
   const int steps_max = std::min(n - 1, std::clamp((1 << 23) / n, 50, 300));
   // A Rayleigh quotient of L below -tol is a growing mode: tol is far above the rounding of
   // <z, L z> (L's largest eigenvalue is about kxmax) and far below any growth a run would see
@@ -763,13 +790,16 @@ std::optional<depth::growing_wave> depth::growing_mode() {
         std::size_t x_at = 0;
         for (std::size_t i = 0; i < nn; ++i)
           if (std::abs(y[i]) > std::abs(y[x_at])) x_at = i;
+        if (decided != nullptr) *decided = true;
         return growing_wave{std::sqrt(-g_ * rho), pg.x[x_at], pg.k[k_at]};
       }
     }
     // Converged (to a value that is not negative beyond rounding), or the search has spanned an
     // invariant space of B.
-    if (residual <= 1e-3 * std::abs(theta)) return std::nullopt;
-    if (!(b > 1e-12 * largest_alpha)) return std::nullopt;
+    if (residual <= 1e-3 * std::abs(theta) || !(b > 1e-12 * largest_alpha)) {
+      if (decided != nullptr) *decided = true;
+      return std::nullopt;
+    }
     beta.push_back(b);
     for (std::size_t i = 0; i < nn; ++i) v[i] = w[i] / b;
   }

@@ -112,8 +112,9 @@ class depth : public hosm_depth {
   /// L psi = P[vardepth2_term(pad psi_hat)] (P back to the plain grid) and psi_t = -g eta, for a
   /// mode with omega^2 = g lambda < 0, lambda an eigenvalue of the symmetric part of L (needs
   /// `setup`'s weights and tables). Returns the mode found, or nothing when L has no negative
-  /// eigenvalue beyond rounding. Allocates its work; for the set-up only.
-  std::optional<growing_wave> growing_mode();
+  /// eigenvalue beyond rounding. `decided`, when given, is set to whether the search came to a
+  /// verdict (it may run out of steps first). Allocates its work; for the set-up only.
+  std::optional<growing_wave> growing_mode(bool* decided = nullptr);
 
   /// Mean depth (largest + smallest depth on the dealiased grid)/2.
   double h0() const { return h0_; }

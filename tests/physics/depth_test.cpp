@@ -361,24 +361,35 @@ double smallest_eigenvalue(physics_setup& s, depth& d) {
 // A dip of the blend below zero is a local picture; the run is refused only when the operator has
 // a negative eigenvalue, a wave that grows as exp(sigma t) with sigma^2 = -g lambda. On a shelf
 // from 10 m to 1 m over 512 m (64 points), a peak period of 4.5 s gives a growing wave, 5 s a
-// dip without one (the run goes on, with an information block), 6 s no dip at all. The set-up's
-// verdict and growth rate agree with the eigenvalues of the dense operator.
+// dip without one (the run goes on, with an information block), 6 s no dip at all. Nor does a
+// blend that stays positive everywhere rule a growing wave out: over a step from 48 m to 28 m in
+// 8 m (64 points over 256 m) the weights grow to about 100 with a peak period of 4.1 s and change
+// abruptly at the step, and the operator has a negative eigenvalue; with 4.2 s it has none. The
+// set-up's verdict and growth rate agree with the eigenvalues of the dense operator.
 TEST(DepthBlend, TheRunIsRefusedExactlyWhenTheOperatorHasAGrowingWave) {
+  const std::string shelf = "0 10\n153.6 10\n281.6 1\n358.4 1\n460.8 10\n512 10\n";
+  const std::string step = "0 48\n40 48\n48 28\n120 28\n128 48\n256 48\n";
   struct blend_case {
+    double lx;
+    const std::string& table;
     double tp;
     const char* printed;  // the first words on the listing ("" for none)
+    const char* why;      // words the refusal must hold ("" for none)
     bool refused;
+    bool dips;  // the blend is negative at some point and wavenumber
   };
   const blend_case cases[] = {
-      {4.5, " Error: vardepth = 2 cannot carry waves", true},
-      {5.0, " Info: vardepth = 2 blends the flat-bottom responses", false},
-      {6.0, "", false},
+      {512.0, shelf, 4.5, " Error: vardepth = 2 cannot carry waves", "the blend gives\n", true, true},
+      {512.0, shelf, 5.0, " Info: vardepth = 2 blends the flat-bottom responses", "", false, true},
+      {512.0, shelf, 6.0, "", "", false, false},
+      {256.0, step, 4.1, " Error: vardepth = 2 cannot carry waves",
+       "The blend gives omega^2 > 0 at every point and wavenumber, but its weights", true, false},
+      {256.0, step, 4.2, "", "", false, false},
   };
   for (const blend_case& c : cases) {
-    SCOPED_TRACE(c.tp);
-    physics_setup s(64, 512.0);
-    s.in.NML.BATHYMETRY_FILE =
-        s.write("bathymetry.dat", "0 10\n153.6 10\n281.6 1\n358.4 1\n460.8 10\n512 10\n");
+    SCOPED_TRACE(std::to_string(c.lx) + " m, Tp " + std::to_string(c.tp) + " s");
+    physics_setup s(64, c.lx);
+    s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", c.table);
     s.in.NML.VARDEPTH = 2;
     depth d(s.in, s.plain, s.dealiased, *s.fft);
     listing_capture listing;
@@ -393,6 +404,20 @@ TEST(DepthBlend, TheRunIsRefusedExactlyWhenTheOperatorHasAGrowingWave) {
     if (std::string(c.printed).empty()) {
       EXPECT_EQ(listing.text(), "");
     }
+    EXPECT_NE(listing.text().find(c.why), std::string::npos) << listing.text();
+
+    // The lowest blend over the points and the plain grid's wavenumbers, from the weights.
+    const double hmax = c.table == step ? 48.0 : 10.0, hmin = c.table == step ? 28.0 : 1.0;
+    const double depths[3] = {hmax, 0.5 * (hmax + hmin), hmin};
+    double lowest = 0.0;
+    for (int i = 0; i < s.dealiased.nx; ++i)
+      for (int n = 1; n <= s.plain.nx / 2; ++n) {
+        const double a[3] = {d.coef_hmax()(i, 0), d.coef_href()(i, 0), d.coef_hmin()(i, 0)};
+        double b = 0.0;
+        for (int j = 0; j < 3; ++j) b += a[j] * std::tanh(depths[j] * n * s.plain.dkx);
+        lowest = std::min(lowest, b);
+      }
+    EXPECT_EQ(lowest < -1e-9, c.dips) << lowest;
 
     const double lambda = smallest_eigenvalue(s, d);
     const std::optional<depth::growing_wave> wave = d.growing_mode();

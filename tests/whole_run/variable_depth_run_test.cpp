@@ -51,14 +51,15 @@ std::string shelf(double deep, double shallow, int points = 6) {
   return text;
 }
 
-// A long-crested JONSWAP sea over the bathymetry 'bed.dat' (HOSM of order 3, 2048 m).
-std::string over_bed(int vardepth, double hs, double tp, double h, int nx, double tmax, int sf_nout) {
+// A long-crested JONSWAP sea over the bathymetry 'bed.dat' (HOSM of order 3, 2048 m unless said).
+std::string over_bed(int vardepth, double hs, double tp, double h, int nx, double tmax, int sf_nout,
+                     double xdom = 2048.0) {
   return "  SOLVER = 'HOSM'\n  M = 3\n  VARDEPTH = " + std::to_string(vardepth) +
          "\n  BATHYMETRY_FILE = 'bed.dat'\n  RELT = 1.0e-6\n  ABST = 1.0e-10\n  ITYPE = 1\n  HS = " +
          std::to_string(hs) + "\n  TP = " + std::to_string(tp) + "\n  H = " + std::to_string(h) +
-         "\n  NDIM = 1\n  NX = " + std::to_string(nx) +
-         "\n  XDOM = 2048.0\n  KXMAX = 0.0\n  TMAX = " + std::to_string(tmax) +
-         "\n  SF_NOUT = " + std::to_string(sf_nout) + "\n  RAND_SEED = 1\n";
+         "\n  NDIM = 1\n  NX = " + std::to_string(nx) + "\n  XDOM = " + std::to_string(xdom) +
+         "\n  KXMAX = 0.0\n  TMAX = " + std::to_string(tmax) + "\n  SF_NOUT = " + std::to_string(sf_nout) +
+         "\n  RAND_SEED = 1\n";
 }
 
 struct bed_row {
@@ -66,16 +67,19 @@ struct bed_row {
   std::string keys;
   std::string bed;
   std::string refusal;  // the refusal's first line; empty: the run completes
+  bool dips = false;    // method 2: the blend dips below zero (an information block) in a run that completes
 };
 
 // The runs of method 2 that grew waves from nothing (the sandbank with short peak periods,
 // the shelves) are refused before any output, naming the blend's dip and method 1. Next to them, a
 // dip of the blend too narrow for the long waves it touches grows nothing: the run goes on after an
 // information block, and its sea keeps its height (the sandbank with Tp = 4.5 s grew its largest
-// elevation from 0.56 to 15.5 m within 60 s).
+// elevation from 0.56 to 15.5 m within 60 s). A blend that stays positive is no warrant: where large
+// weights change abruptly along a steep slope, waves grow too (this one blew up within a minute).
 TEST(VariableDepthRun, AMethod2BlendUnderWhichWavesGrowIsRefused) {
   const std::string refused =
       " Error: vardepth = 2 cannot carry waves over the bathymetry of bathymetry_file = bed.dat.";
+  const std::string steep_slope = "0 50\n80 50\n100 32\n220 32\n240 50\n640 50\n";
   const bed_row rows[] = {
       {"sandbank, Tp 4 s", over_bed(2, 0.8, 4.0, 30.0, 256, 200.0, 41), sandbank(), refused},
       {"sandbank, Tp 4.5 s", over_bed(2, 1.0, 4.5, 30.0, 256, 200.0, 41), sandbank(), refused},
@@ -85,8 +89,14 @@ TEST(VariableDepthRun, AMethod2BlendUnderWhichWavesGrowIsRefused) {
       {"shelf 30 to 5 m", over_bed(2, 0.5, 6.0, 30.0, 256, 300.0, 31), shelf(30.0, 5.0), refused},
       {"shelf 50 to 5 m", over_bed(2, 0.5, 10.0, 50.0, 256, 300.0, 31), shelf(50.0, 5.0), refused},
       {"shelf 20 to 1.5 m", over_bed(2, 0.1, 8.0, 20.0, 512, 300.0, 31), shelf(20.0, 1.5), refused},
+      // A blend positive everywhere, but weights that change abruptly along a steep slope.
+      {"slope 50 to 32 m in 20 m, Tp 4.33 s", over_bed(2, 0.3, 4.33, 50.0, 256, 60.0, 7, 640.0), steep_slope,
+       refused},
       // The blend dips below zero, but no wave grows.
-      {"sandbank, Tp 4.8 s", over_bed(2, 0.8, 4.8, 30.0, 256, 100.0, 11), sandbank(), ""},
+      {"sandbank, Tp 4.8 s", over_bed(2, 0.8, 4.8, 30.0, 256, 100.0, 11), sandbank(), "", true},
+      // Over the same steep slope with a longer peak wave nothing grows.
+      {"slope 50 to 32 m in 20 m, Tp 4.5 s", over_bed(2, 0.3, 4.5, 50.0, 256, 60.0, 7, 640.0), steep_slope,
+       ""},
   };
   for (const bed_row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -100,8 +110,9 @@ TEST(VariableDepthRun, AMethod2BlendUnderWhichWavesGrowIsRefused) {
       continue;
     }
     expect_complete(run);
-    EXPECT_NE(run.program.listing.find(" Info: vardepth = 2 blends the flat-bottom responses"),
-              std::string::npos)
+    EXPECT_EQ(
+        run.program.listing.find(" Info: vardepth = 2 blends the flat-bottom responses") != std::string::npos,
+        r.dips)
         << run.program.listing;
     ASSERT_TRUE(all_finite(run.swd));
     const double first = largest(run.swd.records.front()[0]);
