@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +17,14 @@
 #include "numerics/dispersion.hpp"
 #include "numerics/finite.hpp"
 #include "numerics/interpolation.hpp"
+#include "numerics/wide_loop.hpp"
 #include "physics/data_table.hpp"
+
+// LAPACK: selected eigenvalues and eigenvectors of a real symmetric tridiagonal matrix.
+extern "C" void dstevx_(const char* jobz, const char* range, const int* n, double* d, double* e,
+                        const double* vl, const double* vu, const int* il, const int* iu,
+                        const double* abstol, int* m, double* w, double* z, const int* ldz, double* work,
+                        int* iwork, int* ifail, int* info);
 
 namespace nerix {
 namespace {
@@ -108,11 +117,12 @@ double length(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + 
 
 depth::depth(const input_parameters& input, const grid& plain, const grid& dealiased, fft_layer& fft)
     : grid_(dealiased),
+      plain_(plain),
       fft_(fft),
       bathymetry_file_(rtrim(input.NML.BATHYMETRY_FILE)),
       alpha_depth_(input.NML.ALPHA_DEPTH),
       g_(input.NML.G),
-      mb_(input.NML.MB),
+      mb_(input.NML.VARDEPTH == 2 ? 0 : input.NML.MB),
       nd_(static_cast<std::size_t>(dealiased.nx) * static_cast<std::size_t>(dealiased.ny)),
       nh_(static_cast<std::size_t>(dealiased.nxh) * static_cast<std::size_t>(dealiased.ny)),
       depth_dealiased_(dealiased.nx, dealiased.ny),
@@ -144,9 +154,10 @@ depth::depth(const input_parameters& input, const grid& plain, const grid& deali
     sechkh0_[p] = 1.0 / std::cosh(h0_ * k[p]);
   }
   for (std::size_t p = 0; p < nd_; ++p) beta_[p] = h0_ - depth_dealiased_[p];
+  check_bottom_series_order();  // before anything grows with MB
 
-  // beta^l/l! of the bottom series (factorials in double precision: exact through 22!, no
-  // overflow for any order that fits in memory).
+  // beta^l/l! of the bottom series (factorials in double precision: exact through 22!, and MB is
+  // bounded so that neither they nor the powers overflow).
   if (mb_ > 0) {
     beta_terms_.assign(static_cast<std::size_t>(mb_), field2d(dealiased.nx, dealiased.ny));
     series_.assign(static_cast<std::size_t>(mb_), spectrum2d(dealiased.nxh, dealiased.ny));
@@ -165,6 +176,73 @@ depth::depth(const input_parameters& input, const grid& plain, const grid& deali
   reserve_orders(std::max(input.NML.M, 1));
 }
 
+// ---- The order of the bottom series of method 1 --------------------------------------------------
+
+namespace {
+
+constexpr int largest_factorial = 170;  // 171! overflows a double
+
+// The largest n <= largest_factorial for which base^n, formed as the running product the series
+// forms, is a finite double.
+int largest_finite_power(double base) {
+  double power = 1.0;
+  for (int n = 1; n <= largest_factorial; ++n) {
+    power *= base;
+    if (!std::isfinite(power)) return n - 1;
+  }
+  return largest_factorial;
+}
+
+}  // namespace
+
+// The series divides beta^n by n! and multiplies by |k|^n, each formed on its own (the running
+// products beta^n, n! and |k|^n at every grid point and wavenumber). Its terms are of the size
+// (|k| |beta|)^n/n! sech(|k| h0) <= 2 exp(|k| (|beta| - h0)) < 2, since |beta| < h0, but each
+// factor must be a finite double on its own: past 170! a term is finite/inf = 0, and past the
+// largest power inf/inf, not a number, which ends the run at its first step.
+depth::series_bound depth::bottom_series_bound() const {
+  double beta_max = 0.0;
+  for (double b : beta_) beta_max = std::max(beta_max, std::abs(b));
+  const double k_max = *std::max_element(grid_.k.begin(), grid_.k.end());
+  const int by_beta = largest_finite_power(beta_max);
+  const int by_k = largest_finite_power(k_max);
+  series_bound bound;
+  bound.mb = std::min({largest_factorial, by_beta, by_k});
+  const std::string exceeds = " exceeds the largest double (1.8E+308).";
+  if (bound.mb == largest_factorial) {
+    bound.limit = "mb must not exceed 170.";
+    bound.why = {
+        "The bottom series of vardepth = 1 divides by n! for n up to mb, and 170! is the largest "
+        "factorial a double holds."};
+  } else if (bound.mb == by_beta) {
+    const auto [lowest, highest] = std::minmax_element(depth_dealiased_.begin(), depth_dealiased_.end());
+    bound.limit = "mb must not exceed " + free_form(bound.mb) +
+                  " for the bathymetry of bathymetry_file = " + bathymetry_file_ + ".";
+    bound.why = {
+        "The bottom series of vardepth = 1 forms beta^n for n up to mb, beta = h0 - h the depth's deviation",
+        "from the mean depth h0 = " + free_form_rounded(h0_, 6) + " m; the depths " +
+            free_form_rounded(*lowest, 6) + " to " + free_form_rounded(*highest, 6) +
+            " m that the file gives the grid make |beta| up to " + free_form_rounded(beta_max, 6) + " m,",
+        "and its power " + free_form(bound.mb + 1) + exceeds};
+  } else {
+    bound.limit = "mb must not exceed " + free_form(bound.mb) + " on this grid.";
+    bound.why = {
+        "The bottom series of vardepth = 1 forms |k|^n for n up to mb, and at the largest wavenumber of the",
+        "dealiased grid, k = " + free_form_rounded(k_max, 6) + " rad/m, its power " +
+            free_form(bound.mb + 1) + exceeds};
+  }
+  return bound;
+}
+
+void depth::check_bottom_series_order() const {
+  if (mb_ <= 0) return;
+  const series_bound bound = bottom_series_bound();
+  if (mb_ <= bound.mb) return;
+  print_line("Error: mb = ", mb_, " is too large: ", bound.limit);
+  for (const std::string& line : bound.why) print_line("       ", line);
+  error_stop();
+}
+
 void depth::reserve_orders(int m) {
   if (m <= orders_) return;
   const grid& gd = grid_;
@@ -175,6 +253,7 @@ void depth::reserve_orders(int m) {
     k_power_[0] = field2d(gd.nxh, gd.ny, 1.0);
     if (powers >= 1) k_power_[1] = gd.k;
     for (int n = 2; n <= powers; ++n) {
+      poll_stop_request();  // one power over the grid at a time
       field2d& kn = k_power_[static_cast<std::size_t>(n)];
       kn = k_power_[static_cast<std::size_t>(n - 1)];
       for (std::size_t p = 0; p < nh_; ++p) kn[p] *= gd.k[p];
@@ -224,6 +303,9 @@ void depth::vardepth1_term(const_spectrum_view f_hat, spectrum_view out) {
   complex* u = term_hat2_.data();
   double* x = term_work_.data();
   for (int n = 1; n <= mb_; ++n) {
+    // Order n takes n transforms and MB orders about MB^2: a stop request is heard between
+    // orders (also in the model's first evaluation, made in its set-up).
+    poll_stop_request();
     complex* q = series_[static_cast<std::size_t>(n - 1)].data();
     const double* kn = k_power_[static_cast<std::size_t>(n)].data();
     const double* bn = beta_terms_[static_cast<std::size_t>(n - 1)].data();
@@ -411,6 +493,317 @@ void depth::setup(double omegap) {
   tables(href, tanhkh_ref_, tanhkh_k_ref_);
   tables(hmin, tanhkh_min_, tanhkh_k_min_);
   set_up_ = true;
+  check_blend(omegap, hmax, href, hmin);
+}
+
+// ---- Can the blend carry waves? ------------------------------------------------------------------
+//
+// The weights are fitted at the local peak wavenumber alone. At another wavenumber k the blend
+// with the weights of a point x gives the local dispersion omega^2 = g k b(x, k),
+//   b(x, k) = a_max(x) tanh(hmax k) + a_ref(x) tanh(href k) + a_min(x) tanh(hmin k),
+// where the depth itself gives b = tanh(h(x) k). When the three depths answer alike to a short
+// peak wave, the weights grow and alternate in sign, and b turns negative at the long waves below
+// the local peak wavenumber (on the sandbank of 30 to 12 m with a peak period of 4 s, b = -0.65
+// at k = 0.025 rad/m, a tenth of the peak wavenumber). omega^2 < 0 is a wave that grows instead
+// of travelling.
+//
+// b < 0 at some x is a local picture: the model's waves grow only when its linear operator, on
+// the whole domain, has a negative eigenvalue. A dip narrow in x for a long wave does not make
+// one: on the same sandbank with peak periods of 4.8 and 4.85 s, b dips to -0.01 and -0.003 on
+// about 100 m of the bank's flanks for waves 500 m long and longer, and the runs stay steady for
+// 600 s, while at 4.5 s the operator has a mode that grows e-fold in 14 s and the run blows up.
+// Nor does b >= 0 everywhere rule a growing mode out: the operator weights and differentiates in
+// turn, and where large weights of alternate signs change abruptly along x (a steep slope of the
+// bed: 50 to 32.6 m over 18.7 m, 256 points over 633 m, with a peak period of 4.33 s, weights up
+// to 45) it has a negative eigenvalue while b stays positive at every point and wavenumber, and
+// the run blows up within 90 s. Hence the operator's smallest eigenvalue decides, by a Lanczos
+// search (`growing_mode`) over every bed that is not flat; b over every point and wavenumber,
+// cheap, names the dip that explains a growing wave, or that is there without one.
+//
+// The wavenumbers are those of the plain grid up to its kxmax: the model's state carries no
+// others. The dealiased grid's higher wavenumbers appear only inside the products and are cut
+// off on the way back; a blend negative only there (a lab flume of 1.04 m with a shoal of
+// 0.026 m, 768 points over 64 m, b = -0.45 between kxmax and the dealiased kmax) runs steadily,
+// and its operator has no negative eigenvalue.
+
+namespace {
+
+// A blend below zero by less than this fraction of the size of its terms is rounding.
+constexpr double blend_rounding = 1e-12;
+
+// Whether b = a_max t_max + a_ref t_ref + a_min t_min is below zero beyond rounding at any of the
+// wavenumbers 1 .. nk-1: one pass without branches (it runs over every point and wavenumber).
+NERIX_WIDE_LOOP bool dips_below_zero(double a_max, double a_ref, double a_min, const double* t_max,
+                                     const double* t_ref, const double* t_min, std::size_t nk) {
+  int below = 0;
+  for (std::size_t i = 1; i < nk; ++i) {
+    const double b = a_max * t_max[i] + a_ref * t_ref[i] + a_min * t_min[i];
+    const double size = std::abs(a_max * t_max[i]) + std::abs(a_ref * t_ref[i]) + std::abs(a_min * t_min[i]);
+    below |= static_cast<int>(b + blend_rounding * size < 0.0);
+  }
+  return below != 0;
+}
+
+}  // namespace
+
+void depth::check_blend(double omegap, double hmax, double href, double hmin) {
+  const grid& gd = grid_;
+  // The three depths, in two parts for the message lines.
+  const std::string depths_1 =
+      free_form_rounded(hmax, 6) + " m (deepest), " + free_form_rounded(href, 6) + " m (reference)";
+  const std::string depths_2 = "and " + free_form_rounded(hmin, 6) + " m (shallowest)";
+  const std::string period = free_form_rounded(2.0 * std::numbers::pi / omegap, 6);
+  for (std::size_t p = 0; p < nd_; ++p) {
+    if (std::isfinite(coef_hmax_[p]) && std::isfinite(coef_href_[p]) && std::isfinite(coef_hmin_[p]))
+      continue;
+    print_line("Error: vardepth = 2 cannot carry waves over the bathymetry of bathymetry_file = ",
+               bathymetry_file_, ".");
+    print_line("       The weights of the flat-bottom responses of the depths ", depths_1);
+    print_line("       ", depths_2, ", fitted to the local peak wave of period ", period,
+               " s, are not finite");
+    print_line("       at x = ", free_form_rounded(gd.x[p], 8), " m (depth ",
+               free_form_rounded(depth_dealiased_[p], 6), " m).");
+    print_line("       vardepth = 1 carries this bathymetry.");
+    error_stop();
+  }
+
+  // The lowest b over the points and the plain grid's wavenumbers. Neighbouring points of equal
+  // weights (a flat stretch of the bed) give the same b and are skipped.
+  struct dip_at {
+    double blend = 0.0;
+    std::size_t p = 0, i = 0;
+  } dip;
+  const std::size_t nk = static_cast<std::size_t>(plain_.nxh);
+  const double* t_max = tanhkh_max_.data();
+  const double* t_ref = tanhkh_ref_.data();
+  const double* t_min = tanhkh_min_.data();
+  for (std::size_t p = 0; p < nd_; ++p) {
+    if (p % 256 == 0) poll_stop_request();
+    const double a_max = coef_hmax_[p], a_ref = coef_href_[p], a_min = coef_hmin_[p];
+    if (p > 0 && a_max == coef_hmax_[p - 1] && a_ref == coef_href_[p - 1] && a_min == coef_hmin_[p - 1])
+      continue;
+    if (!dips_below_zero(a_max, a_ref, a_min, t_max, t_ref, t_min, nk)) continue;
+    for (std::size_t i = 1; i < nk; ++i) {
+      const double b = a_max * t_max[i] + a_ref * t_ref[i] + a_min * t_min[i];
+      if (!(b < dip.blend)) continue;
+      const double size =
+          std::abs(a_max * t_max[i]) + std::abs(a_ref * t_ref[i]) + std::abs(a_min * t_min[i]);
+      if (b < -blend_rounding * size) dip = {b, p, i};
+    }
+  }
+  // A flat bed: the weights keep the flat-bottom operator of its depth, under which nothing grows.
+  if (hmax - hmin <= flat_tolerance * hmax) return;
+  bool decided = false;
+  const std::optional<growing_wave> wave = growing_mode(&decided);
+  if (!decided) {
+    print_line(
+        "Warning: vardepth = 2: the search for waves that grow over the bathymetry of bathymetry_file = ",
+        bathymetry_file_);
+    print_line("         ended undecided after its last step; the run goes on unchecked.");
+  }
+  const bool dips = dip.blend < 0.0;
+  if (!wave && !dips) return;
+
+  std::string at, blend;
+  if (dips) {
+    const double h = depth_dealiased_[dip.p];
+    const double k = gd.k[dip.i];
+    at = "x = " + free_form_rounded(gd.x[dip.p], 8) + " m (depth " + free_form_rounded(h, 6) +
+         " m) and the wavenumber k = " + free_form_rounded(k, 6) + " rad/m";
+    blend = "omega^2 = g k (" + free_form_rounded(dip.blend, 4) + "), where the depth itself gives g k (" +
+            free_form_rounded(std::tanh(h * k), 4) + ")";
+  }
+  if (!wave) {
+    print_line("Info: vardepth = 2 blends the flat-bottom responses of the depths ", depths_1);
+    print_line("      ", depths_2, " of bathymetry_file = ", bathymetry_file_, ",");
+    print_line("      fitted at every x to the local peak wave of period ", period, " s.");
+    print_line("      At ", at, " the blend gives");
+    print_line("      ", blend, ".");
+    print_line(
+        "      No wave of the model grows from this local dip, and the run goes on; the blend departs");
+    print_line("      most from the depth's own dispersion at such long waves.");
+    return;
+  }
+  print_line("Error: vardepth = 2 cannot carry waves over the bathymetry of bathymetry_file = ",
+             bathymetry_file_, ".");
+  print_line("       It blends the flat-bottom responses of the depths ", depths_1);
+  print_line("       ", depths_2, ", fitted at every x to the local peak wave of period ", period, " s.");
+  if (dips) {
+    print_line("       At ", at, " the blend gives");
+    print_line("       ", blend, ":");
+    print_line("       waves grow there instead of travelling, at least e-fold every ",
+               free_form_rounded(1.0 / wave->rate, 3), " s");
+  } else {
+    double largest_weight = 0.0;
+    for (std::size_t p = 0; p < nd_; ++p)
+      largest_weight = std::max(
+          {largest_weight, std::abs(coef_hmax_[p]), std::abs(coef_href_[p]), std::abs(coef_hmin_[p])});
+    print_line("       The blend gives omega^2 > 0 at every point and wavenumber, but its weights (up to ",
+               free_form_rounded(largest_weight, 3), ")");
+    print_line("       change too abruptly along x, as over a steep slope of the bed: waves grow instead of");
+    print_line("       travelling, at least e-fold every ", free_form_rounded(1.0 / wave->rate, 3), " s");
+  }
+  print_line("       (the fastest mode found peaks near x = ", free_form_rounded(wave->x, 8),
+             " m, at k = ", free_form_rounded(wave->k, 4), " rad/m).");
+  print_line(
+      "       vardepth = 1 carries this bathymetry; so may vardepth = 2 with a reference depth nearer the");
+  print_line("       shallowest (alpha_depth nearer 1).");
+  error_stop();
+}
+
+void depth::apply_blend_operator(const_field_view psi, field_view out, std::span<const double> scale,
+                                 spectrum2d& plain_hat) {
+  const std::size_t nk = static_cast<std::size_t>(plain_.nxh);
+  fft_.fft_forward_into(psi, plain_hat);
+  for (std::size_t i = 0; i < nk; ++i) plain_hat[i] *= scale[i];
+  fft_.fft_pad_spectrum_into(plain_hat, derivative_hat_);
+  vardepth2_term(derivative_hat_, derivative_);
+  fft_.fft_ext_to_plain_into(derivative_, out);
+  fft_.fft_forward_into(out, plain_hat);
+  for (std::size_t i = 0; i < nk; ++i) plain_hat[i] *= scale[i];
+  fft_.fft_backward_into(plain_hat, out);
+}
+
+// Lanczos' method (Golub & Van Loan, Matrix Computations, 4th ed., 10.1) on the operator
+// preconditioned by the flat-bottom operator of the shallowest depth, p(k) = |k| tanh(hmin |k|):
+// B = S L S with S = p^(-1/2). B is congruent to L, so it has as many negative eigenvalues
+// (Sylvester's law of inertia), and its spectrum is compact: |k| b(x, k)/p(k) lies between about
+// 1 and hmax/hmin for a blend that follows the depth, where L's spans |k| tanh(hmin |k|) from
+// the longest to the shortest wave. A negative eigenvalue of B stands far apart from the rest and
+// appears within a few steps; the run goes on once the smallest Ritz value is positive and
+// converged. The mean (k = 0, which S removes) is no wave and is kept out of the search.
+//
+// A negative Ritz value is confirmed on L itself: the Rayleigh quotient rho = <z, L z>/<z, z> of
+// the mode z = S y (y the Ritz vector) is an upper bound of L's smallest eigenvalue, so rho < 0
+// proves a mode that grows at least as fast as exp(sqrt(-g rho) t). L is symmetric up to the
+// aliasing of the weighted products (a few parts in a million); its symmetric part decides.
+std::optional<depth::growing_wave> depth::growing_mode(bool* decided) {
+  assert(set_up_);
+  if (decided != nullptr) *decided = false;
+  const grid& pg = plain_;
+  const int n = pg.nx;
+  const std::size_t nn = static_cast<std::size_t>(n);
+  const std::size_t nk = static_cast<std::size_t>(pg.nxh);
+  const double hmin = *std::min_element(depth_dealiased_.begin(), depth_dealiased_.end());
+  std::vector<double> scale(nk, 0.0), unit(nk, 1.0);
+  for (std::size_t i = 1; i < nk; ++i) {
+    const double k = pg.k[i];
+    scale[i] = 1.0 / std::sqrt(k * std::tanh(hmin * k));
+  }
+  // The searches measured took 10 to 120 steps, on grids of 64 to 131072 points; the Lanczos
+  // vectors are kept (for the reorthogonalisation): up to 64 MB of them, and 50 vectors on a grid
+  // of more than 167772 points. A search that reaches the last step undecided says so.
+  const int steps_max = std::min(n - 1, std::clamp((1 << 23) / n, 50, 300));
+  // A Rayleigh quotient of L below -tol is a growing mode: tol is far above the rounding of
+  // <z, L z> (L's largest eigenvalue is about kxmax) and far below any growth a run would see
+  // (omega^2 = -g tol grows e-fold in about 10^4 s for kxmax = 1 rad/m).
+  const double tol = 1e-9 * pg.kxmax;
+
+  spectrum2d plain_hat(pg.nxh, 1);
+  field2d v(n, 1), w(n, 1), y(n, 1), ly(n, 1);
+  std::vector<double> basis(static_cast<std::size_t>(steps_max) * nn);
+  auto remove_mean = [&](field2d& f) {
+    double mean = 0.0;
+    for (double value : f) mean += value;
+    mean /= n;
+    for (double& value : f) value -= mean;
+  };
+  auto dot = [&](const double* a, const double* b) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < nn; ++i) sum += a[i] * b[i];
+    return sum;
+  };
+  // A fixed pseudo-random start (a 64-bit linear congruential sequence), so that a run is
+  // repeatable: every eigenvector has a share in it.
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (double& value : v) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    value = static_cast<double>(state >> 11) * 0x1.0p-53 - 0.5;
+  }
+  remove_mean(v);
+  {
+    const double norm = std::sqrt(dot(v.data(), v.data()));
+    for (double& value : v) value /= norm;
+  }
+
+  std::vector<double> alpha, beta, d, e, eigenvalues, work, ritz;
+  std::vector<int> iwork, ifail;
+  double largest_alpha = 0.0;
+  for (int step = 0; step < steps_max; ++step) {
+    poll_stop_request();
+    double* q = basis.data() + static_cast<std::size_t>(step) * nn;
+    std::copy(v.begin(), v.end(), q);
+    apply_blend_operator(v, w, scale, plain_hat);
+    remove_mean(w);
+    alpha.push_back(dot(q, w.data()));
+    largest_alpha = std::max(largest_alpha, std::abs(alpha.back()));
+    // Full reorthogonalisation, twice (classical Gram-Schmidt), against every vector so far.
+    for (int pass = 0; pass < 2; ++pass)
+      for (int j = 0; j <= step; ++j) {
+        const double* qj = basis.data() + static_cast<std::size_t>(j) * nn;
+        const double c = dot(qj, w.data());
+        for (std::size_t i = 0; i < nn; ++i) w[i] -= c * qj[i];
+      }
+    const double b = std::sqrt(dot(w.data(), w.data()));
+
+    // The smallest Ritz value theta and its vector s in the Lanczos basis.
+    const int m = step + 1;
+    d = alpha;
+    e = beta;
+    e.resize(static_cast<std::size_t>(m));
+    ritz.assign(static_cast<std::size_t>(m), 0.0);
+    // dstevx may write more eigenvalues than it was asked for (the bisection takes in every
+    // eigenvalue that cannot be told from the one asked for) before it keeps that one: its
+    // array of eigenvalues must hold m.
+    eigenvalues.assign(static_cast<std::size_t>(m), 0.0);
+    work.assign(5 * static_cast<std::size_t>(m), 0.0);
+    iwork.assign(5 * static_cast<std::size_t>(m), 0);
+    ifail.assign(static_cast<std::size_t>(m), 0);
+    const int first = 1;
+    const double unused = 0.0, abstol = 0.0;
+    int found = 0, info = 0;
+    dstevx_("V", "I", &m, d.data(), e.data(), &unused, &unused, &first, &first, &abstol, &found,
+            eigenvalues.data(), ritz.data(), &m, work.data(), iwork.data(), ifail.data(), &info);
+    if (info != 0 || found != 1) return std::nullopt;  // cannot happen for a symmetric tridiagonal
+    const double theta = eigenvalues[0];
+    const double residual = b * std::abs(ritz[static_cast<std::size_t>(m - 1)]);
+
+    const bool last = step + 1 == steps_max;
+    if (theta < 0.0) {
+      // Confirm on L: the mode z = S y and its Rayleigh quotient.
+      std::fill(y.begin(), y.end(), 0.0);
+      for (int j = 0; j < m; ++j) {
+        const double* qj = basis.data() + static_cast<std::size_t>(j) * nn;
+        const double c = ritz[static_cast<std::size_t>(j)];
+        for (std::size_t i = 0; i < nn; ++i) y[i] += c * qj[i];
+      }
+      fft_.fft_forward_into(y, plain_hat);
+      for (std::size_t i = 0; i < nk; ++i) plain_hat[i] *= scale[i];
+      std::size_t k_at = 1;
+      for (std::size_t i = 1; i < nk; ++i)
+        if (std::abs(plain_hat[i]) > std::abs(plain_hat[k_at])) k_at = i;
+      fft_.fft_backward_into(plain_hat, y);
+      apply_blend_operator(y, ly, unit, plain_hat);
+      const double rho = dot(y.data(), ly.data()) / dot(y.data(), y.data());
+      // A growing mode is certain from here on; a few more steps give its rate to a few digits.
+      if (rho < -tol && (residual <= 1e-2 * -theta || last || !(b > 1e-12 * largest_alpha))) {
+        std::size_t x_at = 0;
+        for (std::size_t i = 0; i < nn; ++i)
+          if (std::abs(y[i]) > std::abs(y[x_at])) x_at = i;
+        if (decided != nullptr) *decided = true;
+        return growing_wave{std::sqrt(-g_ * rho), pg.x[x_at], pg.k[k_at]};
+      }
+    }
+    // Converged (to a value that is not negative beyond rounding), or the search has spanned an
+    // invariant space of B.
+    if (residual <= 1e-3 * std::abs(theta) || !(b > 1e-12 * largest_alpha)) {
+      if (decided != nullptr) *decided = true;
+      return std::nullopt;
+    }
+    beta.push_back(b);
+    for (std::size_t i = 0; i < nn; ++i) v[i] = w[i] / b;
+  }
+  return std::nullopt;
 }
 
 void depth::vardepth2_term(const_spectrum_view c_hat, field_view out) {

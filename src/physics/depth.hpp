@@ -25,6 +25,11 @@
 ///
 /// The table holds water depths: a depth that is not positive, or beyond the range of the 4-byte
 /// reals, is refused when the file is read, naming its line.
+///
+/// Both methods are checked when the run is set up, before any output: the bottom series of
+/// method 1 must stay finite in double precision (`MB` bounded by its factorials and powers), and
+/// the blend of method 2 must carry waves (no mode of the linear operator may grow).
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -51,6 +56,10 @@ class depth : public hosm_depth {
   /// with "Error reading file <name>, line <n>: ..." (the interpolation's own words for the
   /// first three; no line for a table too short; for positions out of order, the line of the x
   /// that breaks the order, and the neighbour it is compared with); nothing else is printed.
+  /// With `VARDEPTH` 2 there is no bottom series and `MB` is not read. Otherwise an `MB` beyond
+  /// `bottom_series_bound` ends the run with "Error: mb = <MB> is too large: ..." naming the
+  /// bound and what sets it, before the series is formed. Keeps references to both grids and the
+  /// FFT layer.
   depth(const input_parameters& input, const grid& plain, const grid& dealiased, fft_layer& fft);
 
   std::span<const double> depth_x() const override { return depth_x_; }
@@ -61,6 +70,9 @@ class depth : public hosm_depth {
   /// varying table (`ALPHA_DEPTH` 0 or 1) makes the fit singular and ends the run with a message,
   /// and so do depths whose responses to the peak wave are too alike to be weighted (a depth that
   /// varies too little, or water deep at every depth), naming the bathymetry file.
+  /// Then the blend is checked (`check_blend`): weights that are not finite, or a blend under
+  /// which a wave grows, end the run with "Error: vardepth = 2 cannot carry ..."; a blend that
+  /// dips below zero without a growing wave gives an "Info:" block and the run goes on.
   void setup(double omegap) override;
   void vertical_velocity_vardepth1(std::span<double> w, const_field_view eta, const_spectrum_view psi_hat,
                                    int m) override;
@@ -78,6 +90,32 @@ class depth : public hosm_depth {
   /// blended bottom of method 2, in physical space (needs `setup`).
   void vardepth2_term(const_spectrum_view c_hat, field_view out);
 
+  /// The largest `MB` whose bottom series stays finite in double precision on this grid and
+  /// bathymetry, with the words that say what sets it.
+  struct series_bound {
+    int mb = 0;                    ///< the bound
+    std::string limit;             ///< "mb must not exceed <mb> ..."
+    std::vector<std::string> why;  ///< the lines that explain it
+  };
+  /// n! for n <= MB (170! is the largest factorial a double holds), and |beta|^MB at the largest
+  /// depth deviation |h0 - h| and |k|^MB at the largest wavenumber of the dealiased grid below
+  /// the largest double.
+  series_bound bottom_series_bound() const;
+
+  /// Growth of a mode of the linear operator of method 2 found by `growing_mode`.
+  struct growing_wave {
+    double rate = 0.0;  ///< sigma [1/s]: the mode grows as exp(sigma t), omega^2 = -sigma^2
+    double x = 0.0;     ///< position of the mode's largest elevation [m]
+    double k = 0.0;     ///< wavenumber of the mode's largest Fourier amplitude [rad/m]
+  };
+  /// Searches the linear operator of method 2 on the plain grid, eta_t = L psi with
+  /// L psi = P[vardepth2_term(pad psi_hat)] (P back to the plain grid) and psi_t = -g eta, for a
+  /// mode with omega^2 = g lambda < 0, lambda an eigenvalue of the symmetric part of L (needs
+  /// `setup`'s weights and tables). Returns the mode found, or nothing when L has no negative
+  /// eigenvalue beyond rounding. `decided`, when given, is set to whether the search came to a
+  /// verdict (it may run out of steps first). Allocates its work; for the set-up only.
+  std::optional<growing_wave> growing_mode(bool* decided = nullptr);
+
   /// Mean depth (largest + smallest depth on the dealiased grid)/2.
   double h0() const { return h0_; }
   /// The bathymetry at the x of the dealiased grid.
@@ -92,17 +130,25 @@ class depth : public hosm_depth {
   const_field_view tanhkh_k_min() const { return tanhkh_k_min_; }
 
  private:
+  // Ends the run when MB is beyond `bottom_series_bound`.
+  void check_bottom_series_order() const;
+  // Refuses a blend whose weights are not finite or under which a wave grows (see setup).
+  void check_blend(double omegap, double hmax, double href, double hmin);
+  // out = S L S psi on the plain grid, S the spectral multiplier `scale` (plain half layout).
+  void apply_blend_operator(const_field_view psi, field_view out, std::span<const double> scale,
+                            spectrum2d& plain_hat);
   // Sizes the per-order work and tables for m orders (outside the time stepping only).
   void reserve_orders(int m);
   // eta^v/v! for v = 1 .. m-1 into eta_terms_.
   void eta_terms(const_field_view eta, int m);
 
-  const grid& grid_;
+  const grid& grid_;   // the dealiased grid
+  const grid& plain_;  // the plain grid (the state of the model lives there)
   fft_layer& fft_;
   std::string bathymetry_file_;  // BATHYMETRY_FILE without trailing blanks, for the messages
   double alpha_depth_;
   double g_;
-  int mb_;
+  int mb_;  // terms of the bottom series of method 1; 0 with method 2, which has none
   double h0_ = 0.0;
   std::size_t nd_;  // points of the dealiased grid
   std::size_t nh_;  // values of a dealiased half spectrum

@@ -1,5 +1,6 @@
 #include "run/input_check_run_length.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -117,6 +118,13 @@ void check_run_length(const namelist_record& r) {
     const long long transforms = static_cast<long long>(r.M) * (r.M + 3) / 2;
     long_lines.push_back("m = " + free_form(r.M) + ": about " + free_form(transforms) +
                          " transforms of the dealiased grid at each evaluation of the right-hand side.");
+  }
+  // The bottom series of VARDEPTH 1 takes about MB^2 transforms for each of the M orders.
+  if (hosm && r.VARDEPTH == 1 && r.MB > long_run_order) {
+    const long long transforms = static_cast<long long>(std::max(r.M, 1)) * r.MB * r.MB;
+    long_lines.push_back("mb = " + free_form(r.MB) + ": about " + free_form(transforms) +
+                         " transforms of the dealiased grid at each evaluation of the right-hand side"
+                         " (m mb^2 for the bottom series).");
   }
 
   if (long_lines.empty()) return;

@@ -137,12 +137,16 @@ memory_term depth_term(const namelist_record& nml, const run_sizes& s) {
           real_bytes * fixed};
 }
 
-// The bottom series grows with MB whichever the method: for each of its terms a power of the
-// depth deviation beta^l/l! (real, nd), the term itself (complex, nh) and, beyond the order M, one
-// more power |k|^l (real, nh), each a separate array.
+// The bottom series of VARDEPTH 1 grows with MB: for each of its terms a power of the depth
+// deviation beta^l/l! (real, nd), the term itself (complex, nh) and, beyond the order M, one more
+// power |k|^l (real, nh), each a separate array. An MB above 170 (171! overflows a double) is
+// refused when the depth component is built, before the series is allocated, so no more terms
+// are counted. VARDEPTH 2 has no bottom series.
+constexpr int largest_series_order = 170;
+
 memory_term bottom_series_term(const namelist_record& nml, const run_sizes& s) {
   const double m = std::max(nml.M, 1);
-  const double mb = nml.MB;
+  const double mb = std::min(nml.MB, largest_series_order);
   const double beyond_m = std::max(mb - m, 0.0);
   const double series = mb * (real_bytes * (s.nd + 2.0 * s.nh) + 2.0 * array_bytes) +
                         beyond_m * (real_bytes * s.nh + array_bytes);
@@ -210,7 +214,7 @@ memory_estimate estimate_run_memory(const namelist_record& nml) {
   e.terms.push_back(model_term(nml, s));
   if (s.hosm && (nml.VARDEPTH == 1 || nml.VARDEPTH == 2)) {
     e.terms.push_back(depth_term(nml, s));
-    if (nml.MB > 0) e.terms.push_back(bottom_series_term(nml, s));
+    if (nml.VARDEPTH == 1 && nml.MB > 0) e.terms.push_back(bottom_series_term(nml, s));
   }
   if (s.hosm || s.second_order_ode) e.terms.push_back(integrator_term(nml, s));
   e.terms.push_back(kinematics_term(nml, s));

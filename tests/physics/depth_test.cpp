@@ -5,14 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/fatal_capture.hpp"
 #include "common/transforms.hpp"
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
+#include "framework/platform.hpp"
+#include "framework/stop_request.hpp"
 #include "numerics/dispersion.hpp"
 #include "physics_setup.hpp"
 
@@ -228,6 +235,204 @@ TEST(DepthSetup, AReferenceDepthAtAnEndOfAVaryingTableEndsTheRun) {
   }
 }
 
+// ---- Method 2: can the blend carry waves? -----------------------------------------------------
+
+// The sandbank of examples/sandbank.dat: 30 m, rising as a raised cosine to 12 m over the middle
+// kilometre of 2048 m.
+std::string sandbank_table() {
+  std::vector<double> x;
+  for (int i = 0; i <= 64; ++i) x.push_back(32.0 * i);
+  return table_at(x, [](double xi) {
+    return xi < 512.0 || xi > 1536.0 ? 30.0 : 30.0 - 9.0 * (1.0 - std::cos(2.0 * pi * (xi - 512.0) / 1024.0));
+  });
+}
+
+// The weights are fitted at the peak wavenumber alone. At another wavenumber the blend
+// b = sum_j a_j tanh(h_j k) gives omega^2 = g k b, and over the sandbank with a peak period of
+// 4 s it is negative for the long waves on the bank's flanks: the run is refused, naming the
+// lowest b over the points and the plain grid's wavenumbers (found here from the weights), the
+// three depths and method 1. With 9 s (the example) b stays positive and nothing is printed.
+TEST(DepthBlend, ABlendUnderWhichWavesGrowEndsTheRunNamingWhereItDips) {
+  physics_setup s(256, 2048.0);
+  s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", sandbank_table());
+  s.in.NML.VARDEPTH = 2;
+  {
+    depth d(s.in, s.plain, s.dealiased, *s.fft);
+    listing_capture listing;
+    d.setup(2.0 * pi / 9.0);
+    EXPECT_EQ(listing.text(), "");
+  }
+  depth d(s.in, s.plain, s.dealiased, *s.fft);
+  const std::string listing = test::listing_of_error_stop([&] { d.setup(2.0 * pi / 4.0); });
+  // The lowest blend, over every point of the dealiased grid and every wavenumber of the plain one.
+  const double depths[3] = {30.0, 21.0, 12.0};
+  double lowest = 0.0, x_at = 0.0, k_at = 0.0, h_at = 0.0;
+  for (int i = 0; i < s.dealiased.nx; ++i)
+    for (int n = 1; n <= s.plain.nx / 2; ++n) {
+      const double k = n * s.plain.dkx;
+      const double a[3] = {d.coef_hmax()(i, 0), d.coef_href()(i, 0), d.coef_hmin()(i, 0)};
+      double b = 0.0;
+      for (int j = 0; j < 3; ++j) b += a[j] * std::tanh(depths[j] * k);
+      if (b < lowest) {
+        lowest = b;
+        x_at = s.dealiased.x_vector[static_cast<std::size_t>(i)];
+        k_at = k;
+        h_at = d.depth_dealiased()(i, 0);
+      }
+    }
+  ASSERT_LT(lowest, -0.5);  // -0.65 at k = 0.025 rad/m, a tenth of the peak wavenumber
+  // The numbers the refusal names, as printed (to 8, 6, 6 and 4 digits).
+  auto number_after = [&](const std::string& label) {
+    const std::size_t at = listing.find(label);
+    return at == std::string::npos ? std::nan("") : std::stod(listing.substr(at + label.size()));
+  };
+  EXPECT_NEAR(number_after("At x = "), x_at, 1e-7 * x_at) << listing;
+  EXPECT_NEAR(number_after("m (depth "), h_at, 1e-5 * h_at) << listing;
+  EXPECT_NEAR(number_after("the wavenumber k = "), k_at, 1e-5 * k_at) << listing;
+  EXPECT_NEAR(number_after("omega^2 = g k ("), lowest, 1e-3 * -lowest) << listing;
+  EXPECT_NEAR(number_after("where the depth itself gives g k ("), std::tanh(h_at * k_at), 1e-3) << listing;
+  const std::string expected_start =
+      " Error: vardepth = 2 cannot carry waves over the bathymetry of bathymetry_file = " +
+      s.in.NML.BATHYMETRY_FILE +
+      ".\n"
+      "        It blends the flat-bottom responses of the depths 30.0 m (deepest), 21.0 m (reference)\n"
+      "        and 12.0 m (shallowest), fitted at every x to the local peak wave of period 4.0 s.\n";
+  EXPECT_EQ(listing.substr(0, expected_start.size()), expected_start) << listing;
+  EXPECT_NE(listing.find("waves grow there instead of travelling, at least e-fold every "), std::string::npos)
+      << listing;
+  const std::string advice =
+      "        vardepth = 1 carries this bathymetry; so may vardepth = 2 with a reference depth nearer the\n"
+      "        shallowest (alpha_depth nearer 1).\n";
+  EXPECT_EQ(listing.substr(listing.size() - advice.size()), advice) << listing;
+}
+
+// The smallest eigenvalue of the symmetric part of the linear operator of method 2 on the plain
+// grid, psi -> P[vardepth2_term(pad psi_hat)], from the dense matrix by Jacobi's method (the mean,
+// which the operator ignores, is lifted out of the way by adding 1 to it).
+double smallest_eigenvalue(physics_setup& s, depth& d) {
+  const int n = s.plain.nx;
+  std::vector<double> a(static_cast<std::size_t>(n * n));
+  auto at = [&](int i, int j) -> double& { return a[static_cast<std::size_t>(i * n + j)]; };
+  field2d unit = s.fft->make_field(), column = s.fft->make_field(), w = s.dealiased_field();
+  spectrum2d hat = s.fft->make_spectrum(), padded = s.fft->make_spectrum_ext();
+  for (int j = 0; j < n; ++j) {
+    unit.fill(0.0);
+    unit(j, 0) = 1.0;
+    s.fft->fft_forward_into(unit, hat);
+    s.fft->fft_pad_spectrum_into(hat, padded);
+    d.vardepth2_term(padded, w);
+    s.fft->fft_ext_to_plain_into(w, column);
+    for (int i = 0; i < n; ++i) at(i, j) = column(i, 0);
+  }
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < i; ++j) at(i, j) = at(j, i) = 0.5 * (at(i, j) + at(j, i));
+  for (double& v : a) v += 1.0 / n;
+  // Cyclic Jacobi rotations until the off-diagonal part is negligible.
+  for (int sweep = 0; sweep < 50; ++sweep) {
+    double off = 0.0, diagonal = 0.0;
+    for (int i = 0; i < n; ++i) {
+      diagonal += at(i, i) * at(i, i);
+      for (int j = i + 1; j < n; ++j) off += at(i, j) * at(i, j);
+    }
+    if (off <= 1e-30 * diagonal) break;
+    for (int p = 0; p < n; ++p)
+      for (int q = p + 1; q < n; ++q) {
+        if (at(p, q) == 0.0) continue;
+        const double theta = (at(q, q) - at(p, p)) / (2.0 * at(p, q));
+        const double t = (theta >= 0.0 ? 1.0 : -1.0) / (std::abs(theta) + std::sqrt(theta * theta + 1.0));
+        const double c = 1.0 / std::sqrt(t * t + 1.0), sn = t * c;
+        for (int k = 0; k < n; ++k) {
+          const double akp = at(k, p), akq = at(k, q);
+          at(k, p) = c * akp - sn * akq;
+          at(k, q) = sn * akp + c * akq;
+        }
+        for (int k = 0; k < n; ++k) {
+          const double apk = at(p, k), aqk = at(q, k);
+          at(p, k) = c * apk - sn * aqk;
+          at(q, k) = sn * apk + c * aqk;
+        }
+      }
+  }
+  double smallest = at(0, 0);
+  for (int i = 1; i < n; ++i) smallest = std::min(smallest, at(i, i));
+  return smallest;
+}
+
+// A dip of the blend below zero is a local picture; the run is refused only when the operator has
+// a negative eigenvalue, a wave that grows as exp(sigma t) with sigma^2 = -g lambda. On a shelf
+// from 10 m to 1 m over 512 m (64 points), a peak period of 4.5 s gives a growing wave, 5 s a
+// dip without one (the run goes on, with an information block), 6 s no dip at all. Nor does a
+// blend that stays positive everywhere rule a growing wave out: over a step from 48 m to 28 m in
+// 8 m (64 points over 256 m) the weights grow to about 100 with a peak period of 4.1 s and change
+// abruptly at the step, and the operator has a negative eigenvalue; with 4.2 s it has none. The
+// set-up's verdict and growth rate agree with the eigenvalues of the dense operator.
+TEST(DepthBlend, TheRunIsRefusedExactlyWhenTheOperatorHasAGrowingWave) {
+  const std::string shelf = "0 10\n153.6 10\n281.6 1\n358.4 1\n460.8 10\n512 10\n";
+  const std::string step = "0 48\n40 48\n48 28\n120 28\n128 48\n256 48\n";
+  struct blend_case {
+    double lx;
+    const std::string& table;
+    double tp;
+    const char* printed;  // the first words on the listing ("" for none)
+    const char* why;      // words the refusal must hold ("" for none)
+    bool refused;
+    bool dips;  // the blend is negative at some point and wavenumber
+  };
+  const blend_case cases[] = {
+      {512.0, shelf, 4.5, " Error: vardepth = 2 cannot carry waves", "the blend gives\n", true, true},
+      {512.0, shelf, 5.0, " Info: vardepth = 2 blends the flat-bottom responses", "", false, true},
+      {512.0, shelf, 6.0, "", "", false, false},
+      {256.0, step, 4.1, " Error: vardepth = 2 cannot carry waves",
+       "The blend gives omega^2 > 0 at every point and wavenumber, but its weights", true, false},
+      {256.0, step, 4.2, "", "", false, false},
+  };
+  for (const blend_case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lx) + " m, Tp " + std::to_string(c.tp) + " s");
+    physics_setup s(64, c.lx);
+    s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", c.table);
+    s.in.NML.VARDEPTH = 2;
+    depth d(s.in, s.plain, s.dealiased, *s.fft);
+    listing_capture listing;
+    bool refused = false;
+    try {
+      d.setup(2.0 * pi / c.tp);
+    } catch (const fatal_stop&) {
+      refused = true;
+    }
+    EXPECT_EQ(refused, c.refused);
+    EXPECT_EQ(listing.text().substr(0, std::string(c.printed).size()), c.printed) << listing.text();
+    if (std::string(c.printed).empty()) {
+      EXPECT_EQ(listing.text(), "");
+    }
+    EXPECT_NE(listing.text().find(c.why), std::string::npos) << listing.text();
+
+    // The lowest blend over the points and the plain grid's wavenumbers, from the weights.
+    const double hmax = c.table == step ? 48.0 : 10.0, hmin = c.table == step ? 28.0 : 1.0;
+    const double depths[3] = {hmax, 0.5 * (hmax + hmin), hmin};
+    double lowest = 0.0;
+    for (int i = 0; i < s.dealiased.nx; ++i)
+      for (int n = 1; n <= s.plain.nx / 2; ++n) {
+        const double a[3] = {d.coef_hmax()(i, 0), d.coef_href()(i, 0), d.coef_hmin()(i, 0)};
+        double b = 0.0;
+        for (int j = 0; j < 3; ++j) b += a[j] * std::tanh(depths[j] * n * s.plain.dkx);
+        lowest = std::min(lowest, b);
+      }
+    EXPECT_EQ(lowest < -1e-9, c.dips) << lowest;
+
+    const double lambda = smallest_eigenvalue(s, d);
+    const std::optional<depth::growing_wave> wave = d.growing_mode();
+    ASSERT_EQ(wave.has_value(), c.refused) << lambda;
+    if (c.refused) {
+      ASSERT_LT(lambda, 0.0);
+      // The mode found is a Rayleigh quotient: it grows no faster than the fastest one.
+      EXPECT_GT(wave->rate, 0.5 * std::sqrt(-gravity * lambda));
+      EXPECT_LE(wave->rate, std::sqrt(-gravity * lambda) * (1.0 + 1e-9));
+    } else {
+      EXPECT_GT(lambda, 0.0);
+    }
+  }
+}
+
 // ---- Method 2: operator -------------------------------------------------------------------------
 
 // Over a flat bottom the blended operator is the flat-bottom one, |k| tanh(|k| h).
@@ -374,6 +579,99 @@ TEST(DepthMethod1, TwoBottomOrdersFollowTheLocalDepthToSecondOrder) {
     }
   }
   EXPECT_NEAR(difference[0] / difference[1], 8.0, 0.5) << difference[0] << " " << difference[1];
+}
+
+// The bottom series divides beta^n by n! and multiplies by |k|^n, each formed on its own; MB is
+// bounded where the first of them would leave the doubles: 170! (the largest factorial a double
+// holds), or the power of the largest depth deviation |beta| or of the largest wavenumber of the
+// dealiased grid that reaches 1.8E+308. At the bound the vertical velocity is finite; one more
+// order is refused when the object is built, naming the bound and what sets it.
+TEST(DepthMethod1, BottomSeriesOrderIsBoundedWhereItStaysFinite) {
+  // The largest n <= 170 with base^n below the largest double, from logarithms.
+  auto power_bound = [](double base) {
+    const double n = std::floor(std::log(std::numeric_limits<double>::max()) / std::log(base));
+    return base > 1.0 ? std::min(170, static_cast<int>(n)) : 170;
+  };
+  struct order_case {
+    const char* name;
+    int nx;
+    double lx;
+    std::string table;
+    int bound;
+    std::string limit;  // the refusal's first line after "Error: mb = <bound + 1> is too large: "
+    std::string why;    // a part of the lines that follow it
+  };
+  const order_case cases[] = {
+      // beta up to 2 m, k up to 1.3 rad/m: the factorials set the bound.
+      {"factorials", 16, 80.0, "0 20\n40 24\n80 20\n", 170, "mb must not exceed 170.",
+       "divides by n! for n up to mb, and 170! is the largest factorial a double holds."},
+      // The depths 10 to 200 m about h0 = 105 m: |beta| up to 95 m, and 95^156 overflows.
+      {"depth deviation", 16, 80.0, "0 10\n40 200\n80 10\n", power_bound(95.0),
+       "mb must not exceed 155 for the bathymetry of bathymetry_file = ",
+       "h0 = 105.0 m; the depths 10.0 to 200.0 m that the file gives the grid make |beta| up to 95.0 m,\n"
+       "        and its power 156 exceeds the largest double (1.8E+308)."},
+      // A flume of 1 m on 64 points: the dealiased grid reaches k = 128 pi rad/m.
+      {"wavenumber", 64, 1.0, "0 0.5\n1 0.5\n", power_bound(128.0 * pi),
+       "mb must not exceed 118 on this grid.",
+       "dealiased grid, k = 402.124 rad/m, its power 119 exceeds the largest double (1.8E+308)."},
+  };
+  for (const order_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    physics_setup s(c.nx, c.lx);
+    s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", c.table);
+    s.in.NML.M = 1;
+    s.in.NML.MB = c.bound;
+    depth d(s.in, s.plain, s.dealiased, *s.fft);
+    EXPECT_EQ(d.bottom_series_bound().mb, c.bound);
+    // psi = cos(x) of the grid's longest wave.
+    const double k = 2.0 * pi / c.lx;
+    const field2d psi = test::sample(s.dealiased, [&](double x) { return std::cos(k * x); });
+    const spectrum2d psi_hat =
+        test::into(s.fft->make_spectrum_ext(), *s.fft, &fft_layer::fft_forward_ext_into, psi);
+    field2d w = s.dealiased_field();
+    d.vertical_velocity_vardepth1(w.span(), s.dealiased_field(), psi_hat, 1);
+    EXPECT_TRUE(std::all_of(w.begin(), w.end(), [](double v) { return std::isfinite(v); }));
+
+    s.in.NML.MB = c.bound + 1;
+    const std::string listing =
+        test::listing_of_error_stop([&] { depth(s.in, s.plain, s.dealiased, *s.fft); });
+    const std::string first = " Error: mb = " + std::to_string(c.bound + 1) + " is too large: " + c.limit;
+    EXPECT_EQ(listing.substr(0, first.size()), first) << listing;
+    EXPECT_NE(listing.find(c.why), std::string::npos) << listing;
+  }
+}
+
+// MB of 0 or less leaves the bottom out whatever its size, and method 2 has no bottom series:
+// neither reads MB.
+TEST(DepthMethod1, AnOrderThatFormsNoSeriesIsNotBounded) {
+  struct unread_case {
+    int vardepth, mb;
+  };
+  for (const unread_case c : {unread_case{1, -1000000}, unread_case{2, 1000000}}) {
+    SCOPED_TRACE(c.mb);
+    physics_setup s(16, 80.0);
+    s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", "0 10\n40 200\n80 10\n");
+    s.in.NML.VARDEPTH = c.vardepth;
+    s.in.NML.MB = c.mb;
+    listing_capture listing;
+    EXPECT_NO_THROW(depth(s.in, s.plain, s.dealiased, *s.fft));
+    EXPECT_EQ(listing.text(), "");
+  }
+}
+
+// A stop request is heard between the orders of the bottom series, which take about MB^2
+// transforms (the model's first evaluation is made in its set-up).
+TEST(DepthMethod1, AStopRequestIsHeardInTheBottomSeries) {
+  physics_setup s(16, 80.0);
+  s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", "0 20\n40 24\n80 20\n");
+  s.in.NML.MB = 50;
+  depth d(s.in, s.plain, s.dealiased, *s.fft);
+  const spectrum2d f(s.dealiased.nxh, 1, complex(1.0, 0.0));
+  spectrum2d out(s.dealiased.nxh, 1);
+  set_stop_signal(SIGTERM);
+  EXPECT_THROW(d.vardepth1_term(f, out), stop_requested);
+  set_stop_signal(0);
+  EXPECT_NO_THROW(d.vardepth1_term(f, out));
 }
 
 }  // namespace

@@ -1474,6 +1474,17 @@ const pass_case pass_cases[] = {
           "         m = 21: about 252 transforms of the dealiased grid at each evaluation of the right-hand "
           "side."}),
      nullptr},
+    {"long_bottom_series",
+     [](auto& r) {
+       r.H = 30.0;
+       r.VARDEPTH = 1;
+       r.MB = 21;
+       r.BATHYMETRY_FILE = bathymetry("bank_12m.dat");
+     },
+     lines({"Warning: This run will take long:",
+            "         mb = 21: about 1323 transforms of the dealiased grid at each evaluation of the right-hand "
+            "side (m mb^2 for the bottom series)."}),
+     nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, InputCheckPasses, ::testing::ValuesIn(pass_cases),

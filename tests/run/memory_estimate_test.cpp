@@ -68,27 +68,31 @@ TEST(MemoryEstimate, BottomSeriesIsCountedAndNamedWhenItIsTheCause) {
   struct row {
     int vardepth;
     int mb;
-    bool series;  // the series is counted, and the refusal and the advice name mb
+    int terms;  // the terms of the series counted, and then named by the refusal and the advice
   };
   const row rows[] = {
-      {1, 1000000, true},   // gigabytes of series on a small grid
-      {2, 1000000, true},   // method 2 never uses the series, but its depth component keeps it
-      {0, 1000000, false},  // no variable depth: MB sizes nothing
+      {1, 170, 170},      // the largest series: most of the run's memory on a small grid
+      {1, 1000000, 170},  // refused when the depth component is built, before it allocates
+      {2, 1000000, 0},    // method 2 has no bottom series
+      {0, 1000000, 0},    // no variable depth: MB sizes nothing
   };
   for (const row& r : rows) {
-    SCOPED_TRACE("VARDEPTH " + std::to_string(r.vardepth));
+    SCOPED_TRACE("VARDEPTH " + std::to_string(r.vardepth) + ", MB " + std::to_string(r.mb));
     const input_parameters input = checked_input(sea_over_bank(r.vardepth, r.mb));
     const namelist_record& nml = input.NML;
     double series = 0.0;
     for (const memory_term& t : estimate_run_memory(nml).terms)
       if (contains(t.keys, "mb = ")) series += t.bytes;
-    if (r.series) {
+    if (r.terms > 0) {
       // A lower bound, and close: the arrays' values plus a little bookkeeping per array.
-      EXPECT_GE(series, r.mb * bytes_per_term);
-      EXPECT_LE(series, 1.05 * r.mb * bytes_per_term);
-      const std::string refusal = test::listing_of_error_stop([&] { check_run_memory(nml, gib); });
+      EXPECT_GE(series, r.terms * bytes_per_term);
+      EXPECT_LE(series, 1.05 * r.terms * bytes_per_term);
+      const double total = estimate_run_memory(nml).total();
+      const std::uint64_t half = static_cast<std::uint64_t>(total / 2.0);
+      const std::string refusal = test::listing_of_error_stop([&] { check_run_memory(nml, half); });
       EXPECT_TRUE(contains(refusal, "Error: Not enough memory for this run:")) << refusal;
-      EXPECT_TRUE(contains(refusal, "bottom series of the variable depth (mb = 1000000, nx = 256"))
+      EXPECT_TRUE(contains(
+          refusal, "bottom series of the variable depth (mb = " + std::to_string(r.mb) + ", nx = 256"))
           << refusal;
     } else {
       EXPECT_EQ(series, 0.0);
@@ -98,7 +102,7 @@ TEST(MemoryEstimate, BottomSeriesIsCountedAndNamedWhenItIsTheCause) {
     EXPECT_EQ(contains(line,
                        "Reduce the grid (nx, ny, fx, fy), the order m, the bottom series (mb) or the number "
                        "of outputs, or run where"),
-              r.series)
+              r.terms > 0)
         << line;
   }
 

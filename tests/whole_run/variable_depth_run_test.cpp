@@ -1,0 +1,165 @@
+// Whole runs over a bathymetry (VARDEPTH 1 and 2) at the edges of what the two methods can carry:
+// a blend of method 2 under which long waves grow, and a bottom series of method 1 beyond the
+// doubles, are refused when the run is set up, before any output, naming the cause; a dip of the
+// blend that makes no growing wave, and the largest bottom series, run to the end.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "whole_run/whole_run.hpp"
+
+namespace nerix::test {
+namespace {
+
+// The sandbank of examples/sandbank.dat: 30 m, rising as a raised cosine to 12 m over the middle
+// kilometre of 2048 m.
+std::string sandbank() {
+  std::string text;
+  char line[64];
+  for (int i = 0; i <= 64; ++i) {
+    const double x = 32.0 * i;
+    const double h =
+        x < 512.0 || x > 1536.0 ? 30.0 : 30.0 - 9.0 * (1.0 - std::cos(2.0 * pi * (x - 512.0) / 1024.0));
+    std::snprintf(line, sizeof line, "%.1f %.17g\n", x, h);
+    text += line;
+  }
+  return text;
+}
+
+// A shelf over 2048 m: `deep` at both ends, `shallow` from 1200 to 1500 m, straight slopes between,
+// given at `points` equally spaced x (6 points: the corners alone).
+std::string shelf(double deep, double shallow, int points = 6) {
+  const double corner_x[] = {0.0, 600.0, 1200.0, 1500.0, 1800.0, 2048.0};
+  const double corner_h[] = {deep, deep, shallow, shallow, deep, deep};
+  auto depth_at = [&](double x) {
+    for (int i = 0; i < 5; ++i)
+      if (x <= corner_x[i + 1])
+        return corner_h[i] +
+               (corner_h[i + 1] - corner_h[i]) * (x - corner_x[i]) / (corner_x[i + 1] - corner_x[i]);
+    return deep;
+  };
+  std::string text;
+  char line[64];
+  for (int i = 0; i < points; ++i) {
+    const double x = points == 6 ? corner_x[i] : 2048.0 * i / (points - 1);
+    std::snprintf(line, sizeof line, "%.17g %.17g\n", x, depth_at(x));
+    text += line;
+  }
+  return text;
+}
+
+// A long-crested JONSWAP sea over the bathymetry 'bed.dat' (HOSM of order 3, 2048 m unless said).
+std::string over_bed(int vardepth, double hs, double tp, double h, int nx, double tmax, int sf_nout,
+                     double xdom = 2048.0) {
+  return "  SOLVER = 'HOSM'\n  M = 3\n  VARDEPTH = " + std::to_string(vardepth) +
+         "\n  BATHYMETRY_FILE = 'bed.dat'\n  RELT = 1.0e-6\n  ABST = 1.0e-10\n  ITYPE = 1\n  HS = " +
+         std::to_string(hs) + "\n  TP = " + std::to_string(tp) + "\n  H = " + std::to_string(h) +
+         "\n  NDIM = 1\n  NX = " + std::to_string(nx) + "\n  XDOM = " + std::to_string(xdom) +
+         "\n  KXMAX = 0.0\n  TMAX = " + std::to_string(tmax) + "\n  SF_NOUT = " + std::to_string(sf_nout) +
+         "\n  RAND_SEED = 1\n";
+}
+
+struct bed_row {
+  const char* name;
+  std::string keys;
+  std::string bed;
+  std::string refusal;  // the refusal's first line; empty: the run completes
+  bool dips = false;    // method 2: the blend dips below zero (an information block) in a run that completes
+};
+
+// The issue's runs of method 2 that grew waves from nothing (the sandbank with short peak periods,
+// the shelves) are refused before any output, naming the blend's dip and method 1. Next to them, a
+// dip of the blend too narrow for the long waves it touches grows nothing: the run goes on after an
+// information block, and its sea keeps its height (the sandbank with Tp = 4.5 s grew its largest
+// elevation from 0.56 to 15.5 m within 60 s). A blend that stays positive is no warrant: where large
+// weights change abruptly along a steep slope, waves grow too (this one blew up within a minute).
+TEST(VariableDepthRun, AMethod2BlendUnderWhichWavesGrowIsRefused) {
+  const std::string refused =
+      " Error: vardepth = 2 cannot carry waves over the bathymetry of bathymetry_file = bed.dat.";
+  const std::string steep_slope = "0 50\n80 50\n100 32\n220 32\n240 50\n640 50\n";
+  const bed_row rows[] = {
+      {"sandbank, Tp 4 s", over_bed(2, 0.8, 4.0, 30.0, 256, 200.0, 41), sandbank(), refused},
+      {"sandbank, Tp 4.5 s", over_bed(2, 1.0, 4.5, 30.0, 256, 200.0, 41), sandbank(), refused},
+      {"shelf 20 to 1 m", over_bed(2, 0.1, 8.0, 20.0, 512, 300.0, 31), shelf(20.0, 1.0), refused},
+      {"shelf 20 to 1 m, 401 points", over_bed(2, 0.1, 8.0, 20.0, 512, 300.0, 31), shelf(20.0, 1.0, 401),
+       refused},
+      {"shelf 30 to 5 m", over_bed(2, 0.5, 6.0, 30.0, 256, 300.0, 31), shelf(30.0, 5.0), refused},
+      {"shelf 50 to 5 m", over_bed(2, 0.5, 10.0, 50.0, 256, 300.0, 31), shelf(50.0, 5.0), refused},
+      {"shelf 20 to 1.5 m", over_bed(2, 0.1, 8.0, 20.0, 512, 300.0, 31), shelf(20.0, 1.5), refused},
+      // A blend positive everywhere, but weights that change abruptly along a steep slope.
+      {"slope 50 to 32 m in 20 m, Tp 4.33 s", over_bed(2, 0.3, 4.33, 50.0, 256, 60.0, 7, 640.0), steep_slope,
+       refused},
+      // The blend dips below zero, but no wave grows.
+      {"sandbank, Tp 4.8 s", over_bed(2, 0.8, 4.8, 30.0, 256, 100.0, 11), sandbank(), "", true},
+      // Over the same steep slope with a longer peak wave nothing grows.
+      {"slope 50 to 32 m in 20 m, Tp 4.5 s", over_bed(2, 0.3, 4.5, 50.0, 256, 60.0, 7, 640.0), steep_slope,
+       ""},
+  };
+  for (const bed_row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const whole_run run = run_program(r.keys, {{"bed.dat", r.bed}});
+    if (!r.refusal.empty()) {
+      EXPECT_EQ(run.program.status, 1) << run.program.listing;
+      EXPECT_NE(run.program.listing.find(r.refusal + "\n"), std::string::npos) << run.program.listing;
+      EXPECT_NE(run.program.listing.find("vardepth = 1 carries this bathymetry"), std::string::npos);
+      EXPECT_EQ(run.program.listing.find("Starting integration in time..."), std::string::npos);
+      EXPECT_TRUE(run.swd.records.empty());
+      continue;
+    }
+    expect_complete(run);
+    EXPECT_EQ(
+        run.program.listing.find(" Info: vardepth = 2 blends the flat-bottom responses") != std::string::npos,
+        r.dips)
+        << run.program.listing;
+    ASSERT_TRUE(all_finite(run.swd));
+    const double first = largest(run.swd.records.front()[0]);
+    for (std::size_t s = 1; s < run.swd.records.size(); ++s)
+      EXPECT_LT(largest(run.swd.records[s][0]), 1.5 * first) << "step " << s;
+  }
+}
+
+// The bottom series of method 1 forms n!, |beta|^n and |k|^n for n up to MB: MB is refused where
+// the first of them leaves the doubles (the issue's MB 1000 ended as "The solution is no longer
+// finite at t = 0.0"), and the largest MB runs.
+TEST(VariableDepthRun, AMethod1SeriesBeyondTheDoublesIsRefused) {
+  const std::string five_points = "0 30\n128 30\n256 15\n384 30\n512 30\n";
+  // 10 to 200 m: |beta| up to 95 m, whose power 156 overflows; long waves keep the series small.
+  const std::string deep_shelf = "0 200\n16384 200\n32768 10\n49152 200\n65536 200\n";
+  auto keys = [](int mb, const std::string& sea) {
+    return "  SOLVER = 'HOSM'\n  M = 1\n  VARDEPTH = 1\n  MB = " + std::to_string(mb) +
+           "\n  BATHYMETRY_FILE = 'bed.dat'\n  ITYPE = 1\n  NDIM = 1\n  KXMAX = 0.0\n  SF_NOUT = 2\n" + sea;
+  };
+  const std::string short_sea =
+      "  HS = 1.0\n  TP = 6.0\n  H = 30.0\n  NX = 64\n  XDOM = 512.0\n  TMAX = 1.0\n";
+  const std::string long_sea =
+      "  HS = 1.0\n  TP = 60.0\n  H = 200.0\n  NX = 128\n  XDOM = 65536.0\n  TMAX = 10.0\n";
+  const bed_row rows[] = {
+      {"MB 1000", keys(1000, short_sea), five_points,
+       " Error: mb = 1000 is too large: mb must not exceed 170."},
+      {"MB 171", keys(171, short_sea), five_points, " Error: mb = 171 is too large: mb must not exceed 170."},
+      {"MB 170", keys(170, short_sea), five_points, ""},
+      {"MB 156 over 10 to 200 m", keys(156, long_sea), deep_shelf,
+       " Error: mb = 156 is too large: mb must not exceed 155 for the bathymetry of bathymetry_file = "
+       "bed.dat."},
+      {"MB 155 over 10 to 200 m", keys(155, long_sea), deep_shelf, ""},
+  };
+  for (const bed_row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const whole_run run = run_program(r.keys, {{"bed.dat", r.bed}});
+    if (!r.refusal.empty()) {
+      EXPECT_EQ(run.program.status, 1) << run.program.listing;
+      EXPECT_NE(run.program.listing.find(r.refusal + "\n"), std::string::npos) << run.program.listing;
+      EXPECT_EQ(run.program.listing.find("Starting integration in time..."), std::string::npos);
+      EXPECT_TRUE(run.swd.records.empty());
+      continue;
+    }
+    expect_complete(run);
+    EXPECT_TRUE(all_finite(run.swd));
+  }
+}
+
+}  // namespace
+}  // namespace nerix::test
