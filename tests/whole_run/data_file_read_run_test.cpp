@@ -54,6 +54,13 @@ bounded_run run_in(const scratch_dir& dir, const std::vector<std::string>& argum
     const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(out, STDOUT_FILENO);
     ::dup2(out, STDERR_FILENO);
+    if (!tracer.empty()) {
+      // The leak check of a sanitizer build cannot run under ptrace and would fail the run.
+      const char* options = std::getenv("ASAN_OPTIONS");
+      const std::string asan =
+          (options != nullptr ? std::string(options) + ":" : std::string()) + "detect_leaks=0";
+      ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
+    }
     std::vector<char*> argv;
     for (const std::string& t : tracer) argv.push_back(const_cast<char*>(t.c_str()));
     argv.push_back(const_cast<char*>(NERIX_EXE));
