@@ -29,7 +29,19 @@ constexpr int wait_ms = 100;
 // of a growing string would hold up to twice the bound).
 void append_bounded(std::string& line, const char* text, std::size_t n, std::size_t limit) {
   const std::size_t needed = line.size() + n;
-  if (needed > line.capacity()) line.reserve(std::min(limit, std::max(needed, 2 * line.capacity())));
+  if (needed > line.capacity()) {
+    const std::size_t wanted = std::min(limit, std::max(needed, 2 * line.capacity()));
+    if (wanted < 2 * line.capacity()) {
+      // The library rounds a reservation short of twice the capacity up to twice: a new string
+      // reserved from empty takes the capacity asked for.
+      std::string exact;
+      exact.reserve(wanted);
+      exact.assign(line);
+      line.swap(exact);
+    } else {
+      line.reserve(wanted);
+    }
+  }
   line.append(text, n);
 }
 

@@ -107,6 +107,23 @@ TEST(LineReader, TheBoundOfALine) {
   }
 }
 
+// A kept line that grows over several reads never holds more than the characters it keeps: the
+// string library rounds a reservation between its capacity and twice that up to twice, which
+// would hold up to twice the bound (32 MiB for a data line at its bound).
+TEST(LineReader, KeptLineGrowingOverReadsHoldsNoMoreThanItKeeps) {
+  const scratch_dir dir;
+  // The second line begins 599 characters before the end of the first read.
+  testing::write_file(dir.file("f.txt"),
+                      std::string(65536 - 600, 'a') + "\n" + std::string(5000, 'b') + "\n");
+  line_reader reader(dir.file("f.txt"), {1000, 100000});
+  std::string first;
+  ASSERT_TRUE(reader.next(first));
+  std::string second;
+  ASSERT_TRUE(reader.next(second));
+  EXPECT_EQ(second, std::string(1000, 'b'));
+  EXPECT_LE(second.capacity(), 1000u);
+}
+
 // An endless device is refused at its first line after a bounded read, with the line it holds
 // never above the bound; the default bound takes milliseconds to reach.
 TEST(LineReader, EndlessDeviceIsRefusedAtItsLine) {
