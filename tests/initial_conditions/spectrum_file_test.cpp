@@ -153,6 +153,13 @@ TEST(SpectrumFile, DirectionsThatCannotFormAWrappedAxis) {
        "9: the direction 179.99999999983 is given a second time (first on line 9 as 180.0): directions less "
        "than 5.4E-10 degrees apart are one direction; each direction is given once."},
       {{0, 3.7e-10}, "none"},
+      // Just short of the spacing, at 0 and at 180 degrees, where it is half as large again.
+      {{0, 3.5e-10},
+       "8: the direction 3.5E-10 is given a second time (first on line 8 as 0.0): directions less than "
+       "3.6000000000035E-10 degrees apart are one direction; each direction is given once."},
+      {{0, 90, 180, 180 - 5e-10},
+       "9: the direction 179.9999999995 is given a second time (first on line 9 as 180.0): directions less "
+       "than 5.4E-10 degrees apart are one direction; each direction is given once."},
   };
   for (const auto& row : rows) EXPECT_EQ(fault(row.dirs), row.fault);
 }
