@@ -4,13 +4,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <limits>
-#include <sstream>
 #include <string>
 
-#include "framework/stream_read.hpp"
+#include "framework/line_reader.hpp"
 
 namespace nerix {
 
@@ -474,22 +472,10 @@ int argument_parser::read_argument_file(std::string_view section) {
   if (status != 0 || !file_name) return -1;
   // A named pipe (or the `<(...)` of a shell, quoted as `"/ARGFILE='"<(...)"'"`, since a bare
   // "/dev/fd/63" would begin a new option at its first "/") is read without letting it hold the
-  // program past a stop request; a stop request heard there leaves the file unread, and the run
-  // ends at its first safe point once the listing is open.
-  std::ifstream regular;
-  std::istringstream streamed;
-  std::istream* opened = &regular;
-  if (special_file_kind(*file_name).empty()) {
-    regular.open(*file_name);
-  } else {
-    const stream_text read = read_stream_heeding_stop(*file_name);
-    if (read.stop_signal != 0) return -1;
-    if (read.open_error != 0) streamed.setstate(std::ios::failbit);
-    streamed.str(read.text);
-    opened = &streamed;
-  }
-  std::istream& file = *opened;
-  if (!file) {
+  // program past a stop request; a stop request heard there leaves the rest of the file unread,
+  // and the run ends at its first safe point once the listing is open.
+  line_reader file(*file_name);
+  if (!file.is_open()) {
     if (message_level_ > 1) out_ << "Arg. file : " << ' ' << *file_name << " not found\n";
     return -1;
   }
@@ -501,8 +487,7 @@ int argument_parser::read_argument_file(std::string_view section) {
   int errors = 0;
   bool applies = false;
   std::string physical;
-  while (std::getline(file, physical)) {
-    if (!physical.empty() && physical.back() == '\r') physical.pop_back();
+  while (file.next(physical)) {
     for (std::size_t from = 0; from == 0 || from < physical.size(); from += max_line) {
       const std::string_view line = std::string_view(physical).substr(from, max_line);
       const std::size_t first = skip_space(line, 0);
@@ -528,6 +513,15 @@ int argument_parser::read_argument_file(std::string_view section) {
     }
   }
   replace_ = true;
+  if (file.failure() == line_failure::stopped) return -1;
+  // A read that fails or an endless line (ARGFILE=/dev/zero) ends the file where it stands, as an
+  // error of the parser: the options read so far are kept, and nothing in the run reads them.
+  if (file.failure() != line_failure::none) {
+    ++errors;
+    message_ = "Arg. file " + *file_name + ", line " + std::to_string(file.line_number()) + ": " +
+               file.failure_text() + "; the rest of the file is not read.";
+    report_parser_message();
+  }
   return errors;
 }
 

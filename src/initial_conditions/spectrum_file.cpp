@@ -47,31 +47,54 @@ std::size_t on_last_line(const std::vector<int>& lines, std::size_t count) {
 }
 
 // After the last value of the spectrum: the line number of the first line that is not blank when
-// it begins with a number (a further value or row), else 0. Text there is not read.
+// it begins with a number (a further value or row; one too large for a double is still written as
+// a number, as after a block), else 0. Text there is not read.
 int number_after_spectrum(free_format_reader& reader) {
   std::string text;
   while (reader.read_line(text)) {
     if (trim(text).empty()) continue;
     double value = 0.0;
-    return read_reals_in_text(text, std::span<double>(&value, 1), false) ? 0 : reader.line_number();
+    const std::optional<unread_real> stop = read_reals_in_text(text, std::span<double>(&value, 1), false);
+    return !stop || stop->form == real_form::too_large ? reader.line_number() : 0;
   }
   return 0;
 }
 
-// The first direction that is not finite or repeats an earlier one, or whose spread with the others
-// keeps the axis wrapped by 360 degrees from increasing strictly.
+// Directions closer than this [degrees] are one direction. The table reckons a direction with 360
+// degrees added or taken off, to a rounding of some 1e-16 of that sum, so it cannot keep apart
+// directions much closer than that; and two columns a subnormal difference apart make the
+// bilinear interpolation divide a product that underflows to 0 by another (a sea of NaN from the
+// directions 0 and 5e-324). A margin of 1e-12 of the sum (3.6e-10 degrees for directions from 0 to
+// 360) keeps every interval of the axis far from both, and lies far below any direction
+// resolution of a measured or modelled spectrum.
+double direction_resolution(double a, double b) {
+  return 1e-12 * (360.0 + std::max(std::abs(a), std::abs(b)));
+}
+
+// The first direction that is not finite or repeats an earlier one (closer to it than the table
+// tells apart), or whose spread with the others keeps the axis wrapped by 360 degrees from
+// increasing strictly.
 std::optional<spectrum_file_fault> direction_problem(const spectrum_file_data& data) {
   const std::vector<double>& dirs = data.dirs;
   for (std::size_t d = 0; d < dirs.size(); ++d) {
     if (!std::isfinite(dirs[d]))
       return spectrum_file_fault{line_of(data.dir_lines, d),
                                  "the direction " + free_form(dirs[d]) + " is not a finite number."};
-    for (std::size_t e = 0; e < d; ++e)
+    for (std::size_t e = 0; e < d; ++e) {
+      const std::string first_line = free_form(line_of(data.dir_lines, e));
       if (dirs[e] == dirs[d])
         return spectrum_file_fault{line_of(data.dir_lines, d), "the direction " + free_form(dirs[d]) +
                                                                    " is given a second time (first on line " +
-                                                                   free_form(line_of(data.dir_lines, e)) +
+                                                                   first_line +
                                                                    "); each direction is given once."};
+      const double resolution = direction_resolution(dirs[e], dirs[d]);
+      if (std::abs(dirs[d] - dirs[e]) < resolution)
+        return spectrum_file_fault{
+            line_of(data.dir_lines, d),
+            "the direction " + free_form(dirs[d]) + " is given a second time (first on line " + first_line +
+                " as " + free_form(dirs[e]) + "): directions less than " + free_form(resolution) +
+                " degrees apart are one direction; each direction is given once."};
+    }
   }
   if (dirs.empty()) return std::nullopt;
   const auto [lowest, highest] = std::minmax_element(dirs.begin(), dirs.end());

@@ -30,7 +30,9 @@
 /// The directions are the axis of a table that repeats every 360 degrees: sorted, and wrapped by
 /// one column at each end (the last direction less 360 before the first, the first plus 360 after
 /// the last), they must increase strictly, so they are finite, each given once and lie within
-/// less than 360 degrees of one another (0 and 360 are one direction). Any such set reaches every
+/// less than 360 degrees of one another (0 and 360 are one direction). Directions less than
+/// 1e-12 (360 + |theta|) degrees apart (3.6e-10 degrees from 0 to 360) are one direction: the
+/// table's arithmetic on directions shifted by 360 degrees cannot keep them apart. Any such set reaches every
 /// direction of a grid wave once that direction is taken into the 360 degrees from the lowest
 /// direction given.
 #include <optional>

@@ -5,11 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "framework/file_replace.hpp"
+#include "framework/line_reader.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
 
@@ -41,10 +40,22 @@ wisdom_import import_fft_wisdom(const std::string& path, std::string& reason) {
     reason = "larger than any wisdom file";
     return wisdom_import::unusable;
   }
-  std::ifstream file(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (!file.is_open() || file.bad()) {
-    reason = "cannot be read";
+  // Read through the program's one reader: a read that fails (EIO, a file of /proc or /sys that
+  // refuses reads) is told as such and passes the file over, where a stream would end the
+  // process or take it for the end of the file.
+  line_reader file(path);
+  std::string text;
+  std::string line;
+  while (file.next(line)) {
+    text += line;
+    text += '\n';
+  }
+  if (file.failure() != line_failure::none) {
+    reason =
+        file.failure() == line_failure::open || file.failure() == line_failure::read
+            ? std::string(file.failure() == line_failure::open ? "cannot be opened: " : "its read failed: ") +
+                  std::strerror(file.error())
+            : "cannot be read: " + file.failure_text();
     return wisdom_import::unusable;
   }
   if (!looks_like_wisdom(text)) {

@@ -6,7 +6,8 @@
 ///
 /// Reading takes the whole text first, from a regular file only (a name that leads to a device
 /// such as /dev/full would never end), and offers it to FFTW only when its first line is FFTW's
-/// wisdom header. FFTW's importer ends the process on some damaged entries (a flag field out of
+/// wisdom header; a file whose read fails (EIO, or a file of /proc or /sys that refuses reads)
+/// is passed over as unusable. FFTW's importer ends the process on some damaged entries (a flag field out of
 /// range), so the text is first imported in a separate copy of the process, and here only when
 /// that copy imported it and lived. Writing goes to a temporary file renamed over the old one,
 /// so that a run killed while writing, or two runs in the same folder, never leave a torn file.

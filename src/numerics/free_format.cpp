@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <system_error>
 
@@ -127,15 +126,9 @@ bool read_reals_from_text(std::string_view text, std::span<double> values) {
   return !read_reals_in_text(text, values, false).has_value();
 }
 
-free_format_reader::free_format_reader(std::string_view path) : path_(rtrim(path)) {
-  // A directory opens as a stream on some systems and then reads as an empty file: it is no
-  // file to read, and is refused as one that cannot be opened.
-  std::error_code ec;
-  if (!std::filesystem::is_directory(path_, ec)) in_.open(path_, std::ios::in | std::ios::binary);
-  if (!in_.is_open()) {
-    print_line("Error: cannot open file ", path_, " for reading.");
-    error_stop();
-  }
+free_format_reader::free_format_reader(std::string_view path) : path_(rtrim(path)), in_(path_) {
+  // A folder is no file to read, and is refused as one that cannot be opened.
+  if (!in_.is_open()) in_.refuse();
 }
 
 void free_format_reader::fail(std::string_view what) const {
@@ -144,9 +137,13 @@ void free_format_reader::fail(std::string_view what) const {
 }
 
 bool free_format_reader::next_line() {
-  line_start_ = in_.tellg();
-  if (!std::getline(in_, line_)) return false;
-  if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+  if (line_again_) {
+    line_again_ = false;
+  } else if (!in_.next(line_)) {
+    // A failed read or an overlong line is no end of the file: it ends the run at its line.
+    if (in_.failure() != line_failure::none) in_.refuse();
+    return false;
+  }
   ++line_number_;
   pos_ = 0;
   return true;
@@ -293,18 +290,16 @@ bool free_format_reader::read_line(std::string& line) {
 }
 
 void free_format_reader::backspace() {
-  if (line_number_ == 0) return;
-  in_.clear();
-  in_.seekg(line_start_);
+  if (line_number_ == 0 || line_again_) return;
+  line_again_ = true;
   --line_number_;
-  line_.clear();
   pos_ = 0;
   begin_read();
 }
 
 void free_format_reader::rewind() {
-  in_.clear();
-  in_.seekg(0);
+  if (!in_.rewind()) in_.refuse();
+  line_again_ = false;
   line_number_ = 0;
   line_.clear();
   pos_ = 0;

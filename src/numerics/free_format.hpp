@@ -17,15 +17,18 @@
 /// Anything the rules do not admit (a missing file, an end of file before the read is complete,
 /// a value that is not a number, an empty value between two commas, a "/" that ends a read early)
 /// ends the run through the fatal path, with a message on the listing that names the file, the
-/// line and what was wrong.
+/// line and what was wrong. The lines come through the program's one reader (line_reader.hpp):
+/// a read that fails, and a line longer than `longest_data_line`, end the run the same way, at
+/// their line and with the system's reason, never taken for the end of the file.
 #include <cassert>
 #include <cstdint>
-#include <fstream>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "framework/line_reader.hpp"
 
 namespace nerix {
 
@@ -69,9 +72,10 @@ class free_format_reader {
   /// removed); false at the end of the file. For files whose readers parse each line themselves.
   bool read_line(std::string& line);
   /// Steps back to the beginning of the line on which the last read ended, so that the next read
-  /// starts there again.
+  /// starts there again (the line is kept, so this holds for any kind of file).
   void backspace();
-  /// Goes back to the beginning of the file.
+  /// Goes back to the beginning of the file (a file that cannot be positioned, such as a
+  /// terminal, ends the run).
   void rewind();
 
   /// Prints "Error reading file <path>, line <n>: <what>" on the listing and ends the run through
@@ -89,12 +93,12 @@ class free_format_reader {
   std::int32_t parse_integer(const std::string& token) const;
 
   std::string path_;
-  std::ifstream in_;
+  line_reader in_;
   std::string line_;
   std::size_t pos_ = 0;
   int line_number_ = 0;
   std::vector<int> value_lines_;  // line of each value of the current read
-  std::streampos line_start_{};
+  bool line_again_ = false;       // the next line is `line_` once more (after `backspace`)
   bool need_line_ = true;       // the next item is to be looked for on a new line
   bool comma_allowed_ = false;  // a comma now separates items (after a value) rather than being empty
 };

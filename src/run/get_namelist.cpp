@@ -1,17 +1,14 @@
 #include "run/get_namelist.hpp"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "framework/fatal.hpp"
+#include "framework/line_reader.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
 #include "framework/program_start.hpp"
 #include "framework/stop_request.hpp"
-#include "framework/stream_read.hpp"
 #include "framework/text.hpp"
 #include "run/run_files.hpp"
 
@@ -44,6 +41,13 @@ std::string sentence(std::string text) {
   return text;
 }
 
+[[noreturn]] void refuse_long_input_line(int line) {
+  print_line("[get_namelist]");
+  print_line("ERROR: Line ", line, " of the input file is longer than ",
+             static_cast<long long>(max_input_line), " characters.");
+  error_stop();
+}
+
 [[noreturn]] void report_fault(std::string_view nml_text, const namelist_status& whole_read) {
   namelist_fault fault = locate_namelist_fault(nml_text);
   if (fault.line == 0) {
@@ -67,27 +71,31 @@ std::string sentence(std::string text) {
 
 }  // namespace
 
-std::string namelist_input_text(std::istream& file) {
+std::string namelist_input_text(line_reader& file) {
   std::string text;
   std::string line;
-  int file_line = 0;
-  while (std::getline(file, line)) {
-    ++file_line;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > max_input_line) {
-      if (line.find_first_not_of(' ', max_input_line) != std::string::npos) {
-        print_line("[get_namelist]");
-        print_line("ERROR: Line ", file_line, " of the input file is longer than ",
-                   static_cast<long long>(max_input_line), " characters.");
-        error_stop();
-      }
-      line.resize(max_input_line);
-    }
+  while (file.next(line)) {
+    // Only blanks may be cut from a line: cutting anything else could change a value.
+    if (file.length() > max_input_line && !file.dropped_only_blanks())
+      refuse_long_input_line(file.line_number());
     const std::string_view kept = trim(line);
     if (kept.empty()) continue;
     if (kept.front() != '!' && kept.front() != '&' && kept.front() != '/') text += "nml%";
     text.append(kept);
     text += '\n';
+  }
+  switch (file.failure()) {
+    case line_failure::none:
+      break;
+    case line_failure::too_long:
+      refuse_long_input_line(file.line_number());
+    case line_failure::stopped:
+      throw_stop_requested();
+    default:
+      print_line("[get_namelist]");
+      print_line("ERROR: The input file ", file.path(), " could not be read to its end: line ",
+                 file.line_number(), ": ", file.failure_text(), ".");
+      error_stop();
   }
   return text;
 }
@@ -119,30 +127,16 @@ input_parameters get_namelist(std::string_view file) {
     print_line("ERROR: The input file ", name, " does not exist!!!");
     error_stop();
   }
-  const auto refuse_unreadable = [&name](std::string_view what) {
+  // A pipe (`nerix <(cat case.inp)`, a named pipe) or a terminal is read as its writer gives it,
+  // and a stop request ends the wait for it.
+  line_reader input(name, {max_input_line, longest_data_line});
+  if (!input.is_open()) {
     print_line("[get_namelist]");
-    print_line("ERROR: The input file ", name, what);
+    print_line("ERROR: The input file ", name, " cannot be opened for reading.");
     error_stop();
-  };
-  if (special_file_kind(name).empty()) {
-    std::error_code ec;
-    std::ifstream input;
-    if (!std::filesystem::is_directory(name, ec)) input.open(name);
-    if (!input.is_open()) refuse_unreadable(" cannot be opened for reading.");
-    result.run_timestamp = timestamp_now();
-    result.nml_text = namelist_input_text(input);
-    if (input.bad()) refuse_unreadable(" could not be read to its end.");
-  } else {
-    // A pipe (`nerix <(cat case.inp)`, a named pipe) or a terminal: its open and its reads may
-    // wait for a writer as long as it pleases, and a stop request must end the wait.
-    result.run_timestamp = timestamp_now();
-    const stream_text read = read_stream_heeding_stop(name);
-    if (read.stop_signal != 0) throw_stop_requested();
-    if (read.open_error != 0) refuse_unreadable(" cannot be opened for reading.");
-    if (read.read_error != 0) refuse_unreadable(" could not be read to its end.");
-    std::istringstream input(read.text);
-    result.nml_text = namelist_input_text(input);
   }
+  result.run_timestamp = timestamp_now();
+  result.nml_text = namelist_input_text(input);
 
   const namelist_status st = read_namelist(*result.nml_text, nml);
   if (st.status() > 0) report_fault(*result.nml_text, st);

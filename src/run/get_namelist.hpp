@@ -1,9 +1,9 @@
 #pragma once
 /// Reading the input file into a checked input record.
-#include <istream>
 #include <string>
 #include <string_view>
 
+#include "framework/line_reader.hpp"
 #include "input/input_parameters.hpp"
 #include "input/namelist.hpp"
 
@@ -27,8 +27,10 @@ input_parameters get_namelist(std::string_view file);
 /// starting with "!", "&" or "/" as it is, any other line with "nml%" in front, so that
 /// "NX = 512" addresses the key NX of the record NML. Every kept line ends with a line feed.
 /// A line longer than `max_input_line` with anything but blanks beyond that length ends the run
-/// through `error_stop` (cutting it could change a value).
-std::string namelist_input_text(std::istream& file);
+/// through `error_stop` (cutting it could change a value), as does a line longer than the reader's
+/// bound and a read that fails (naming the line and the system's reason); a stop request heard
+/// while a pipe is awaited throws `stop_requested`.
+std::string namelist_input_text(line_reader& file);
 
 /// Where a faulty group lies: the first line i (from 1) of `nml_text` such that its first i
 /// lines, closed by a line "/", cannot be read, and the reader's status for those lines. Lines

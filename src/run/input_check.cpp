@@ -7,14 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <numbers>
 #include <optional>
 #include <string>
 
 #include "framework/format.hpp"
+#include "framework/line_reader.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
 #include "framework/stream_read.hpp"
@@ -948,12 +947,7 @@ void normalise_file_names(namelist_record& r) {
 // Group 13, continued: the data files of the initial state and of the structures must be there to
 // be read. The run reads them before it writes anything, but a run that is refused here leaves
 // even the input echo of an earlier run of the same name as it was.
-bool readable_file(const std::string& name) {
-  const std::string path(rtrim(name));
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return false;
-  return std::ifstream(path).is_open();
-}
+bool readable_file(const std::string& name) { return line_reader(std::string(rtrim(name))).is_open(); }
 
 // A data file the run reads must be a file it can open: not a pipe (see above) and readable.
 void require_readable_data_file(std::string_view what, std::string_view key, const std::string& name) {

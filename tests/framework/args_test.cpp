@@ -456,5 +456,31 @@ TEST_F(ArgumentFile, MissingFileAndLongLines) {
   EXPECT_EQ(parser.entry("NAME")->text, "tail");
 }
 
+// A file whose read fails, or an endless one, ends where it stands as one error of the parser:
+// the options read so far are kept, and the parser returns promptly.
+TEST_F(ArgumentFile, ReadThatFailsAndEndlessLine) {
+  struct row {
+    std::string file;
+    std::string message;
+  };
+  const row rows[] = {
+      {"/proc/self/mem",
+       "Cmd.Line: Arg. file /proc/self/mem, line 1: the read failed (Input/output error); the "
+       "rest of the file is not read.\n"},
+      {"/dev/zero",
+       "Cmd.Line: Arg. file /dev/zero, line 1: the line is longer than 16777216 characters; the rest "
+       "of the file is not read.\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.file);
+    std::ostringstream out;
+    argument_parser parser(out);
+    parser.tokenize_arguments("/PREFIX=cmd /ARGFILE='" + r.file + "'");
+    EXPECT_EQ(parser.read_argument_file("NERIX"), 1);
+    EXPECT_EQ(out.str(), r.message);
+    EXPECT_EQ(parser.entry("PREFIX")->text, "cmd");
+  }
+}
+
 }  // namespace
 }  // namespace nerix

@@ -144,6 +144,22 @@ TEST(SpectrumFile, DirectionsThatCannotFormAWrappedAxis) {
       {{0, 90, 1e300, 270}, "8: the directions from 0.0 to 1E+300" + apart},
       {{-180, 200}, "8: the directions from -180.0 to 200.0" + apart},
       {{-180, 179.5}, "none"},
+      // Directions closer than the table tells apart (1e-12 of 360 plus the direction) are one: a
+      // subnormal difference made the interpolation give a sea of NaN.
+      {{0, 5e-324},
+       "8: the direction 5E-324 is given a second time (first on line 8 as 0.0): directions less than "
+       "3.6E-10 degrees apart are one direction; each direction is given once."},
+      {{0, 90, 180, 180 - 1.7e-10},
+       "9: the direction 179.99999999983 is given a second time (first on line 9 as 180.0): directions less "
+       "than 5.4E-10 degrees apart are one direction; each direction is given once."},
+      {{0, 3.7e-10}, "none"},
+      // Just short of the spacing, at 0 and at 180 degrees, where it is half as large again.
+      {{0, 3.5e-10},
+       "8: the direction 3.5E-10 is given a second time (first on line 8 as 0.0): directions less than "
+       "3.6000000000035E-10 degrees apart are one direction; each direction is given once."},
+      {{0, 90, 180, 180 - 5e-10},
+       "9: the direction 179.9999999995 is given a second time (first on line 9 as 180.0): directions less "
+       "than 5.4E-10 degrees apart are one direction; each direction is given once."},
   };
   for (const auto& row : rows) EXPECT_EQ(fault(row.dirs), row.fault);
 }
@@ -185,6 +201,20 @@ TEST(SpectrumFile, CountsThatDoNotMatchTheValuesGiven) {
        "12: the spectrum holds more rows than n_freq = 2 (line 2)" + match},
       {"matching rows over two lines", spectrum_kind::frequency_direction,
        head_2d + "0 120\n240\nspectrum\n1 1\n1\n1 1 1\n", "none"},
+      // A number beyond the range of a double is still a number given beyond the count.
+      {"a number too large for a double after the frequencies", spectrum_kind::frequency,
+       head_1d + "0.1 0.2 0.3 1e999\nspectrum\n1\n2\n3\n",
+       "4: more frequencies are given than n_freq = 3 (line 2)" + match},
+      {"a number too large for a double after the spectrum", spectrum_kind::frequency,
+       head_1d + "0.1 0.2 0.3\nspectrum\n1\n2\n3\n-1e999\n",
+       "9: the spectrum holds more values than n_freq = 3 (line 2)" + match},
+      // The first fault of a count governs how all after it is read: a later one does not replace it.
+      {"frequencies and values beyond the count", spectrum_kind::frequency,
+       head_1d + "0.1 0.2 0.3 0.4\nspectrum\n1\n2\n3\n4\n",
+       "4: more frequencies are given than n_freq = 3 (line 2)" + match},
+      {"directions and a row beyond the count", spectrum_kind::frequency_direction,
+       head_2d + "0 90 180 270\nspectrum\n1 1 1 1\n1 1 1\n",
+       "8: more directions are given than n_dir = 3 (line 4)" + match},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

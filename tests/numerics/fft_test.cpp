@@ -598,7 +598,7 @@ TEST(FftLayer, WisdomThatCannotBeWrittenIsTold) {
 
 // A wisdom file that cannot serve is passed over with a line that says why, and the run's own
 // wisdom replaces it: a damaged flag field (on which FFTW's importer ends the process), a link to
-// a device that never ends (/dev/full), a text that is not wisdom.
+// a device that never ends (/dev/full), a text that is not wisdom, a file whose read fails.
 TEST(FftLayer, UnusableWisdomIsPassedOverAndReplaced) {
   struct row {
     const char* name;
@@ -627,6 +627,10 @@ TEST(FftLayer, UnusableWisdomIsPassedOverAndReplaced) {
        [](const std::string& path) { std::filesystem::create_symlink("/dev/full", path); },
        "not a regular file"},
       {"not wisdom", [](const std::string& path) { std::ofstream(path) << "my notes\n"; }, "not FFTW wisdom"},
+      // A regular file whose read fails: /proc/self/mem at address 0, which is never mapped.
+      {"link to /proc/self/mem",
+       [](const std::string& path) { std::filesystem::create_symlink("/proc/self/mem", path); },
+       "its read failed: Input/output error"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);

@@ -118,6 +118,26 @@ TEST(FreeFormat, ReadFaultsNameFileAndLine) {
     double v[2];
     expect_read_failure(slash, 1, "a '/' ends the read", [&] { reader.read_reals(v); });
   }
+  // A read that fails, and an endless line, are no end of the file: the run ends at their line
+  // with the system's reason or the bound, for a read of items as for a read of whole lines.
+  struct unreadable {
+    std::string path;
+    std::string message;
+  };
+  for (const unreadable& u :
+       {unreadable{"/proc/self/mem", "line 1: the read failed (Input/output error)."},
+        unreadable{"/dev/zero", "line 1: the line is longer than 16777216 characters."}}) {
+    SCOPED_TRACE(u.path);
+    for (const bool whole_lines : {false, true}) {
+      free_format_reader reader(u.path);
+      listing_capture capture;
+      std::string line;
+      EXPECT_THROW(
+          whole_lines ? static_cast<void>(reader.read_line(line)) : static_cast<void>(reader.read_real()),
+          fatal_stop);
+      EXPECT_EQ(capture.text(), " Error reading file " + u.path + ", " + u.message + "\n");
+    }
+  }
   // A directory opens as a stream on some systems and then reads as an empty file: it is
   // refused as a file that cannot be opened.
   for (const std::string path : {"/nonexistent/nerix_file.dat", "/tmp"}) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,7 +21,9 @@ using testing::scratch_dir;
 using testing::write_file;
 
 std::string processed(const std::string& file_text) {
-  std::istringstream in(file_text);
+  const scratch_dir dir;
+  write_file(dir.file("case.inp"), file_text);
+  line_reader in(dir.file("case.inp"), {max_input_line, longest_data_line});
   return namelist_input_text(in);
 }
 
@@ -210,6 +211,22 @@ TEST(GetNamelist, MissingOrUnreadableFileEndsTheRun) {
     listing_capture capture;
     EXPECT_THROW(get_namelist(dir.file("folder")), fatal_stop);
     EXPECT_NE(capture.text().find("cannot be opened for reading"), std::string::npos) << capture.text();
+  }
+  // A read that fails is no end of the file, and an endless line is refused at once.
+  struct row {
+    const char* file;
+    std::string message;
+  };
+  for (const row& r :
+       {row{"/proc/self/mem",
+            "ERROR: The input file /proc/self/mem could not be read to its end: line 1: the read failed "
+            "(Input/output error)."},
+        row{"/dev/zero", "ERROR: Line 1 of the input file is longer than 2000 characters."}}) {
+    SCOPED_TRACE(r.file);
+    listing_capture capture;
+    EXPECT_THROW(get_namelist(r.file), fatal_stop);
+    EXPECT_EQ(capture.text(), " Reading namelist data from: " + std::string(r.file) + "\n [get_namelist]\n " +
+                                  r.message + "\n");
   }
 }
 
