@@ -81,19 +81,19 @@ std::optional<spectrum_file_fault> direction_problem(const spectrum_file_data& d
       return spectrum_file_fault{line_of(data.dir_lines, d),
                                  "the direction " + free_form(dirs[d]) + " is not a finite number."};
     for (std::size_t e = 0; e < d; ++e) {
-      const std::string first_line = free_form(line_of(data.dir_lines, e));
       if (dirs[e] == dirs[d])
         return spectrum_file_fault{line_of(data.dir_lines, d), "the direction " + free_form(dirs[d]) +
                                                                    " is given a second time (first on line " +
-                                                                   first_line +
+                                                                   free_form(line_of(data.dir_lines, e)) +
                                                                    "); each direction is given once."};
       const double resolution = direction_resolution(dirs[e], dirs[d]);
       if (std::abs(dirs[d] - dirs[e]) < resolution)
-        return spectrum_file_fault{
-            line_of(data.dir_lines, d),
-            "the direction " + free_form(dirs[d]) + " is given a second time (first on line " + first_line +
-                " as " + free_form(dirs[e]) + "): directions less than " + free_form(resolution) +
-                " degrees apart are one direction; each direction is given once."};
+        return spectrum_file_fault{line_of(data.dir_lines, d),
+                                   "the direction " + free_form(dirs[d]) +
+                                       " is given a second time (first on line " +
+                                       free_form(line_of(data.dir_lines, e)) + " as " + free_form(dirs[e]) +
+                                       "): directions less than " + free_form_rounded(resolution, 6) +
+                                       " degrees apart are one direction; each direction is given once."};
     }
   }
   if (dirs.empty()) return std::nullopt;

@@ -156,7 +156,7 @@ TEST(SpectrumFile, DirectionsThatCannotFormAWrappedAxis) {
       // Just short of the spacing, at 0 and at 180 degrees, where it is half as large again.
       {{0, 3.5e-10},
        "8: the direction 3.5E-10 is given a second time (first on line 8 as 0.0): directions less than "
-       "3.6000000000035E-10 degrees apart are one direction; each direction is given once."},
+       "3.6E-10 degrees apart are one direction; each direction is given once."},
       {{0, 90, 180, 180 - 5e-10},
        "9: the direction 179.9999999995 is given a second time (first on line 9 as 180.0): directions less "
        "than 5.4E-10 degrees apart are one direction; each direction is given once."},
