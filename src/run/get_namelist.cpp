@@ -74,7 +74,15 @@ std::string sentence(std::string text) {
 std::string namelist_input_text(line_reader& file) {
   std::string text;
   std::string line;
+  std::size_t characters = 0;
   while (file.next(line)) {
+    characters += file.length() + 1;
+    if (characters > max_input_file) {
+      print_line("[get_namelist]");
+      print_line("ERROR: The input file ", file.path(), " is longer than ",
+                 static_cast<long long>(max_input_file), " characters (line ", file.line_number(), ").");
+      error_stop();
+    }
     // Only blanks may be cut from a line: cutting anything else could change a value.
     if (file.length() > max_input_line && !file.dropped_only_blanks())
       refuse_long_input_line(file.line_number());

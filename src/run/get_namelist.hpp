@@ -11,6 +11,10 @@ namespace nerix {
 
 /// Longest input line that is read; a longer line is refused unless only blanks are beyond it.
 inline constexpr std::size_t max_input_line = 2000;
+/// Longest input file that is read, in characters: an input of the 91 keys with comments fills a
+/// few thousand, and the bound keeps a pipe or a device that never ends (`nerix <(yes)`) from
+/// filling the memory or holding the run line after line.
+inline constexpr std::size_t max_input_file = longest_data_line;
 
 /// Reads the input file `file` (trailing blanks are not part of the name) and checks and
 /// normalises it (`input_parameters::check`); no file is written (the echo "<OUTFILE>.log_nml" of
@@ -28,7 +32,7 @@ input_parameters get_namelist(std::string_view file);
 /// "NX = 512" addresses the key NX of the record NML. Every kept line ends with a line feed.
 /// A line longer than `max_input_line` with anything but blanks beyond that length ends the run
 /// through `error_stop` (cutting it could change a value), as does a line longer than the reader's
-/// bound and a read that fails (naming the line and the system's reason); a stop request heard
+/// bound, a file longer than `max_input_file` and a read that fails (naming the line and the system's reason); a stop request heard
 /// while a pipe is awaited throws `stop_requested`.
 std::string namelist_input_text(line_reader& file);
 

@@ -230,5 +230,21 @@ TEST(GetNamelist, MissingOrUnreadableFileEndsTheRun) {
   }
 }
 
+// A file of short lines that goes on and on (a pipe that never ends) is refused once it is longer
+// than any input file, at the line that takes it over the bound, in place of being held whole.
+TEST(InputLines, AFileLongerThanAnyInputIsRefusedAtTheLineThatCrossesTheBound) {
+  std::string text;
+  const std::string comment = "! c\n";
+  text.reserve(max_input_file + comment.size());
+  while (text.size() <= max_input_file) text += comment;
+  const int crossing = static_cast<int>(max_input_file / comment.size()) + 1;
+  listing_capture capture;
+  EXPECT_THROW(processed(text), fatal_stop);
+  EXPECT_NE(
+      capture.text().find("is longer than 16777216 characters (line " + std::to_string(crossing) + ")."),
+      std::string::npos)
+      << capture.text();
+}
+
 }  // namespace
 }  // namespace nerix
