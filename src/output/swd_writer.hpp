@@ -151,6 +151,14 @@ class byte_file {
   /// `give_up`.
   [[noreturn]] void fail(std::string_view what, int error_number);
   [[noreturn]] void fail_companion(std::string_view what, int error_number);
+  /// Ends the run after a sync of the folder failed, the file (or the companion) in place.
+  [[noreturn]] void fail_sync(int error_number);
+  [[noreturn]] void fail_companion_sync(int error_number);
+  /// Writes the companion's text whole to its opened file, stores and closes it; ends the run
+  /// when it cannot.
+  void write_companion(file_replacement& beside);
+  /// The replacements of the file and of its companion, for the notes of a message.
+  std::vector<const file_replacement*> replacements() const;
   /// After a failure: removes the temporary files of a first block and its companion (or the
   /// file written in place), or, once the first block is in place, closes the stream and cuts
   /// the file back to `whole_length_`. Failures are ignored.
