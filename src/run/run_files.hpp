@@ -1,13 +1,18 @@
 #pragma once
 /// The files a run reads and the files it writes, and the refusal of a run that would write over
-/// one of its own input files.
+/// one of its own input files, write two of its outputs into one file, or meet an output that no
+/// run can replace.
 ///
 /// A run writes the listing (moving the earlier one to its backup), the input echo, the SWD file,
 /// the screening log and the FFT wisdom file over whatever file of those names is there. An input
 /// file that is one of them, under its own name, another spelling, a symbolic link or a second
 /// hard link, would be destroyed, or read after the run had changed it. Such a run is refused
 /// before it writes anything: the input file itself before the listing is opened, and the data
-/// files the input names once the input has been read and checked, before any output file.
+/// files the input names once the input has been read and checked, before any output file. Two
+/// outputs that are one file (a seed's SWD file linked to another seed's, the echo linked to the
+/// SWD file) would write over each other, and an output that is append-only or immutable
+/// (chattr) could be neither replaced nor kept by a run that fails: both are refused at the same
+/// point, before the run sets up its sea.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,8 +55,9 @@ std::vector<run_file> listing_files(std::string_view listing_name);
 /// "<OUTFILE>.swd" with its input echo "<OUTFILE>.log_nml" (when OUTPUT selects the SWD file) and,
 /// with SCREENING, the screening log. In a seed loop (N_RAND_SEEDS of 2 or more) each seed has an
 /// SWD file, an echo and a screening log of its own, named from `seeded_outfile`; of these only
-/// the ones that exist now are given (found in the folder of OUTFILE), since only an existing file
-/// can be an input.
+/// the names that are there now are given (found in the folder of OUTFILE, in the order of their
+/// names; a link that leads to no file yet included), since only those can be an input or lead to
+/// another output: a loop of billions of seeds holds no list of all their names.
 std::vector<run_file> files_written(std::string_view listing_name, const namelist_record& checked);
 
 /// A file that a run would read and write.
