@@ -56,12 +56,15 @@ struct seed_loop {
 
 // The output of a seed of the loop whose name in the folder of OUTFILE is `entry`: the name ends
 // in a seed suffix of the loop's range and one of the outputs' endings, and is that seed's name.
+// The suffix is what follows the last "_" (ten characters, eleven for a seed below -999999999).
 std::optional<run_file> seed_output_named(const namelist_record& r, const seed_loop& loop,
                                           std::string_view entry) {
-  constexpr std::size_t suffix_length = 10;
   for (const std::string_view ending : {".swd", ".log", ".log_nml"}) {
-    if (entry.size() < suffix_length + ending.size() || !entry.ends_with(ending)) continue;
-    const std::string_view digits = entry.substr(entry.size() - ending.size() - suffix_length, suffix_length);
+    if (!entry.ends_with(ending)) continue;
+    const std::string_view stem = entry.substr(0, entry.size() - ending.size());
+    const std::size_t underscore = stem.find_last_of('_');
+    if (underscore == std::string_view::npos) continue;
+    const std::string_view digits = stem.substr(underscore + 1);
     std::int64_t seed = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), seed);
     if (error != std::errc() || end != digits.data() + digits.size() || seed < loop.first || seed > loop.last)

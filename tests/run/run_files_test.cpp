@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -342,6 +343,25 @@ TEST(RunFiles, LargestSeedLoopIsComparedAtOnce) {
   EXPECT_EQ(clash->read.name, "s_1999999999.log_nml");
   EXPECT_EQ(clash->written.name, "s_0000000007.swd");
   EXPECT_FALSE(first_locked_output(written, nml));
+}
+
+// A seed below -999999999 takes a suffix of eleven characters ("-1000000001"): its files are
+// found in the folder like any other seed's, so a link between two of them is a clash too.
+TEST(RunFiles, SeedsOfElevenCharacterSuffixesAreCompared) {
+  scratch_dir dir;
+  working_folder here(dir.path());
+  write_file("NERIX.LIS", "the listing\n");
+  write_file("s_-1000000001.swd", "x\n");
+  std::filesystem::create_symlink("s_-1000000001.swd", "s_-1000000000.swd");
+  namelist_record nml;
+  nml.OUTPUT.fill("swd");
+  nml.OUTFILE = "s";
+  nml.RAND_SEED = -1000000001;
+  nml.N_RAND_SEEDS = 3;
+  const std::optional<file_clash> clash = first_output_clash(files_written("NERIX.LIS", nml), nml);
+  ASSERT_TRUE(clash);
+  EXPECT_EQ(std::set<std::string>({clash->read.name, clash->written.name}),
+            (std::set<std::string>{"s_-1000000000.swd", "s_-1000000001.swd"}));
 }
 
 }  // namespace
