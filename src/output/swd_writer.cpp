@@ -102,16 +102,17 @@ void byte_file::start(std::initializer_list<std::span<const unsigned char>> part
       fail("create", placed.error);
     }
   } else {
-    if (const int error = target_.put_in_place()) {
-      if (target_.placed()) fail_sync(error);
-      fail("create", error);
-    }
+    const int placed = target_.put_in_place();
+    if (placed != 0 && !target_.placed()) fail("create", placed);
+    // The file is in place (its folder's sync may have failed): the companion written in place
+    // follows it, so that the earlier one of another run never stands beside it.
     if (companion_) {
       file_replacement& beside = companion_->target;
       if (const int error = beside.open_in_place()) fail_companion("create", error);
       write_companion(beside);
       if (const int error = beside.put_in_place()) fail_companion("create", error);
     }
+    if (placed != 0) fail_sync(placed);
   }
   // Notes of a temporary file that could not be removed once the files were in place.
   for (const file_replacement* f : {&target_, companion_ ? &companion_->target : nullptr})

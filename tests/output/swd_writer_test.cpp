@@ -997,30 +997,35 @@ TEST(SwdCompanion, FailedRenameKeepsTheEarlierEchoWithTheEarlierFile) {
 
 // A sync of the folder that fails once both files are in place (the storage did not take the
 // folder's entries) ends the run naming the SWD file: the files stay as the system shows them, the
-// SWD file with its whole first step.
+// SWD file with its whole first step and the new echo beside it, also where the echo is written in
+// place (it has a second name), after the SWD file's rename and its folder's sync.
 TEST(SwdCompanion, FolderSyncThatFailsEndsTheRunWithTheFilesInPlace) {
-  fixed_clock clock;
-  companion_scene scene;
-  clock.fake.fail_folder_sync = EIO;
-  const spectrum2d a = numbered(5, 1, 0);
-  listing_capture out;
-  try {
-    swd_write_shape_1_or_2 w(scene.swd, header("t", 3, 2, -1.0), 8, 1.0);
-    w.add_companion("input echo", scene.echo, scene.new_echo);
-    w.write_step(a, a);
-    FAIL() << "no fatal stop";
-  } catch (const fatal_stop&) {
+  for (const bool echo_in_place : {false, true}) {
+    SCOPED_TRACE(echo_in_place ? "echo written in place" : "echo replaced");
+    fixed_clock clock;
+    companion_scene scene;
+    if (echo_in_place) std::filesystem::create_hard_link(scene.echo_behind, scene.dir.file("data/other"));
+    clock.fake.fail_folder_sync = EIO;
+    const spectrum2d a = numbered(5, 1, 0);
+    listing_capture out;
+    try {
+      swd_write_shape_1_or_2 w(scene.swd, header("t", 3, 2, -1.0), 8, 1.0);
+      w.add_companion("input echo", scene.echo, scene.new_echo);
+      w.write_step(a, a);
+      FAIL() << "no fatal stop";
+    } catch (const fatal_stop&) {
+    }
+    EXPECT_EQ(out.text(),
+              " Error: Could not sync the folder of the SWD file '" + scene.swd +
+                  "': Input/output error.\n"
+                  "        The file is in place, but its storage failed: a power failure may undo its "
+                  "replacement.\n");
+    EXPECT_EQ(read_swd(scene.swd).records.size(), 1u);
+    EXPECT_EQ(testing::read_file(scene.echo_behind), scene.new_echo);
+    // The echo lies in another folder, behind its link: that folder was not asked for, as the
+    // first sync failed already.
+    EXPECT_EQ(clock.fake.synced_folders, std::vector<std::string>{scene.dir.path().string()});
   }
-  EXPECT_EQ(out.text(),
-            " Error: Could not sync the folder of the SWD file '" + scene.swd +
-                "': Input/output error.\n"
-                "        The file is in place, but its storage failed: a power failure may undo its "
-                "replacement.\n");
-  EXPECT_EQ(read_swd(scene.swd).records.size(), 1u);
-  EXPECT_EQ(testing::read_file(scene.echo_behind), scene.new_echo);
-  // The echo lies in another folder, behind its link: that folder was not asked for, as the first
-  // sync failed already.
-  EXPECT_EQ(clock.fake.synced_folders, std::vector<std::string>{scene.dir.path().string()});
 }
 
 // An earlier SWD file swapped out for the new one and then not removable is named on the listing:
