@@ -86,6 +86,17 @@ TEST(PosixPlatform, SwapSyncAndFlags) {
   EXPECT_EQ(os.lock_of(link), file_lock::immutable);  // the link followed
 }
 
+// A file system that keeps no such flags (as NFS, here the process file system) reports none: its
+// files and folders are not taken for locked ones, so outputs there are written as anywhere else.
+TEST(PosixPlatform, NoFlagsWhereTheFileSystemKeepsNone) {
+  posix_platform os;
+  for (const char* path : {"/proc/self/status", "/proc/self"}) {
+    SCOPED_TRACE(path);
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no process file system here";
+    EXPECT_EQ(os.lock_of(path), file_lock::none);
+  }
+}
+
 TEST(PosixPlatform, ClockAndWindows) {
   posix_platform os;
   const double t0 = os.cpu_seconds();
