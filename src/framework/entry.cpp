@@ -34,7 +34,7 @@ int out_of_memory_end(std::string_view sizes) {
                            std::string(sizes) +
                            ", or run where more memory is granted (a larger machine, or a higher memory "
                            "limit of the job or the shell).";
-  print_line(text);
+  listing().write_shown(free_line(text));
   framework_services().run_program_end();
   std::cerr << text << '\n';
   return fatal_exit_status;

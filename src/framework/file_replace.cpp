@@ -15,7 +15,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "framework/listing.hpp"
 #include "framework/platform.hpp"
 
 namespace nerix {
@@ -161,6 +163,11 @@ std::FILE* create_file_beside(const std::string& path, std::string& name) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   const std::string own = "nerix-" + std::to_string(process_number());
   platform& os = current_platform();
+  // A folder that keeps every name it gains (append-only) would keep the temporary file too.
+  if (os.lock_of(folder.empty() ? std::string(".") : folder.string()) != file_lock::none) {
+    errno = EPERM;
+    return nullptr;
+  }
   for (int further = 0; further < 100; ++further) {
     const std::string leaf = own + (further == 0 ? std::string() : "-" + std::to_string(further)) + ".tmp";
     name = folder.empty() ? leaf : (folder / leaf).string();
@@ -196,22 +203,104 @@ std::string file_error_text(int error_number) {
       return "Not a regular file (a socket)";
     case error_block_device:
       return "Not a regular file (a block device)";
+    case error_append_only_file:
+      return "The file is append-only (chattr +a), so no run can replace it";
+    case error_immutable_file:
+      return "The file is immutable (chattr +i), so no run can replace it";
+    case error_append_only_folder:
+      return "Its folder is append-only (chattr +a), so no file in it can be replaced";
+    case error_immutable_folder:
+      return "Its folder is immutable (chattr +i), so no file in it can be made or replaced";
     default:
       return std::strerror(error_number);
   }
 }
 
+int lock_error(const std::string& path) {
+  platform& os = current_platform();
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    switch (os.lock_of(path)) {
+      case file_lock::append_only:
+        return error_append_only_file;
+      case file_lock::immutable:
+        return error_immutable_file;
+      case file_lock::none:
+        break;
+    }
+  }
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  switch (os.lock_of(folder.empty() ? "." : folder)) {
+    case file_lock::append_only:
+      return error_append_only_folder;
+    case file_lock::immutable:
+      return error_immutable_folder;
+    case file_lock::none:
+      break;
+  }
+  return 0;
+}
+
 namespace {
 
-// Forces the folder's entry of a file just renamed into place to the storage, so that after a
-// power failure the name holds the new file, as the echo renamed beside it does. Where the file
-// system cannot sync a folder, the rename stands as the system keeps it.
-void sync_folder_of(const std::string& path) {
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+void print_notes(const std::vector<const file_replacement*>& sources) {
+  for (const file_replacement* source : sources)
+    for (const std::string& note : source->notes()) print_line("       ", note);
+}
+
+}  // namespace
+
+void print_file_error(std::string_view what, std::string_view kind, std::string_view name, int error_number,
+                      const std::vector<const file_replacement*>& sources) {
+  print_line("Error: Could not ", what, " the ", kind, " '", name, "': ", file_error_text(error_number), ".");
+  print_notes(sources);
+}
+
+void print_folder_sync_error(std::string_view kind, std::string_view name, int error_number,
+                             const std::vector<const file_replacement*>& sources) {
+  print_line("Error: Could not sync the folder of the ", kind, " '", name,
+             "': ", file_error_text(error_number), ".");
+  print_line(
+      "       The file is in place, but its storage failed: a power failure may undo its replacement.");
+  print_notes(sources);
+}
+
+bool folder_cannot_sync(int error_number) {
+  return error_number == EINVAL || error_number == EROFS || error_number == EBADF ||
+         error_number == EOPNOTSUPP || error_number == ENOTSUP || error_number == ENOSYS;
+}
+
+namespace {
+
+std::string folder_of(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
+
+// Forces the entries of `folder`, where files were just renamed into place, to the storage, so
+// that after a power failure the names hold the new files. Where the file system cannot sync a
+// folder, the renames stand as the system keeps them; a sync that fails is an error.
+int sync_folder(const std::string& folder) {
+  const int error = current_platform().sync_folder(folder);
+  return folder_cannot_sync(error) ? 0 : error;
+}
+
+// Whether two folders are one, under one spelling or two.
+bool same_folder(const std::string& first, const std::string& second) {
+  if (first == second) return true;
+  struct stat a {};
+  struct stat b {};
+  return ::stat(first.empty() ? "." : first.c_str(), &a) == 0 &&
+         ::stat(second.empty() ? "." : second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+// Whether an error number of a swap of two files says that the file system cannot swap.
+bool cannot_swap(int error_number) {
+  return error_number == EINVAL || error_number == ENOSYS || error_number == EOPNOTSUPP ||
+         error_number == ENOTSUP;
+}
+
+std::string removal_note(const std::string& name, int error_number) {
+  return "The temporary file '" + name + "' could not be removed (" + file_error_text(error_number) +
+         "); delete it.";
 }
 
 // Why a file of this type takes no results: 0 for a regular file or a character device (the
@@ -260,7 +349,9 @@ file_replacement::file_replacement(file_replacement&& other) noexcept
       path_(std::exchange(other.path_, {})),
       temporary_(std::exchange(other.temporary_, {})),
       in_place_(std::exchange(other.in_place_, false)),
-      placed_(std::exchange(other.placed_, false)) {}
+      emptied_(std::exchange(other.emptied_, false)),
+      placed_(std::exchange(other.placed_, false)),
+      notes_(std::exchange(other.notes_, {})) {}
 
 file_replacement& file_replacement::operator=(file_replacement&& other) noexcept {
   if (this != &other) {
@@ -269,7 +360,9 @@ file_replacement& file_replacement::operator=(file_replacement&& other) noexcept
     path_ = std::exchange(other.path_, {});
     temporary_ = std::exchange(other.temporary_, {});
     in_place_ = std::exchange(other.in_place_, false);
+    emptied_ = std::exchange(other.emptied_, false);
     placed_ = std::exchange(other.placed_, false);
+    notes_ = std::exchange(other.notes_, {});
   }
   return *this;
 }
@@ -282,6 +375,14 @@ int file_replacement::try_name(const std::string& name) {
   const bool exists = ::stat(path_.c_str(), &info) == 0;
   if (exists) {
     if (const int error = type_error(info.st_mode)) return error;
+  }
+  // A device is written directly, whatever its flags; a file, or its folder, that its flags lock
+  // could neither be replaced nor left as it was by a run that fails (an append-only file even
+  // takes the trial below).
+  if (!exists || S_ISREG(info.st_mode)) {
+    if (const int error = lock_error(path_)) return error;
+  }
+  if (exists) {
     // It must take writing: opened for appending and closed, nothing written.
     int error = 0;
     const int fd = open_existing(path_, O_APPEND, error);
@@ -293,8 +394,12 @@ int file_replacement::try_name(const std::string& name) {
   errno = 0;
   if (std::FILE* t = create_file_beside(path_, trial)) {
     std::fclose(t);
-    current_platform().remove_file(trial);
-    return 0;
+    errno = 0;
+    if (current_platform().remove_file(trial)) return 0;
+    // The trial would stay beside the file, and so would every temporary file of the run.
+    const int error = last_error();
+    notes_.push_back(removal_note(trial, error));
+    return error;
   }
   // A folder closed to new files by its permissions, holding a file that takes writing: the file
   // is written in place. No space or no inode for the temporary file (a full disk, an inode
@@ -303,7 +408,7 @@ int file_replacement::try_name(const std::string& name) {
   return exists && refused_by_permissions(error) ? 0 : error;
 }
 
-int file_replacement::open() {
+int file_replacement::open(in_place_open when) {
   abandon();
   struct stat info {};
   const bool exists = ::stat(path_.c_str(), &info) == 0;
@@ -311,6 +416,7 @@ int file_replacement::open() {
     if (const int error = type_error(info.st_mode)) return error;
   }
   if (!exists || S_ISREG(info.st_mode)) {
+    if (const int error = lock_error(path_)) return error;
     std::string name;
     errno = 0;
     if (std::FILE* t = create_file_beside(path_, name)) {
@@ -326,16 +432,22 @@ int file_replacement::open() {
         return 0;
       }
       std::fclose(t);
-      current_platform().remove_file(name);
+      remove_temporary(name);
     } else {
       const int error = last_error();
       if (!exists || !refused_by_permissions(error)) return error;
     }
   }
+  in_place_ = true;
+  return when == in_place_open::now ? open_in_place() : 0;
+}
+
+int file_replacement::open_in_place() {
   int error = 0;
   const int fd = open_existing(path_, O_CREAT | O_TRUNC, error);
   if (fd < 0) return error;
   in_place_ = true;
+  emptied_ = true;
   errno = 0;
   file_ = ::fdopen(fd, "wb");
   if (file_ == nullptr) {
@@ -354,14 +466,15 @@ int file_replacement::store() {
 }
 
 int file_replacement::put_in_place() {
-  if (!temporary_.empty()) {
-    errno = 0;
-    if (!current_platform().rename_file(temporary_, path_)) return last_error();
-    temporary_.clear();
-    sync_folder_of(path_);
+  if (temporary_.empty()) {
+    placed_ = true;
+    return 0;
   }
+  errno = 0;
+  if (!current_platform().rename_file(temporary_, path_)) return last_error();
+  temporary_.clear();
   placed_ = true;
-  return 0;
+  return sync_folder(folder_of(path_));
 }
 
 int file_replacement::close() {
@@ -376,14 +489,23 @@ int file_replacement::close() {
   return closed ? 0 : last_error();
 }
 
+void file_replacement::remove_temporary(const std::string& name) noexcept {
+  errno = 0;
+  if (current_platform().remove_file(name) || errno == ENOENT) return;
+  try {
+    notes_.push_back(removal_note(name, last_error()));
+  } catch (...) {  // no memory for the note: the file stays unnamed
+  }
+}
+
 void file_replacement::abandon() noexcept {
   std::FILE* f = std::exchange(file_, nullptr);
   if (f != nullptr) std::fclose(f);
   if (!temporary_.empty()) {
     // The first contents were not whole: no result, and the earlier file stays.
-    current_platform().remove_file(temporary_);
+    remove_temporary(temporary_);
     temporary_.clear();
-  } else if (in_place_ && !placed_ && regular_file_size(path_)) {
+  } else if (emptied_ && !placed_ && regular_file_size(path_)) {
     // Written in place and not whole: no result at all. Emptied first, so that no other name
     // of it keeps a fragment, then removed where its folder lets it.
     std::error_code ignored;
@@ -391,7 +513,73 @@ void file_replacement::abandon() noexcept {
     current_platform().remove_file(path_);
   }
   in_place_ = false;
+  emptied_ = false;
   placed_ = false;
+}
+
+pair_placement put_in_place_together(file_replacement& main, file_replacement& companion) {
+  platform& os = current_platform();
+  // How the main file's step is undone should the companion's fail.
+  enum class undo { nothing, swap_back, remove_new, remove_earlier_companion };
+  undo way = undo::nothing;
+  if (!main.temporary_.empty()) {
+    struct stat earlier {};
+    const bool replaces = ::lstat(main.path_.c_str(), &earlier) == 0;
+    errno = 0;
+    if (replaces && os.exchange_files(main.temporary_, main.path_)) {
+      way = undo::swap_back;  // the temporary name holds the earlier file now
+    } else {
+      if (replaces && !cannot_swap(last_error())) return {last_error(), false};
+      errno = 0;
+      if (!os.rename_file(main.temporary_, main.path_)) return {last_error(), false};
+      main.temporary_.clear();
+      way = replaces ? undo::remove_earlier_companion : undo::remove_new;
+    }
+  }
+  if (!companion.temporary_.empty()) {
+    errno = 0;
+    if (!os.rename_file(companion.temporary_, companion.path_)) {
+      const int error = last_error();
+      switch (way) {
+        case undo::swap_back:
+          // Both earlier files as they were; the new main file is a temporary one again.
+          errno = 0;
+          if (!os.exchange_files(main.temporary_, main.path_)) {
+            main.notes_.push_back("The earlier file '" + main.path_ + "' is kept as '" + main.temporary_ +
+                                  "' (" + file_error_text(last_error()) + ").");
+            main.temporary_.clear();
+          }
+          break;
+        case undo::remove_new:  // there was no earlier main file: there is none again
+          if (!os.remove_file(main.path_)) main.placed_ = true;
+          break;
+        case undo::remove_earlier_companion:
+          // The earlier main file is gone: its companion must not stand beside the new one.
+          main.placed_ = true;
+          os.remove_file(companion.path_);
+          break;
+        case undo::nothing:
+          break;
+      }
+      return {error, true};
+    }
+    companion.temporary_.clear();
+  }
+  main.placed_ = true;
+  companion.placed_ = true;
+  const std::string earlier_main =
+      way == undo::swap_back ? std::exchange(main.temporary_, {}) : std::string();
+  // Both renames are on the storage with one sync of their folder; two where links lead the
+  // names into two folders.
+  const std::string main_folder = folder_of(main.path_);
+  const std::string companion_folder = folder_of(companion.path_);
+  pair_placement synced;
+  if (const int error = sync_folder(main_folder)) synced = {error, false};
+  if (synced.error == 0 && !same_folder(main_folder, companion_folder)) {
+    if (const int error = sync_folder(companion_folder)) synced = {error, true};
+  }
+  if (!earlier_main.empty()) main.remove_temporary(earlier_main);
+  return synced;
 }
 
 }  // namespace nerix

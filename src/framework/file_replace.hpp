@@ -11,7 +11,15 @@
 /// take place at all (the file is a mount of its own, bound into its folder), or where the
 /// folder refuses a new file by its permissions, the file is written in place instead. A
 /// temporary file that cannot be made for want of space or inodes (a full disk, an inode quota)
-/// is a failure: the earlier file is kept and the caller ends the run.
+/// is a failure: the earlier file is kept and the caller ends the run. A file, or a folder, that
+/// its flags make append-only or immutable (chattr +a, +i) is refused before anything is made:
+/// neither a rename over it nor the removal of a temporary file beside it would be possible.
+///
+/// After the rename the folder is synced, so that the new name survives a power failure. A
+/// folder sync that fails (EIO, ENOSPC: the storage did not take the folder's entries) leaves the
+/// new file in place, as the system shows it now, and is an error of the file: the caller ends
+/// the run, since the storage under its results has failed. A file system that cannot sync a
+/// folder at all (EINVAL and the like) keeps the rename as it keeps every other change.
 ///
 /// The platform layer (platform.hpp) keeps the process-wide services; these functions act on the
 /// file system directly, creating files through the platform (so that tests can refuse them).
@@ -19,6 +27,8 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace nerix {
 
@@ -52,7 +62,9 @@ bool sync_to_storage(std::FILE* file);
 /// run's other temporary file, or one left by a killed run that had this process number), never
 /// a file that exists. The name is short, so that it fits beside any name the folder can hold.
 /// It gets the permissions of the file `path` names when there is one (which it is to replace),
-/// else those of any new file. nullptr, with errno set, when no file can be created there.
+/// else those of any new file. nullptr, with errno set, when no file can be created there; EPERM,
+/// with nothing created, in a folder that is append-only or immutable (chattr +a, +i), where the
+/// file could be neither renamed nor removed again.
 std::FILE* create_file_beside(const std::string& path, std::string& name);
 
 /// Whether an error number of creating a file says that the folder refuses new files by its
@@ -66,22 +78,78 @@ bool refused_by_permissions(int error_number);
 inline constexpr int error_named_pipe = -1;
 inline constexpr int error_socket = -2;
 inline constexpr int error_block_device = -3;
+/// The error numbers of a file that no run can replace, as its own flags or its folder's say
+/// (chattr): a rename over it, and the removal of a temporary file beside it, are refused.
+inline constexpr int error_append_only_file = -4;
+inline constexpr int error_immutable_file = -5;
+inline constexpr int error_append_only_folder = -6;
+inline constexpr int error_immutable_folder = -7;
 
 /// The text of an error number: the system's (strerror), or for the numbers above "Not a regular
 /// file (a named pipe)" and the like.
 std::string file_error_text(int error_number);
 
+class file_replacement;
+
+/// Prints on the listing the message of an output file that could not be written: "Error: Could
+/// not <what> the <kind> '<name>': <reason>.", then, one line each, the notes of `sources` (a
+/// temporary file that could not be removed).
+void print_file_error(std::string_view what, std::string_view kind, std::string_view name, int error_number,
+                      const std::vector<const file_replacement*>& sources);
+
+/// Prints on the listing the message of an output file in place whose folder's sync failed: "Error:
+/// Could not sync the folder of the <kind> '<name>': <reason>.", the line that says what that means
+/// for the file, and the notes of `sources`.
+void print_folder_sync_error(std::string_view kind, std::string_view name, int error_number,
+                             const std::vector<const file_replacement*>& sources);
+
+/// Why no run can replace the file `path` (links already followed, the file need not exist): it
+/// is append-only or immutable itself, or its folder is; 0 when nothing locks it.
+int lock_error(const std::string& path);
+
+/// Whether an error number of a folder's sync says that its file system cannot sync a folder
+/// (EINVAL, EROFS, EBADF, EOPNOTSUPP, ENOSYS), as opposed to a sync that failed (EIO, ENOSPC, ...).
+bool folder_cannot_sync(int error_number);
+
+/// When `file_replacement::open` opens a file that is to be written in place.
+enum class in_place_open {
+  now,   ///< at once, emptying it
+  later  ///< only at `open_in_place`: the earlier contents stay until then
+};
+
+/// The outcome of `put_in_place_together`: 0, or the error number of the step that failed and
+/// whose file it was.
+struct pair_placement {
+  int error = 0;
+  bool companion = false;  ///< the companion's step failed (else the main file's)
+};
+
+/// Puts the first contents of `main` and of its `companion`, each whole and stored in a temporary
+/// file (or `main` written in place), in place so that either both replace their earlier files or
+/// neither does: `main` first, swapped with its earlier file where the file system can swap (so
+/// that it can be swapped back), then the companion renamed over its earlier file. Should the
+/// companion's rename fail, `main` is swapped back (the earlier files of both names stay as they
+/// were) or, where there was no earlier main file, removed; where the file system cannot swap,
+/// the earlier main file is gone by then, and the earlier companion, which belongs to it, is
+/// removed. Then one sync of the folder (both names are in one folder as a rule; two where links
+/// lead them apart) and the removal of the earlier main file. A sync that fails leaves both in
+/// place (`placed`) and is reported with the folder's file (`companion` for the companion's own
+/// folder). Lines about files that could not be removed go to each one's `notes`.
+pair_placement put_in_place_together(file_replacement& main, file_replacement& companion);
+
 /// One output file replaced as a run writes it: the file its name leads to (links followed, the
 /// links stay) gets its first contents under a temporary name beside it, and the temporary file
 /// is renamed over it once they are whole and stored; or, where the earlier file must stay the
 /// file it is (see the top of this header), the file is written in place. A character device
-/// (/dev/null) is written directly.
+/// (/dev/null) is written directly. A file that is append-only or immutable, or whose folder is
+/// (chattr +a, +i), is refused: it could be neither replaced nor left unchanged by a failure.
 ///
 /// The steps: `try_name` (nothing on disk changes), `open`, the caller writes the first contents
 /// to `stream()`, `store`, `put_in_place`; after that the stream goes on writing to the file
 /// under its own name until `close`. `abandon` gives up first contents that are not in place. A
 /// replacement that is destroyed with first contents not yet in place abandons them. Every step
-/// returns 0 or an error number for `file_error_text`.
+/// returns 0 or an error number for `file_error_text`. A temporary file that cannot be removed
+/// where it should be is named in `notes`, for the caller's message.
 class file_replacement {
  public:
   file_replacement() = default;
@@ -93,26 +161,31 @@ class file_replacement {
 
   /// Tries `name` without changing anything on disk: the links are followed; an existing file
   /// must be a regular file or a character device and take writing (it is opened for appending,
-  /// never blocking, and closed); a temporary file must be possible beside it (one is created and
-  /// removed again), unless the folder refuses it by its permissions and the file exists, which
-  /// is then written in place.
+  /// never blocking, and closed); neither it nor its folder may be append-only or immutable; a
+  /// temporary file must be possible beside it (one is created and removed again: a trial file
+  /// that cannot be removed is an error, named in `notes`), unless the folder refuses it by its
+  /// permissions and the file exists, which is then written in place.
   int try_name(const std::string& name);
   /// Opens the file for its first contents: a new temporary file beside it, with the permissions
   /// and extended attributes of the file it replaces, or the file itself, emptied, where it is
-  /// written in place (decided now, as at `try_name`). Never blocks.
-  int open();
+  /// written in place (decided now, as at `try_name`); with `in_place_open::later` such a file is
+  /// only marked (`writes_in_place`) and opened by `open_in_place`. Never blocks.
+  int open(in_place_open when = in_place_open::now);
+  /// Opens, emptying it, a file that `open` marked to be written in place.
+  int open_in_place();
   /// Flushes the stream and hands a temporary file to the storage, so that a power failure after
   /// the rename finds the new contents whole.
   int store();
-  /// Renames the temporary file over the file, replacing an earlier one in one step (nothing to do
-  /// for a file written in place). The stream stays open on the file.
+  /// Renames the temporary file over the file, replacing an earlier one in one step, and syncs
+  /// the folder (nothing to do for a file written in place). The stream stays open on the file.
+  /// A folder sync that fails returns its error with the file in place (`placed`).
   int put_in_place();
   /// Flushes and closes the stream.
   int close();
   /// Gives up first contents that are not in place: closes the stream and removes a temporary
   /// file, or empties and removes a regular file written in place (so that no other name of it
-  /// keeps a fragment); a device is left alone. Contents already in place are only closed.
-  /// Failures are ignored.
+  /// keeps a fragment); a device is left alone. Contents already in place are only closed. A
+  /// temporary file that cannot be removed is named in `notes`; other failures are ignored.
   void abandon() noexcept;
 
   /// The open stream; nullptr before `open` and after `close`.
@@ -121,13 +194,23 @@ class file_replacement {
   const std::string& path() const { return path_; }
   /// Whether the first contents are in place (`put_in_place` has been done).
   bool placed() const { return placed_; }
+  /// Whether the file is written in place (decided by `open`).
+  bool writes_in_place() const { return in_place_; }
+  /// Lines about temporary files left behind, for the caller's message.
+  const std::vector<std::string>& notes() const { return notes_; }
 
  private:
+  friend pair_placement put_in_place_together(file_replacement& main, file_replacement& companion);
+  /// Removes the temporary file `name`; a failure is noted.
+  void remove_temporary(const std::string& name) noexcept;
+
   std::FILE* file_ = nullptr;
   std::string path_;       // the file behind the links
   std::string temporary_;  // the temporary file while the first contents go to it
-  bool in_place_ = false;  // opened on the file itself
+  bool in_place_ = false;  // written on the file itself
+  bool emptied_ = false;   // opened in place: its earlier contents are gone
   bool placed_ = false;
+  std::vector<std::string> notes_;
 };
 
 }  // namespace nerix

@@ -28,10 +28,15 @@ void print_unit::check_file(int error_number) {
   std::cout.flush();
   std::cerr << "Error: The listing file " << path_ << " cannot be written"
             << (error_number != 0 ? std::string(" (") + std::strerror(error_number) + ")" : std::string())
-            << "; its further lines are lost and the run will end with a non-zero exit status." << std::endl;
+            << "; its further lines go to standard error, and the run will end with a non-zero exit status."
+            << std::endl;
 }
 
-void print_unit::write(std::string_view record) {
+void print_unit::write(std::string_view record) { put(record, false); }
+
+void print_unit::write_shown(std::string_view record) { put(record, true); }
+
+void print_unit::put(std::string_view record, bool shown) {
   if (redirect_) {
     *redirect_ << record << '\n';
     return;
@@ -40,11 +45,15 @@ void print_unit::write(std::string_view record) {
     std::cout << record << '\n';
     return;
   }
-  if (write_failed_) return;
-  errno = 0;
-  file_ << record << '\n';
-  file_.flush();
-  check_file(errno);
+  if (!write_failed_) {
+    errno = 0;
+    file_ << record << '\n';
+    file_.flush();
+    check_file(errno);
+    if (!write_failed_) return;
+    // This record may be cut in the file: it goes whole to standard error, as the later ones do.
+  }
+  if (!shown) std::cerr << record << std::endl;
 }
 
 void print_unit::flush() {

@@ -19,9 +19,11 @@ namespace nerix {
 ///
 /// Every record reaches the file when it is written (the unit is flushed after each one), so a
 /// run that is killed keeps its progress and messages. A file that cannot take a record (a full
-/// disk) is reported once on standard error; later records to it are dropped, the run goes on,
-/// and the process ends with a non-zero status (`write_failed`). Records to standard output
-/// (before the file is open) are dropped silently when standard output is gone.
+/// disk, a file-size limit) is reported once on standard error; that record and every later one
+/// go to standard error in its place, so that no error of the run (an SWD file that cannot be
+/// written) is hidden, the run goes on, and the process ends with a non-zero status
+/// (`write_failed`). Records to standard output (before the file is open) are dropped silently
+/// when standard output is gone.
 class print_unit {
  public:
   /// Takes over `file`, open on `path`, as the unit's file (the file open so far is closed);
@@ -32,6 +34,10 @@ class print_unit {
   bool is_open() const { return file_.is_open(); }
   /// Writes one record: the text and a line end.
   void write(std::string_view record);
+  /// Writes one record that the caller also shows on standard output or standard error itself
+  /// (a progress line, the stop line): once the file is lost, it is not written to standard
+  /// error a second time.
+  void write_shown(std::string_view record);
   void flush();
   /// Whether the listing file opened last could not take a record (or its close failed).
   bool write_failed() const { return write_failed_; }
@@ -45,6 +51,8 @@ class print_unit {
  private:
   /// Checks the file after a write or a close; reports the first failure on standard error.
   void check_file(int error_number);
+  /// Writes a record to the file, or where the file is lost to standard error unless `shown`.
+  void put(std::string_view record, bool shown);
 
   std::fstream file_;
   std::string path_;
@@ -64,6 +72,9 @@ void print_line(const Items&... items) {
 
 /// Writes one fixed-layout record (already formatted, starting in column 1) on the listing.
 inline void print_record(std::string_view record) { listing().write(record); }
+
+/// Writes one record on the listing that the caller shows on a standard stream too.
+inline void print_shown_record(std::string_view record) { listing().write_shown(record); }
 
 /// Captures what is written on the listing while it lives (for tests).
 class listing_capture {

@@ -2,6 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <stdio.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -420,6 +423,52 @@ bool posix_platform::rename_file(const std::string& from, const std::string& to)
   return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool posix_platform::exchange_files(const std::string& first, const std::string& second) {
+  return ::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+int posix_platform::sync_folder(const std::string& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;  // a folder this process may not read cannot be synced by it
+  errno = 0;
+  const int error = ::fsync(fd) == 0 ? 0 : (errno != 0 ? errno : EIO);
+  ::close(fd);
+  return error;
+}
+
+namespace {
+
+// The flags of a file or folder as its file system keeps them.
+file_lock flags_lock(const std::string& path) {
+  struct statx info {};
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE, &info) != 0) return file_lock::none;
+  const auto reported = [&info](std::uint64_t attribute) {
+    return (info.stx_attributes_mask & attribute) != 0;
+  };
+  const auto set = [&info](std::uint64_t attribute) { return (info.stx_attributes & attribute) != 0; };
+  if (reported(STATX_ATTR_IMMUTABLE) && reported(STATX_ATTR_APPEND)) {
+    if (set(STATX_ATTR_IMMUTABLE)) return file_lock::immutable;
+    return set(STATX_ATTR_APPEND) ? file_lock::append_only : file_lock::none;
+  }
+  // A file system that keeps the flags without reporting them here: asked through the file
+  // itself, a regular file or a folder only (opening a device may act on it), never waiting.
+  const bool folder = S_ISDIR(info.stx_mode);
+  if (!folder && !S_ISREG(info.stx_mode)) return file_lock::none;
+  const int fd =
+      ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+  if (fd < 0) return file_lock::none;
+  int flags = 0;
+  const bool known = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  ::close(fd);
+  if (!known) return file_lock::none;
+  if ((flags & FS_IMMUTABLE_FL) != 0) return file_lock::immutable;
+  return (flags & FS_APPEND_FL) != 0 ? file_lock::append_only : file_lock::none;
+}
+
+}  // namespace
+
+file_lock posix_platform::lock_of(const std::string& path) { return flags_lock(path); }
+
 int posix_platform::create_new_file(const std::string& path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
@@ -522,15 +571,47 @@ bool fake_platform::file_exists(const std::string& path) { return path_exists(pa
 bool fake_platform::file_is_open(const std::string& path) { return path_open_in_process(path); }
 
 bool fake_platform::remove_file(const std::string& path) {
-  if (fail_remove || std::remove(path.c_str()) != 0) return false;
+  if (fail_remove) {
+    errno = EPERM;
+    return false;
+  }
+  if (std::remove(path.c_str()) != 0) return false;
   removed.push_back(path);
   return true;
 }
 
 bool fake_platform::rename_file(const std::string& from, const std::string& to) {
-  if (fail_rename || std::rename(from.c_str(), to.c_str()) != 0) return false;
+  if (fail_rename || fail_rename_to.contains(to)) {
+    errno = EIO;
+    return false;
+  }
+  if (std::rename(from.c_str(), to.c_str()) != 0) return false;
   renamed.emplace_back(from, to);
   return true;
+}
+
+bool fake_platform::exchange_files(const std::string& first, const std::string& second) {
+  if (fail_exchange != 0) {
+    errno = fail_exchange;
+    return false;
+  }
+  if (fail_rename || fail_rename_to.contains(first) || fail_rename_to.contains(second)) {
+    errno = EIO;
+    return false;
+  }
+  if (::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) != 0) return false;
+  exchanged.emplace_back(first, second);
+  return true;
+}
+
+int fake_platform::sync_folder(const std::string& folder) {
+  synced_folders.push_back(folder);
+  return fail_folder_sync;
+}
+
+file_lock fake_platform::lock_of(const std::string& path) {
+  const auto given = locks.find(path);
+  return given != locks.end() ? given->second : flags_lock(path);
 }
 
 int fake_platform::create_new_file(const std::string& path) {

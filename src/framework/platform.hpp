@@ -11,6 +11,7 @@
 /// and only replaced by tests through `scoped_platform`).
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -48,6 +49,11 @@ struct local_date_time {
   int second = 0;  ///< 0 to 60
 };
 
+/// What a file system's own flags forbid changing in a file or a folder (chattr): nothing; all but
+/// appending (append-only, +a: a file is only added to, a folder only gains names, and neither
+/// is removed, renamed or replaced); everything (immutable, +i).
+enum class file_lock { none, append_only, immutable };
+
 /// Operating-system services of the framework.
 class platform {
  public:
@@ -77,8 +83,21 @@ class platform {
   virtual bool file_is_open(const std::string& path) = 0;
   /// Deletes a file; false when it could not be deleted.
   virtual bool remove_file(const std::string& path) = 0;
-  /// Renames `from` to `to` in one atomic step, replacing an existing `to`; false on failure.
+  /// Renames `from` to `to` in one atomic step, replacing an existing `to`; false, with errno set,
+  /// on failure.
   virtual bool rename_file(const std::string& from, const std::string& to) = 0;
+  /// Swaps the two existing files `first` and `second` in one atomic step (each name then names
+  /// the other's file); false, with errno set, on failure: EINVAL (or ENOSYS, EOPNOTSUPP) where
+  /// the file system cannot swap, and nothing has changed.
+  virtual bool exchange_files(const std::string& first, const std::string& second) = 0;
+  /// Hands the entries of `folder` ("" for the current one) to the storage (fsync), so that names
+  /// renamed into it survive a power failure. 0, or the error number of the sync that failed (a
+  /// file system that cannot sync a folder says EINVAL and the like; the caller tells these
+  /// apart); 0 too where the folder cannot be opened for reading, as nothing can sync it then.
+  virtual int sync_folder(const std::string& folder) = 0;
+  /// The flags (chattr) that lock the file or folder `path` (links followed) against change;
+  /// `none` where there is no such file or its file system has no such flags.
+  virtual file_lock lock_of(const std::string& path) = 0;
   /// Creates the new file `path` open for writing, never one that exists (O_EXCL), with the
   /// permissions of any new file; its descriptor, or -1 with errno set.
   virtual int create_new_file(const std::string& path) = 0;
@@ -175,6 +194,9 @@ class posix_platform final : public platform {
   bool file_is_open(const std::string& path) override;
   bool remove_file(const std::string& path) override;
   bool rename_file(const std::string& from, const std::string& to) override;
+  bool exchange_files(const std::string& first, const std::string& second) override;
+  int sync_folder(const std::string& folder) override;
+  file_lock lock_of(const std::string& path) override;
   int create_new_file(const std::string& path) override;
   double cpu_seconds() override;
   local_date_time now() override;
@@ -217,6 +239,9 @@ class fake_platform final : public platform {
   bool file_is_open(const std::string& path) override;
   bool remove_file(const std::string& path) override;
   bool rename_file(const std::string& from, const std::string& to) override;
+  bool exchange_files(const std::string& first, const std::string& second) override;
+  int sync_folder(const std::string& folder) override;
+  file_lock lock_of(const std::string& path) override;
   int create_new_file(const std::string& path) override;
   double cpu_seconds() override { return cpu_time; }
   local_date_time now() override { return clock; }
@@ -229,9 +254,13 @@ class fake_platform final : public platform {
   platform_handle instance_handle = 0x400000;
   bool refuse_class_registration = false;
   bool refuse_window_creation = false;
-  bool fail_remove = false;
-  bool fail_rename = false;
+  bool fail_remove = false;              ///< every removal fails (EPERM)
+  bool fail_rename = false;              ///< every rename fails (EIO)
+  std::set<std::string> fail_rename_to;  ///< a rename (or a swap) onto one of these names fails (EIO)
+  int fail_exchange = 0;  ///< an error number (EINVAL: the file system cannot swap): every swap fails
   int fail_create = 0;  ///< an error number (ENOSPC, EACCES, ...): every new file fails with it
+  int fail_folder_sync = 0;  ///< an error number (EIO, ENOSPC, EINVAL, ...): every folder sync fails
+  std::map<std::string, file_lock> locks;  ///< the flags of these paths (as given); others as they are
   std::optional<screen_rect> desktop_rect;
   double cpu_time = 0.0;
   local_date_time clock{2024, 3, 5, 14, 7, 9};
@@ -240,6 +269,8 @@ class fake_platform final : public platform {
   std::vector<message_record> messages;
   std::vector<std::string> removed;                          ///< successful removals
   std::vector<std::pair<std::string, std::string>> renamed;  ///< successful renames
+  std::vector<std::pair<std::string, std::string>> exchanged;  ///< successful swaps
+  std::vector<std::string> synced_folders;  ///< every folder sync asked for, failed ones too
   std::optional<int> exit_status;
   bool signal_handlers_installed = false;
   std::uint64_t memory_bytes = std::uint64_t{16} << 30;  ///< what `memory_limit` answers

@@ -11,7 +11,7 @@ namespace {
 // The line on the listing and standard error, then the fatal path with the shells' convention
 // for a process ended by a signal: 128 + its number.
 [[noreturn]] void end_stopped_run(int signal_number, const std::string& line) {
-  print_record(line);
+  print_shown_record(line);  // the entry writes it to standard error
   listing().flush();
   throw fatal_stop(128 + signal_number, true, line.substr(1));
 }

@@ -4,12 +4,14 @@
 #include <cassert>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <limits>
+#include <sstream>
 
 #include "framework/fatal.hpp"
+#include "framework/file_replace.hpp"
 #include "framework/format.hpp"
 #include "framework/listing.hpp"
 #include "framework/text.hpp"
@@ -88,6 +90,13 @@ screening::screening(const input_parameters& input, const grid& plain, double ou
       add_structure(s + 1, structures[static_cast<std::size_t>(s)]);
   }
 
+  // The log's name is tried now, with the run's other outputs: a name that cannot take the log
+  // ends the run before anything is written, not at its first event.
+  if (const int error = log_.try_name(log_path())) {
+    print_file_error("create", "screening log", log_path(), error, {&log_});
+    error_stop();
+  }
+
   history_t_.assign(ring_length(tlag_, output_interval, t_end_), 0.0);
   tmin_.assign(static_cast<std::size_t>(n_structures_), 0.0);
   tmax_.assign(static_cast<std::size_t>(n_structures_), 0.0);
@@ -123,7 +132,7 @@ void screening::add_structure(std::int32_t number, const structure_square& s) {
   if (outside) {
     const std::string text = structure_message(number, " is partly outside the computational domain.");
     std::cout << text << '\n' << std::flush;
-    print_record(text);
+    print_shown_record(text);
     error_stop();
   }
   const auto positive = [](double v) { return v > 0.0; };
@@ -213,32 +222,42 @@ void screening::step(double t, const_field_view eta, const_field_view /*psi*/) {
   if (n_events_ >= 1 && t == t_end_) write_log();
 }
 
-void screening::write_log() const {
+void screening::write_log() {
+  std::ostringstream text;
+  text << "Snapshot " << log_name_ << '\n';
+  text << "Event triggered at t = " << fmt_f(t_event_, log_width, 2) << '\n';
+  text << "Snapshot written at t = " << fmt_f(t_snapshot_, log_width, 2) << '\n';
+  text << fmt_a("structure", log_width) << fmt_a("tmin", log_width) << fmt_a("tmax", log_width) << '\n';
+  for (std::size_t k = 0; k < tmin_.size(); ++k) {
+    text << fmt_i(static_cast<long long>(k + 1), log_width);
+    if (tmin_[k] == 0.0)
+      text << log_none << log_none;
+    else
+      text << fmt_f(tmin_[k], log_width, 2) << fmt_f(tmax_[k], log_width, 2);
+    text << '\n';
+  }
+  const std::string log = text.str();
   const std::string path = log_path();
-  errno = 0;
-  std::ofstream log(path, std::ios::out | std::ios::trunc);
-  const auto fail = [&path](const char* what) {
-    const int error_number = errno;
-    print_line("Error: Could not ", what, " the screening log '", path,
-               "': ", error_number != 0 ? std::strerror(error_number) : "unknown I/O error", ".");
+  const auto fail = [&](const char* what, int error) {
+    log_.abandon();  // the earlier log stays as it was
+    print_file_error(what, "screening log", path, error, {&log_});
     error_stop();
   };
-  if (!log.is_open()) fail("create");
-  log << "Snapshot " << log_name_ << '\n';
-  log << "Event triggered at t = " << fmt_f(t_event_, log_width, 2) << '\n';
-  log << "Snapshot written at t = " << fmt_f(t_snapshot_, log_width, 2) << '\n';
-  log << fmt_a("structure", log_width) << fmt_a("tmin", log_width) << fmt_a("tmax", log_width) << '\n';
-  for (std::size_t k = 0; k < tmin_.size(); ++k) {
-    log << fmt_i(static_cast<long long>(k + 1), log_width);
-    if (tmin_[k] == 0.0)
-      log << log_none << log_none;
-    else
-      log << fmt_f(tmin_[k], log_width, 2) << fmt_f(tmax_[k], log_width, 2);
-    log << '\n';
-  }
+  // The whole log goes to a temporary file beside the earlier one, to the storage, and then over
+  // it in one step: a log that cannot be written whole (a full disk, a file-size limit) leaves
+  // the earlier log whole.
+  if (const int error = log_.open()) fail("create", error);
   errno = 0;
-  log.close();
-  if (log.fail()) fail("write");
+  if (std::fwrite(log.data(), 1, log.size(), log_.stream()) != log.size())
+    fail("write", errno != 0 ? errno : EIO);
+  if (const int error = log_.store()) fail("write", error);
+  if (const int error = log_.put_in_place()) {
+    if (!log_.placed()) fail("create", error);
+    log_.close();
+    print_folder_sync_error("screening log", path, error, {&log_});
+    error_stop();
+  }
+  if (const int error = log_.close()) fail("write", error);
 }
 
 }  // namespace nerix

@@ -13,12 +13,17 @@
 ///
 /// The only output is a small text log, "<dir>/screening_<name>.log" for OUTFILE "<dir>/<name>",
 /// describing the latest completed event. It is rewritten when the next event starts and once
-/// the step whose time is TMAX has been screened.
+/// the step whose time is TMAX has been screened. Its name is tried when the screening is built,
+/// with the run's other output names, before anything is written (a name that leads to a named
+/// pipe, a socket or a block device, or to a file no run may replace, ends the run then), and
+/// each rewrite replaces the earlier log whole (`file_replacement`): a log that cannot be written
+/// leaves the earlier one as it was.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "framework/file_replace.hpp"
 #include "input/input_parameters.hpp"
 #include "numerics/array2d.hpp"
 #include "numerics/grid.hpp"
@@ -55,7 +60,8 @@ class screening {
   /// A structure that reaches past the domain's edge prints "Error: Structure number nn is
   /// partly outside the computational domain." (standard output and the listing) and ends the
   /// run; one that holds no grid point is reported on standard output and kept, owning nothing.
-  /// On a one-dimensional grid only the x extent of a structure counts.
+  /// On a one-dimensional grid only the x extent of a structure counts. The log's name is tried
+  /// last; one that cannot be written ends the run, naming it.
   screening(const input_parameters& input, const grid& plain, double output_interval);
 
   /// One screened output time `t` [s] with the elevation `eta` (nx, ny) of the plain grid.
@@ -64,7 +70,7 @@ class screening {
   /// exceeds when a point inside a structure has eta > SCREENING_ETAC (points outside every
   /// structure never count, whatever the sign of the threshold). Writes the log when an event
   /// starts after an earlier one, and at t == TMAX, after this step's own exceedances, once an
-  /// event exists. An uncreatable log ends the run.
+  /// event exists. A log that cannot be written ends the run, the earlier log kept whole.
   void step(double t, const_field_view eta, const_field_view psi);
 
   // State, for the run's summary and for checks.
@@ -91,7 +97,7 @@ class screening {
   double elapsed(double t) const;
   void record_time(double t);
   double nearest_recorded_time(double target) const;
-  void write_log() const;
+  void write_log();
 
   const grid& grid_;
   std::int32_t n_structures_ = 0;
@@ -110,6 +116,7 @@ class screening {
   std::int32_t n_events_ = 0;
   bool armed_ = true;
   std::string log_name_;
+  file_replacement log_;   // the log's file, tried when built, replaced at each write
   std::vector<char> hit_;  // per structure: exceeded at the current step (scratch)
 };
 

@@ -64,8 +64,7 @@ void byte_file::add_companion(std::string_view kind, std::string name, std::stri
   assert(reserved_ && !companion_);
   companion_file companion{std::string(kind), std::move(name), std::move(text), {}};
   if (const int error = companion.target.try_name(companion.name)) {
-    print_line("Error: Could not create the ", companion.kind, " '", companion.name,
-               "': ", file_error_text(error), ".");
+    print_file_error("create", companion.kind, companion.name, error, {&companion.target});
     error_stop();
   }
   companion_ = std::move(companion);
@@ -81,30 +80,54 @@ void byte_file::start(std::initializer_list<std::span<const unsigned char>> part
   put_block(parts);
   if (companion_) {
     // The companion is written whole and closed beside its own file before anything replaces
-    // an earlier file: either both take their places or neither does.
+    // an earlier file: either both take their places or neither does. A companion that is to be
+    // written in place keeps its earlier contents until the file has taken its place.
     file_replacement& beside = companion_->target;
-    if (const int error = beside.open()) fail_companion("create", error);
-    errno = 0;
-    const std::string& text = companion_->text;
-    if (std::fwrite(text.data(), 1, text.size(), beside.stream()) != text.size())
-      fail_companion("write", errno != 0 ? errno : EIO);
-    if (const int error = beside.store()) fail_companion("write", error);
-    if (const int error = beside.close()) fail_companion("write", error);
+    if (const int error = beside.open(in_place_open::later)) fail_companion("create", error);
+    if (!beside.writes_in_place()) write_companion(beside);
   }
   // The block goes to the storage before it replaces the earlier file: a power failure after the
   // rename then finds the new file whole, never an empty one in place of the earlier.
   if (const int error = target_.store()) fail("write", error);
-  // Both are whole and stored: only now do they replace the earlier files, each in one step,
-  // the companion first, and the stream goes on writing to the file under its own name.
-  if (companion_) {
-    if (const int error = companion_->target.put_in_place()) fail_companion("create", error);
+  // Both are whole and stored: only now do they replace the earlier files, the file first and
+  // then the companion, and the stream goes on writing to the file under its own name.
+  if (companion_ && !companion_->target.writes_in_place()) {
+    const pair_placement placed = put_in_place_together(target_, companion_->target);
+    if (placed.error != 0 && target_.placed() && companion_->target.placed()) {
+      if (placed.companion) fail_companion_sync(placed.error);
+      fail_sync(placed.error);
+    }
+    if (placed.error != 0) {
+      if (placed.companion) fail_companion("create", placed.error);
+      fail("create", placed.error);
+    }
+  } else {
+    const int placed = target_.put_in_place();
+    if (placed != 0 && !target_.placed()) fail("create", placed);
+    // The file is in place (its folder's sync may have failed): the companion written in place
+    // follows it, so that the earlier one of another run never stands beside it.
+    if (companion_) {
+      file_replacement& beside = companion_->target;
+      if (const int error = beside.open_in_place()) fail_companion("create", error);
+      write_companion(beside);
+      if (const int error = beside.put_in_place()) fail_companion("create", error);
+    }
+    if (placed != 0) fail_sync(placed);
   }
-  if (const int error = target_.put_in_place()) {
-    // The companion must not stand beside an earlier file of another run.
-    if (companion_) current_platform().remove_file(companion_->target.path());
-    fail("create", error);
-  }
+  // Notes of a temporary file that could not be removed once the files were in place.
+  for (const file_replacement* f : {&target_, companion_ ? &companion_->target : nullptr})
+    if (f != nullptr)
+      for (const std::string& note : f->notes()) print_line("Warning: ", note);
   companion_.reset();
+}
+
+void byte_file::write_companion(file_replacement& beside) {
+  errno = 0;
+  const std::string& text = companion_->text;
+  if (std::fwrite(text.data(), 1, text.size(), beside.stream()) != text.size())
+    fail_companion("write", errno != 0 ? errno : EIO);
+  if (const int error = beside.store()) fail_companion("write", error);
+  if (const int error = beside.close()) fail_companion("write", error);
 }
 
 void byte_file::write(std::initializer_list<std::span<const unsigned char>> parts) {
@@ -150,23 +173,42 @@ void byte_file::close() {
 
 void byte_file::fail(std::string_view what, int error_number) {
   give_up();
-  print_line("Error: Could not ", what, " the SWD file '", name_, "': ", file_error_text(error_number), ".");
+  print_file_error(what, "SWD file", name_, error_number, replacements());
   error_stop();
 }
 
 void byte_file::fail_companion(std::string_view what, int error_number) {
   give_up();
-  print_line("Error: Could not ", what, " the ", companion_->kind, " '", companion_->name,
-             "': ", file_error_text(error_number), ".");
+  print_file_error(what, companion_->kind, companion_->name, error_number, replacements());
   error_stop();
 }
 
+void byte_file::fail_sync(int error_number) {
+  give_up();
+  print_folder_sync_error("SWD file", name_, error_number, replacements());
+  error_stop();
+}
+
+void byte_file::fail_companion_sync(int error_number) {
+  give_up();
+  print_folder_sync_error(companion_->kind, companion_->name, error_number, replacements());
+  error_stop();
+}
+
+std::vector<const file_replacement*> byte_file::replacements() const {
+  std::vector<const file_replacement*> all{&target_};
+  if (companion_) all.push_back(&companion_->target);
+  return all;
+}
+
 void byte_file::give_up() noexcept {
+  // A companion not in place is no result (a temporary file, or a file written in place that did
+  // not take its text whole); one in place is only closed.
+  if (companion_) companion_->target.abandon();
   if (!target_.placed()) {
     // The first block was not whole, or its companion was not: neither is a result, and the
     // earlier files of both names stay as they were (a reader never meets a file without its
     // header and first step). A file written in place is removed, as it holds no result.
-    if (companion_) companion_->target.abandon();
     target_.abandon();
     return;
   }

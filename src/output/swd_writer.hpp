@@ -130,10 +130,14 @@ class byte_file {
   void add_companion(std::string_view kind, std::string name, std::string text);
   /// Writes the parts as the file's first block and hands it to the storage (fsync), under a
   /// temporary name beside the file, writes the companion whole beside its own file in the same
-  /// way, then renames the companion and the file over the earlier ones; the file stays open for
-  /// the next blocks. Ends the run when it cannot, after removing the temporary files: the
-  /// earlier files of both names are then as they were. A file written in place (see the class)
-  /// that cannot take its first block whole is removed, or emptied where it cannot be removed.
+  /// way, then puts the file and then the companion in place over the earlier ones
+  /// (`put_in_place_together`), with one sync of their folder; the file stays open for the next
+  /// blocks. Ends the run when it cannot, after removing the temporary files: the earlier files of
+  /// both names are then as they were (where the file system cannot swap two files and only the
+  /// companion's rename failed, the file is in place and the earlier companion removed). A file
+  /// written in place (see the class) that cannot take its first block whole is removed, or
+  /// emptied where it cannot be removed; a companion written in place is written once the file is
+  /// in place. A folder sync that fails ends the run with both files in place.
   void start(std::initializer_list<std::span<const unsigned char>> parts);
   /// Appends the parts as one block and hands it to the system (flush); ends the run when it
   /// cannot be written, after cutting the file back to the blocks written whole before.
@@ -151,6 +155,14 @@ class byte_file {
   /// `give_up`.
   [[noreturn]] void fail(std::string_view what, int error_number);
   [[noreturn]] void fail_companion(std::string_view what, int error_number);
+  /// Ends the run after a sync of the folder failed, the file (or the companion) in place.
+  [[noreturn]] void fail_sync(int error_number);
+  [[noreturn]] void fail_companion_sync(int error_number);
+  /// Writes the companion's text whole to its opened file, stores and closes it; ends the run
+  /// when it cannot.
+  void write_companion(file_replacement& beside);
+  /// The replacements of the file and of its companion, for the notes of a message.
+  std::vector<const file_replacement*> replacements() const;
   /// After a failure: removes the temporary files of a first block and its companion (or the
   /// file written in place), or, once the first block is in place, closes the stream and cuts
   /// the file back to `whole_length_`. Failures are ignored.
@@ -216,9 +228,9 @@ class swd_writer {
   /// Adds a text file that belongs with the SWD file (the input echo "<OUTFILE>.log_nml"), to a
   /// writer whose file has no step yet: its name `name` is tried now (a name that cannot be
   /// written ends the run, naming the `kind` of file), and `text` goes to it with the SWD file's
-  /// first block, replacing an earlier file of that name in the same way and just before the SWD
-  /// file, so the two always come from the same run. A run that ends before the first block
-  /// leaves an earlier file of that name as it was.
+  /// first block, replacing an earlier file of that name in the same way and just after the SWD
+  /// file, so the two always come from the same run. A run that ends before the first block, or
+  /// whose first block cannot take its place, leaves an earlier file of that name as it was.
   void add_companion(std::string_view kind, const std::string& name, std::string text) {
     file_.add_companion(kind, name, std::move(text));
   }

@@ -131,7 +131,7 @@ void time_save::show_progress(double t, double elapsed) {
     line = progress_line(percent, remaining);
   }
   std::cout << line << '\n' << std::flush;
-  print_record(line);
+  print_shown_record(line);
 }
 
 void time_save::write_output_sf(spatial_output_source& source) {

@@ -153,7 +153,7 @@ input_parameters get_namelist(std::string_view file) {
 
   result.NML = std::move(nml);
   result.check();
-  refuse_files_read_and_written(name, result.NML, listing_file_name());
+  refuse_clashing_run_files(name, result.NML, listing_file_name());
   // The echo of the checked input is not written here: it goes with the SWD file of each run
   // (the output recorder), so that an earlier echo stays beside its SWD file until a run of the
   // same name has a result of its own.

@@ -1,13 +1,18 @@
 #pragma once
 /// The files a run reads and the files it writes, and the refusal of a run that would write over
-/// one of its own input files.
+/// one of its own input files, write two of its outputs into one file, or meet an output that no
+/// run can replace.
 ///
 /// A run writes the listing (moving the earlier one to its backup), the input echo, the SWD file,
 /// the screening log and the FFT wisdom file over whatever file of those names is there. An input
 /// file that is one of them, under its own name, another spelling, a symbolic link or a second
 /// hard link, would be destroyed, or read after the run had changed it. Such a run is refused
 /// before it writes anything: the input file itself before the listing is opened, and the data
-/// files the input names once the input has been read and checked, before any output file.
+/// files the input names once the input has been read and checked, before any output file. Two
+/// outputs that are one file (a seed's SWD file linked to another seed's, the echo linked to the
+/// SWD file) would write over each other, and an output that is append-only or immutable
+/// (chattr) could be neither replaced nor kept by a run that fails: both are refused at the same
+/// point, before the run sets up its sea.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,8 +55,9 @@ std::vector<run_file> listing_files(std::string_view listing_name);
 /// "<OUTFILE>.swd" with its input echo "<OUTFILE>.log_nml" (when OUTPUT selects the SWD file) and,
 /// with SCREENING, the screening log. In a seed loop (N_RAND_SEEDS of 2 or more) each seed has an
 /// SWD file, an echo and a screening log of its own, named from `seeded_outfile`; of these only
-/// the ones that exist now are given (found in the folder of OUTFILE), since only an existing file
-/// can be an input.
+/// the names that are there now are given (found in the folder of OUTFILE, in the order of their
+/// names; a link that leads to no file yet included), since only those can be an input or lead to
+/// another output: a loop of billions of seeds holds no list of all their names.
 std::vector<run_file> files_written(std::string_view listing_name, const namelist_record& checked);
 
 /// A file that a run would read and write.
@@ -74,11 +80,37 @@ std::vector<std::string> clash_lines(const file_clash& clash);
 /// clash lines on standard error and exit status 1, touching no file.
 void refuse_input_file_as_listing(std::string_view input_file, std::string_view listing_name);
 
-/// After the input check and before any output file is written: when a file the run reads is
-/// one it writes (`files_read`, `files_written`), ends the run with an error block on the
-/// listing ("Error: Inconsistent input file:", the clash lines, "Illegal combination in input
-/// file.").
-void refuse_files_read_and_written(std::string_view input_file, const namelist_record& checked,
-                                   std::string_view listing_name);
+/// The first two of the outputs `written` (`files_written`) that are one file, and in a seed loop the
+/// outputs of its seeds that are not there yet but that a link leads to: the same device and
+/// inode, the names' links followed, or, where there is no file yet, the same name in the same
+/// folder. `read` is the later of the two in the order of `files_written` (the listing, its
+/// backup, the wisdom file, then per run the SWD file, the echo and the screening log), or the
+/// link in a seed loop. A character device (/dev/null) is no clash. Nothing when none are one.
+std::optional<file_clash> first_output_clash(const std::vector<run_file>& written,
+                                             const namelist_record& checked);
+
+/// The two lines that report two outputs that are one file, without indentation.
+std::vector<std::string> output_clash_lines(const file_clash& clash);
+
+/// An output that no run can replace, and why (an error number for `file_error_text`).
+struct locked_output {
+  run_file file;
+  int error = 0;
+};
+
+/// The first output of `written` (`files_written`) named from OUTFILE, or the first seed's in a
+/// seed loop, that is append-only or immutable, or whose folder is (chattr +a,
+/// +i); nothing when none is.
+std::optional<locked_output> first_locked_output(const std::vector<run_file>& written,
+                                                 const namelist_record& checked);
+
+/// After the input check and before any output file but the listing is written: ends the run
+/// with an error block on the listing ("Error: Inconsistent input file:", the clash lines,
+/// "Illegal combination in input file.") when a file the run reads is one it writes
+/// (`files_read`, `files_written`), or when two of its outputs are one file
+/// (`first_output_clash`); and, naming the file as its writer would ("Error: Could not create the
+/// SWD file '<name>': <reason>."), when an output cannot be replaced (`first_locked_output`).
+void refuse_clashing_run_files(std::string_view input_file, const namelist_record& checked,
+                               std::string_view listing_name);
 
 }  // namespace nerix

@@ -137,8 +137,10 @@ TEST_F(RunProcess, StatusOfTheRun) {
   }
 }
 
-// A listing that cannot take its lines (a full disk) is reported once on standard error and the
-// run that otherwise ends well ends with a non-zero status.
+// A listing that cannot take its lines (a full disk) is reported once on standard error, the line
+// it could not take and the later ones go to standard error in its place (but for a line that the
+// run shows on a standard stream itself, a progress line), and the run that otherwise ends well
+// ends with a non-zero status.
 TEST_F(RunProcess, ListingThatCannotBeWrittenEndsNonZero) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const char* argv[] = {"nerix", "case.nml"};
@@ -148,6 +150,7 @@ TEST_F(RunProcess, ListingThatCannotBeWrittenEndsNonZero) {
     ASSERT_TRUE(full.is_open());
     listing().adopt(std::move(full), "/dev/full");
     print_line("first line");
+    print_shown_record("45% [ 0D  0: 1: 2]");
     print_line("second line");
     // A new listing file takes records again, but the lines the first one lost stay lost.
     listing().adopt(std::fstream("/dev/null", std::ios::out), "/dev/null");
@@ -160,8 +163,8 @@ TEST_F(RunProcess, ListingThatCannotBeWrittenEndsNonZero) {
   EXPECT_EQ(fake_.exit_status, 1);
   EXPECT_EQ(
       err,
-      "Error: The listing file /dev/full cannot be written (No space left on device); its further lines "
-      "are lost and the run will end with a non-zero exit status.\n");
+      "Error: The listing file /dev/full cannot be written (No space left on device); its further lines go "
+      "to standard error, and the run will end with a non-zero exit status.\n first line\n second line\n");
   // The next listing opened starts clean.
   listing().adopt(std::fstream("/dev/null", std::ios::out), "/dev/null");
   listing().close();

@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "common/file_flags.hpp"
 #include "framework/message_box.hpp"
 #include "scratch_dir.hpp"
 
@@ -45,6 +47,54 @@ TEST(PosixPlatform, Files) {
   ::close(fd);
   EXPECT_EQ(os.create_new_file(a), -1);
   EXPECT_EQ(errno, EEXIST);
+}
+
+// Two files swap their names in one step; a folder's entries go to the storage; the flags of
+// files and folders (chattr) are told as the file system keeps them, where this process may set
+// them (root), and a file without flags is not locked.
+TEST(PosixPlatform, SwapSyncAndFlags) {
+  posix_platform os;
+  const testing::scratch_dir dir;
+  const std::string a = dir.file("a.txt");
+  const std::string b = dir.file("b.txt");
+  std::ofstream(a) << "first";
+  std::ofstream(b) << "second";
+  if (os.exchange_files(a, b)) {
+    EXPECT_EQ(read_file(a), "second");
+    EXPECT_EQ(read_file(b), "first");
+  } else {
+    EXPECT_TRUE(errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) << std::strerror(errno);
+  }
+  EXPECT_FALSE(os.exchange_files(a, dir.file("missing")));
+  EXPECT_EQ(os.sync_folder(dir.path().string()), 0);
+  EXPECT_EQ(os.sync_folder(dir.file("missing")), 0);  // nothing to sync
+
+  EXPECT_EQ(os.lock_of(a), file_lock::none);
+  EXPECT_EQ(os.lock_of(dir.path().string()), file_lock::none);
+  EXPECT_EQ(os.lock_of(dir.file("missing")), file_lock::none);
+  test::file_flags flags;
+  if (!flags.set(a, FS_APPEND_FL)) GTEST_SKIP() << "no flags can be set here";
+  ASSERT_TRUE(flags.set(b, FS_IMMUTABLE_FL));
+  const std::string folder = dir.file("d");
+  std::filesystem::create_directory(folder);
+  ASSERT_TRUE(flags.set(folder, FS_APPEND_FL));
+  EXPECT_EQ(os.lock_of(a), file_lock::append_only);
+  EXPECT_EQ(os.lock_of(b), file_lock::immutable);
+  EXPECT_EQ(os.lock_of(folder), file_lock::append_only);
+  const std::string link = dir.file("link");
+  std::filesystem::create_symlink("b.txt", link);
+  EXPECT_EQ(os.lock_of(link), file_lock::immutable);  // the link followed
+}
+
+// A file system that keeps no such flags (as NFS, here the process file system) reports none: its
+// files and folders are not taken for locked ones, so outputs there are written as anywhere else.
+TEST(PosixPlatform, NoFlagsWhereTheFileSystemKeepsNone) {
+  posix_platform os;
+  for (const char* path : {"/proc/self/status", "/proc/self"}) {
+    SCOPED_TRACE(path);
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no process file system here";
+    EXPECT_EQ(os.lock_of(path), file_lock::none);
+  }
 }
 
 TEST(PosixPlatform, ClockAndWindows) {

@@ -17,6 +17,7 @@
 #include "common/transforms.hpp"
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
+#include "framework/platform.hpp"
 #include "framework/scratch_dir.hpp"
 
 namespace nerix {
@@ -593,6 +594,27 @@ TEST(FftLayer, WisdomThatCannotBeWrittenIsTold) {
                        f, tol);
     for (const auto& entry : std::filesystem::directory_iterator(folder))
       EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  }
+}
+
+// A folder that keeps every name it gains (chattr +a) or changes none (+i) would keep the wisdom's
+// temporary file too, as neither a rename nor a removal is allowed in it: no temporary file is made
+// there, the line says why, and the transforms work. The flags come from the platform here, as the
+// system would give them.
+TEST(FftLayer, WisdomInALockedFolderIsNotWritten) {
+  for (const file_lock lock : {file_lock::append_only, file_lock::immutable}) {
+    SCOPED_TRACE(lock == file_lock::append_only ? "append-only" : "immutable");
+    scratch_dir dir;
+    const std::filesystem::path folder = std::filesystem::path(dir.wisdom()).parent_path();
+    fake_platform fake;
+    fake.locks[folder.string()] = lock;
+    scoped_platform use(fake);
+    listing_capture capture;
+    fft_layer fft(8, 4, 12, 6, dir.wisdom());
+    EXPECT_TRUE(capture.text().ends_with(" Info: FFTW wisdom file " + dir.wisdom() +
+                                         " not written (Operation not permitted).\n"))
+        << capture.text();
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
   }
 }
 

@@ -1,18 +1,22 @@
 #include "output/screening.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/file_size_limit.hpp"
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
+#include "framework/platform.hpp"
 #include "framework/scratch_dir.hpp"
 
 namespace nerix {
@@ -423,19 +427,165 @@ TEST(Screening, MissingStructuresFileEndsTheRun) {
   EXPECT_NE(out.text().find(s.dir.file("none.dat")), std::string::npos);
 }
 
-TEST(Screening, LogThatCannotBeCreatedEndsTheRun) {
-  screening_setup s(8, 4);
-  s.in.NML.OUTFILE = s.dir.file("missing/run");
+// The log's name is tried when the screening is built, with the run's other outputs and before
+// anything is written: a folder that is not there, a name that leads to a named pipe (whose open
+// would hold the run until a reader comes) or to a log that no run may replace ends the run then,
+// naming the log. A name that leads to the null device is written there, as any output may be.
+TEST(Screening, LogNameIsTriedWhenBuilt) {
+  struct row {
+    const char* what;
+    const char* reason;  // nullptr: runs
+  };
+  const row rows[] = {
+      {"missing folder", "No such file or directory"},
+      {"named pipe", "Not a regular file (a named pipe)"},
+      {"append-only log", "The file is append-only (chattr +a), so no run can replace it"},
+      {"null device", nullptr},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    screening_setup s(8, 4);
+    s.in.NML.SCREENING_ETAC = 0.5;
+    s.in.NML.TMAX = 2.0;
+    fake_platform fake;
+    scoped_platform use(fake);
+    std::string log = s.log();
+    const std::string what = r.what;
+    if (what == "missing folder") {
+      s.in.NML.OUTFILE = s.dir.file("missing/run");
+      log = s.dir.file("missing/screening_run.log");
+    } else if (what == "named pipe") {
+      ASSERT_EQ(::mkfifo(s.dir.file("pipe").c_str(), 0644), 0);
+      std::filesystem::create_symlink("pipe", log);
+    } else if (what == "append-only log") {
+      testing::write_file(log, "earlier log\n");
+      fake.locks[log] = file_lock::append_only;
+    } else {
+      std::filesystem::create_symlink("/dev/null", log);
+    }
+    listing_capture out;
+    if (r.reason == nullptr) {
+      screening sc(s.in, s.plain, 1.0);
+      const field2d high = s.crest(3, 3);
+      sc.step(1.0, high, high);
+      sc.step(2.0, high, high);  // the log of the event, at TMAX
+      EXPECT_EQ(out.text(), "");
+      EXPECT_TRUE(std::filesystem::is_symlink(log));
+      continue;
+    }
+    EXPECT_THROW(screening(s.in, s.plain, 1.0), fatal_stop);
+    EXPECT_EQ(out.text(), " Error: Could not create the screening log '" + log + "': " + r.reason + ".\n");
+    if (what == "append-only log") {
+      EXPECT_EQ(read_text(log), "earlier log\n");
+    }
+  }
+}
+
+// Each log replaces the earlier one whole (a new file, renamed over it); one that cannot be
+// written (no space for it, a file-size limit reached inside it) ends the run naming the log, and
+// the earlier log stays whole, with no temporary file beside it.
+TEST(Screening, LogThatCannotBeWrittenKeepsTheEarlierOne) {
+  // 300 structures along the domain, a log of some 8 kB; events at t = 2 and 4, written at 4 and
+  // at TMAX = 6.
+  std::string structures;
+  for (int k = 0; k < 300; ++k) structures += std::to_string(100 + 2 * k) + " 4 0.5\n";
+  const auto run = [](screening_setup& s, const std::function<void()>& before_second_log) {
+    screening sc(s.in, s.plain, 1.0);
+    const field2d calm = s.calm();
+    const field2d high = s.crest(0, s.plain.nx - 1);
+    const field2d* steps[] = {&calm, &high, &calm, &high, &calm, &high};
+    for (int n = 0; n < 6; ++n) {
+      if (n == 5) before_second_log();
+      sc.step(n + 1.0, *steps[n], calm);
+    }
+  };
+  for (const bool size_limit : {false, true}) {
+    SCOPED_TRACE(size_limit ? "file-size limit" : "no space");
+    screening_setup s(1024, 8);
+    s.structures(structures);
+    s.in.NML.SCREENING_ETAC = 0.5;
+    s.in.NML.SCREENING_TLAG = 1.0;
+    s.in.NML.TMAX = 6.0;
+    std::string first_log;
+    ino_t first_inode = 0;
+    const auto keep_first = [&] {
+      first_log = s.log_text();
+      struct stat info {};
+      ::stat(s.log().c_str(), &info);
+      first_inode = info.st_ino;
+    };
+    if (!size_limit) {
+      fake_platform fake;
+      scoped_platform use(fake);
+      listing_capture out;
+      EXPECT_THROW(run(s,
+                       [&] {
+                         keep_first();
+                         fake.fail_create = ENOSPC;
+                       }),
+                   fatal_stop);
+      EXPECT_EQ(out.text(),
+                " Error: Could not create the screening log '" + s.log() + "': No space left on device.\n");
+    } else {
+      // The limit lies inside the second log, beyond the first: in a copy of this process.
+      const std::string report = s.dir.file("report.txt");
+      EXPECT_TRUE(succeeds_in_separate_process([&] {
+        listing_capture out;
+        try {
+          run(s, [&] {
+            keep_first();
+            test::lower_file_size_limit(first_log.size() - 100);
+          });
+        } catch (const fatal_stop&) {
+          testing::write_file(report, out.text());
+          return true;
+        }
+        return false;
+      }));
+      EXPECT_EQ(read_text(report),
+                " Error: Could not write the screening log '" + s.log() + "': File too large.\n");
+      keep_first();  // what the copy found there is what is there now
+    }
+    EXPECT_GT(first_log.size(), 8000u);
+    EXPECT_NE(first_log.find("Event triggered at t =      2.00\n"), std::string::npos);
+    EXPECT_EQ(s.log_text(), first_log);
+    for (const auto& entry : std::filesystem::directory_iterator(s.dir.path()))
+      EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+  }
+}
+
+// A log replaces the earlier one by a rename: a new file each time, never the earlier one emptied
+// and rewritten. A reader that holds the earlier log open still reads it whole.
+TEST(Screening, EachLogIsANewFile) {
+  screening_setup s(16, 8);
   s.in.NML.SCREENING_ETAC = 0.5;
-  s.in.NML.TMAX = 2.0;
+  s.in.NML.SCREENING_TLAG = 1.0;
+  s.in.NML.TMAX = 6.0;
+  testing::write_file(s.log(), "a log of an earlier run\n");
   screening sc(s.in, s.plain, 1.0);
+  const field2d calm = s.calm();
   const field2d high = s.crest(3, 3);
-  sc.step(1.0, high, high);
-  listing_capture out;
-  EXPECT_THROW(sc.step(2.0, high, high), fatal_stop);
-  EXPECT_EQ(out.text().rfind(
-                " Error: Could not create the screening log '" + s.dir.file("missing/screening_run.log"), 0),
-            0u);
+  std::vector<std::ifstream> readers;
+  std::vector<std::string> logs;
+  const auto hold = [&] {
+    readers.emplace_back(s.log());
+    logs.push_back(s.log_text());
+  };
+  hold();
+  const field2d* steps[] = {&calm, &high, &calm, &high, &calm, &high};
+  for (int n = 0; n < 6; ++n) {
+    sc.step(n + 1.0, *steps[n], calm);
+    if (n == 3) hold();  // the log of the event at t = 2
+  }
+  EXPECT_NE(s.log_text().find("Event triggered at t =      6.00\n"), std::string::npos);
+  ASSERT_EQ(logs.size(), 2u);
+  EXPECT_EQ(logs[0], "a log of an earlier run\n");
+  EXPECT_NE(logs[1].find("Event triggered at t =      2.00\n"), std::string::npos);
+  for (std::size_t k = 0; k < readers.size(); ++k) {
+    std::ostringstream held;
+    held << readers[k].rdbuf();
+    EXPECT_EQ(held.str(), logs[k]) << k;
+  }
 }
 
 }  // namespace

@@ -962,6 +962,95 @@ TEST(SwdCompanion, EarlierFilesStayWhenTheRunEndsBeforeTheFirstBlock) {
   }
 }
 
+// The renames that put the first block and the echo in place fail (as a file system may, after the
+// names were tried): the earlier echo is kept wherever the earlier SWD file is, and no temporary
+// file is left. The SWD file's rename fails: nothing has changed. The echo's fails: the SWD file
+// is swapped back. The SWD file's fails with an echo written in place (it has a second name, so a
+// rename would part it from that name): the echo, written only once the SWD file is in place,
+// keeps its earlier contents.
+TEST(SwdCompanion, FailedRenameKeepsTheEarlierEchoWithTheEarlierFile) {
+  enum class fails { swd, echo, swd_echo_in_place };
+  for (const fails f : {fails::swd, fails::echo, fails::swd_echo_in_place}) {
+    SCOPED_TRACE(static_cast<int>(f));
+    fixed_clock clock;
+    companion_scene scene;
+    if (f == fails::swd_echo_in_place)
+      std::filesystem::create_hard_link(scene.echo_behind, scene.dir.file("data/other"));
+    const spectrum2d a = numbered(5, 1, 0);
+    listing_capture out;
+    try {
+      swd_write_shape_1_or_2 w(scene.swd, header("t", 3, 1, -1.0), 8, 1.0);
+      w.add_companion("input echo", scene.echo, scene.new_echo);
+      clock.fake.fail_rename_to.insert(f == fails::echo ? scene.echo_behind : scene.swd);
+      w.write_step(a, a);
+      FAIL() << "no fatal stop";
+    } catch (const fatal_stop&) {
+    }
+    EXPECT_EQ(out.text(),
+              f == fails::echo
+                  ? " Error: Could not create the input echo '" + scene.echo + "': Input/output error.\n"
+                  : " Error: Could not create the SWD file '" + scene.swd + "': Input/output error.\n");
+    if (f == fails::swd_echo_in_place) std::filesystem::remove(scene.dir.file("data/other"));
+    scene.expect_earlier_files();
+  }
+}
+
+// A sync of the folder that fails once both files are in place (the storage did not take the
+// folder's entries) ends the run naming the SWD file: the files stay as the system shows them, the
+// SWD file with its whole first step and the new echo beside it, also where the echo is written in
+// place (it has a second name), after the SWD file's rename and its folder's sync.
+TEST(SwdCompanion, FolderSyncThatFailsEndsTheRunWithTheFilesInPlace) {
+  for (const bool echo_in_place : {false, true}) {
+    SCOPED_TRACE(echo_in_place ? "echo written in place" : "echo replaced");
+    fixed_clock clock;
+    companion_scene scene;
+    if (echo_in_place) std::filesystem::create_hard_link(scene.echo_behind, scene.dir.file("data/other"));
+    clock.fake.fail_folder_sync = EIO;
+    const spectrum2d a = numbered(5, 1, 0);
+    listing_capture out;
+    try {
+      swd_write_shape_1_or_2 w(scene.swd, header("t", 3, 2, -1.0), 8, 1.0);
+      w.add_companion("input echo", scene.echo, scene.new_echo);
+      w.write_step(a, a);
+      FAIL() << "no fatal stop";
+    } catch (const fatal_stop&) {
+    }
+    EXPECT_EQ(out.text(),
+              " Error: Could not sync the folder of the SWD file '" + scene.swd +
+                  "': Input/output error.\n"
+                  "        The file is in place, but its storage failed: a power failure may undo its "
+                  "replacement.\n");
+    EXPECT_EQ(read_swd(scene.swd).records.size(), 1u);
+    EXPECT_EQ(testing::read_file(scene.echo_behind), scene.new_echo);
+    // The echo lies in another folder, behind its link: that folder was not asked for, as the
+    // first sync failed already.
+    EXPECT_EQ(clock.fake.synced_folders, std::vector<std::string>{scene.dir.path().string()});
+  }
+}
+
+// An earlier SWD file swapped out for the new one and then not removable is named on the listing:
+// the run goes on with its result in place.
+TEST(SwdCompanion, EarlierFileThatCannotBeRemovedIsNamed) {
+  fixed_clock clock;
+  companion_scene scene;
+  const spectrum2d a = numbered(5, 1, 0);
+  listing_capture out;
+  swd_write_shape_1_or_2 w(scene.swd, header("t", 3, 1, -1.0), 8, 1.0);
+  w.add_companion("input echo", scene.echo, scene.new_echo);
+  clock.fake.fail_remove = true;
+  w.write_step(a, a);
+  w.close();
+  if (clock.fake.exchanged.empty()) GTEST_SKIP() << "this file system cannot swap two files";
+  std::string left;
+  for (const std::string& name : names_in(scene.dir.path()))
+    if (name.ends_with(".tmp")) left = scene.dir.file(name);
+  ASSERT_FALSE(left.empty());
+  EXPECT_EQ(testing::read_file(left), "earlier result");
+  EXPECT_EQ(out.text(), " Warning: The temporary file '" + left +
+                            "' could not be removed (Operation not permitted); delete it.\n");
+  EXPECT_EQ(read_swd(scene.swd).records.size(), 1u);
+}
+
 // Nothing that is not a finite 4-byte real reaches the file. A step holding an infinity, a NaN
 // or a value beyond the binary32 range (also one that only the doubling of a kx > 0 term pushes
 // beyond it) is refused whole and not counted; the steps around it are written.

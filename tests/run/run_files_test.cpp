@@ -2,16 +2,20 @@
 #include "run/run_files.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "framework/file_replace.hpp"
+#include "framework/platform.hpp"
 #include "framework/scratch_dir.hpp"
 
 namespace nerix {
@@ -171,6 +175,193 @@ TEST(RunFiles, SeedLoopInAFolderThatCannotBeListedGivesOnlyFilesThatExist) {
   std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
   EXPECT_EQ(found, (std::vector<std::string>{"NERIX.LIS", "NERIX.LIS.bak", "my_wisdom.dat",
                                              folder + "/s_0000000042.swd", folder + "/s_0000000044.log_nml"}));
+}
+
+// The working folder of a test for the life of this object: the listing and the wisdom file of a
+// run are named in the folder it runs in.
+class working_folder {
+ public:
+  explicit working_folder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~working_folder() { std::filesystem::current_path(previous_); }
+  working_folder(const working_folder&) = delete;
+  working_folder& operator=(const working_folder&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+// Two outputs of a run that are one file, found before anything is written: through a symbolic
+// link (also one that leads to a file not there yet) or a second hard link, among the listing and
+// its backup, the wisdom file, and the SWD file, echo and screening log of the run or of each seed
+// of a seed loop. The later of the two (or the link) is named first. Any number of outputs may go
+// to /dev/null, and a backup of the listing that is not there is not written by the run.
+TEST(RunFiles, OutputsThatAreOneFile) {
+  struct row {
+    const char* name;
+    std::string make;    // shell commands run in the folder first
+    std::int32_t seeds;  // N_RAND_SEEDS
+    std::string first;   // the clash's later file and the earlier, "" for no clash
+    std::string second;
+  };
+  const row rows[] = {
+      {"no links", "", 1, "", ""},
+      {"SWD file is the listing", "ln -s NERIX.LIS a.swd", 1, "a.swd", "NERIX.LIS"},
+      {"echo leads to the SWD file not made yet", "ln -s a.swd a.log_nml", 1, "a.log_nml", "a.swd"},
+      {"echo and SWD file, hard links", "echo x >a.swd && ln a.swd a.log_nml", 1, "a.log_nml", "a.swd"},
+      {"log leads to the echo", "echo x >a.log_nml && ln -s a.log_nml screening_a.log", 1, "screening_a.log",
+       "a.log_nml"},
+      {"SWD file leads to the wisdom file not made yet", "ln -s my_wisdom.dat a.swd", 1, "a.swd",
+       "my_wisdom.dat"},
+      {"SWD file leads to the backup of the listing", "echo x >NERIX.LIS.bak && ln -s NERIX.LIS.bak a.swd", 1,
+       "a.swd", "NERIX.LIS.bak"},
+      {"SWD file leads to a backup that is not there", "ln -s NERIX.LIS.bak a.swd", 1, "", ""},
+      {"SWD file and echo to the null device", "ln -s /dev/null a.swd && ln -s /dev/null a.log_nml", 1, "",
+       ""},
+      {"seed leads to a seed not run yet", "ln -s a_0000000041.swd a_0000000042.swd", 3, "a_0000000042.swd",
+       "a_0000000041.swd"},
+      {"seed leads to a seed run before",
+       "echo x >a_0000000041.swd && ln -s a_0000000041.swd a_0000000042.swd", 3, "a_0000000042.swd",
+       "a_0000000041.swd"},
+      {"seed leads to a seed beyond the loop", "ln -s a_0000000044.swd a_0000000042.swd", 3, "", ""},
+      {"seeds' files, hard links", "echo x >a_0000000041.swd && ln a_0000000041.swd a_0000000043.log_nml", 3,
+       "a_0000000043.log_nml", "a_0000000041.swd"},
+      {"seed's log leads to the listing", "ln -s NERIX.LIS screening_a_0000000043.log", 3,
+       "screening_a_0000000043.log", "NERIX.LIS"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    scratch_dir dir;
+    working_folder here(dir.path());
+    write_file("NERIX.LIS", "the listing\n");
+    if (!r.make.empty()) {
+      ASSERT_EQ(std::system(r.make.c_str()), 0);
+    }
+    namelist_record nml;
+    nml.OUTPUT.fill("swd");
+    nml.SCREENING = 1;
+    nml.OUTFILE = "a";
+    nml.RAND_SEED = 41;
+    nml.N_RAND_SEEDS = r.seeds;
+    const std::optional<file_clash> clash = first_output_clash(files_written("NERIX.LIS", nml), nml);
+    if (r.first.empty()) {
+      EXPECT_FALSE(clash) << clash->read.name << " " << clash->written.name;
+      continue;
+    }
+    ASSERT_TRUE(clash);
+    EXPECT_EQ(clash->read.name, r.first);
+    EXPECT_EQ(clash->written.name, r.second);
+  }
+}
+
+TEST(RunFiles, OutputClashLinesNameBoth) {
+  const file_clash seeds{{"s_0000000042.swd", "the SWD file", true},
+                         {"s_0000000041.swd", "the SWD file", true}};
+  EXPECT_EQ(output_clash_lines(seeds),
+            (std::vector<std::string>{
+                "The SWD file s_0000000042.swd is the SWD file s_0000000041.swd, which this run also writes.",
+                "Each output must be a file of its own: remove the link (or the second name) that makes them "
+                "one, or give the output files another name (outfile)."}));
+  const file_clash fixed{{"my_wisdom.dat", "the FFT wisdom file"}, {"NERIX.LIS", "the listing"}};
+  EXPECT_EQ(
+      output_clash_lines(fixed)[1],
+      "Each output must be a file of its own: remove the link (or the second name) that makes them one, or "
+      "run the program in another folder.");
+}
+
+// An output named from OUTFILE that is append-only or immutable, or whose folder is (chattr +a,
+// +i), is found when the input has been read, before the run sets up its sea: no run could replace
+// it. The flags come from the platform here, as the system would give them; in a seed loop the
+// folder is judged with the first seed's files, and every seed's file that is there. The listing
+// and the wisdom file are not judged (the wisdom file is a cache, passed over when it cannot be
+// written).
+TEST(RunFiles, LockedOutputsAreFound) {
+  struct row {
+    const char* name;
+    std::int32_t seeds;
+    std::string locked;  // relative to the scratch folder
+    file_lock lock;
+    std::string found;  // "" for none
+    int error;
+  };
+  const row rows[] = {
+      {"nothing locked", 1, "", file_lock::none, "", 0},
+      {"append-only echo", 1, "out/a.log_nml", file_lock::append_only, "out/a.log_nml",
+       error_append_only_file},
+      {"immutable folder", 1, "out", file_lock::immutable, "out/a.swd", error_immutable_folder},
+      {"immutable seed's log", 3, "out/screening_a_0000000042.log", file_lock::immutable,
+       "out/screening_a_0000000042.log", error_immutable_file},
+      {"append-only folder of a seed loop", 3, "out", file_lock::append_only, "out/a_0000000041.swd",
+       error_append_only_folder},
+      {"append-only wisdom file", 1, "my_wisdom.dat", file_lock::append_only, "", 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    scratch_dir dir;
+    working_folder here(dir.path());
+    std::filesystem::create_directory("out");
+    for (const char* name : {"out/a.log_nml", "out/screening_a_0000000042.log", "my_wisdom.dat"})
+      write_file(name, "earlier\n");
+    fake_platform fake;
+    if (!r.locked.empty()) fake.locks[r.locked] = r.lock;
+    scoped_platform use(fake);
+    namelist_record nml;
+    nml.OUTPUT.fill("swd");
+    nml.SCREENING = 1;
+    nml.OUTFILE = "out/a";
+    nml.RAND_SEED = 41;
+    nml.N_RAND_SEEDS = r.seeds;
+    const std::optional<locked_output> locked = first_locked_output(files_written("NERIX.LIS", nml), nml);
+    if (r.found.empty()) {
+      EXPECT_FALSE(locked) << locked->file.name;
+      continue;
+    }
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(locked->file.name, r.found);
+    EXPECT_EQ(locked->error, r.error);
+  }
+}
+
+// The largest seed loop is compared at once where the folder of OUTFILE can be listed: its seeds'
+// files are found by reading the folder, not by looking up each seed's names.
+TEST(RunFiles, LargestSeedLoopIsComparedAtOnce) {
+  scratch_dir dir;
+  working_folder here(dir.path());
+  write_file("NERIX.LIS", "the listing\n");
+  write_file("s_0000000007.swd", "x\n");
+  std::filesystem::create_symlink("s_0000000007.swd", "s_1999999999.log_nml");
+  namelist_record nml;
+  nml.OUTPUT.fill("swd");
+  nml.SCREENING = 1;
+  nml.OUTFILE = "s";
+  nml.RAND_SEED = 1;
+  nml.N_RAND_SEEDS = 2000000000;
+  const std::vector<run_file> written = files_written("NERIX.LIS", nml);
+  const std::optional<file_clash> clash = first_output_clash(written, nml);
+  ASSERT_TRUE(clash);
+  EXPECT_EQ(clash->read.name, "s_1999999999.log_nml");
+  EXPECT_EQ(clash->written.name, "s_0000000007.swd");
+  EXPECT_FALSE(first_locked_output(written, nml));
+}
+
+// A seed below -999999999 takes a suffix of eleven characters ("-1000000001"): its files are
+// found in the folder like any other seed's, so a link between two of them is a clash too.
+TEST(RunFiles, SeedsOfElevenCharacterSuffixesAreCompared) {
+  scratch_dir dir;
+  working_folder here(dir.path());
+  write_file("NERIX.LIS", "the listing\n");
+  write_file("s_-1000000001.swd", "x\n");
+  std::filesystem::create_symlink("s_-1000000001.swd", "s_-1000000000.swd");
+  namelist_record nml;
+  nml.OUTPUT.fill("swd");
+  nml.OUTFILE = "s";
+  nml.RAND_SEED = -1000000001;
+  nml.N_RAND_SEEDS = 3;
+  const std::optional<file_clash> clash = first_output_clash(files_written("NERIX.LIS", nml), nml);
+  ASSERT_TRUE(clash);
+  EXPECT_EQ(std::set<std::string>({clash->read.name, clash->written.name}),
+            (std::set<std::string>{"s_-1000000000.swd", "s_-1000000001.swd"}));
 }
 
 }  // namespace

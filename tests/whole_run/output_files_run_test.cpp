@@ -1,0 +1,277 @@
+// Whole runs of the built program on the way its output files meet each other and the file system:
+// two outputs that are one file, a screening log that is a named pipe or meets a file-size limit,
+// outputs locked by their flags (chattr), and a listing lost to a file-size limit before the SWD
+// file fails. Every run here has a time limit: a run that hangs is killed and fails its test.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/file_flags.hpp"
+#include "whole_run/whole_run.hpp"
+
+namespace nerix::test {
+namespace {
+
+using testing::read_file;
+using testing::scratch_dir;
+using testing::write_file;
+
+constexpr int time_limit = 120;  // seconds; the runs here take a fraction of one
+
+// What a run left: its exit status (128 + n when killed by signal n, -1 when it did not end in
+// time and was killed), the listing and standard error.
+struct ended_run {
+  int status = -1;
+  std::string listing;
+  std::string err;
+};
+
+// Runs the built program in `dir` on `input`, with the soft limit `file_size` on the size of the
+// files it writes (`ulimit -f`, in bytes; SIGXFSZ as a shell leaves it), for at most `seconds`.
+ended_run run_in(const scratch_dir& dir, const std::string& input, rlim_t file_size = RLIM_INFINITY,
+                 int seconds = time_limit) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.file(".").c_str()) != 0) ::_exit(120);
+    const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(err, STDERR_FILENO);
+    ::dup2(out, STDOUT_FILENO);
+    if (file_size != RLIM_INFINITY) {
+      rlimit r{};
+      ::getrlimit(RLIMIT_FSIZE, &r);
+      r.rlim_cur = file_size;
+      if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(123);
+      std::signal(SIGXFSZ, SIG_DFL);
+    }
+    ::execl(NERIX_EXE, NERIX_EXE, input.c_str(), static_cast<char*>(nullptr));
+    ::_exit(121);
+  }
+  ended_run r;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int status = 0;
+  while (true) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  r.listing = read_file(dir.file("NERIX.LIS"));
+  r.err = read_file(dir.file("err.txt"));
+  return r;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The temporary files a run left in `folder`.
+std::vector<std::string> temporary_files(const std::string& folder) {
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == ".tmp") left.push_back(entry.path().string());
+  return left;
+}
+
+// A small linear sea of a fraction of a second: NX 16, 12 steps.
+std::string small_sea(const std::string& more = "") {
+  return "&HOSM\n  SOLVER = 'Linear'\n  M = 1\n  ITYPE = 1\n  HS = 1.0\n  TP = 8.0\n  NDIM = 1\n  NX = 16\n"
+         "  TMAX = 100.0\n  SF_NOUT = 11\n" +
+         more + "  OUTFILE = 'out'\n/\n";
+}
+
+// Two outputs of a run that are one file are refused before anything but the listing is written,
+// naming both, and the file they share stays as it was: a seed's SWD file made a link to another
+// seed's (run before, or not yet), the echo a link to the SWD file, the SWD file a link to the
+// listing (which the listing's own start made new), two seeds' files as hard links. Several
+// outputs sent to /dev/null run.
+TEST(OutputFiles, OutputsThatAreOneFileAreRefused) {
+  struct row {
+    const char* name;
+    std::string more;  // keys
+    std::string make;  // shell commands run in the folder before the run
+    std::string kept;  // a file that must stay byte for byte ("" for none)
+    std::string message;
+  };
+  const std::string seeds = "  N_RAND_SEEDS = 3\n  RAND_SEED = 41\n";
+  const std::string refused = "        The ";
+  const row rows[] = {
+      {"seed linked to a seed run before", seeds, "ln -sf out_0000000041.swd out_0000000042.swd",
+       "out_0000000041.swd",
+       refused +
+           "SWD file out_0000000042.swd is the SWD file out_0000000041.swd, which this run also writes.\n"},
+      {"seed linked to a seed not run yet", seeds,
+       "rm out_0000000041.swd && ln -sf out_0000000041.swd out_0000000042.swd", "",
+       refused +
+           "SWD file out_0000000042.swd is the SWD file out_0000000041.swd, which this run also writes.\n"},
+      {"seeds' files as hard links", seeds, "ln -f out_0000000041.swd out_0000000043.log_nml",
+       "out_0000000041.swd",
+       refused + "input echo out_0000000043.log_nml is the SWD file out_0000000041.swd, which this run also "
+                 "writes.\n"},
+      {"echo linked to the SWD file", "", "ln -s out.swd out.log_nml", "",
+       refused + "input echo out.log_nml is the SWD file out.swd, which this run also writes.\n"},
+      {"SWD file linked to the listing", "", "ln -s NERIX.LIS out.swd", "",
+       refused + "SWD file out.swd is the listing NERIX.LIS, which this run also writes.\n"},
+      {"SWD file and echo to the null device", "", "ln -s /dev/null out.swd && ln -s /dev/null out.log_nml",
+       "", ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    scratch_dir dir;
+    write_file(dir.file("case.inp"), small_sea(r.more));
+    if (!r.more.empty()) {
+      // The seeds' files of an earlier run.
+      ASSERT_EQ(run_in(dir, "case.inp").status, 0);
+    }
+    ASSERT_EQ(std::system(("cd '" + dir.file(".") + "' && " + r.make).c_str()), 0);
+    const std::string kept = r.kept.empty() ? std::string() : read_file(dir.file(r.kept));
+    const ended_run run = run_in(dir, "case.inp");
+    if (r.message.empty()) {
+      EXPECT_EQ(run.status, 0) << run.listing << run.err;
+      continue;
+    }
+    EXPECT_EQ(run.status, 1) << run.listing << run.err;
+    EXPECT_TRUE(contains(run.listing, " Error: Inconsistent input file:\n" + r.message)) << run.listing;
+    EXPECT_FALSE(contains(run.listing, "Starting integration in time...")) << run.listing;
+    if (!r.kept.empty()) {
+      EXPECT_GT(kept.size(), 100u);
+      EXPECT_EQ(read_file(dir.file(r.kept)), kept);
+    }
+    if (r.more.empty()) {  // no SWD file was written (a link stays a link)
+      EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.file("out.swd"))));
+    }
+  }
+}
+
+// The screening log goes through the same trial and replacement as the SWD file: a log that is a
+// named pipe is refused at once (its open held the run after its fourth step, deaf to SIGTERM),
+// and a log that meets a file-size limit leaves the earlier log whole (it was cut at the limit,
+// mid-line). 5000 legs make a log of 140 kB; the run writes no SWD file, so the log meets the
+// limit first.
+TEST(OutputFiles, ScreeningLogTakesTheWriterPath) {
+  std::string legs;
+  for (int k = 0; k < 5000; ++k) legs += std::to_string(100 + 8 * k) + " 0 3\n";
+  const std::string input =
+      "&HOSM\n  SOLVER = 'Linear'\n  M = 1\n  ITYPE = 1\n  HS = 2.0\n  TP = 8.0\n  NDIM = 1\n  NX = 8192\n"
+      "  XDOM = 40960.0\n  KXMAX = 0.0\n  TMAX = 40.0\n  SF_NOUT = 9\n  SCREENING = 1\n"
+      "  SCREENING_LOCATIONS = 'legs.dat'\n  SCREENING_ETAC = 0.1\n  SCREENING_TLAG = 5.0\n  OUTPUT = "
+      "'swd_old'\n"
+      "  OUTFILE = 'out'\n/\n";
+  {
+    SCOPED_TRACE("named pipe");
+    scratch_dir dir;
+    write_file(dir.file("s.inp"), input);
+    write_file(dir.file("legs.dat"), legs);
+    ASSERT_EQ(::mkfifo(dir.file("screening_out.log").c_str(), 0644), 0);
+    const ended_run run = run_in(dir, "s.inp", RLIM_INFINITY, 30);
+    EXPECT_EQ(run.status, 1) << run.listing << run.err;
+    EXPECT_TRUE(contains(run.listing,
+                         " Error: Could not create the screening log 'screening_out.log': Not a "
+                         "regular file (a named pipe).\n"))
+        << run.listing;
+    EXPECT_FALSE(contains(run.listing, "Starting integration in time...")) << run.listing;
+  }
+  {
+    SCOPED_TRACE("file-size limit");
+    scratch_dir dir;
+    write_file(dir.file("s.inp"), input);
+    write_file(dir.file("legs.dat"), legs);
+    ASSERT_EQ(run_in(dir, "s.inp").status, 0);
+    const std::string earlier = read_file(dir.file("screening_out.log"));
+    ASSERT_GT(earlier.size(), 140000u);
+    const ended_run run = run_in(dir, "s.inp", 65536);
+    EXPECT_EQ(run.status, 1) << run.listing << run.err;
+    EXPECT_TRUE(contains(run.listing,
+                         " Error: Could not write the screening log 'screening_out.log': File too "
+                         "large.\n"))
+        << run.listing;
+    EXPECT_EQ(read_file(dir.file("screening_out.log")), earlier);
+    EXPECT_EQ(temporary_files(dir.file(".")), std::vector<std::string>{});
+  }
+}
+
+// An output that its flags, or its folder's, make append-only or immutable (chattr +a, +i) is
+// refused when the input has been read, before the run sets up its sea and before anything but
+// the listing is written: the earlier SWD file and its echo stay as they were, and no temporary
+// file is left (an append-only folder would keep every one). Only a privileged process may set
+// the flags, so elsewhere this is skipped.
+TEST(OutputFiles, LockedOutputsAreRefusedBeforeTheSetUp) {
+  struct row {
+    const char* name;
+    std::string locked;  // in the scratch folder
+    int flag;
+    std::string message;
+  };
+  const row rows[] = {
+      {"append-only SWD file", "d/out.swd", FS_APPEND_FL,
+       "Could not create the SWD file 'd/out.swd': The file is append-only (chattr +a), so no run can "
+       "replace "
+       "it."},
+      {"immutable echo", "d/out.log_nml", FS_IMMUTABLE_FL,
+       "Could not create the input echo 'd/out.log_nml': The file is immutable (chattr +i), so no run can "
+       "replace it."},
+      {"append-only folder", "d", FS_APPEND_FL,
+       "Could not create the SWD file 'd/out.swd': Its folder is append-only (chattr +a), so no file in it "
+       "can "
+       "be replaced."},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    scratch_dir dir;
+    std::filesystem::create_directory(dir.file("d"));
+    std::string input = small_sea();
+    input.replace(input.find("'out'"), 5, "'d/out'");
+    write_file(dir.file("case.inp"), input);
+    ASSERT_EQ(run_in(dir, "case.inp").status, 0);
+    const std::string swd = read_file(dir.file("d/out.swd"));
+    const std::string echo = read_file(dir.file("d/out.log_nml"));
+    file_flags flags;
+    if (!flags.set(dir.file(r.locked), r.flag)) GTEST_SKIP() << "no flags can be set here";
+    const ended_run run = run_in(dir, "case.inp");
+    EXPECT_EQ(run.status, 1) << run.listing << run.err;
+    EXPECT_TRUE(contains(run.listing, " Error: " + r.message + "\n")) << run.listing;
+    EXPECT_FALSE(contains(run.listing, "Starting integration in time...")) << run.listing;
+    EXPECT_EQ(read_file(dir.file("d/out.swd")), swd);
+    EXPECT_EQ(read_file(dir.file("d/out.log_nml")), echo);
+    EXPECT_EQ(temporary_files(dir.file("d")), std::vector<std::string>{});
+  }
+}
+
+// A listing lost to a file-size limit no longer hides what follows: its lines go to standard
+// error, so the SWD file that meets the same limit later is named there, and the exit status is 1
+// for a run that failed, not only for a lost listing.
+TEST(OutputFiles, LostListingLeavesTheSwdFailureOnStandardError) {
+  scratch_dir dir;
+  write_file(dir.file("case.inp"), small_sea());
+  const ended_run run = run_in(dir, "case.inp", 2048);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(contains(run.err,
+                       "Error: The listing file NERIX.LIS cannot be written (File too large); its "
+                       "further lines go to standard error"))
+      << run.err;
+  EXPECT_TRUE(contains(run.err, " Error: Could not write the SWD file 'out.swd': File too large.\n"))
+      << run.err;
+  const swd_file_contents swd = read_swd(dir.file("out.swd"));
+  EXPECT_LT(swd.records.size(), static_cast<std::size_t>(swd.nsteps));
+}
+
+}  // namespace
+}  // namespace nerix::test
