@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -115,15 +114,6 @@ void skip_leading_comments(free_format_reader& reader) {
   }
 }
 
-// Whether a line of the file begins with a number, as a record or the values of an item do (a
-// value beyond the range of a double counts: it is written as one). A blank line, a comment ("!"
-// first) or a line of text (a closing "END" or "/", which some writers add) is no data.
-bool begins_with_number(std::string_view line) {
-  std::array<double, 1> first{};
-  const std::optional<unread_real> unread = read_reals_in_text(line, first, false);
-  return !unread || unread->form == real_form::too_large;
-}
-
 // A file of a grid layout holds one record per point or mode of the grid (`units`: how many, as
 // "8 points (nx = 8, ny = 1)"). A file written for another grid (more points, or the same spacing
 // over a longer domain) holds more: the run would take the first records and drop the rest, a
@@ -133,7 +123,7 @@ bool begins_with_number(std::string_view line) {
 void require_no_more_records(free_format_reader& reader, const std::string& units) {
   std::string line;
   while (reader.read_line(line))
-    if (begins_with_number(line))
+    if (number_after_values(line, 0))
       refuse_line(reader, reader.line_number(),
                   text("the file holds more records than the grid's ", units,
                        ", one for each: a file written for another grid does not give this one's state."));
@@ -406,24 +396,11 @@ struct wave_components {
 // ignores what stands after them on its last line. A number there would be a value of the item
 // beyond its count (a grid column more, a wave component more than the count names): the file
 // was written for another grid or count, and the run would take a piece of it. So the last line
-// of an item (`count` values, of which `on_last_line` stand on line `last_line`, where the read
-// ended) must hold no further number; text such as a comment may follow. `surplus` says what
-// the line holds too many of.
-void require_item_ends(free_format_reader& reader, int last_line, std::size_t on_last_line,
-                       const std::string& surplus) {
-  reader.backspace();
-  std::string line;
-  reader.read_line(line);
-  std::vector<double> values(on_last_line + 1);
-  if (!read_reals_in_text(line, values, false)) refuse_line(reader, last_line, surplus);
-}
-
-// The same for a read of values whose lines are `lines` (none: nothing was read).
-void require_item_ends(free_format_reader& reader, const std::vector<int>& lines,
-                       const std::string& surplus) {
-  if (lines.empty()) return;
-  const auto on_last_line = static_cast<std::size_t>(std::count(lines.begin(), lines.end(), lines.back()));
-  require_item_ends(reader, lines.back(), on_last_line, surplus);
+// of an item must hold no further number after the read (`number_after_read`, a number too large
+// for a double included); text such as a comment may follow. `surplus` says what the line holds
+// too many of.
+void require_item_ends(free_format_reader& reader, const std::string& surplus) {
+  if (reader.number_after_read()) refuse_line(reader, reader.line_number(), surplus);
 }
 
 // One read of `count` values, each checked; a refusal names value q as "<name> <value> of <of> q".
@@ -440,7 +417,7 @@ table_item read_table_item(free_format_reader& reader, std::size_t count, std::s
       refuse_value(reader, q, text(name, " ", v, " of ", of, " ", static_cast<long long>(q + 1), why));
     item.lines.push_back(reader.value_line(q));
   }
-  require_item_ends(reader, item.lines, surplus);
+  require_item_ends(reader, surplus);
   return item;
 }
 
@@ -561,11 +538,11 @@ field2d initial_condition_fromfile::sum_components() const {
   if (count < 0)
     refuse_line(reader, count_line,
                 text("the count of wave components, ", count, ", is negative: 0 or more are expected."));
-  require_item_ends(reader, count_line, 1, "the line holds more than the count of wave components.");
+  require_item_ends(reader, "the line holds more than the count of wave components.");
   const auto n = static_cast<std::size_t>(count);
   const double t = reader.read_real();
   if (!std::isfinite(t)) refuse_value(reader, 0, text("the time ", t, not_finite));
-  require_item_ends(reader, reader.value_line(0), 1, "the line holds more than the time.");
+  require_item_ends(reader, "the line holds more than the time.");
   const std::vector<double> x = read_coordinates(reader, 'x', gr.x_vector, gr.dx).values;
   const std::vector<double> y =
       two_d ? read_coordinates(reader, 'y', gr.y_vector, gr.dy).values : std::vector<double>{0.0};
@@ -574,7 +551,7 @@ field2d initial_condition_fromfile::sum_components() const {
   // follow).
   std::string line;
   while (reader.read_line(line))
-    if (begins_with_number(line))
+    if (number_after_values(line, 0))
       refuse_line(reader, reader.line_number(),
                   text("the file holds more than the table of its ", static_cast<long long>(n),
                        " wave components: a number stands after its last item."));

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <span>
 #include <utility>
 
 #include "framework/format.hpp"
@@ -26,36 +25,13 @@ std::optional<spectrum_label_fault> label_fault(free_format_reader& reader, std:
 // The line of item i of a list of lines; data built in memory carry no lines (0).
 int line_of(const std::vector<int>& lines, std::size_t i) { return i < lines.size() ? lines[i] : 0; }
 
-// Whether the line on which the reader's last read ended holds a further number after the
-// `values_on_line` values of that read which stand on it: a block given more values than its
-// count. The reader goes on from the next line, as it would after the read.
-bool number_after_read(free_format_reader& reader, std::size_t values_on_line) {
-  reader.backspace();
-  std::string text;
-  if (!reader.read_line(text)) return false;
-  std::vector<double> values(values_on_line + 1);
-  const std::optional<unread_real> stop = read_reals_in_text(text, values, false);
-  return !stop || (stop->index == values_on_line && stop->form == real_form::too_large);
-}
-
-// How many of a read's values, whose lines are the last `count` entries of `lines`, stand on the
-// line of its last value.
-std::size_t on_last_line(const std::vector<int>& lines, std::size_t count) {
-  std::size_t n = 0;
-  while (n < count && lines[lines.size() - 1 - n] == lines.back()) ++n;
-  return n;
-}
-
 // After the last value of the spectrum: the line number of the first line that is not blank when
-// it begins with a number (a further value or row; one too large for a double is still written as
-// a number, as after a block), else 0. Text there is not read.
+// it begins with a number (a further value or row), else 0. Text there is not read.
 int number_after_spectrum(free_format_reader& reader) {
   std::string text;
   while (reader.read_line(text)) {
     if (trim(text).empty()) continue;
-    double value = 0.0;
-    const std::optional<unread_real> stop = read_reals_in_text(text, std::span<double>(&value, 1), false);
-    return !stop || stop->form == real_form::too_large ? reader.line_number() : 0;
+    return number_after_values(text, 0) ? reader.line_number() : 0;
   }
   return 0;
 }
@@ -148,13 +124,13 @@ spectrum_file_reading read_spectrum_file(std::string_view path, spectrum_kind ki
   if (auto fault = label_fault(reader, spectrum_label_freqs)) return {std::nullopt, std::move(*fault)};
   reader.read_reals(data.freqs, n_freq);
   for (std::size_t j = 0; j < n_freq; ++j) data.freq_lines.push_back(reader.value_line(j));
-  if (number_after_read(reader, on_last_line(data.freq_lines, n_freq)))
+  if (reader.number_after_read())
     count_fault("more frequencies are given than", "n_freq", data.n_freq, data.n_freq_line);
   if (two_d) {
     if (auto fault = label_fault(reader, spectrum_label_dirs)) return {std::nullopt, std::move(*fault)};
     reader.read_reals(data.dirs, n_dir);
     for (std::size_t d = 0; d < n_dir; ++d) data.dir_lines.push_back(reader.value_line(d));
-    if (number_after_read(reader, on_last_line(data.dir_lines, n_dir)))
+    if (reader.number_after_read())
       count_fault("more directions are given than", "n_dir", data.n_dir, data.n_dir_line);
   }
   if (auto fault = label_fault(reader, spectrum_label_spectrum)) return {std::nullopt, std::move(*fault)};
@@ -162,7 +138,7 @@ spectrum_file_reading read_spectrum_file(std::string_view path, spectrum_kind ki
     for (std::size_t j = 0; j < n_freq; ++j) {
       reader.read_reals(data.values, n_dir);
       for (std::size_t d = 0; d < n_dir; ++d) data.value_lines.push_back(reader.value_line(d));
-      if (number_after_read(reader, on_last_line(data.value_lines, n_dir)))
+      if (reader.number_after_read())
         count_fault(
             "row " + free_form(static_cast<long long>(j) + 1) + " of the spectrum holds more values than",
             "n_dir", data.n_dir, data.n_dir_line);

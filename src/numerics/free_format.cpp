@@ -1,11 +1,13 @@
 #include "numerics/free_format.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <system_error>
+#include <vector>
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
@@ -124,6 +126,12 @@ std::optional<unread_real> read_reals_in_text(std::string_view text, std::span<d
 
 bool read_reals_from_text(std::string_view text, std::span<double> values) {
   return !read_reals_in_text(text, values, false).has_value();
+}
+
+bool number_after_values(std::string_view text, std::size_t count) {
+  std::vector<double> values(count + 1);
+  const std::optional<unread_real> stop = read_reals_in_text(text, values, false);
+  return !stop || (stop->index == count && stop->form == real_form::too_large);
 }
 
 free_format_reader::free_format_reader(std::string_view path) : path_(rtrim(path)), in_(path_) {
@@ -295,6 +303,15 @@ void free_format_reader::backspace() {
   --line_number_;
   pos_ = 0;
   begin_read();
+}
+
+bool free_format_reader::number_after_read() {
+  if (value_lines_.empty()) return false;
+  const auto on_last_line =
+      static_cast<std::size_t>(std::count(value_lines_.begin(), value_lines_.end(), value_lines_.back()));
+  backspace();
+  std::string line;
+  return read_line(line) && number_after_values(line, on_last_line);
 }
 
 void free_format_reader::rewind() {

@@ -74,6 +74,12 @@ class free_format_reader {
   /// Steps back to the beginning of the line on which the last read ended, so that the next read
   /// starts there again (the line is kept, so this holds for any kind of file).
   void backspace();
+  /// Whether the line on which the last read ended holds a further number after the values of
+  /// that read that stand on it (`number_after_values`): an item of a data file given more values
+  /// than its count, whose last values the read would drop without a word (a read takes its values
+  /// from the head of its lines and passes over the rest of its last line). The line is read
+  /// again, and the reader goes on from the next line; false when nothing was read.
+  bool number_after_read();
   /// Goes back to the beginning of the file (a file that cannot be positioned, such as a
   /// terminal, ends the run).
   void rewind();
@@ -144,5 +150,11 @@ std::optional<unread_real> read_reals_in_text(std::string_view text, std::span<d
 /// between them, further text ignored). False when the text holds fewer numbers, or something
 /// that is not a number stands where a number is expected.
 bool read_reals_from_text(std::string_view text, std::span<double> values);
+
+/// Whether the line `text` holds a further number after its first `count` values in free format:
+/// the item after them is written as a number, one beyond the range of a double included (it is a
+/// value given, only too large to read). With `count` 0, whether the line begins with a number, as
+/// a record or the values of an item do; a blank line, a comment or a line of text does not.
+bool number_after_values(std::string_view text, std::size_t count);
 
 }  // namespace nerix

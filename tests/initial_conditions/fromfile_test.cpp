@@ -323,6 +323,11 @@ TEST(StateFromFile, FileForAnotherGridEndsTheRun) {
        "line 4: the line holds more x coordinates than the grid's 4 columns (nx = 4)."},
       {"more components than the count", 31, "1\n0.0\n" + x + "1 0.5\n0\n0\n1\n",
        "line 5: the line holds more real parts than the 1 wave components of the count."},
+      // A value too large for a double is still a value given beyond the count.
+      {"a component more too large for a double", 31, "1\n0.0\n" + x + "1\n0\n0 1e999\n1\n",
+       "line 7: the line holds more angular frequencies than the 1 wave components of the count."},
+      {"a time more too large for a double", 31, "1\n0.0 -1e999\n" + x + "1\n0\n0\n1\n",
+       "line 3: the line holds more than the time."},
       {"values after the table", 31, "1\n0.0\n" + x + "1\n0\n0\n1\n0.5\n",
        "line 9: the file holds more than the table of its 1 wave components: a number stands after its last "
        "item."},

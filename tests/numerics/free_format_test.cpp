@@ -98,6 +98,30 @@ TEST(FreeFormat, BackspaceAndRewind) {
   EXPECT_EQ(reader.line_number(), 1);
 }
 
+// After a read, a further number on the line where it ended is a value beyond the read's count:
+// counted from the read's values on that line (a read may begin on an earlier line), a number too
+// large for a double included, text and comments not. The reader goes on from the next line.
+TEST(FreeFormat, NumberAfterARead) {
+  scratch_file file("1 2\n3 4 5\n6 ! six\n 7 1e999\n8 x\n9\n10 11\n12\n");
+  free_format_reader reader(file.path());
+  struct read_case {
+    std::size_t count;
+    bool further;
+    int line;  // where the reader stands after the question
+  };
+  const read_case reads[] = {{2, false, 1}, {2, true, 2}, {1, false, 3}, {1, true, 4},
+                             {1, false, 5}, {2, true, 7}, {1, false, 8}};
+  for (const read_case& r : reads) {
+    SCOPED_TRACE(r.line);
+    std::vector<double> values;
+    reader.read_reals(values, r.count);
+    EXPECT_EQ(reader.number_after_read(), r.further);
+    EXPECT_EQ(reader.line_number(), r.line);
+  }
+  EXPECT_FALSE(number_after_values("   ", 0));
+  EXPECT_TRUE(number_after_values("-1e999 text", 0));
+}
+
 TEST(FreeFormat, ReadFaultsNameFileAndLine) {
   scratch_file short_file("1.0\n\n2.0\n");
   {
