@@ -16,10 +16,6 @@ namespace {
 constexpr double pi = std::numbers::pi;
 constexpr double degrees = 180.0 / pi;
 
-// A peak wave vector component counts as inside the grid's first cell when it lies below the
-// spacing by more than rounding: a domain of exactly one peak wavelength holds the peak wave.
-constexpr double cell_tolerance = 1e-9;
-
 std::string metres(double v) { return free_form_rounded(v, 6) + " m"; }
 std::string per_metre(double v) { return free_form_rounded(v, 6) + " rad/m"; }
 std::string angle(double radians) { return free_form_rounded(radians * degrees, 4) + " degrees"; }
@@ -48,8 +44,10 @@ void require_peak_on_grid(const grid& g, const random_sea_description& sea, cons
   if (!(w.kp > 0.0) || !(w.weight > 0.0)) return;
   const double cx = w.kp * std::abs(std::cos(w.direction));
   const double cy = g.ndim == 2 ? w.kp * std::abs(std::sin(w.direction)) : 0.0;
-  const bool inside_x = cx < g.dkx * (1.0 - cell_tolerance);
-  const bool inside_y = g.ndim == 1 || cy < g.dky * (1.0 - cell_tolerance);
+  // Inside the grid's first cell only when below the spacing by more than rounding
+  // (`grid_wavenumber_rounding`): a domain of exactly one peak wavelength holds the peak wave.
+  const bool inside_x = cx < g.dkx * (1.0 - grid_wavenumber_rounding);
+  const bool inside_y = g.ndim == 1 || cy < g.dky * (1.0 - grid_wavenumber_rounding);
   if (!inside_x || !inside_y) return;
 
   const double two_pi = 2.0 * pi;

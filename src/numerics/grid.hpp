@@ -120,6 +120,12 @@ struct grid {
   field2d get_sechkh() const;  ///< (nxh, ny) 1/cosh(k h); 0 when h <= 0
 };
 
+/// A wavenumber's ratio to the grid's spacing (k/dkx, k/dky) counts as a whole number when it lies
+/// within this of one: the rounding of ratios formed from typed lengths (a domain of exactly one
+/// peak wavelength, a Stokes wave of four wavelengths in the domain). Larger misfits are real and
+/// judged by what they do to the sea the grid carries.
+inline constexpr double grid_wavenumber_rounding = 1e-9;
+
 /// Wavenumber of entry m (0-based) of a transform-order vector of n entries with spacing d:
 /// m*d for m < n - n/2 (the non-negative half, n/2 integer division), (m - n)*d otherwise.
 inline double transform_order_wavenumber(int m, int n, double d) {

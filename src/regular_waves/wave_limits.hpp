@@ -47,13 +47,6 @@ void check_computed_height(const stokes& wave, double asked);
 /// swings beyond its samples between them, or leaves much of the wave in its Nyquist harmonic.
 void check_computed_height(const streamfunction& wave, double asked);
 
-/// A wave vector (kx, ky) counts as a grid wavenumber (the wave as periodic on the grid) when
-/// kx/dkx and ky/dky lie within this of whole numbers: the rounding of ratios formed from typed
-/// lengths. It only decides how a refusal is worded; whether a wave that misses the grid
-/// wavenumbers by more may run is decided by the height of the sea the model carries, as for any
-/// other fault of the start.
-inline constexpr double grid_wavenumber_rounding = 1e-9;
-
 /// A surface on a periodic grid seen along a regular wave of wave vector K = (kx, ky) [rad/m].
 struct height_along_wave {
   /// The grid wavenumber B = (bx dkx, by dky) nearest to K (bx, by the whole numbers nearest
