@@ -302,9 +302,11 @@ void refuse_zero_gamma(const char* key, double gamma) {
   if (gamma == 0.0) refuse(key, gamma, "the peak enhancement factor must not be zero.");
 }
 
-// The share of a spectrum file's variance that the ramp below its lowest frequency may hold
-// without a word: a tenth, the height then 5 % above the file's own.
-constexpr double ramp_share_reported = 0.1;
+// The share of a sea's variance that the check names in a warning when the sea gains or loses
+// it: a tenth, which moves the significant wave height by 5 %. It applies to the ramp below a
+// spectrum file's lowest frequency (gained) and to the share of a wave maker's signal beyond the
+// grid (lost).
+constexpr double variance_share_warned = 0.1;
 
 void initial_jonswap(namelist_record& r) {
   if (count_positive(r.TZ, r.TP, r.KPJ) != 1) error_one_of_kp_tp_tz();
@@ -327,7 +329,7 @@ void initial_jonswap(namelist_record& r) {
 // that its own 4 sqrt(m0) leaves out. Where that ramp holds more than a tenth of the variance, the
 // listing says so, with both heights.
 void report_spectrum_ramp(const namelist_record& r, const spectrum_file_sea& sea) {
-  if (!(sea.ramp_share() > ramp_share_reported)) return;
+  if (!(sea.ramp_share() > variance_share_warned)) return;
   const std::string f1 = free_form_rounded(sea.lowest_frequency, 6) + " Hz";
   warning_lines(
       {"Warning:",
@@ -501,7 +503,6 @@ void check_influx(const namelist_record& r) {
 // or a spectral sea whose tail the grid cuts, as every spectral sea of the program is cut at
 // kxmax, runs.
 constexpr double influx_share_refused = 0.5;
-constexpr double influx_share_warned = 0.1;
 
 // Depth at x of the bathymetry file, linearly interpolated as the depth component does; H where
 // the table cannot give it (the depth component refuses such a table when it reads it).
@@ -576,7 +577,7 @@ void check_wave_maker(const namelist_record& r) {
   const double h = depth_at_wave_maker(r, l.xpos);
   const double kmax = (nx / 2) * (2.0 * std::abs(r.KXMAX) / nx);  // the grid's largest wavenumber
   const double share = variance_share_beyond(series, kmax, h, r.G);
-  if (!(share > influx_share_warned)) return;
+  if (!(share > variance_share_warned)) return;
   const std::string percent = free_form_rounded(100.0 * share, 3) + " %";
   const auto omega_of = [&](double k) { return std::sqrt(r.G * k * (h > 0.0 ? std::tanh(k * h) : 1.0)); };
   const std::string water = h > 0.0 ? "in the " + metres(h) + " m of water" : "in deep water";
