@@ -3,8 +3,11 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "framework/fatal.hpp"
+#include "framework/format.hpp"
 #include "framework/listing.hpp"
 #include "framework/stop_request.hpp"
 #include "initial_conditions/spectrum.hpp"
@@ -203,6 +206,23 @@ sea_amplitudes spectral_initial_condition::amplitudes_and_rms() const {
   // One evaluation of the spectrum: a spectrum file is read once, as for the amplitudes alone.
   const field2d s = checked_spectrum();
   return {random_complex_amplitudes(s, rand_amp_), random_complex_amplitudes(s, false)};
+}
+
+void spectral_initial_condition::describe_hs_and_nj_sea(std::string sea, std::string shape, double hs,
+                                                        double kp, int nj) {
+  const bool two_d = plain_grid().ndim == 2;
+  random_sea_description d;
+  d.sea = std::move(sea);
+  d.hs = hs;
+  d.hs_key = "HS";
+  d.shape = std::move(shape);
+  d.spread_keys = "the spreading exponent NJ";
+  d.systems.push_back({kp, 0.0, 1.0, two_d ? std::optional<int>(nj) : std::nullopt, ""});
+  if (two_d) {
+    d.spread = cos_power_spread(nj);
+    d.spreading = "cos^" + free_form(nj) + ", NJ = " + free_form(nj);
+  }
+  describe_sea(std::move(d));
 }
 
 double spectral_initial_condition::level_for_height(int fmt, double hs, double kp, double gamma, double g,

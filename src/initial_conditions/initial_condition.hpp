@@ -176,8 +176,6 @@ class spectral_initial_condition : public initial_condition {
   sea_amplitudes amplitudes_and_rms() const final;
   /// RAND_AMP: random amplitude factors in use.
   bool rand_amp() const { return rand_amp_; }
-  /// The description the sea is judged by (nothing before `describe_sea`).
-  const std::optional<random_sea_description>& description() const { return description_; }
 
  protected:
   spectral_initial_condition(const input_parameters& input, const grid& plain, fft_layer& fft,
@@ -193,6 +191,10 @@ class spectral_initial_condition : public initial_condition {
   /// words of its messages), for the judgement of `spectral_amplitudes`. A sea that declares
   /// nothing is judged against the depth alone.
   void describe_sea(random_sea_description description) { description_ = std::move(description); }
+  /// Declares a sea of one wave system asked for by HS and NJ: height `hs`, peak wavenumber `kp`,
+  /// travelling towards +x, spread as cos^`nj` on a two-dimensional grid; `sea` and `shape` name
+  /// the sea and its shape parameters in the messages.
+  void describe_hs_and_nj_sea(std::string sea, std::string shape, double hs, double kp, int nj);
 
  private:
   /// `amplitude_spectrum`, judged as `spectral_amplitudes` says.

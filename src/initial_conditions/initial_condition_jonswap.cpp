@@ -1,9 +1,5 @@
 #include "initial_conditions/initial_condition_jonswap.hpp"
 
-#include <optional>
-#include <utility>
-
-#include "framework/format.hpp"
 #include "framework/stop_request.hpp"
 #include "initial_conditions/spectrum.hpp"
 
@@ -22,18 +18,7 @@ initial_condition_jonswap::initial_condition_jonswap(const input_parameters& inp
   use_deep_water_when_infinite_depth();
   alpha_ = level_for_height(jonswap_fmt(), hs_, kp_, gamma_, g(), h(), 5.0, 4.0,
                             "HS, KPJ, GAMMAJ and JONSWAP_FMT");
-  random_sea_description sea;
-  sea.sea = "JONSWAP spectrum";
-  sea.hs = hs_;
-  sea.hs_key = "HS";
-  sea.shape = "the peak enhancement GAMMAJ";
-  sea.spread_keys = "the spreading exponent NJ";
-  sea.systems.push_back({kp_, 0.0, 1.0, plain.ndim == 2 ? std::optional<int>(spread_n_) : std::nullopt, ""});
-  if (plain.ndim == 2) {
-    sea.spread = cos_power_spread(spread_n_);
-    sea.spreading = "cos^" + free_form(spread_n_) + ", NJ = " + free_form(spread_n_);
-  }
-  describe_sea(std::move(sea));
+  describe_hs_and_nj_sea("JONSWAP spectrum", "the peak enhancement GAMMAJ", hs_, kp_, spread_n_);
 }
 
 field2d initial_condition_jonswap::amplitude_spectrum() const {

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
-#include <utility>
 
 #include "framework/fatal.hpp"
-#include "framework/format.hpp"
 #include "framework/listing.hpp"
 #include "framework/stop_request.hpp"
 #include "initial_conditions/spectrum.hpp"
@@ -118,19 +115,8 @@ initial_condition_torsethaugen::initial_condition_torsethaugen(const input_param
     error_stop();
   }
   // The peak of the sea is the one at TP: the wind sea's when it dominates, else the swell's.
-  random_sea_description sea;
-  sea.sea = "Torsethaugen spectrum";
-  sea.hs = hs;
-  sea.hs_key = "HS";
-  sea.shape = "the spectral shape that HS and TP give";
-  sea.spread_keys = "the spreading exponent NJ";
-  sea.systems.push_back({tp <= tf ? wind_.kp : swell_.kp, 0.0, 1.0,
-                         plain.ndim == 2 ? std::optional<int>(spread_n_) : std::nullopt, ""});
-  if (plain.ndim == 2) {
-    sea.spread = cos_power_spread(spread_n_);
-    sea.spreading = "cos^" + free_form(spread_n_) + ", NJ = " + free_form(spread_n_);
-  }
-  describe_sea(std::move(sea));
+  describe_hs_and_nj_sea("Torsethaugen spectrum", "the spectral shape that HS and TP give", hs,
+                         tp <= tf ? wind_.kp : swell_.kp, spread_n_);
 }
 
 field2d initial_condition_torsethaugen::amplitude_spectrum() const {
