@@ -32,8 +32,8 @@ input_parameters get_namelist(std::string_view file);
 /// "NX = 512" addresses the key NX of the record NML. Every kept line ends with a line feed.
 /// A line longer than `max_input_line` with anything but blanks beyond that length ends the run
 /// through `error_stop` (cutting it could change a value), as does a line longer than the reader's
-/// bound, a file longer than `max_input_file` and a read that fails (naming the line and the system's reason); a stop request heard
-/// while a pipe is awaited throws `stop_requested`.
+/// bound, a file longer than `max_input_file` and a read that fails (naming the line and the system's
+/// reason); a stop request heard while a pipe is awaited throws `stop_requested`.
 std::string namelist_input_text(line_reader& file);
 
 /// Where a faulty group lies: the first line i (from 1) of `nml_text` such that its first i

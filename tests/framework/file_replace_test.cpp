@@ -22,18 +22,10 @@
 namespace nerix {
 namespace {
 
+using testing::names_in;
 using testing::read_file;
 using testing::scratch_dir;
 using testing::write_file;
-
-// The names in a folder, sorted: what a replacement left there, temporary files included.
-std::vector<std::string> names_in(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 ino_t inode_of(const std::string& path) {
   struct stat info {};

@@ -34,6 +34,7 @@ namespace {
 
 using test::read_bytes;
 using test::read_swd;
+using testing::names_in;
 using testing::scratch_dir;
 
 // The date every file of these tests carries.
@@ -435,15 +436,6 @@ TEST(SwdFailure, FileThatCannotBeCreatedEndsTheRunNamingIt) {
     }
     EXPECT_EQ(out.text(), " Error: Could not create the SWD file '" + path + "': " + r.reason + ".\n");
   }
-}
-
-// The names in a folder, sorted: what a run left there, temporary files included.
-std::vector<std::string> names_in(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // A run that ends before its first step (the step cannot be stored, a fatal error, a stop signal)
