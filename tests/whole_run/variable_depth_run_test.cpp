@@ -70,12 +70,13 @@ struct bed_row {
   bool dips = false;    // method 2: the blend dips below zero (an information block) in a run that completes
 };
 
-// The issue's runs of method 2 that grew waves from nothing (the sandbank with short peak periods,
-// the shelves) are refused before any output, naming the blend's dip and method 1. Next to them, a
-// dip of the blend too narrow for the long waves it touches grows nothing: the run goes on after an
-// information block, and its sea keeps its height (the sandbank with Tp = 4.5 s grew its largest
-// elevation from 0.56 to 15.5 m within 60 s). A blend that stays positive is no warrant: where large
-// weights change abruptly along a steep slope, waves grow too (this one blew up within a minute).
+// The runs of method 2 that grew waves from nothing before this check (the sandbank with short peak
+// periods, the shelves) are refused before any output, naming the blend's dip and method 1. Next to
+// them, a dip of the blend too narrow for the long waves it touches grows nothing: the run goes on
+// after an information block, and its sea keeps its height (the sandbank with Tp = 4.5 s grew its
+// largest elevation from 0.56 to 15.5 m within 60 s). A blend that stays positive is no warrant:
+// where large weights change abruptly along a steep slope, waves grow too (this one blew up within
+// a minute).
 TEST(VariableDepthRun, AMethod2BlendUnderWhichWavesGrowIsRefused) {
   const std::string refused =
       " Error: vardepth = 2 cannot carry waves over the bathymetry of bathymetry_file = bed.dat.";
@@ -122,8 +123,8 @@ TEST(VariableDepthRun, AMethod2BlendUnderWhichWavesGrowIsRefused) {
 }
 
 // The bottom series of method 1 forms n!, |beta|^n and |k|^n for n up to MB: MB is refused where
-// the first of them leaves the doubles (the issue's MB 1000 ended as "The solution is no longer
-// finite at t = 0.0"), and the largest MB runs.
+// the first of them leaves the doubles (without the bound MB 1000 ended as "The solution is no
+// longer finite at t = 0.0"), and the largest MB runs.
 TEST(VariableDepthRun, AMethod1SeriesBeyondTheDoublesIsRefused) {
   const std::string five_points = "0 30\n128 30\n256 15\n384 30\n512 30\n";
   // 10 to 200 m: |beta| up to 95 m, whose power 156 overflows; long waves keep the series small.
