@@ -209,7 +209,7 @@ spectrum_file_sea sea_of_spectrum_file(const spectrum_file_data& data, double g,
   }
   sea.file_height = significant_wave_height(data);
   sea.lowest_frequency = data.freqs.front();
-  // The peak as the input check takes it: the largest value (row sum), the first of equal maxima.
+  // The peak: the largest value (row sum), the first of equal maxima.
   int peak = 0;
   double peak_value = 0.0;
   for (int j = 0; j < n_freq; ++j) {
@@ -220,6 +220,7 @@ spectrum_file_sea sea_of_spectrum_file(const spectrum_file_data& data, double g,
       peak = j;
     }
   }
+  sea.peak_frequency = data.freqs[static_cast<std::size_t>(peak)];
   sea.peak_wavenumber = t.k[static_cast<std::size_t>(peak) + 1];
   // The peak wave travels in the mean direction of the peak frequency's row, which a sea of
   // several systems (a swell beside a wind sea) may hold far from the mean direction of the whole.

@@ -32,7 +32,10 @@ struct spectrum_file_sea {
   double ramp_variance = 0.0;     ///< the part of `variance` below the lowest frequency
   double file_height = 0.0;       ///< 4 sqrt(m0) of the file over its frequencies (`significant_wave_height`)
   double lowest_frequency = 0.0;  ///< f1 [Hz]
-  double peak_wavenumber = 0.0;   ///< k [rad/m] of the frequency of the largest value (or row sum)
+  /// The frequency [Hz] of the largest value (in 2-D the largest row sum; the first of equal
+  /// maxima): the peak, whose period the input check takes as TP.
+  double peak_frequency = 0.0;
+  double peak_wavenumber = 0.0;   ///< k [rad/m] of `peak_frequency`
   double mean_direction = 0.0;    ///< 2-D: direction [rad] of the mean of exp(i theta) over the sea
   double peak_direction = 0.0;    ///< 2-D: the same over the directions of the peak frequency alone
   double spread = 0.0;            ///< 2-D: circular spread sqrt(2 (1 - |mean of exp(i theta)|)) [rad]

@@ -90,22 +90,9 @@ spectrum_periods read_periods(std::string_view file, spectrum_kind kind, std::st
                    "the spectral value " + free_form(data->values[*i]) +
                        " gives wave amplitudes beyond the range of the 4-byte reals of the SWD file.");
 
-  const int n_dir = kind == spectrum_kind::frequency_direction ? data->n_dir : 1;
-  int peak_index = 0;
-  double peak_value = 0.0;
-  double highest = 0.0;
-  for (int j = 0; j < data->n_freq; ++j) {
-    double value = 0.0;
-    for (int d = 0; d < n_dir; ++d) value += data->value(j, d);
-    if (j == 0 || value > peak_value) {
-      peak_value = value;
-      peak_index = j;
-    }
-    if (data->freqs[static_cast<std::size_t>(j)] > highest)
-      highest = data->freqs[static_cast<std::size_t>(j)];
-  }
-  return {1.0 / data->freqs[static_cast<std::size_t>(peak_index)], 1.0 / highest,
-          sea_of_spectrum_file(*data, sea.g, sea.h)};
+  const spectrum_file_sea built = sea_of_spectrum_file(*data, sea.g, sea.h);
+  const double highest = *std::max_element(data->freqs.begin(), data->freqs.end());
+  return {1.0 / built.peak_frequency, 1.0 / highest, built};
 }
 
 }  // namespace
