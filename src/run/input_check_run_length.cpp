@@ -119,8 +119,10 @@ void check_run_length(const namelist_record& r) {
     long_lines.push_back("m = " + free_form(r.M) + ": about " + free_form(transforms) +
                          " transforms of the dealiased grid at each evaluation of the right-hand side.");
   }
-  // The bottom series of VARDEPTH 1 takes about MB^2 transforms for each of the M orders.
-  if (hosm && r.VARDEPTH == 1 && r.MB > long_run_order) {
+  // The bottom series of VARDEPTH 1 takes about MB^2 transforms for each of the M orders. An MB
+  // beyond 170 is refused when the depth component is set up (171! overflows a double), so it
+  // is not announced as a long run first.
+  if (hosm && r.VARDEPTH == 1 && r.MB > long_run_order && r.MB <= largest_factorial) {
     const long long transforms = static_cast<long long>(std::max(r.M, 1)) * r.MB * r.MB;
     long_lines.push_back("mb = " + free_form(r.MB) + ": about " + free_form(transforms) +
                          " transforms of the dealiased grid at each evaluation of the right-hand side"

@@ -18,8 +18,8 @@
 /// double (about 1.8e308) at the largest wavenumber of the dealiased grid: a larger M is refused.
 /// Each evaluation of the right-hand side takes about M (M + 3)/2 transforms of the dealiased
 /// grid, so M above 20 gets a warning with that count; with VARDEPTH 1 the bottom series adds
-/// about M MB^2, and MB above 20 gets the same warning. (MB itself is bounded where the depth
-/// component is built, which knows the bathymetry.)
+/// about M MB^2, and MB from 21 to 170 gets the same warning. (MB itself is bounded where the
+/// depth component is built, which knows the bathymetry; beyond 170 it is refused there.)
 #include "input/input_parameters.hpp"
 
 namespace nerix {

@@ -1485,6 +1485,26 @@ const pass_case pass_cases[] = {
             "         mb = 21: about 1323 transforms of the dealiased grid at each evaluation of the right-hand "
             "side (m mb^2 for the bottom series)."}),
      nullptr},
+    {"long_bottom_series_at_the_factorials_bound",
+     [](auto& r) {
+       r.H = 30.0;
+       r.VARDEPTH = 1;
+       r.MB = 170;
+       r.BATHYMETRY_FILE = bathymetry("bank_12m.dat");
+     },
+     lines({"Warning: This run will take long:",
+            "         mb = 170: about 86700 transforms of the dealiased grid at each evaluation of the right-hand "
+            "side (m mb^2 for the bottom series)."}),
+     nullptr},
+    // Beyond it the set-up refuses MB (171! overflows a double): no run to announce.
+    {"bottom_series_beyond_the_factorials_is_not_announced",
+     [](auto& r) {
+       r.H = 30.0;
+       r.VARDEPTH = 1;
+       r.MB = 171;
+       r.BATHYMETRY_FILE = bathymetry("bank_12m.dat");
+     },
+     "", nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, InputCheckPasses, ::testing::ValuesIn(pass_cases),
