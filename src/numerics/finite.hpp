@@ -7,6 +7,11 @@
 
 namespace nerix {
 
+/// The largest n whose factorial a double holds: 170! is about 7.3e306, and 171! overflows. A
+/// series that divides by n! (the HOSM expansion in its order M, the bottom series of variable
+/// depth in MB) may not run beyond it.
+inline constexpr int largest_double_factorial = 170;
+
 /// Whether every value is finite (neither infinite nor NaN). v * 0 is 0 for a finite v and NaN for
 /// an infinite or NaN one, so the sum of these products stays 0 exactly when every value is finite.
 inline bool all_finite(std::span<const double> values) {

@@ -180,17 +180,15 @@ depth::depth(const input_parameters& input, const grid& plain, const grid& deali
 
 namespace {
 
-constexpr int largest_factorial = 170;  // 171! overflows a double
-
-// The largest n <= largest_factorial for which base^n, formed as the running product the series
-// forms, is a finite double.
+// The largest n <= largest_double_factorial for which base^n, formed as the running product the
+// series forms, is a finite double.
 int largest_finite_power(double base) {
   double power = 1.0;
-  for (int n = 1; n <= largest_factorial; ++n) {
+  for (int n = 1; n <= largest_double_factorial; ++n) {
     power *= base;
     if (!std::isfinite(power)) return n - 1;
   }
-  return largest_factorial;
+  return largest_double_factorial;
 }
 
 }  // namespace
@@ -207,9 +205,9 @@ depth::series_bound depth::bottom_series_bound() const {
   const int by_beta = largest_finite_power(beta_max);
   const int by_k = largest_finite_power(k_max);
   series_bound bound;
-  bound.mb = std::min({largest_factorial, by_beta, by_k});
+  bound.mb = std::min({largest_double_factorial, by_beta, by_k});
   const std::string exceeds = " exceeds the largest double (1.8E+308).";
-  if (bound.mb == largest_factorial) {
+  if (bound.mb == largest_double_factorial) {
     bound.limit = "mb must not exceed 170.";
     bound.why = {
         "The bottom series of vardepth = 1 divides by n! for n up to mb, and 170! is the largest "

@@ -9,6 +9,7 @@
 #include "framework/format.hpp"
 #include "framework/listing.hpp"
 #include "framework/text.hpp"
+#include "numerics/finite.hpp"
 #include "run/input_check_blocks.hpp"
 
 namespace nerix {
@@ -18,7 +19,6 @@ using namespace input_check;
 
 constexpr double most_steps = 2147483648.0;  // 2^31 steps or substeps in one run
 constexpr double long_run_steps = 1e6;       // beyond this a run is worth a warning
-constexpr int largest_factorial = 170;       // 171! overflows a double
 constexpr int long_run_order = 20;           // beyond this an evaluation is worth a warning
 
 // A count in digits up to 10^15, beyond in exponent form with three figures.
@@ -41,7 +41,7 @@ const std::string two_to_31 = "2^31 (2147483648)";
 
 // The HOSM expansion's factorials and powers in double precision.
 void check_order(const namelist_record& r) {
-  if (r.M > largest_factorial)
+  if (r.M > largest_double_factorial)
     refuse("m", r.M,
            "the expansion divides by j! for j up to m, and 170! is the largest factorial a double holds: m "
            "must not exceed 170.");
@@ -122,7 +122,7 @@ void check_run_length(const namelist_record& r) {
   // The bottom series of VARDEPTH 1 takes about MB^2 transforms for each of the M orders. An MB
   // beyond 170 is refused when the depth component is set up (171! overflows a double), so it
   // is not announced as a long run first.
-  if (hosm && r.VARDEPTH == 1 && r.MB > long_run_order && r.MB <= largest_factorial) {
+  if (hosm && r.VARDEPTH == 1 && r.MB > long_run_order && r.MB <= largest_double_factorial) {
     const long long transforms = static_cast<long long>(std::max(r.M, 1)) * r.MB * r.MB;
     long_lines.push_back("mb = " + free_form(r.MB) + ": about " + free_form(transforms) +
                          " transforms of the dealiased grid at each evaluation of the right-hand side"

@@ -10,6 +10,7 @@
 #include "framework/text.hpp"
 #include "numerics/array2d.hpp"
 #include "numerics/dispersion.hpp"
+#include "numerics/finite.hpp"
 
 namespace nerix {
 namespace {
@@ -142,11 +143,9 @@ memory_term depth_term(const namelist_record& nml, const run_sizes& s) {
 // power |k|^l (real, nh), each a separate array. An MB above 170 (171! overflows a double) is
 // refused when the depth component is built, before the series is allocated, so no more terms
 // are counted. VARDEPTH 2 has no bottom series.
-constexpr int largest_series_order = 170;
-
 memory_term bottom_series_term(const namelist_record& nml, const run_sizes& s) {
   const double m = std::max(nml.M, 1);
-  const double mb = std::min(nml.MB, largest_series_order);
+  const double mb = std::min(nml.MB, largest_double_factorial);
   const double beyond_m = std::max(mb - m, 0.0);
   const double series = mb * (real_bytes * (s.nd + 2.0 * s.nh) + 2.0 * array_bytes) +
                         beyond_m * (real_bytes * s.nh + array_bytes);
