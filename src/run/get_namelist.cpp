@@ -41,9 +41,9 @@ std::string sentence(std::string text) {
   return text;
 }
 
-[[noreturn]] void refuse_long_input_line(int line) {
+[[noreturn]] void refuse_long_input_line(std::string_view path, int line) {
   print_line("[get_namelist]");
-  print_line("ERROR: Line ", line, " of the input file is longer than ",
+  print_line("ERROR: Line ", line, " of the input file ", path, " is longer than ",
              static_cast<long long>(max_input_line), " characters.");
   error_stop();
 }
@@ -85,7 +85,7 @@ std::string namelist_input_text(line_reader& file) {
     }
     // Only blanks may be cut from a line: cutting anything else could change a value.
     if (file.length() > max_input_line && !file.dropped_only_blanks())
-      refuse_long_input_line(file.line_number());
+      refuse_long_input_line(file.path(), file.line_number());
     const std::string_view kept = trim(line);
     if (kept.empty()) continue;
     if (kept.front() != '!' && kept.front() != '&' && kept.front() != '/') text += "nml%";
@@ -96,7 +96,7 @@ std::string namelist_input_text(line_reader& file) {
     case line_failure::none:
       break;
     case line_failure::too_long:
-      refuse_long_input_line(file.line_number());
+      refuse_long_input_line(file.path(), file.line_number());
     case line_failure::stopped:
       throw_stop_requested();
     default:

@@ -88,8 +88,10 @@ TEST(InputLines, LongLinesAreCutOnlyWhereNothingIsLost) {
   EXPECT_EQ(processed(full + "      "), "nml%" + full + "\n");
   listing_capture capture;
   EXPECT_THROW(processed("! fine\n" + full + "6\n"), fatal_stop);
-  EXPECT_EQ(capture.text(),
-            " [get_namelist]\n ERROR: Line 2 of the input file is longer than 2000 characters.\n");
+  // The scratch folder's name varies: the message names the file as it was opened.
+  EXPECT_TRUE(capture.text().starts_with(" [get_namelist]\n ERROR: Line 2 of the input file /"))
+      << capture.text();
+  EXPECT_TRUE(capture.text().ends_with("/case.inp is longer than 2000 characters.\n")) << capture.text();
 }
 
 struct fault_case {
@@ -221,7 +223,7 @@ TEST(GetNamelist, MissingOrUnreadableFileEndsTheRun) {
        {row{"/proc/self/mem",
             "ERROR: The input file /proc/self/mem could not be read to its end: line 1: the read failed "
             "(Input/output error)."},
-        row{"/dev/zero", "ERROR: Line 1 of the input file is longer than 2000 characters."}}) {
+        row{"/dev/zero", "ERROR: Line 1 of the input file /dev/zero is longer than 2000 characters."}}) {
     SCOPED_TRACE(r.file);
     listing_capture capture;
     EXPECT_THROW(get_namelist(r.file), fatal_stop);

@@ -161,7 +161,7 @@ TEST(DataFileRead, ReadsThatFailOrNeverEndAreRefusedAtTheirLine) {
        "read "
        "failed (Input/output error).\n"},
       {"endless input file", "", "/dev/zero", "",
-       " [get_namelist]\n ERROR: Line 1 of the input file is longer than 2000 characters.\n"},
+       " [get_namelist]\n ERROR: Line 1 of the input file /dev/zero is longer than 2000 characters.\n"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
