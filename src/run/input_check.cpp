@@ -552,7 +552,8 @@ void check_wave_maker(const namelist_record& r) {
                " on the grid) lies in the damping zone at the " + (start ? "start" : "end") +
                " of the domain,",
            "       x " + (start ? "< " + zone : "> " + zone_end) + " (damping_length = " +
-               free_form(r.DAMPING_LENGTH) + "), which damps its waves as they are made.",
+               free_form(r.DAMPING_LENGTH) + (r.DAMPING_LENGTH > 0.0 ? "" : ": an eighth of the domain") +
+               "), which damps its waves as they are made.",
            "       " + place,
            "       " + place_end +
                (adjustment_zone_inside(l, nx) ? "damping_length." : "damping_length and nladjust_length.")},

@@ -406,6 +406,23 @@ INSTANTIATE_TEST_SUITE_P(
             0.0,
             0.0,
             0.0},
+        // A damping length of 0 or less takes an eighth of the domain: the message says where the
+        // 200 m comes from.
+        wave_maker_case{
+            "maker_in_the_default_damping_zone",
+            {{5.0, 0.1}},
+            100.0,
+            -1.0,
+            50.0,
+            {"influx_pos = 100.0: the wave maker (at x = 100.0 on the grid) lies in the damping zone "
+             "at the start of the domain,",
+             "x < 200.0 (damping_length = -1.0: an eighth of the domain), which damps its waves as they "
+             "are made.",
+             "The wave maker may stand from x = 200.0 to x = 1400.0, outside both damping zones and with",
+             "the adjustment zone inside the domain; or shorten damping_length."},
+            0.0,
+            0.0,
+            0.0},
         wave_maker_case{"maker_at_the_edge_of_the_damping_zone",
                         {{5.0, 0.1}},
                         200.0,
