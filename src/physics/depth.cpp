@@ -544,33 +544,33 @@ NERIX_WIDE_LOOP bool dips_below_zero(double a_max, double a_ref, double a_min, c
 
 }  // namespace
 
-void depth::check_blend(double omegap, double hmax, double href, double hmin) {
+depth::blend_words depth::describe_blend(double omegap, double hmax, double href, double hmin) const {
+  return {free_form_rounded(hmax, 6) + " m (deepest), " + free_form_rounded(href, 6) + " m (reference)",
+          "and " + free_form_rounded(hmin, 6) + " m (shallowest)",
+          free_form_rounded(2.0 * std::numbers::pi / omegap, 6)};
+}
+
+void depth::refuse_weights_not_finite(const blend_words& words) const {
   const grid& gd = grid_;
-  // The three depths, in two parts for the message lines.
-  const std::string depths_1 =
-      free_form_rounded(hmax, 6) + " m (deepest), " + free_form_rounded(href, 6) + " m (reference)";
-  const std::string depths_2 = "and " + free_form_rounded(hmin, 6) + " m (shallowest)";
-  const std::string period = free_form_rounded(2.0 * std::numbers::pi / omegap, 6);
   for (std::size_t p = 0; p < nd_; ++p) {
     if (std::isfinite(coef_hmax_[p]) && std::isfinite(coef_href_[p]) && std::isfinite(coef_hmin_[p]))
       continue;
     print_line("Error: vardepth = 2 cannot carry waves over the bathymetry of bathymetry_file = ",
                bathymetry_file_, ".");
-    print_line("       The weights of the flat-bottom responses of the depths ", depths_1);
-    print_line("       ", depths_2, ", fitted to the local peak wave of period ", period,
+    print_line("       The weights of the flat-bottom responses of the depths ", words.depths_1);
+    print_line("       ", words.depths_2, ", fitted to the local peak wave of period ", words.period,
                " s, are not finite");
     print_line("       at x = ", free_form_rounded(gd.x[p], 8), " m (depth ",
                free_form_rounded(depth_dealiased_[p], 6), " m).");
     print_line("       vardepth = 1 carries this bathymetry.");
     error_stop();
   }
+}
 
-  // The lowest b over the points and the plain grid's wavenumbers. Neighbouring points of equal
-  // weights (a flat stretch of the bed) give the same b and are skipped.
-  struct dip_at {
-    double blend = 0.0;
-    std::size_t p = 0, i = 0;
-  } dip;
+depth::blend_dip depth::lowest_blend() const {
+  // Neighbouring points of equal weights (a flat stretch of the bed) give the same b and are
+  // skipped.
+  blend_dip dip;
   const std::size_t nk = static_cast<std::size_t>(plain_.nxh);
   const double* t_max = tanhkh_max_.data();
   const double* t_ref = tanhkh_ref_.data();
@@ -589,6 +589,13 @@ void depth::check_blend(double omegap, double hmax, double href, double hmin) {
       if (b < -blend_rounding * size) dip = {b, p, i};
     }
   }
+  return dip;
+}
+
+void depth::check_blend(double omegap, double hmax, double href, double hmin) {
+  const blend_words words = describe_blend(omegap, hmax, href, hmin);
+  refuse_weights_not_finite(words);
+  const blend_dip dip = lowest_blend();
   // A flat bed: the weights keep the flat-bottom operator of its depth, under which nothing grows.
   if (hmax - hmin <= flat_tolerance * hmax) return;
   bool decided = false;
@@ -599,10 +606,14 @@ void depth::check_blend(double omegap, double hmax, double href, double hmin) {
         bathymetry_file_);
     print_line("         ended undecided after its last step; the run goes on unchecked.");
   }
-  const bool dips = dip.blend < 0.0;
-  if (!wave && !dips) return;
+  if (wave || dip.blend < 0.0) report_blend(words, dip, wave);
+}
 
+void depth::report_blend(const blend_words& words, const blend_dip& dip,
+                         const std::optional<growing_wave>& wave) const {
+  const grid& gd = grid_;
   std::string at, blend;
+  const bool dips = dip.blend < 0.0;
   if (dips) {
     const double h = depth_dealiased_[dip.p];
     const double k = gd.k[dip.i];
@@ -612,9 +623,9 @@ void depth::check_blend(double omegap, double hmax, double href, double hmin) {
             free_form_rounded(std::tanh(h * k), 4) + ")";
   }
   if (!wave) {
-    print_line("Info: vardepth = 2 blends the flat-bottom responses of the depths ", depths_1);
-    print_line("      ", depths_2, " of bathymetry_file = ", bathymetry_file_, ",");
-    print_line("      fitted at every x to the local peak wave of period ", period, " s.");
+    print_line("Info: vardepth = 2 blends the flat-bottom responses of the depths ", words.depths_1);
+    print_line("      ", words.depths_2, " of bathymetry_file = ", bathymetry_file_, ",");
+    print_line("      fitted at every x to the local peak wave of period ", words.period, " s.");
     print_line("      At ", at, " the blend gives");
     print_line("      ", blend, ".");
     print_line(
@@ -624,8 +635,9 @@ void depth::check_blend(double omegap, double hmax, double href, double hmin) {
   }
   print_line("Error: vardepth = 2 cannot carry waves over the bathymetry of bathymetry_file = ",
              bathymetry_file_, ".");
-  print_line("       It blends the flat-bottom responses of the depths ", depths_1);
-  print_line("       ", depths_2, ", fitted at every x to the local peak wave of period ", period, " s.");
+  print_line("       It blends the flat-bottom responses of the depths ", words.depths_1);
+  print_line("       ", words.depths_2, ", fitted at every x to the local peak wave of period ", words.period,
+             " s.");
   if (dips) {
     print_line("       At ", at, " the blend gives");
     print_line("       ", blend, ":");
@@ -661,6 +673,72 @@ void depth::apply_blend_operator(const_field_view psi, field_view out, std::span
   for (std::size_t i = 0; i < nk; ++i) plain_hat[i] *= scale[i];
   fft_.fft_backward_into(plain_hat, out);
 }
+
+namespace {
+
+double dot_product(const double* a, const double* b, std::size_t n) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < n; ++i) sum += a[i] * b[i];
+  return sum;
+}
+
+void remove_mean(field2d& f) {
+  double mean = 0.0;
+  for (double value : f) mean += value;
+  mean /= static_cast<double>(f.size());
+  for (double& value : f) value -= mean;
+}
+
+// The first Lanczos vector: a fixed pseudo-random start (a 64-bit linear congruential sequence),
+// so that a run is repeatable and every eigenvector has a share in it; without its mean, of unit
+// length.
+void lanczos_start(field2d& v) {
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (double& value : v) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    value = static_cast<double>(state >> 11) * 0x1.0p-53 - 0.5;
+  }
+  remove_mean(v);
+  const double norm = std::sqrt(dot_product(v.data(), v.data(), v.size()));
+  for (double& value : v) value /= norm;
+}
+
+// The smallest eigenvalue of the symmetric tridiagonal matrix of diagonal `alpha` (m values) and
+// off-diagonal `beta` (m - 1 values, or more, of which the first m - 1 are taken), with its
+// eigenvector, by LAPACK's dstevx; its work arrays are kept from one call to the next.
+class smallest_ritz_pair {
+ public:
+  // The eigenvalue, its eigenvector into `vector` (m values); nothing when LAPACK fails.
+  std::optional<double> operator()(const std::vector<double>& alpha, const std::vector<double>& beta,
+                                   std::vector<double>& vector) {
+    const int m = static_cast<int>(alpha.size());
+    const auto size = static_cast<std::size_t>(m);
+    d_ = alpha;
+    e_.assign(beta.begin(), beta.begin() + static_cast<std::ptrdiff_t>(std::min(beta.size(), size)));
+    e_.resize(size);
+    vector.assign(size, 0.0);
+    // dstevx may write more eigenvalues than it was asked for (the bisection takes in every
+    // eigenvalue that cannot be told from the one asked for) before it keeps that one: its
+    // array of eigenvalues must hold m.
+    eigenvalues_.assign(size, 0.0);
+    work_.assign(5 * size, 0.0);
+    iwork_.assign(5 * size, 0);
+    ifail_.assign(size, 0);
+    const int first = 1;
+    const double unused = 0.0, abstol = 0.0;
+    int found = 0, info = 0;
+    dstevx_("V", "I", &m, d_.data(), e_.data(), &unused, &unused, &first, &first, &abstol, &found,
+            eigenvalues_.data(), vector.data(), &m, work_.data(), iwork_.data(), ifail_.data(), &info);
+    if (info != 0 || found != 1) return std::nullopt;
+    return eigenvalues_[0];
+  }
+
+ private:
+  std::vector<double> d_, e_, eigenvalues_, work_;
+  std::vector<int> iwork_, ifail_;
+};
+
+}  // namespace
 
 // Lanczos' method (Golub & Van Loan, Matrix Computations, 4th ed., 10.1) on the operator
 // preconditioned by the flat-bottom operator of the shallowest depth, p(k) = |k| tanh(hmin |k|):
@@ -700,39 +778,18 @@ std::optional<depth::growing_wave> depth::growing_mode(bool* decided) {
   spectrum2d plain_hat(pg.nxh, 1);
   field2d v(n, 1), w(n, 1), y(n, 1), ly(n, 1);
   std::vector<double> basis(static_cast<std::size_t>(steps_max) * nn);
-  auto remove_mean = [&](field2d& f) {
-    double mean = 0.0;
-    for (double value : f) mean += value;
-    mean /= n;
-    for (double& value : f) value -= mean;
-  };
-  auto dot = [&](const double* a, const double* b) {
-    double sum = 0.0;
-    for (std::size_t i = 0; i < nn; ++i) sum += a[i] * b[i];
-    return sum;
-  };
-  // A fixed pseudo-random start (a 64-bit linear congruential sequence), so that a run is
-  // repeatable: every eigenvector has a share in it.
-  std::uint64_t state = 0x9E3779B97F4A7C15ull;
-  for (double& value : v) {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    value = static_cast<double>(state >> 11) * 0x1.0p-53 - 0.5;
-  }
-  remove_mean(v);
-  {
-    const double norm = std::sqrt(dot(v.data(), v.data()));
-    for (double& value : v) value /= norm;
-  }
+  const auto dot = [nn](const double* a, const double* b) { return dot_product(a, b, nn); };
+  lanczos_start(v);
 
-  std::vector<double> alpha, beta, d, e, eigenvalues, work, ritz;
-  std::vector<int> iwork, ifail;
+  std::vector<double> alpha, beta, ritz;
+  smallest_ritz_pair smallest;
   double largest_alpha = 0.0;
   for (int step = 0; step < steps_max; ++step) {
     poll_stop_request();
     double* q = basis.data() + static_cast<std::size_t>(step) * nn;
     std::copy(v.begin(), v.end(), q);
     apply_blend_operator(v, w, scale, plain_hat);
-    remove_mean(w);
+    remove_mean(w);  // the mean is no wave
     alpha.push_back(dot(q, w.data()));
     largest_alpha = std::max(largest_alpha, std::abs(alpha.back()));
     // Full reorthogonalisation, twice (classical Gram-Schmidt), against every vector so far.
@@ -744,26 +801,11 @@ std::optional<depth::growing_wave> depth::growing_mode(bool* decided) {
       }
     const double b = std::sqrt(dot(w.data(), w.data()));
 
-    // The smallest Ritz value theta and its vector s in the Lanczos basis.
+    // The smallest Ritz value theta and its vector in the Lanczos basis.
     const int m = step + 1;
-    d = alpha;
-    e = beta;
-    e.resize(static_cast<std::size_t>(m));
-    ritz.assign(static_cast<std::size_t>(m), 0.0);
-    // dstevx may write more eigenvalues than it was asked for (the bisection takes in every
-    // eigenvalue that cannot be told from the one asked for) before it keeps that one: its
-    // array of eigenvalues must hold m.
-    eigenvalues.assign(static_cast<std::size_t>(m), 0.0);
-    work.assign(5 * static_cast<std::size_t>(m), 0.0);
-    iwork.assign(5 * static_cast<std::size_t>(m), 0);
-    ifail.assign(static_cast<std::size_t>(m), 0);
-    const int first = 1;
-    const double unused = 0.0, abstol = 0.0;
-    int found = 0, info = 0;
-    dstevx_("V", "I", &m, d.data(), e.data(), &unused, &unused, &first, &first, &abstol, &found,
-            eigenvalues.data(), ritz.data(), &m, work.data(), iwork.data(), ifail.data(), &info);
-    if (info != 0 || found != 1) return std::nullopt;  // cannot happen for a symmetric tridiagonal
-    const double theta = eigenvalues[0];
+    const std::optional<double> smallest_theta = smallest(alpha, beta, ritz);
+    if (!smallest_theta) return std::nullopt;  // cannot happen for a symmetric tridiagonal
+    const double theta = *smallest_theta;
     const double residual = b * std::abs(ritz[static_cast<std::size_t>(m - 1)]);
 
     const bool last = step + 1 == steps_max;

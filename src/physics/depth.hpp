@@ -134,6 +134,24 @@ class depth : public hosm_depth {
   void check_bottom_series_order() const;
   // Refuses a blend whose weights are not finite or under which a wave grows (see setup).
   void check_blend(double omegap, double hmax, double href, double hmin);
+  // The three depths (in two parts, for two message lines) and the peak period, as the messages
+  // about the blend print them.
+  struct blend_words {
+    std::string depths_1, depths_2, period;
+  };
+  blend_words describe_blend(double omegap, double hmax, double href, double hmin) const;
+  // Ends the run at the first point whose weights are not finite.
+  void refuse_weights_not_finite(const blend_words& words) const;
+  // The lowest blend b below zero beyond rounding, at dealiased point p and plain wavenumber i
+  // (blend 0 when it dips nowhere).
+  struct blend_dip {
+    double blend = 0.0;
+    std::size_t p = 0, i = 0;
+  };
+  blend_dip lowest_blend() const;
+  // The "Info:" block of a dip without a growing wave, or the refusal of a growing wave.
+  void report_blend(const blend_words& words, const blend_dip& dip,
+                    const std::optional<growing_wave>& wave) const;
   // out = S L S psi on the plain grid, S the spectral multiplier `scale` (plain half layout).
   void apply_blend_operator(const_field_view psi, field_view out, std::span<const double> scale,
                             spectrum2d& plain_hat);
