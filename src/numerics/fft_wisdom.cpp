@@ -50,13 +50,18 @@ wisdom_import import_fft_wisdom(const std::string& path, std::string& reason) {
     text += line;
     text += '\n';
   }
-  if (file.failure() != line_failure::none) {
-    reason =
-        file.failure() == line_failure::open || file.failure() == line_failure::read
-            ? std::string(file.failure() == line_failure::open ? "cannot be opened: " : "its read failed: ") +
-                  std::strerror(file.error())
-            : "cannot be read: " + file.failure_text();
-    return wisdom_import::unusable;
+  switch (file.failure()) {
+    case line_failure::none:
+      break;
+    case line_failure::open:
+      reason = "cannot be opened: " + std::string(std::strerror(file.error()));
+      return wisdom_import::unusable;
+    case line_failure::read:
+      reason = "its read failed: " + std::string(std::strerror(file.error()));
+      return wisdom_import::unusable;
+    default:
+      reason = "cannot be read: " + file.failure_text();
+      return wisdom_import::unusable;
   }
   if (!looks_like_wisdom(text)) {
     reason = "not FFTW wisdom";
