@@ -99,10 +99,6 @@ bounded_run run_in(const scratch_dir& dir, const std::vector<std::string>& argum
   return r;
 }
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // A small long-crested linear sea (a fraction of a second), with `keys` added; OUTFILE 'run'.
 std::string sea_input(const std::string& keys = "") {
   return "&HOSM\n  SOLVER = 'Linear'\n  M = 1\n  ITYPE = 1\n  HS = 2.0\n  TP = 8.0\n  NDIM = 1\n  NX = 64\n"

@@ -79,10 +79,6 @@ ended_run run_in(const scratch_dir& dir, const std::string& input, rlim_t file_s
   return r;
 }
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // The temporary files a run left in `folder`.
 std::vector<std::string> temporary_files(const std::string& folder) {
   std::vector<std::string> left;

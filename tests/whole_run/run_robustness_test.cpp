@@ -142,10 +142,6 @@ class started_run {
 
 constexpr int time_limit = 120;  // seconds; the runs here take a few, also under the sanitizers
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // Command lines and an argument file with a "/" that names nothing: the parser reports it and
 // moves on, and the run ends as its input says.
 TEST(RunRobustness, SlashWithoutNameNeitherHangsNorStopsTheRun) {

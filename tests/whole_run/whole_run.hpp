@@ -56,6 +56,11 @@ inline void expect_complete(const whole_run& r) {
   ASSERT_EQ(r.swd.records.size(), static_cast<std::size_t>(r.swd.nsteps)) << r.program.listing;
 }
 
+/// Whether `part` occurs in `text` (a listing, a log, what a run printed).
+inline bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
 inline bool long_crested(const swd_file_contents& f) { return f.shp == 1 || f.shp == 2; }
 
 /// Position of the mode (jx, jy) in an SWD array (jy = 0 on a long-crested grid).
