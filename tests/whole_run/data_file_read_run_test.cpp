@@ -3,23 +3,16 @@
 // limit and its peak memory is measured, so a reader that reads without bound fails its test in
 // place of filling the machine. Reads that fail after some data are injected with strace where it
 // can trace the program.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "common/bounded_run.hpp"
 #include "framework/line_reader.hpp"
 #include "whole_run/whole_run.hpp"
 
@@ -35,68 +28,15 @@ constexpr int time_limit = 120;  // seconds; each run here takes well under one,
 // the sanitizers; a reader without bound reaches gigabytes.
 constexpr long most_memory_kb = 1L << 20;
 
-// What a run left: its exit status (-1 when it had to be killed at the time limit), its peak
-// resident memory, its listing and what it printed.
-struct bounded_run {
-  int status = -1;
-  long peak_kb = 0;
-  std::string listing;
-  std::string out;
-};
+using testing::bounded_run;
 
-// Runs the built program in `dir` with `arguments`, under `tracer` (the command line of a program
-// that starts it, such as strace with its options) when that is not empty.
+// Runs the built program in `dir` with `arguments`, within the time and memory limits, under
+// `tracer` (the command line of a program that starts it, such as strace with its options) when
+// that is not empty.
 bounded_run run_in(const scratch_dir& dir, const std::vector<std::string>& arguments,
                    const std::vector<std::string>& tracer = {}) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.file(".").c_str()) != 0) ::_exit(120);
-    const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(out, STDERR_FILENO);
-    if (!tracer.empty()) {
-      // The leak check of a sanitizer build cannot run under ptrace and would fail the run.
-      const char* options = std::getenv("ASAN_OPTIONS");
-      const std::string asan =
-          (options != nullptr ? std::string(options) + ":" : std::string()) + "detect_leaks=0";
-      ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
-    }
-    std::vector<char*> argv;
-    for (const std::string& t : tracer) argv.push_back(const_cast<char*>(t.c_str()));
-    argv.push_back(const_cast<char*>(NERIX_EXE));
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(121);
-  }
-  bounded_run r;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(time_limit);
-  const long page_kb = ::sysconf(_SC_PAGESIZE) / 1024;
-  int status = 0;
-  rusage usage{};
-  for (;;) {
-    const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
-    if (done == pid) {
-      r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      r.peak_kb = usage.ru_maxrss;
-      break;
-    }
-    // A run past its time or its memory is killed: a reader without bound would take the
-    // machine's memory (an address-space limit would stop it too, but the sanitizers need more).
-    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    if (std::chrono::steady_clock::now() > deadline || resident * page_kb > most_memory_kb) {
-      ::kill(pid, SIGKILL);
-      ::wait4(pid, &status, 0, &usage);
-      r.peak_kb = std::max(usage.ru_maxrss, resident * page_kb);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  r.listing = read_file(dir.file("NERIX.LIS"));
-  r.out = read_file(dir.file("out.txt"));
-  return r;
+  return testing::run_bounded(dir, arguments,
+                              {.seconds = time_limit, .most_memory_kb = most_memory_kb, .tracer = tracer});
 }
 
 // A small long-crested linear sea (a fraction of a second), with `keys` added; OUTFILE 'run'.

@@ -2,22 +2,16 @@
 // two outputs that are one file, a screening log that is a named pipe or meets a file-size limit,
 // outputs locked by their flags (chattr), and a listing lost to a file-size limit before the SWD
 // file fails. Every run here has a time limit: a run that hangs is killed and fails its test.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "common/bounded_run.hpp"
 #include "common/file_flags.hpp"
 #include "whole_run/whole_run.hpp"
 
@@ -30,53 +24,14 @@ using testing::write_file;
 
 constexpr int time_limit = 120;  // seconds; the runs here take a fraction of one
 
-// What a run left: its exit status (128 + n when killed by signal n, -1 when it did not end in
-// time and was killed), the listing and standard error.
-struct ended_run {
-  int status = -1;
-  std::string listing;
-  std::string err;
-};
+using testing::bounded_run;
 
 // Runs the built program in `dir` on `input`, with the soft limit `file_size` on the size of the
-// files it writes (`ulimit -f`, in bytes; SIGXFSZ as a shell leaves it), for at most `seconds`.
-ended_run run_in(const scratch_dir& dir, const std::string& input, rlim_t file_size = RLIM_INFINITY,
-                 int seconds = time_limit) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.file(".").c_str()) != 0) ::_exit(120);
-    const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(err, STDERR_FILENO);
-    ::dup2(out, STDOUT_FILENO);
-    if (file_size != RLIM_INFINITY) {
-      rlimit r{};
-      ::getrlimit(RLIMIT_FSIZE, &r);
-      r.rlim_cur = file_size;
-      if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(123);
-      std::signal(SIGXFSZ, SIG_DFL);
-    }
-    ::execl(NERIX_EXE, NERIX_EXE, input.c_str(), static_cast<char*>(nullptr));
-    ::_exit(121);
-  }
-  ended_run r;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  int status = 0;
-  while (true) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
-      r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      break;
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  r.listing = read_file(dir.file("NERIX.LIS"));
-  r.err = read_file(dir.file("err.txt"));
-  return r;
+// files it writes (`ulimit -f`, in bytes; SIGXFSZ as a shell leaves it), for at most `seconds`;
+// standard error apart from standard output.
+bounded_run run_in(const scratch_dir& dir, const std::string& input, rlim_t file_size = RLIM_INFINITY,
+                   int seconds = time_limit) {
+  return testing::run_bounded(dir, {input}, {.seconds = seconds, .file_size = file_size, .err_apart = true});
 }
 
 // The temporary files a run left in `folder`.
@@ -139,7 +94,7 @@ TEST(OutputFiles, OutputsThatAreOneFileAreRefused) {
     }
     ASSERT_EQ(std::system(("cd '" + dir.file(".") + "' && " + r.make).c_str()), 0);
     const std::string kept = r.kept.empty() ? std::string() : read_file(dir.file(r.kept));
-    const ended_run run = run_in(dir, "case.inp");
+    const bounded_run run = run_in(dir, "case.inp");
     if (r.message.empty()) {
       EXPECT_EQ(run.status, 0) << run.listing << run.err;
       continue;
@@ -177,7 +132,7 @@ TEST(OutputFiles, ScreeningLogTakesTheWriterPath) {
     write_file(dir.file("s.inp"), input);
     write_file(dir.file("legs.dat"), legs);
     ASSERT_EQ(::mkfifo(dir.file("screening_out.log").c_str(), 0644), 0);
-    const ended_run run = run_in(dir, "s.inp", RLIM_INFINITY, 30);
+    const bounded_run run = run_in(dir, "s.inp", RLIM_INFINITY, 30);
     EXPECT_EQ(run.status, 1) << run.listing << run.err;
     EXPECT_TRUE(contains(run.listing,
                          " Error: Could not create the screening log 'screening_out.log': Not a "
@@ -193,7 +148,7 @@ TEST(OutputFiles, ScreeningLogTakesTheWriterPath) {
     ASSERT_EQ(run_in(dir, "s.inp").status, 0);
     const std::string earlier = read_file(dir.file("screening_out.log"));
     ASSERT_GT(earlier.size(), 140000u);
-    const ended_run run = run_in(dir, "s.inp", 65536);
+    const bounded_run run = run_in(dir, "s.inp", 65536);
     EXPECT_EQ(run.status, 1) << run.listing << run.err;
     EXPECT_TRUE(contains(run.listing,
                          " Error: Could not write the screening log 'screening_out.log': File too "
@@ -241,7 +196,7 @@ TEST(OutputFiles, LockedOutputsAreRefusedBeforeTheSetUp) {
     const std::string echo = read_file(dir.file("d/out.log_nml"));
     file_flags flags;
     if (!flags.set(dir.file(r.locked), r.flag)) GTEST_SKIP() << "no flags can be set here";
-    const ended_run run = run_in(dir, "case.inp");
+    const bounded_run run = run_in(dir, "case.inp");
     EXPECT_EQ(run.status, 1) << run.listing << run.err;
     EXPECT_TRUE(contains(run.listing, " Error: " + r.message + "\n")) << run.listing;
     EXPECT_FALSE(contains(run.listing, "Starting integration in time...")) << run.listing;
@@ -257,7 +212,7 @@ TEST(OutputFiles, LockedOutputsAreRefusedBeforeTheSetUp) {
 TEST(OutputFiles, LostListingLeavesTheSwdFailureOnStandardError) {
   scratch_dir dir;
   write_file(dir.file("case.inp"), small_sea());
-  const ended_run run = run_in(dir, "case.inp", 2048);
+  const bounded_run run = run_in(dir, "case.inp", 2048);
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(contains(run.err,
                        "Error: The listing file NERIX.LIS cannot be written (File too large); its "
