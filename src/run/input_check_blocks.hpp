@@ -79,11 +79,13 @@ inline bool file_exists(const std::string& name) {
 /// ("The influx file"), `key` is the input key that names it.
 inline void refuse_special_data_file(std::string_view what, std::string_view key, const std::string& name) {
   const std::string path(rtrim(name));
-  const std::string kind = special_file_kind(path);
-  if (kind.empty() || kind == "a character device") return;
+  const file_kind kind = kind_of_file(path);
+  if (kind == file_kind::none || kind == file_kind::regular || kind == file_kind::folder ||
+      kind == file_kind::character_device)
+    return;
   error_block(header_inconsistent,
-              {"       " + std::string(what) + " " + path + " is " + kind + ", not a regular file. Check '" +
-                   std::string(key) + "' in input file.",
+              {"       " + std::string(what) + " " + path + " is " + std::string(file_kind_name(kind)) +
+                   ", not a regular file. Check '" + std::string(key) + "' in input file.",
                std::string("       A data file is read more than once and must be a regular file: "
                            "save its contents in one.")},
               illegal_combination);
