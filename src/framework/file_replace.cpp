@@ -19,6 +19,7 @@
 
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
+#include "framework/stream_read.hpp"
 
 namespace nerix {
 
@@ -193,16 +194,22 @@ bool refused_by_permissions(int error_number) {
   return error_number == EACCES || error_number == EPERM || error_number == EROFS;
 }
 
+namespace {
+std::string not_a_regular_file(file_kind kind) {
+  return "Not a regular file (" + std::string(file_kind_name(kind)) + ")";
+}
+}  // namespace
+
 std::string file_error_text(int error_number) {
   switch (error_number) {
     case 0:
       return "unknown I/O error";
     case error_named_pipe:
-      return "Not a regular file (a named pipe)";
+      return not_a_regular_file(file_kind::named_pipe);
     case error_socket:
-      return "Not a regular file (a socket)";
+      return not_a_regular_file(file_kind::socket);
     case error_block_device:
-      return "Not a regular file (a block device)";
+      return not_a_regular_file(file_kind::block_device);
     case error_append_only_file:
       return "The file is append-only (chattr +a), so no run can replace it";
     case error_immutable_file:
@@ -307,11 +314,22 @@ std::string removal_note(const std::string& name, int error_number) {
 // null device discards them); a folder, a named pipe (its open waits for a reader, and a trial
 // open would hand a reader an end of file), a socket, a block device (a disk) are refused.
 int type_error(mode_t mode) {
-  if (S_ISREG(mode) || S_ISCHR(mode)) return 0;
-  if (S_ISDIR(mode)) return EISDIR;
-  if (S_ISFIFO(mode)) return error_named_pipe;
-  if (S_ISSOCK(mode)) return error_socket;
-  if (S_ISBLK(mode)) return error_block_device;
+  switch (kind_of_mode(mode)) {
+    case file_kind::regular:
+    case file_kind::character_device:
+      return 0;
+    case file_kind::folder:
+      return EISDIR;
+    case file_kind::named_pipe:
+      return error_named_pipe;
+    case file_kind::socket:
+      return error_socket;
+    case file_kind::block_device:
+      return error_block_device;
+    case file_kind::none:
+    case file_kind::other:
+      break;
+  }
   return EINVAL;
 }
 

@@ -37,6 +37,19 @@ double det3(const double a[3], const double b[3], const double c[3]) {
          c[0] * (a[1] * b[2] - b[1] * a[2]);
 }
 
+// Values at a depth h for the local peak wavenumber kp: tanh(kp h), the frequency and the group
+// velocity.
+struct depth_response {
+  double t, w, c;
+};
+depth_response response_at_depth(double g, double kp, double h) {
+  const double kh = kp * h;
+  const double t = std::tanh(kh);
+  const double w = std::sqrt(g * kp * t);
+  const double c = (g * 0.5) * (t + kh / (std::cosh(kh) * std::cosh(kh))) / w;
+  return {t, w, c};
+}
+
 // Reference depths closer than this fraction of the depth range to the deepest or the shallowest
 // depth make the weight fit of method 2 singular.
 constexpr double singular_fraction = 1e-6;
@@ -414,71 +427,72 @@ void depth::setup(double omegap) {
     print_line("Invalid peak frequency omegap, check initial condition or influxing signal.");
     error_stop();
   }
-  const grid& gd = grid_;
+  const blend_depths d = three_depths();
+  fit_weights(omegap, d);
+  fill_flat_depth_tables(d);
+  set_up_ = true;
+  check_blend(omegap, d.hmax, d.href, d.hmin);
+}
+
+depth::blend_depths depth::three_depths() const {
   const auto [lowest, highest] = std::minmax_element(depth_dealiased_.begin(), depth_dealiased_.end());
   const double hmax = *highest;
   const double hmin = *lowest;
-  const double href = (hmin - hmax) * alpha_depth_ + hmax;
+  return {hmax, (hmin - hmax) * alpha_depth_ + hmax, hmin};
+}
 
+void depth::fit_weights(double omegap, const blend_depths& d) {
+  const grid& gd = grid_;
   coef_hmax_.resize(gd.nx, gd.ny, 0.0);
   coef_href_.resize(gd.nx, gd.ny, 0.0);
   coef_hmin_.resize(gd.nx, gd.ny, 0.0);
-  if (hmax - hmin <= flat_tolerance * hmax) {
+  if (d.hmax - d.hmin <= flat_tolerance * d.hmax) {
     // A flat bottom: the three flat responses coincide with the local one.
     coef_href_.fill(1.0);
-  } else {
-    const double range = hmax - hmin;
-    if (std::abs(href - hmax) <= singular_fraction * range ||
-        std::abs(href - hmin) <= singular_fraction * range) {
-      print_line(
-          "Error: With vardepth = 2 the reference depth must differ from the smallest and the largest "
-          "depth; alpha_depth must not be 0 or 1.");
+    return;
+  }
+  const double range = d.hmax - d.hmin;
+  if (std::abs(d.href - d.hmax) <= singular_fraction * range ||
+      std::abs(d.href - d.hmin) <= singular_fraction * range) {
+    print_line(
+        "Error: With vardepth = 2 the reference depth must differ from the smallest and the largest "
+        "depth; alpha_depth must not be 0 or 1.");
+    error_stop();
+  }
+  const double g = g_;
+  for (std::size_t p = 0; p < nd_; ++p) {
+    if (p % 4096 == 0) poll_stop_request();  // a dispersion relation solved at every point
+    const double h = depth_dealiased_[p];
+    const double kp = wavenumber_from_omega(omegap, h, g);
+    const double kh = kp * h;
+    const double t = std::tanh(kh);
+    const double rhs[3] = {t, omegap, (g * 0.5) * (t + kh / (std::cosh(kh) * std::cosh(kh))) / omegap};
+    const depth_response rmax = response_at_depth(g, kp, d.hmax);
+    const depth_response rref = response_at_depth(g, kp, d.href);
+    const depth_response rmin = response_at_depth(g, kp, d.hmin);
+    const double col_max[3] = {rmax.t, rmax.w, rmax.c};
+    const double col_ref[3] = {rref.t, rref.w, rref.c};
+    const double col_min[3] = {rmin.t, rmin.w, rmin.c};
+    // Cramer's rule.
+    const double det = det3(col_max, col_ref, col_min);
+    if (!(std::abs(det) >= smallest_volume * length(col_max) * length(col_ref) * length(col_min))) {
+      print_line("Error: The depth in the bathymetry file ", bathymetry_file_,
+                 " cannot be weighted for vardepth = 2: at x = ", gd.x[p], " the depths ", d.hmin, " to ",
+                 d.hmax,
+                 " answer alike to the peak wave (the depth varies too little, or the water is deep for"
+                 " the peak wave at every depth); use vardepth = 1.");
       error_stop();
     }
-    const double g = g_;
-    // Values at a depth for the local peak wavenumber kp: tanh(kp h), the frequency and the group
-    // velocity.
-    struct response {
-      double t, w, c;
-    };
-    auto at_depth = [g](double kp, double h) {
-      const double kh = kp * h;
-      const double t = std::tanh(kh);
-      const double w = std::sqrt(g * kp * t);
-      const double c = (g * 0.5) * (t + kh / (std::cosh(kh) * std::cosh(kh))) / w;
-      return response{t, w, c};
-    };
-    for (std::size_t p = 0; p < nd_; ++p) {
-      if (p % 4096 == 0) poll_stop_request();  // a dispersion relation solved at every point
-      const double h = depth_dealiased_[p];
-      const double kp = wavenumber_from_omega(omegap, h, g);
-      const double kh = kp * h;
-      const double t = std::tanh(kh);
-      const double rhs[3] = {t, omegap, (g * 0.5) * (t + kh / (std::cosh(kh) * std::cosh(kh))) / omegap};
-      const response rmax = at_depth(kp, hmax);
-      const response rref = at_depth(kp, href);
-      const response rmin = at_depth(kp, hmin);
-      const double col_max[3] = {rmax.t, rmax.w, rmax.c};
-      const double col_ref[3] = {rref.t, rref.w, rref.c};
-      const double col_min[3] = {rmin.t, rmin.w, rmin.c};
-      // Cramer's rule.
-      const double det = det3(col_max, col_ref, col_min);
-      if (!(std::abs(det) >= smallest_volume * length(col_max) * length(col_ref) * length(col_min))) {
-        print_line("Error: The depth in the bathymetry file ", bathymetry_file_,
-                   " cannot be weighted for vardepth = 2: at x = ", gd.x[p], " the depths ", hmin, " to ",
-                   hmax,
-                   " answer alike to the peak wave (the depth varies too little, or the water is deep for"
-                   " the peak wave at every depth); use vardepth = 1.");
-        error_stop();
-      }
-      coef_hmax_[p] = det3(rhs, col_ref, col_min) / det;
-      coef_href_[p] = det3(col_max, rhs, col_min) / det;
-      coef_hmin_[p] = det3(col_max, col_ref, rhs) / det;
-    }
+    coef_hmax_[p] = det3(rhs, col_ref, col_min) / det;
+    coef_href_[p] = det3(col_max, rhs, col_min) / det;
+    coef_hmin_[p] = det3(col_max, col_ref, rhs) / det;
   }
+}
 
-  // Flat-depth tables; tanh(h |k|)/|k| is set to 1.0 at the zero wavenumber (its value there
-  // never matters: the operator differentiates in x before and after it).
+void depth::fill_flat_depth_tables(const blend_depths& d) {
+  // tanh(h |k|)/|k| is set to 1.0 at the zero wavenumber (its value there never matters: the
+  // operator differentiates in x before and after it).
+  const grid& gd = grid_;
   auto tables = [&](double h, field2d& t, field2d& tk) {
     t.resize(gd.nxh, gd.ny);
     tk.resize(gd.nxh, gd.ny);
@@ -487,11 +501,9 @@ void depth::setup(double omegap) {
       tk[p] = gd.k[p] > 0.0 ? t[p] / gd.k[p] : 1.0;
     }
   };
-  tables(hmax, tanhkh_max_, tanhkh_k_max_);
-  tables(href, tanhkh_ref_, tanhkh_k_ref_);
-  tables(hmin, tanhkh_min_, tanhkh_k_min_);
-  set_up_ = true;
-  check_blend(omegap, hmax, href, hmin);
+  tables(d.hmax, tanhkh_max_, tanhkh_k_max_);
+  tables(d.href, tanhkh_ref_, tanhkh_k_ref_);
+  tables(d.hmin, tanhkh_min_, tanhkh_k_min_);
 }
 
 // ---- Can the blend carry waves? ------------------------------------------------------------------

@@ -132,6 +132,17 @@ class depth : public hosm_depth {
  private:
   // Ends the run when MB is beyond `bottom_series_bound`.
   void check_bottom_series_order() const;
+  // The three depths of method 2: the deepest and the shallowest of the bathymetry on the
+  // dealiased grid, and the reference depth between them at ALPHA_DEPTH.
+  struct blend_depths {
+    double hmax, href, hmin;
+  };
+  blend_depths three_depths() const;
+  // The weights coef_hmax_, coef_href_, coef_hmin_ at every point of the dealiased grid (see
+  // setup for the refusals).
+  void fit_weights(double omegap, const blend_depths& d);
+  // tanh(h |k|) and tanh(h |k|)/|k| of the three depths.
+  void fill_flat_depth_tables(const blend_depths& d);
   // Refuses a blend whose weights are not finite or under which a wave grows (see setup).
   void check_blend(double omegap, double hmax, double href, double hmin);
   // The three depths (in two parts, for two message lines) and the peak period, as the messages

@@ -2,8 +2,8 @@
 // rule groups applied in a fixed order (each group sees what the groups before it changed), with
 // a few checks of their own between them (values that the SWD file could not hold, results that
 // no file receives). Later components rely on the normalised values and test none of them again.
-// The checks of the regular waves, of a random sea's height, of a spectrum file and of the run's
-// length have files of their own (input_check_*.cpp).
+// The checks of the regular waves, of a random sea's height, of a spectrum file, of the wave maker
+// and of the run's length have files of their own (input_check_*.cpp).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -15,21 +15,17 @@
 #include "framework/format.hpp"
 #include "framework/line_reader.hpp"
 #include "framework/listing.hpp"
-#include "framework/platform.hpp"
-#include "framework/stream_read.hpp"
 #include "framework/text.hpp"
 #include "initial_conditions/spectrum.hpp"
 #include "input/input_parameters.hpp"
 #include "numerics/dispersion.hpp"
 #include "numerics/finite.hpp"
-#include "numerics/interpolation.hpp"
-#include "physics/data_table.hpp"
-#include "physics/influx.hpp"
 #include "run/input_check_blocks.hpp"
 #include "run/input_check_regular.hpp"
 #include "run/input_check_run_length.hpp"
 #include "run/input_check_sea_height.hpp"
 #include "run/input_check_spectrum.hpp"
+#include "run/input_check_wave_maker.hpp"
 #include "run/plausibility.hpp"
 #include "run/run_simulation.hpp"
 
@@ -40,32 +36,6 @@ using namespace input_check;
 
 constexpr double pi = std::numbers::pi;
 constexpr double two_pi = 2.0 * std::numbers::pi;
-
-// The detail lines of the program's own blocks carry their indentation in the text.
-void warning_lines(std::initializer_list<std::string_view> lines) {
-  for (std::string_view line : lines) print_line(line);
-}
-
-bool file_exists(const std::string& name) { return current_platform().file_exists(std::string(rtrim(name))); }
-
-// A data file is opened more than once (here, and again when the run reads it) and its reader
-// steps back and starts over in it; a named pipe cannot serve that, and its open would hold the
-// run until a writer came. So a name that leads to a pipe, a socket or a block device is refused
-// before anything opens it; a folder meets its own refusal later. A character device is read as
-// before: /dev/null opens at once and reads as an empty file (no structures, or a file refused
-// for what it lacks), as an output may be /dev/null. `what` names the file as the user knows it
-// ("The influx file"), `key` is the input key that names it.
-void refuse_special_data_file(std::string_view what, std::string_view key, const std::string& name) {
-  const std::string path(rtrim(name));
-  const std::string kind = special_file_kind(path);
-  if (kind.empty() || kind == "a character device") return;
-  error_block(header_inconsistent,
-              {"       " + std::string(what) + " " + path + " is " + kind + ", not a regular file. Check '" +
-                   std::string(key) + "' in input file.",
-               std::string("       A data file is read more than once and must be a regular file: "
-                           "save its contents in one.")},
-              illegal_combination);
-}
 
 // Wavenumber of period t at the input's gravity and depth.
 double k_of_period(const namelist_record& r, double t) { return wavenumber_from_period(t, r.G, r.H); }
@@ -302,12 +272,6 @@ void refuse_zero_gamma(const char* key, double gamma) {
   if (gamma == 0.0) refuse(key, gamma, "the peak enhancement factor must not be zero.");
 }
 
-// The share of a sea's variance that the check names in a warning when the sea gains or loses
-// it: a tenth, which moves the significant wave height by 5 %. It applies to the ramp below a
-// spectrum file's lowest frequency (gained) and to the share of a wave maker's signal beyond the
-// grid (lost).
-constexpr double variance_share_warned = 0.1;
-
 void initial_jonswap(namelist_record& r) {
   if (count_positive(r.TZ, r.TP, r.KPJ) != 1) error_one_of_kp_tp_tz();
   const peak_given given = peak_key(r.TZ, r.TP, r.KPJ, "tz", "tp", "kpj");
@@ -460,153 +424,6 @@ std::optional<double> check_initial_condition(namelist_record& r) {
                   illegal_combination);
   }
   return {};
-}
-
-// ---------------------------------------------------------------------------------------------
-// Group 6: influx.
-void check_influx(const namelist_record& r) {
-  switch (r.INFLUXING) {
-    case 0:
-      return;
-    case 1:
-      if (r.NDIM != 1)
-        error_block(header_inconsistent, {"       Influxing can only be used with ndim = 1."},
-                    illegal_combination);
-      // The wave maker's signal runs forward from t = 0 and its damping zones absorb only forward
-      // in time: run backward, they would feed the waves they are meant to take out.
-      if (r.TMAX < 0.0)
-        error_block(header_inconsistent,
-                    {"       Influxing can only be used with tmax > 0 (forward in time)."},
-                    illegal_combination);
-      if (r.ITYPE != 6)
-        warning_lines(
-            {"Warning:", "     Influxing should usually be used with itype = 6 (start from rest)."});
-      if (!file_exists(r.INFLUX_FILE))
-        error_block(header_inconsistent,
-                    {"       File with influxing data cannot be found. Check 'influx_file' in input file."},
-                    illegal_combination);
-      refuse_special_data_file("The influx file", "influx_file", r.INFLUX_FILE);
-      return;
-    default:
-      error_block(header_inconsistent, {"       'influxing' must be 0 or 1."}, illegal_combination);
-  }
-}
-
-// After group 12: the wave maker of a HOSM run on the grid the check has settled. Its waves must
-// run freely from it: outside the damping zones at the two ends of the domain, which must not
-// overlap, with the zone that fades the nonlinear terms around it inside the domain; and the grid
-// must hold the waves of its signal. A frequency whose linear wavenumber at the wave maker's depth
-// lies beyond the grid's largest wavenumber has no grid wave to feed: the wave maker only rocks
-// the water next to it, and the waves made lack that share of the signal's variance. Refused
-// when it is most of the variance (the waves made then carry less than half of it, under 71 % of
-// the signal's height); above a tenth (5 % of the height) a warning names it. A measured record
-// or a spectral sea whose tail the grid cuts, as every spectral sea of the program is cut at
-// kxmax, runs.
-constexpr double influx_share_refused = 0.5;
-
-// Depth at x of the bathymetry file, linearly interpolated as the depth component does; H where
-// the table cannot give it (the depth component refuses such a table when it reads it).
-double depth_at_wave_maker(const namelist_record& r, double x) {
-  if (r.VARDEPTH != 1 && r.VARDEPTH != 2) return r.H;
-  const two_column_table t = read_two_column_table(rtrim(r.BATHYMETRY_FILE));
-  if (t.first.size() < 2 || interp1_fault(t.first, std::span<const double>(&x, 1))) return r.H;
-  return interp1(t.first, t.second, std::span<const double>(&x, 1)).front();
-}
-
-std::string hz(double omega) { return free_form_rounded(omega / two_pi, 3) + " Hz"; }
-std::string metres(double x) { return free_form_rounded(x, 6); }
-
-void check_wave_maker(const namelist_record& r) {
-  if (r.INFLUXING != 1 || !same_text(r.SOLVER, "HOSM")) return;
-  const int nx = r.NX;
-  const double dx = pi / r.KXMAX;  // as the grid has it
-  const double lx = nx * dx;
-  const influx_layout l = place_influx(nx, dx, r.INFLUX_POS, r.DAMPING_LENGTH, r.NLADJUST_LENGTH);
-  const std::string zone = metres(l.damping_length);
-  const std::string zone_end = metres(lx - l.damping_length);
-  // Where the wave maker may stand with both kinds of zone, or that no place is left.
-  const influx_positions may = wave_maker_positions(l, nx);
-  const std::string place =
-      may.first <= may.last
-          ? "The wave maker may stand from x = " + metres(may.first * dx) +
-                " to x = " + metres(may.last * dx) + ", outside both damping zones and with"
-          : "The zones leave the wave maker no place: the longer reaches " +
-                metres(std::max(l.damping_length, l.nladjust_length)) + " m (on the grid), over half";
-  const std::string place_end =
-      may.first <= may.last ? "the adjustment zone inside the domain; or shorten " : "the domain; shorten ";
-  switch (layout_fault(l, nx)) {
-    case influx_layout_fault::damping_zones_overlap:
-      error_block(header_inconsistent,
-                  {"       damping_length = " + free_form(r.DAMPING_LENGTH) +
-                       ": the damping zones at the two ends of the domain overlap.",
-                   "       Each reaches " + zone +
-                       " m (on the grid) from the periodic seam x = 0 = Lx; the domain is " + metres(lx) +
-                       " m long (Lx = nx pi/kxmax),",
-                   "       and damping_length must be at most half of it, " + metres(0.5 * lx) + " m."},
-                  illegal_combination);
-    case influx_layout_fault::maker_in_damping_zone: {
-      const bool start = l.ix < l.n_damping - 1;
-      error_block(
-          header_inconsistent,
-          {"       influx_pos = " + free_form(r.INFLUX_POS) + ": the wave maker (at x = " + metres(l.xpos) +
-               " on the grid) lies in the damping zone at the " + (start ? "start" : "end") +
-               " of the domain,",
-           "       x " + (start ? "< " + zone : "> " + zone_end) + " (damping_length = " +
-               free_form(r.DAMPING_LENGTH) + (r.DAMPING_LENGTH > 0.0 ? "" : ": an eighth of the domain") +
-               "), which damps its waves as they are made.",
-           "       " + place,
-           "       " + place_end +
-               (adjustment_zone_inside(l, nx) ? "damping_length." : "damping_length and nladjust_length.")},
-          illegal_combination);
-    }
-    case influx_layout_fault::adjustment_beyond_domain:
-      error_block(
-          header_inconsistent,
-          {"       nladjust_length = " + free_form(r.NLADJUST_LENGTH) + " (" + metres(l.nladjust_length) +
-               " m on the grid): the zone in which the nonlinear terms are faded around the",
-           "       wave maker, from x = " + metres(l.xpos - l.nladjust_length) +
-               " to x = " + metres(l.xpos + l.nladjust_length) + ", reaches beyond the domain (0 to " +
-               metres(lx) + " m).",
-           "       " + place, "       " + place_end + "nladjust_length."},
-          illegal_combination);
-    case influx_layout_fault::none:
-      break;
-  }
-
-  const std::string_view file = rtrim(r.INFLUX_FILE);
-  const influx_series series = read_influx_series(file, r.TMAX, false);
-  const double h = depth_at_wave_maker(r, l.xpos);
-  const double kmax = (nx / 2) * (2.0 * std::abs(r.KXMAX) / nx);  // the grid's largest wavenumber
-  const double share = variance_share_beyond(series, kmax, h, r.G);
-  if (!(share > variance_share_warned)) return;
-  const std::string percent = free_form_rounded(100.0 * share, 3) + " %";
-  const auto omega_of = [&](double k) { return std::sqrt(r.G * k * (h > 0.0 ? std::tanh(k * h) : 1.0)); };
-  const std::string water = h > 0.0 ? "in the " + metres(h) + " m of water" : "in deep water";
-  const std::string grid_line = "       kxmax = " + free_form_rounded(kmax, 5) +
-                                " rad/m is the wavenumber of " + hz(omega_of(kmax)) + " " + water +
-                                " at the wave maker.";
-  if (share > influx_share_refused) {
-    const std::string low = free_form_rounded(variance_quantile_omega(series, 0.05) / two_pi, 3);
-    const std::string high = hz(variance_quantile_omega(series, 0.95));
-    const double kp =
-        h > 0.0 ? wavenumber_from_omega(series.omegap, h, r.G) : series.omegap * series.omegap / r.G;
-    error_block(header_inconsistent,
-                {"       The grid cannot carry the waves of the influx signal: " + percent +
-                     " of its variance lies beyond kxmax.",
-                 "       influx_file = " + std::string(file) + ": 90 % of the variance " +
-                     (low + " Hz" == high ? "at " + high : "between " + low + " and " + high) + ", peak at " +
-                     hz(series.omegap) + " (wavenumber " + free_form_rounded(kp, 3) + " rad/m);",
-                 grid_line,
-                 "       Raise kxmax (or nx with xdom) above the wavenumbers of the signal, or take its high "
-                 "frequencies out."},
-                illegal_combination);
-  }
-  warning_lines({"Warning:",
-                 "       " + percent +
-                     " of the variance of the influx signal lies beyond kxmax: the waves made lack it,",
-                 "       and their significant height is " +
-                     free_form_rounded(100.0 * (1.0 - std::sqrt(1.0 - share)), 2) + " % below the signal's.",
-                 grid_line});
 }
 
 // A negative largest wavenumber is a multiple of the peak wavenumber.
@@ -804,81 +621,91 @@ void check_filter_cut_off(const namelist_record& r) {
   error_stop();
 }
 
+// Group 11, BREAKING 1 and 2: the spectral filters of the fixed-step integrator of HOSM.
+void check_breaking_filter(const namelist_record& r) {
+  if (!same_text(r.SOLVER, "HOSM"))
+    error_block(header_inconsistent, {"       breaking = 1 or 2 can only be used with the HOSM solver."},
+                illegal_combination);
+  if (!same_text(r.ODESOLVER, "rkf45_step"))
+    error_block(header_inconsistent, {"       When breaking = 1 or 2, odesolver must be 'rkf45_step'."},
+                illegal_combination);
+  // The filters cut at FC times the largest wavenumber (1) or at BETA_1 times the peak
+  // wavenumber (2); without a positive cut-off they remove everything or divide by zero.
+  if (r.BREAKING == 1 && !(r.FC > 0.0)) refuse("fc", r.FC, "breaking = 1 needs a positive filter fraction.");
+  if (r.BREAKING == 2 && !(r.KPJ > 0.0))
+    refuse("kpj", r.KPJ, "breaking = 2 needs a positive peak wavenumber.");
+  if (r.BREAKING == 2 && !(r.BETA_1 > 0.0))
+    refuse("beta_1", r.BETA_1, "breaking = 2 needs a positive filter cut-off.");
+  // The filter exp(-(|k|/(BETA_1 kp))^BETA_2) is a cut-off only for a positive exponent: 0
+  // damps every wave by exp(-1) at each step, a negative one the long waves most.
+  if (r.BREAKING == 2 && !(r.BETA_2 > 0.0))
+    refuse("beta_2", r.BETA_2, "breaking = 2 needs a positive filter exponent.");
+  if (r.BREAKING == 2) check_filter_cut_off(r);
+}
+
+// The sea-state steepness kp Hs/2 that the breaking models of HOSM report.
+void steepness_lines(const namelist_record& r) {
+  print_line("Info: ");
+  print_line("      Seastate wave steepness: kp*Hs/2= ", r.KPJ * r.HS / 2.0);
+}
+
+// Group 11, BREAKING 6: 5 with energy pumping, the fixed-step integrator and a ratio u/c from HS,
+// or 0 (with the adaptive integrator) for a gentle sea in deep water.
+void resolve_breaking_6(namelist_record& r) {
+  if (!same_text(r.SOLVER, "HOSM"))
+    error_block(header_inconsistent, {"       breaking = 4, 5 and 6 can only be used with the HOSM solver."},
+                illegal_combination);
+  if (r.ITYPE != 1 && r.ITYPE != 2 && r.ITYPE != 4)
+    error_block(header_in_input,
+                {"     breaking = 6 can only be used with JONSWAP or",
+                 "     Torsethaugen spectrum (itype = 1 or 4)."},
+                illegal_combination);
+  steepness_lines(r);
+  if (r.KPJ * r.HS / 2.0 < 0.10 && r.H < 0.0) {
+    warning_lines({"      A breaking model is usually not necessary if kp*Hs/2 < 0.10 and deep water.",
+                   "      breaking is set as 0 and energy_pumping = F"});
+    r.BREAKING = 0;
+    r.ODESOLVER = "ode113";
+    r.ENERGY_PUMPING = false;
+    return;
+  }
+  r.BREAKING = 5;
+  r.ENERGY_PUMPING = true;
+  r.ODESOLVER = "rkf45_step";
+  r.ALPHA_BR5 = 0.025;
+  if (r.HS <= 12.0)
+    r.UCRATIO = 0.85;
+  else if (r.HS < 14.0)
+    r.UCRATIO = 1.45 - 0.05 * r.HS;
+  else
+    r.UCRATIO = 0.75;
+  warning_lines({"      breaking = 6 is the same as breaking = 5 but with:", "      energy_pumping = T",
+                 "      alpha_br5 = 0.025", "      odesolver = rkf45_step ",
+                 "      This odesolver requires the input value of dt >0.",
+                 "      A typical recommended value is dt ~ Tp/100."});
+  print_line("      Based on Hs, UCratio is automatically set as: ", r.UCRATIO);
+}
+
 // Group 11: breaking. BREAKING 6 is a shorthand that becomes 5 (with energy pumping and the
 // fixed-step integrator) or 0; no component ever sees 6.
 void check_breaking(namelist_record& r) {
-  const double steepness = r.KPJ * r.HS / 2.0;
-  auto steepness_lines = [steepness] {
-    print_line("Info: ");
-    print_line("      Seastate wave steepness: kp*Hs/2= ", steepness);
-  };
   switch (r.BREAKING) {
     case 0:
     case 3:
       break;
     case 1:
     case 2:
-      if (!same_text(r.SOLVER, "HOSM"))
-        error_block(header_inconsistent, {"       breaking = 1 or 2 can only be used with the HOSM solver."},
-                    illegal_combination);
-      if (!same_text(r.ODESOLVER, "rkf45_step"))
-        error_block(header_inconsistent, {"       When breaking = 1 or 2, odesolver must be 'rkf45_step'."},
-                    illegal_combination);
-      // The filters cut at FC times the largest wavenumber (1) or at BETA_1 times the peak
-      // wavenumber (2); without a positive cut-off they remove everything or divide by zero.
-      if (r.BREAKING == 1 && !(r.FC > 0.0))
-        refuse("fc", r.FC, "breaking = 1 needs a positive filter fraction.");
-      if (r.BREAKING == 2 && !(r.KPJ > 0.0))
-        refuse("kpj", r.KPJ, "breaking = 2 needs a positive peak wavenumber.");
-      if (r.BREAKING == 2 && !(r.BETA_1 > 0.0))
-        refuse("beta_1", r.BETA_1, "breaking = 2 needs a positive filter cut-off.");
-      // The filter exp(-(|k|/(BETA_1 kp))^BETA_2) is a cut-off only for a positive exponent: 0
-      // damps every wave by exp(-1) at each step, a negative one the long waves most.
-      if (r.BREAKING == 2 && !(r.BETA_2 > 0.0))
-        refuse("beta_2", r.BETA_2, "breaking = 2 needs a positive filter exponent.");
-      if (r.BREAKING == 2) check_filter_cut_off(r);
+      check_breaking_filter(r);
       break;
     case 4:
     case 5:
       if (!same_text(r.SOLVER, "HOSM"))
         error_block(header_in_input, {"      breaking = 4, 5 and 6 can only be used with the HOSM solver."},
                     illegal_combination);
-      steepness_lines();
+      steepness_lines(r);
       break;
     case 6:
-      if (!same_text(r.SOLVER, "HOSM"))
-        error_block(header_inconsistent,
-                    {"       breaking = 4, 5 and 6 can only be used with the HOSM solver."},
-                    illegal_combination);
-      if (r.ITYPE != 1 && r.ITYPE != 2 && r.ITYPE != 4)
-        error_block(header_in_input,
-                    {"     breaking = 6 can only be used with JONSWAP or",
-                     "     Torsethaugen spectrum (itype = 1 or 4)."},
-                    illegal_combination);
-      steepness_lines();
-      if (steepness < 0.10 && r.H < 0.0) {
-        warning_lines({"      A breaking model is usually not necessary if kp*Hs/2 < 0.10 and deep water.",
-                       "      breaking is set as 0 and energy_pumping = F"});
-        r.BREAKING = 0;
-        r.ODESOLVER = "ode113";
-        r.ENERGY_PUMPING = false;
-      } else {
-        r.BREAKING = 5;
-        r.ENERGY_PUMPING = true;
-        r.ODESOLVER = "rkf45_step";
-        r.ALPHA_BR5 = 0.025;
-        if (r.HS <= 12.0)
-          r.UCRATIO = 0.85;
-        else if (r.HS < 14.0)
-          r.UCRATIO = 1.45 - 0.05 * r.HS;
-        else
-          r.UCRATIO = 0.75;
-        warning_lines({"      breaking = 6 is the same as breaking = 5 but with:", "      energy_pumping = T",
-                       "      alpha_br5 = 0.025", "      odesolver = rkf45_step ",
-                       "      This odesolver requires the input value of dt >0.",
-                       "      A typical recommended value is dt ~ Tp/100."});
-        print_line("      Based on Hs, UCratio is automatically set as: ", r.UCRATIO);
-      }
+      resolve_breaking_6(r);
       break;
     default:
       error_block(header_inconsistent, {"       Valid values for breaking are 0, 1, 2, 3, 4, 5 or 6."},

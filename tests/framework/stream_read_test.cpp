@@ -1,4 +1,4 @@
-// Telling the kinds of file a data file must not be.
+// Telling the kinds of file apart, symbolic links followed, and the words the messages use.
 #include "framework/stream_read.hpp"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ namespace {
 
 using testing::scratch_dir;
 
-TEST(StreamRead, KindsOfFileThatAreNotRegular) {
+TEST(StreamRead, KindsOfFile) {
   const scratch_dir dir;
   testing::write_file(dir.file("plain"), "1 2\n");
   ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0644), 0);
@@ -36,13 +36,19 @@ TEST(StreamRead, KindsOfFileThatAreNotRegular) {
   ASSERT_EQ(bound, 0);
   struct row {
     std::string path;
-    std::string kind;
+    file_kind kind;
+    std::string name;  // as the messages name it
   };
-  for (const row& r : {row{dir.file("plain"), ""}, row{dir.file("."), ""}, row{dir.file("none"), ""},
-                       row{dir.file("pipe"), "a named pipe"}, row{dir.file("link"), "a named pipe"},
-                       row{sock_path, "a socket"}, row{"/dev/null", "a character device"}}) {
+  for (const row& r :
+       {row{dir.file("plain"), file_kind::regular, "a regular file"},
+        row{dir.file("."), file_kind::folder, "a folder"}, row{dir.file("none"), file_kind::none, ""},
+        row{dir.file("pipe"), file_kind::named_pipe, "a named pipe"},
+        row{dir.file("link"), file_kind::named_pipe, "a named pipe"},
+        row{sock_path, file_kind::socket, "a socket"},
+        row{"/dev/null", file_kind::character_device, "a character device"}}) {
     SCOPED_TRACE(r.path);
-    EXPECT_EQ(special_file_kind(r.path), r.kind);
+    EXPECT_EQ(kind_of_file(r.path), r.kind);
+    EXPECT_EQ(file_kind_name(kind_of_file(r.path)), r.name);
   }
 }
 

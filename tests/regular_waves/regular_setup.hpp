@@ -1,12 +1,12 @@
 #pragma once
-// Input record, grid and FFT layer of a regular-wave run, made as the input check makes them for
-// the solvers "Stokes" and "Fenton": one wavelength along each axis, 2*ORDER+1 ("Stokes") or
-// 2*ORDER ("Fenton") points per axis, a long-crested grid for a direction of 0 or 180 degrees.
-#include <cmath>
-
+// Input record, grid and FFT layer of a regular-wave run, made by the input check's own
+// normalisation for the solvers "Stokes" and "Fenton": one wavelength along each axis, 2*ORDER+1
+// ("Stokes") or 2*ORDER ("Fenton") points per axis, a long-crested grid for a direction of 0 or
+// 180 degrees.
 #include "common/fatal_capture.hpp"
 #include "common/model_setup.hpp"
 #include "input/input_parameters.hpp"
+#include "run/input_check_regular.hpp"
 
 namespace nerix::test {
 
@@ -28,20 +28,7 @@ inline input_parameters regular_input(bool stokes, const wave_case& w) {
   r.WAVE_LENGTH = w.length;
   r.WAVE_DIR = w.direction;
   r.ORDER = w.order;
-  r.ITYPE = 0;
-  r.FX = r.FY = r.M = 1;
-  r.NX = stokes ? 2 * w.order + 1 : 2 * w.order;
-  r.NY = r.NX;
-  const double theta = pi * w.direction / 180.0;
-  r.KXMAX = std::cos(theta) * pi * r.NX / w.length;
-  r.NDIM = 2;
-  if (w.direction == 0.0 || std::abs(w.direction) == 180.0) {
-    r.NDIM = 1;
-    r.NY = 1;
-    r.KYMAX = 0.0;
-  } else {
-    r.KYMAX = std::sin(theta) * pi * r.NY / w.length;
-  }
+  normalise_regular_wave(r, stokes);
   return in;
 }
 

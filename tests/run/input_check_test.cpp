@@ -45,6 +45,20 @@ setup_fn regular_wave(const char* solver, int order, double height, double lengt
   };
 }
 
+// A wave maker's signal, a sine of 10 s and 0.5 m sampled every second from 0 to 1400 s (beyond
+// the end time of 1320 s that group 8 makes of the default TMAX), written once into the test
+// process's scratch folder.
+const std::string& sine_10s_influx_file() {
+  static const std::string path = [] {
+    const std::string file = testing::process_scratch_dir().file("sine_10s.dat");
+    testing::write_file(file, testing::data_table(0.0, 1400.0, 1.0, [](double t) {
+                          return 0.5 * std::sin(2.0 * pi * t / 10.0);
+                        }));
+    return file;
+  }();
+  return path;
+}
+
 struct outcome {
   std::string text;
   bool stopped = false;
@@ -1209,7 +1223,7 @@ const pass_case pass_cases[] = {
     {"influx_not_from_rest",
      [](auto& r) {
        r.INFLUXING = 1;
-       r.INFLUX_FILE = std::string(NERIX_TEST_DATA) + "/influx/sine_10s.dat";
+       r.INFLUX_FILE = sine_10s_influx_file();
      },
      lines({"Warning:", "     Influxing should usually be used with itype = 6 (start from rest)."}), nullptr},
     // Group 7
