@@ -623,6 +623,7 @@ file_lock fake_platform::lock_of(const std::string& path) {
 }
 
 int fake_platform::reserve_room(int fd, std::uint64_t bytes) {
+  reserved.push_back(bytes);
   if (fail_reserve != 0) return fail_reserve;
   if (bytes == 0) return 0;
   return ::fallocate(fd, 0, 0, static_cast<off_t>(bytes)) == 0 ? 0 : (errno != 0 ? errno : EIO);

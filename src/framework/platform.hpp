@@ -266,6 +266,7 @@ class fake_platform final : public platform {
   int fail_exchange = 0;  ///< an error number (EINVAL: the file system cannot swap): every swap fails
   int fail_create = 0;  ///< an error number (ENOSPC, EACCES, ...): every new file fails with it
   int fail_reserve = 0;      ///< an error number (ENOSPC, EDQUOT, EOPNOTSUPP): every reservation fails
+  std::vector<std::uint64_t> reserved;  ///< the bytes asked of each reservation, in order
   int fail_folder_sync = 0;  ///< an error number (EIO, ENOSPC, EINVAL, ...): every folder sync fails
   std::map<std::string, file_lock> locks;  ///< the flags of these paths (as given); others as they are
   std::optional<screen_rect> desktop_rect;
