@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -385,7 +386,7 @@ file_replacement& file_replacement::operator=(file_replacement&& other) noexcept
   return *this;
 }
 
-int file_replacement::try_name(const std::string& name) {
+int file_replacement::try_name(const std::string& name, std::uint64_t first_contents) {
   errno = 0;
   path_ = file_behind_links(name);
   if (path_.empty()) return last_error();
@@ -411,9 +412,13 @@ int file_replacement::try_name(const std::string& name) {
   std::string trial;
   errno = 0;
   if (std::FILE* t = create_file_beside(path_, trial)) {
+    // A disk (or quota) with inodes left but no room for the first contents takes the trial
+    // file; the room itself tells, and it is given back with the file.
+    int no_room = current_platform().reserve_room(::fileno(t), std::max<std::uint64_t>(first_contents, 1));
+    if (no_room != ENOSPC && no_room != EDQUOT) no_room = 0;
     std::fclose(t);
     errno = 0;
-    if (current_platform().remove_file(trial)) return 0;
+    if (current_platform().remove_file(trial)) return no_room;
     // The trial would stay beside the file, and so would every temporary file of the run.
     const int error = last_error();
     notes_.push_back(removal_note(trial, error));

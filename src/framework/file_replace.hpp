@@ -11,7 +11,8 @@
 /// take place at all (the file is a mount of its own, bound into its folder), or where the
 /// folder refuses a new file by its permissions, the file is written in place instead. A
 /// temporary file that cannot be made for want of space or inodes (a full disk, an inode quota)
-/// is a failure: the earlier file is kept and the caller ends the run. A file, or a folder, that
+/// is a failure: the earlier file is kept and the caller ends the run; so is a disk or quota that
+/// has no room left for the file's first contents when its name is tried. A file, or a folder, that
 /// its flags make append-only or immutable (chattr +a, +i) is refused before anything is made:
 /// neither a rename over it nor the removal of a temporary file beside it would be possible.
 ///
@@ -164,8 +165,12 @@ class file_replacement {
   /// never blocking, and closed); neither it nor its folder may be append-only or immutable; a
   /// temporary file must be possible beside it (one is created and removed again: a trial file
   /// that cannot be removed is an error, named in `notes`), unless the folder refuses it by its
-  /// permissions and the file exists, which is then written in place.
-  int try_name(const std::string& name);
+  /// permissions and the file exists, which is then written in place. The trial file takes room
+  /// for the `first_contents` bytes that the file's first contents will need (at least one
+  /// block): a full disk or quota (ENOSPC, EDQUOT) is an error now, not at the first write.
+  /// Where the file system cannot take room ahead, or for any other failure of that step (a
+  /// file-size limit), only the trial file itself was tried.
+  int try_name(const std::string& name, std::uint64_t first_contents = 1);
   /// Opens the file for its first contents: a new temporary file beside it, with the permissions
   /// and extended attributes of the file it replaces, or the file itself, emptied, where it is
   /// written in place (decided now, as at `try_name`); with `in_place_open::later` such a file is

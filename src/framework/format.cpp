@@ -148,6 +148,8 @@ std::string free_form_rounded(double value, int digits) {
   return free_form(std::strtod(buf, nullptr));
 }
 
+std::string time_text(double t) { return free_form_rounded(t, 15); }
+
 std::string free_form(long long value) { return std::to_string(value); }
 
 std::string free_form(bool value) { return value ? "T" : "F"; }

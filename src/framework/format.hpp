@@ -43,6 +43,11 @@ std::string free_form(double value);
 /// Free numeric format of `value` rounded to `digits` significant digits (1 to 17), for values a
 /// reader compares by eye (21.299999999999997 to 4 digits prints "21.3").
 std::string free_form_rounded(double value, int digits);
+/// A time of the run [s] as a message names it: the free form rounded to 15 significant digits.
+/// An output time is formed as ((i - 1)/(n - 1))·TMAX, which may miss the multiple of the output
+/// interval it stands for in its last bit (479.99999999999994 for 480); rounded, it reads as the
+/// times the listing gives (TMAX and the output interval in free form): "480.0".
+std::string time_text(double t);
 /// Free numeric format of an integer: its digits.
 std::string free_form(long long value);
 inline std::string free_form(int value) { return free_form(static_cast<long long>(value)); }

@@ -473,6 +473,14 @@ int posix_platform::create_new_file(const std::string& path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
+int posix_platform::reserve_room(int fd, std::uint64_t bytes) {
+  // fallocate itself, not posix_fallocate: where the file system cannot take room ahead, the
+  // library would write a byte into every block instead, which on a network file system sends
+  // the whole size over the wire.
+  if (bytes == 0) return 0;
+  return ::fallocate(fd, 0, 0, static_cast<off_t>(bytes)) == 0 ? 0 : (errno != 0 ? errno : EIO);
+}
+
 double posix_platform::cpu_seconds() {
   timespec used{};
   if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) != 0) return 0.0;
@@ -612,6 +620,13 @@ int fake_platform::sync_folder(const std::string& folder) {
 file_lock fake_platform::lock_of(const std::string& path) {
   const auto given = locks.find(path);
   return given != locks.end() ? given->second : flags_lock(path);
+}
+
+int fake_platform::reserve_room(int fd, std::uint64_t bytes) {
+  reserved.push_back(bytes);
+  if (fail_reserve != 0) return fail_reserve;
+  if (bytes == 0) return 0;
+  return ::fallocate(fd, 0, 0, static_cast<off_t>(bytes)) == 0 ? 0 : (errno != 0 ? errno : EIO);
 }
 
 int fake_platform::create_new_file(const std::string& path) {

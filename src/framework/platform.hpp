@@ -101,6 +101,10 @@ class platform {
   /// Creates the new file `path` open for writing, never one that exists (O_EXCL), with the
   /// permissions of any new file; its descriptor, or -1 with errno set.
   virtual int create_new_file(const std::string& path) = 0;
+  /// Takes room for the first `bytes` of the open file `fd` from its file system (fallocate), so
+  /// that a full disk or quota shows before anything is written; 0, or the error number. A file
+  /// system that cannot take room ahead (EOPNOTSUPP) gives that number; nothing is written then.
+  virtual int reserve_room(int fd, std::uint64_t bytes) = 0;
 
   /// Processor time used by the process so far, in seconds.
   virtual double cpu_seconds() = 0;
@@ -198,6 +202,7 @@ class posix_platform final : public platform {
   int sync_folder(const std::string& folder) override;
   file_lock lock_of(const std::string& path) override;
   int create_new_file(const std::string& path) override;
+  int reserve_room(int fd, std::uint64_t bytes) override;
   double cpu_seconds() override;
   local_date_time now() override;
   [[noreturn]] void exit_process(int status) override;
@@ -243,6 +248,7 @@ class fake_platform final : public platform {
   int sync_folder(const std::string& folder) override;
   file_lock lock_of(const std::string& path) override;
   int create_new_file(const std::string& path) override;
+  int reserve_room(int fd, std::uint64_t bytes) override;
   double cpu_seconds() override { return cpu_time; }
   local_date_time now() override { return clock; }
   void exit_process(int status) override { exit_status = status; }
@@ -259,6 +265,8 @@ class fake_platform final : public platform {
   std::set<std::string> fail_rename_to;  ///< a rename (or a swap) onto one of these names fails (EIO)
   int fail_exchange = 0;  ///< an error number (EINVAL: the file system cannot swap): every swap fails
   int fail_create = 0;  ///< an error number (ENOSPC, EACCES, ...): every new file fails with it
+  int fail_reserve = 0;      ///< an error number (ENOSPC, EDQUOT, EOPNOTSUPP): every reservation fails
+  std::vector<std::uint64_t> reserved;  ///< the bytes asked of each reservation, in order
   int fail_folder_sync = 0;  ///< an error number (EIO, ENOSPC, EINVAL, ...): every folder sync fails
   std::map<std::string, file_lock> locks;  ///< the flags of these paths (as given); others as they are
   std::optional<screen_rect> desktop_rect;

@@ -92,10 +92,12 @@ fft_layer::fftw_session::~fftw_session() {
   if (--live_layers == 0) fftw_cleanup();
 }
 
-fft_layer::fft_layer(const grid& plain, const grid& dealiased, const std::string& wisdom_file)
-    : fft_layer(plain.nx, plain.ny, dealiased.nx, dealiased.ny, wisdom_file) {}
+fft_layer::fft_layer(const grid& plain, const grid& dealiased, const std::string& wisdom_file,
+                     wisdom_export when)
+    : fft_layer(plain.nx, plain.ny, dealiased.nx, dealiased.ny, wisdom_file, when) {}
 
-fft_layer::fft_layer(int nx, int ny, int nx_ext, int ny_ext, const std::string& wisdom_file)
+fft_layer::fft_layer(int nx, int ny, int nx_ext, int ny_ext, const std::string& wisdom_file,
+                     wisdom_export when)
     : fft_nx(checked_sizes(nx, ny, nx_ext, ny_ext)),
       fft_ny(ny),
       fft_nxh(nx / 2 + 1),
@@ -109,6 +111,7 @@ fft_layer::fft_layer(int nx, int ny, int nx_ext, int ny_ext, const std::string& 
       fft_nx_even(nx % 2 == 0),
       fft_ny_even(ny % 2 == 0),
       fft_ndim(ny > 1 ? 2 : 1),
+      wisdom_file_(wisdom_file),
       work_real_(count(fft_nx, fft_ny), false),
       work_real_ext_(count(fft_nx_ext, fft_ny_ext), false),
       half_store_(std::max(count(fft_nxh, fft_ny), count(fft_nx, fft_nyh))),
@@ -118,12 +121,16 @@ fft_layer::fft_layer(int nx, int ny, int nx_ext, int ny_ext, const std::string& 
       work_yhalf_(half_store_.data(), count(fft_nx, fft_nyh)),
       work_yhalf_ext_(half_store_ext_.data(), count(fft_nx_ext, fft_nyh_ext)),
       column_(static_cast<std::size_t>(fft_ny)) {
-  make_plans(wisdom_file);
+  make_plans();
+  if (when == wisdom_export::at_planning) export_wisdom();
 }
+
+void fft_layer::export_wisdom() const { export_fft_wisdom(wisdom_file_); }
 
 fft_layer::~fft_layer() = default;  // plans, then buffers, then the session (fftw_cleanup)
 
-void fft_layer::make_plans(const std::string& wisdom_file) {
+void fft_layer::make_plans() {
+  const std::string& wisdom_file = wisdom_file_;
   std::string reason;
   switch (import_fft_wisdom(wisdom_file, reason)) {
     case wisdom_import::imported:
@@ -176,8 +183,6 @@ void fft_layer::make_plans(const std::string& wisdom_file) {
                                         nxhe, 1, FFTW_BACKWARD, FFTW_ESTIMATE),
                      "fft_plan_backward_y_ext_band", nxe, nye);
   }
-
-  export_fft_wisdom(wisdom_file);
 }
 
 // ---- Execution helpers ----------------------------------------------------------------------

@@ -98,22 +98,34 @@ class page_buffer {
 /// Name of the FFTW wisdom file, in the working directory.
 inline constexpr const char* fft_wisdom_file = "my_wisdom.dat";
 
+/// When the wisdom of the planning is written to the wisdom file.
+enum class wisdom_export {
+  at_planning,  ///< as soon as the plans are made
+  by_caller     ///< only at `fft_layer::export_wisdom`: a run refused before then writes nothing
+};
+
 /// The transforms of one run on its plain and dealiased grid (one object per run, owned by the run
 /// and passed by reference). Construction imports the wisdom file (printing
 /// "Info: FFTW wisdom file not found. Calculating new FFTW wisdom." when there is none, and a line
 /// naming the file and why when it cannot be used; see `import_fft_wisdom`), makes twelve
 /// FFTW_ESTIMATE plans on the layer's aligned buffers (whole field, along x, along y; plain and
-/// dealiased) and exports the wisdom (`export_fft_wisdom`). A plan that FFTW cannot make ends the
-/// run with a message. Destruction destroys the plans and then calls `fftw_cleanup` (once the last
-/// layer of the process is gone). Neither copyable nor movable: plans are bound to its buffers.
+/// dealiased) and exports the wisdom (`export_fft_wisdom`), at once or when the caller says. A
+/// plan that FFTW cannot make ends the run with a message. Destruction destroys the plans and then
+/// calls `fftw_cleanup` (once the last layer of the process is gone). Neither copyable nor
+/// movable: plans are bound to its buffers.
 class fft_layer {
  public:
   /// Plans for the point counts of the two grids (`grid::nx`, `grid::ny`).
-  fft_layer(const grid& plain, const grid& dealiased, const std::string& wisdom_file = fft_wisdom_file);
+  fft_layer(const grid& plain, const grid& dealiased, const std::string& wisdom_file = fft_wisdom_file,
+            wisdom_export when = wisdom_export::at_planning);
   /// Plans for nx by ny (plain) and nx_ext by ny_ext (dealiased) points. Both grids must have the
   /// same dimension (ny = 1 for both, or ny > 1 for both); sizes whose products do not fit a
   /// 32-bit integer end the run with a message.
-  fft_layer(int nx, int ny, int nx_ext, int ny_ext, const std::string& wisdom_file = fft_wisdom_file);
+  fft_layer(int nx, int ny, int nx_ext, int ny_ext, const std::string& wisdom_file = fft_wisdom_file,
+            wisdom_export when = wisdom_export::at_planning);
+  /// Writes the planner's wisdom to the wisdom file (`export_fft_wisdom`). A run calls it once
+  /// its set-up has passed every check, so that a refused run leaves the file as it was.
+  void export_wisdom() const;
   ~fft_layer();
   fft_layer(const fft_layer&) = delete;
   fft_layer& operator=(const fft_layer&) = delete;
@@ -236,7 +248,7 @@ class fft_layer {
     fftw_session& operator=(const fftw_session&) = delete;
   };
 
-  void make_plans(const std::string& wisdom_file);
+  void make_plans();
   // Runs a forward plan on the caller's field and leaves the spectrum divided by `divisor` in
   // `out` (n_out values), going through the work buffers only where alignment requires.
   void forward_scaled(fftw_plan plan, const double* in, double* work_in, std::size_t n_in, complex* out,
@@ -255,6 +267,7 @@ class fft_layer {
   // planning does not write them), so they are left untouched: on the usual path their memory is
   // never touched and never made resident.
   fftw_session session_;  // first member: fftw_cleanup runs after every plan is destroyed
+  std::string wisdom_file_;
   page_buffer<double> work_real_, work_real_ext_;
   // No transform uses the half layout (nxh, ny) and the y-half layout (nx, nyh) of one grid at the
   // same time, so both work spectra of a grid share one store, sized for the larger.

@@ -31,14 +31,14 @@ constexpr std::size_t date_bytes = 20;
 
 }  // namespace
 
-byte_file::byte_file(std::string name) : name_(std::move(name)) {
+byte_file::byte_file(std::string name, std::uintmax_t first_block) : name_(std::move(name)) {
   // A file that cannot be written must end the run now, not after hours of computing; but a run
   // that then fails before its first block is whole must not have destroyed the result of an
   // earlier run of the same name. So the name is only tried here, and nothing on disk changes.
   // A link (or a chain of them) names the file meant, which need not exist yet: a link made
   // before the run to where its results belong. That file is written, in its own folder, and the
-  // links stay.
-  if (const int error = target_.try_name(name_)) fail("create", error);
+  // links stay. The trial takes room for the first block, so that a full disk shows now too.
+  if (const int error = target_.try_name(name_, first_block)) fail("create", error);
   reserved_ = true;
 }
 
@@ -63,7 +63,7 @@ byte_file& byte_file::operator=(byte_file&& other) noexcept {
 void byte_file::add_companion(std::string_view kind, std::string name, std::string text) {
   assert(reserved_ && !companion_);
   companion_file companion{std::string(kind), std::move(name), std::move(text), {}};
-  if (const int error = companion.target.try_name(companion.name)) {
+  if (const int error = companion.target.try_name(companion.name, companion.text.size())) {
     print_file_error("create", companion.kind, companion.name, error, {&companion.target});
     error_stop();
   }
@@ -326,12 +326,14 @@ swd_writer::swd_writer(std::string_view writer, const std::string& file_name, co
   for (const double spacing : spacings) head.put_f32(spacing);
   if (finite_depth) head.put_f32(*header.depth);
   header_ = std::move(head.bytes());
-  file_ = swd_detail::byte_file(file_name);
 
   // One step holds values_per_array complex values (8 bytes) per array; reserve it once.
   const std::size_t arrays = amp_ < 3 ? 4 : 2;
+  const std::size_t step_bytes = arrays * 8u * values_per_array;
+  // The first block is the header with the first step (the header alone without steps).
+  file_ = swd_detail::byte_file(file_name, header_.size() + (nsteps_ > 0 ? step_bytes : 0u));
   record_.clear();
-  record_.bytes().reserve(arrays * 8u * values_per_array);
+  record_.bytes().reserve(step_bytes);
 }
 
 void swd_writer::start_file(std::span<const unsigned char> first_step) {

@@ -110,10 +110,11 @@ class byte_file {
  public:
   byte_file() = default;
   /// Tries the name without changing anything on disk: an existing file must be writable, and a
-  /// temporary file must be possible beside it (one is created and removed again). Ends the run
-  /// when the file could not be created or written, also for want of space or inodes for the
-  /// temporary file.
-  explicit byte_file(std::string name);
+  /// temporary file must be possible beside it (one is created, takes room for the
+  /// `first_block` bytes of the first block, and is removed again). Ends the run when the file
+  /// could not be created or written, also for want of inodes for the temporary file or of room
+  /// for the first block (a full disk or quota).
+  explicit byte_file(std::string name, std::uintmax_t first_block = 1);
   ~byte_file() = default;
   byte_file(byte_file&& other) noexcept;
   byte_file& operator=(byte_file&& other) noexcept;
@@ -125,8 +126,9 @@ class byte_file {
   bool is_reserved() const { return reserved_; }
   const std::string& name() const { return name_; }
   /// Adds a companion, the text file `name` holding `text`, to a file tried and not started: its
-  /// name is tried now (ends the run, naming it and calling it `kind`, when it cannot be
-  /// written), and it is written and put in place with the first block (see `start`).
+  /// name is tried now, with room for the text (ends the run, naming it and calling it `kind`,
+  /// when it cannot be written), and it is written and put in place with the first block (see
+  /// `start`).
   void add_companion(std::string_view kind, std::string name, std::string text);
   /// Writes the parts as the file's first block and hands it to the storage (fsync), under a
   /// temporary name beside the file, writes the companion whole beside its own file in the same

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/fatal.hpp"
+#include "framework/format.hpp"
 #include "framework/listing.hpp"
 #include "framework/text.hpp"
 #include "input/namelist.hpp"
@@ -171,7 +172,7 @@ void time_save::write_output_sf(spatial_output_source& source) {
   // The writer refuses a step it cannot store whole; the steps before it stay in the file.
   if (written == swd_value_range::not_finite) stop_solution_not_finite(source.time());
   if (written == swd_value_range::beyond_binary32) {
-    print_line("Error: The amplitudes at t = ", source.time(),
+    print_line("Error: The amplitudes at t = ", time_text(source.time()),
                " are beyond the range of the 4-byte reals of the SWD file.");
     error_stop();
   }

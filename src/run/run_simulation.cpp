@@ -216,7 +216,9 @@ int run_one(const input_parameters& in, std::string_view version, const wave_mod
   const grid dealiased(nml.NX, nml.NY, nml.KXMAX, nml.KYMAX, nml.FX, nml.FY, nml.G, nml.H);
   poll_stop_request();
   random_stream random(nml.RAND_SEED);
-  fft_layer fft(plain, dealiased);
+  // The wisdom of the planning is kept only once the run has passed every check of its set-up,
+  // below: a run refused on its input, its sea or its output names leaves the folder as it was.
+  fft_layer fft(plain, dealiased, fft_wisdom_file, wisdom_export::by_caller);
   poll_stop_request();
 
   run_models models;
@@ -238,6 +240,7 @@ int run_one(const input_parameters& in, std::string_view version, const wave_mod
   poll_stop_request();
   time_save record(in, plain, in.nml_text.value_or(std::string()), models.order, version);
   time_loop loop(in, plain, models, record, std::move(screen));
+  fft.export_wisdom();
 
   print_record("Starting integration in time...");
   platform& os = current_platform();

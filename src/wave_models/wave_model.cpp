@@ -149,7 +149,7 @@ bool wave_model::state_is_finite() {
 }
 
 void stop_solution_not_finite(double t) {
-  print_line("Error: The solution is no longer finite at t = ", t);
+  print_line("Error: The solution is no longer finite at t = ", time_text(t));
   error_stop();
 }
 
@@ -184,7 +184,7 @@ std::optional<surface_below_bed> wave_model::lowest_below_bed() {
 }
 
 void stop_surface_below_bed(double t, const surface_below_bed& where) {
-  print_line("Error: The surface is below the sea bed at t = ", t);
+  print_line("Error: The surface is below the sea bed at t = ", time_text(t));
   std::string position = "x = " + free_form_rounded(where.x, 6) + " m";
   if (where.ndim == 2) position += ", y = " + free_form_rounded(where.y, 6) + " m";
   print_line("       ", position, ": the elevation ", free_form_rounded(where.eta, 6), " m lies ",

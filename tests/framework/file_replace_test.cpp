@@ -135,6 +135,35 @@ TEST(FileReplacement, TemporaryFileThatCannotBeMadeWhenTried) {
   }
 }
 
+// A disk (or quota) with inodes left but no room for the file's first contents is an error when
+// the name is tried too: the trial file takes that room and gives it back. Where the file system
+// cannot take room ahead, the trial file alone is the test. No trial file is left either way.
+TEST(FileReplacement, NoRoomForTheFirstContentsWhenTried) {
+  struct row {
+    int error;
+    int tried;
+  };
+  const row rows[] = {{ENOSPC, ENOSPC}, {EDQUOT, EDQUOT}, {EOPNOTSUPP, 0}, {EFBIG, 0}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::strerror(r.error));
+    scratch_dir dir;
+    const std::string path = dir.file("run.swd");
+    write_file(path, "earlier");
+    fake_platform fake;
+    fake.fail_reserve = r.error;
+    scoped_platform use(fake);
+    file_replacement replacement;
+    EXPECT_EQ(replacement.try_name(path, 1 << 20), r.tried);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"run.swd"});
+    EXPECT_EQ(read_file(path), "earlier");
+  }
+  // On the real file system the room is taken and given back.
+  scratch_dir dir;
+  file_replacement replacement;
+  EXPECT_EQ(replacement.try_name(dir.file("run.swd"), 1 << 20), 0);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});
+}
+
 // A rename puts a new file in place: a new inode, with the permissions of the one it replaces.
 // Where the rename would change the file in more than its contents, it is written in place (the
 // same inode): a file of another owner, or of another group than the run's new files (root gives

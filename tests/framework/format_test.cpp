@@ -46,6 +46,12 @@ TEST(Format, FreeForm) {
   EXPECT_EQ(free_form_rounded(2689.0752, 4), "2689.0");
   EXPECT_EQ(free_form_rounded(-0.00123456, 3), "-0.00123");
   EXPECT_EQ(free_line("relT = ", 0.002), " relT = 0.002");
+  // An output time ((i - 1)/(n - 1)) TMAX reads as the multiple of the interval it stands for;
+  // a time that is not round keeps 15 digits.
+  EXPECT_EQ(time_text((3.0 / 11.0) * 1760.0), "480.0");  // 479.99999999999994 in full
+  EXPECT_EQ(time_text((6.0 / 11.0) * 110.0), "60.0");
+  EXPECT_EQ(time_text(1000.0 / 6.0), "166.666666666667");
+  EXPECT_EQ(time_text(0.0), "0.0");
   EXPECT_EQ(free_line("Running rand_seed = ", 7), " Running rand_seed = 7");
 }
 

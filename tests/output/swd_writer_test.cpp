@@ -568,6 +568,30 @@ TEST(SwdFailure, FullDiskInTheFirstBlockKeepsTheEarlierFile) {
   }
 }
 
+// When the names are tried, each trial file takes the room its first contents will need: the
+// header with the first step for the SWD file (the header alone when no step is announced), the
+// whole text for the echo; so a full disk ends the run then, not at the first output step.
+TEST(SwdFailure, TrialTakesRoomForTheFirstBlockAndTheEcho) {
+  for (const int nsteps : {2, 0}) {
+    SCOPED_TRACE(std::to_string(nsteps) + " steps");
+    fixed_clock clock;
+    scratch_dir dir;
+    const std::string path = dir.file("r.swd");
+    const spectrum2d a = numbered(5, 1, 0);
+    {
+      swd_write_shape_1_or_2 w(path, header("t", 1, nsteps, 20.0), 8, 1.0);
+      w.add_companion("input echo", dir.file("r.log_nml"), "an echo of 24 characters");
+      for (int s = 0; s < nsteps; ++s) w.write_step(a, a, a, a);
+      w.close();
+    }
+    const auto f = read_swd(path);
+    const std::size_t step_bytes = 4 * 8 * 5;  // four arrays of 5 complex values
+    ASSERT_EQ(read_bytes(path).size(), f.header_bytes + nsteps * step_bytes);
+    EXPECT_EQ(clock.fake.reserved,
+              (std::vector<std::uint64_t>{f.header_bytes + (nsteps > 0 ? step_bytes : 0), 24}));
+  }
+}
+
 // The first block replaces an earlier file only once it is whole, by a rename: a name that
 // became a folder meanwhile refuses it, and the run ends naming the file with nothing left
 // beside it. A name that is a link keeps the link: the file it names is written, in its own

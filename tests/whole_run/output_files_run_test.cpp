@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -203,6 +204,44 @@ TEST(OutputFiles, LockedOutputsAreRefusedBeforeTheSetUp) {
     EXPECT_EQ(read_file(dir.file("d/out.swd")), swd);
     EXPECT_EQ(read_file(dir.file("d/out.log_nml")), echo);
     EXPECT_EQ(temporary_files(dir.file("d")), std::vector<std::string>{});
+  }
+}
+
+// A run refused while it sets up (an output folder that does not exist, a structures file it
+// cannot read, a sea its grid cannot carry in 1 m of water) leaves nothing but its listing: the FFT wisdom of
+// its planning is written only once the set-up has passed.
+TEST(OutputFiles, RunRefusedAtItsSetUpWritesNoWisdom) {
+  struct row {
+    const char* name;
+    std::string keys;
+    std::string message;
+  };
+  const row rows[] = {
+      {"output folder that does not exist", "  OUTFILE = 'nodir/out'\n",
+       "Could not create the SWD file 'nodir/out.swd': No such file or directory."},
+      {"structures file it cannot read", "  SCREENING = 1\n  SCREENING_LOCATIONS = 'legs.dat'\n",
+       "Error reading file legs.dat, line 1: a structure needs three numbers"},
+      {"sea its grid cannot carry", "  H = 1.0\n", "on the grid, more than 1.5 times HS = 1.0."},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    scratch_dir dir;
+    write_file(dir.file("legs.dat"), "50.0 0.0\n");
+    std::string input = small_sea(r.keys);
+    // The row's OUTFILE comes first in the namelist; the later one of small_sea is dropped.
+    if (r.keys.find("OUTFILE") != std::string::npos) input.erase(input.rfind("  OUTFILE = 'out'\n"), 18);
+    write_file(dir.file("case.inp"), input);
+    const bounded_run run = run_in(dir, "case.inp");
+    EXPECT_EQ(run.status, 1) << run.listing << run.err;
+    EXPECT_TRUE(contains(run.listing, r.message)) << run.listing;
+    EXPECT_TRUE(contains(run.listing, " Info: FFTW wisdom file not found.")) << run.listing;  // planned
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file(""))) {
+      const std::string name = entry.path().filename().string();
+      if (name != "out.txt" && name != "err.txt") left.push_back(name);  // the runner's captures
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"NERIX.LIS", "case.inp", "legs.dat"}));
   }
 }
 

@@ -165,6 +165,19 @@ TEST(SurfaceBelowTheBed, EndsTheRunAtTheFirstOutputTimeOfLinearTheory) {
   }
 }
 
+// The time is named as the output times are given: TMAX 100 with SF_NOUT 11 gives a step every
+// 10 s, and the seventh output time, (6/11) 110 s, is 59.99999999999999 in its last bit.
+TEST(SurfaceBelowTheBed, NamesTheOutputTimeAsTheIntervalGivesIt) {
+  const linear_sea sea = focusing_group();
+  const whole_run r = run_program(
+      "  SOLVER = 'Linear'\n  M = 1\n  ITYPE = 2\n  INIT_FMT = 10\n  INITFILE = 'sea.dat'\n  H = 30.0\n"
+      "  NX = 512\n  XDOM = 2560.0\n  KXMAX = 0.0\n  TMAX = 100.0\n  SF_NOUT = 11\n",
+      {{"sea.dat", linear_waves_file(sea.nx, sea.ny, sea.dkx(), sea.dky(), sea.h, sea.waves)}});
+  EXPECT_NE(r.program.status, 0);
+  EXPECT_NE(r.program.listing.find(below_bed_line + "60.0\n"), std::string::npos) << r.program.listing;
+  EXPECT_EQ(r.swd.records.size(), 6u);
+}
+
 // The bathymetry of a shoal rising from 30 m to `top` m at x = 1024 m, in straight lines from
 // 768 m to 1280 m, over a domain of 2048 m.
 std::string shoal(double top) {
