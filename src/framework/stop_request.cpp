@@ -3,6 +3,7 @@
 #include <string>
 
 #include "framework/fatal.hpp"
+#include "framework/format.hpp"
 #include "framework/listing.hpp"
 
 namespace nerix {
@@ -23,7 +24,7 @@ void throw_stop_requested() { throw stop_requested{}; }
 void stop_run_on_signal(double t) {
   const int signal_number = stop_signal();
   end_stopped_run(signal_number,
-                  free_line("Run stopped by ", signal_name(signal_number), " at t = ", t,
+                  free_line("Run stopped by ", signal_name(signal_number), " at t = ", time_text(t),
                             "; the output files end with the last whole output step before it."));
 }
 
