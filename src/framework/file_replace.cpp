@@ -413,8 +413,15 @@ int file_replacement::try_name(const std::string& name, std::uint64_t first_cont
   errno = 0;
   if (std::FILE* t = create_file_beside(path_, trial)) {
     // A disk (or quota) with inodes left but no room for the first contents takes the trial
-    // file; the room itself tells, and it is given back with the file.
-    int no_room = current_platform().reserve_room(::fileno(t), std::max<std::uint64_t>(first_contents, 1));
+    // file; the room itself tells, and it is given back with the file. A file that will be
+    // written in place (the same test as when it is opened, made on the trial) is emptied before
+    // its new contents go in, so the room it holds now comes free for them.
+    std::uint64_t room = std::max<std::uint64_t>(first_contents, 1);
+    if (exists && !carry_over_attributes(t, path_)) {
+      const std::uint64_t held = static_cast<std::uint64_t>(info.st_blocks) * 512;
+      room = room > held ? room - held : 0;
+    }
+    int no_room = room > 0 ? current_platform().reserve_room(::fileno(t), room) : 0;
     if (no_room != ENOSPC && no_room != EDQUOT) no_room = 0;
     std::fclose(t);
     errno = 0;

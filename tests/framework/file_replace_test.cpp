@@ -164,6 +164,38 @@ TEST(FileReplacement, NoRoomForTheFirstContentsWhenTried) {
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});
 }
 
+// A file that is written in place (here: one of two names) is emptied before its new contents go
+// in, so the trial asks only for the room beyond what the file holds now; a renamed replacement
+// is written beside the earlier file and needs the whole room.
+TEST(FileReplacement, RoomTriedForAFileWrittenInPlaceLeavesOutItsOwn) {
+  scratch_dir dir;
+  const std::string path = dir.file("run.swd");
+  write_file(path, std::string(256 * 1024, 'x'));
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  const std::uint64_t held = static_cast<std::uint64_t>(info.st_blocks) * 512;
+  ASSERT_GE(held, 256u * 1024u);
+  const std::uint64_t first = 1 << 20;
+  {
+    fake_platform fake;
+    scoped_platform use(fake);
+    file_replacement replacement;
+    EXPECT_EQ(replacement.try_name(path, first), 0);
+    EXPECT_EQ(fake.reserved, std::vector<std::uint64_t>{first});
+  }
+  ASSERT_EQ(::link(path.c_str(), dir.file("copy.swd").c_str()), 0);
+  for (const std::uint64_t contents : {first, held / 2}) {
+    fake_platform fake;
+    scoped_platform use(fake);
+    file_replacement replacement;
+    EXPECT_EQ(replacement.try_name(path, contents), 0);
+    const std::vector<std::uint64_t> expected =
+        contents > held ? std::vector<std::uint64_t>{contents - held} : std::vector<std::uint64_t>{};
+    EXPECT_EQ(fake.reserved, expected);
+  }
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"copy.swd", "run.swd"}));
+}
+
 // A rename puts a new file in place: a new inode, with the permissions of the one it replaces.
 // Where the rename would change the file in more than its contents, it is written in place (the
 // same inode): a file of another owner, or of another group than the run's new files (root gives
