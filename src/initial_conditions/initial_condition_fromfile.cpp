@@ -145,6 +145,60 @@ std::string half_modes(const grid& gr) {
 // The value of one complex exponential exp(i theta).
 complex unit(double theta) { return complex(std::cos(theta), std::sin(theta)); }
 
+// Why two wavenumbers of a record name the same mode as an earlier one: for an even count of
+// points along an axis, +(n/2) d and -(n/2) d are one mode, the Nyquist wavenumber of the grid
+// (transform order holds it once; the half layout holds no negative kx). "" for any other mode.
+std::string nyquist_alias(const grid& gr, int ix, int iy, bool half_layout) {
+  std::string alias;
+  if (!half_layout && gr.nx_even && ix == gr.nx / 2)
+    alias += text("kx = ", ix * gr.dkx, " and ", -ix * gr.dkx);
+  if (gr.ndim == 2 && gr.ny_even && iy == gr.ny / 2)
+    alias += text(alias.empty() ? "" : ", ", "ky = ", iy * gr.dky, " and ", -iy * gr.dky);
+  if (alias.empty()) return alias;
+  return " (" + alias + " are one mode, the grid's Nyquist wavenumber)";
+}
+
+// What the records of a grid layout name: the grid points (10, 11), the modes of the half
+// spectrum (0, 1) or those of the full layout (20).
+enum class record_nodes { points, half_modes, full_modes };
+
+// The records of a grid layout, one per node: the line of the record that named each node. The
+// count is the grid's, so a node named twice leaves another named by none, which would start as
+// 0 (a hole in the sea, or a mode missing from it) with no word. A record that names a node
+// already named is refused, naming the line of the first.
+class named_nodes {
+ public:
+  named_nodes(const grid& gr, record_nodes nodes)
+      : gr_(gr),
+        nodes_(nodes),
+        rows_(nodes == record_nodes::half_modes ? gr.nxh : gr.nx),
+        first_line_(static_cast<std::size_t>(rows_) * gr.ny, 0) {}
+
+  // The record `reader` has just read, whose first two values are (a, b), names node (ix, iy).
+  void name(const free_format_reader& reader, int ix, int iy, double a, double b) {
+    int& first = first_line_[static_cast<std::size_t>(ix) + static_cast<std::size_t>(rows_) * iy];
+    if (first == 0) {
+      first = reader.value_line(0);
+      return;
+    }
+    const bool points = nodes_ == record_nodes::points;
+    const bool half = nodes_ == record_nodes::half_modes;
+    const char* node = points ? "grid point" : "mode";
+    const std::string units = points ? grid_points(gr_) : half ? half_modes(gr_) : full_modes(gr_);
+    refuse_value(reader, 0,
+                 text("the record", points ? at_xy(a, b) : at_kxky(a, b), " names the same ", node,
+                      " as the record on line ", first, points ? "" : nyquist_alias(gr_, ix, iy, half),
+                      ": the grid's ", units, " take one record each, and a ", node,
+                      " named twice leaves another named by none."));
+  }
+
+ private:
+  const grid& gr_;
+  record_nodes nodes_;
+  int rows_;
+  std::vector<int> first_line_;
+};
+
 }  // namespace
 
 initial_condition_fromfile::initial_condition_fromfile(const input_parameters& input, const grid& plain,
@@ -240,11 +294,13 @@ void initial_condition_fromfile::read_fields(field_view eta, field_view psi) con
   std::fill(psi.span().begin(), psi.span().end(), 0.0);
   free_format_reader reader(file_name_);
   skip_leading_comments(reader);
+  named_nodes named(gr, record_nodes::points);
   std::array<double, 4> r{};
   for (int m = 0; m < gr.nxny; ++m) {
     if (m % 4096 == 0) poll_stop_request();  // a large file is long to read
     reader.read_reals(r);
     const auto [ix, iy] = index_xy(r[0], r[1], &reader);
+    named.name(reader, ix, iy, r[0], r[1]);
     if (const char* why = storable_problem(r[2]))
       refuse_value(reader, 2, text("the elevation ", r[2], at_xy(r[0], r[1]), why));
     if (const char* why = storable_problem(r[3]))
@@ -262,11 +318,13 @@ void initial_condition_fromfile::read_half_spectra(field_view eta, field_view ps
   {
     free_format_reader reader(file_name_);
     skip_leading_comments(reader);
+    named_nodes named(gr, record_nodes::half_modes);
     std::array<double, 6> r{};
     for (int m = 0; m < gr.nxh * gr.ny; ++m) {
       if (m % 4096 == 0) poll_stop_request();  // a large file is long to read
       reader.read_reals(r);
       const auto [ix, iy] = index_kxky(r[0], r[1], true, &reader);
+      named.name(reader, ix, iy, r[0], r[1]);
       require_storable_coefficient(reader, r, 2, "elevation spectrum");
       require_storable_coefficient(reader, r, 4, "surface-potential spectrum");
       eta_hat(ix, iy) = complex(r[2], r[3]);
@@ -284,11 +342,13 @@ field2d initial_condition_fromfile::read_elevation_spectrum() const {
   {
     free_format_reader reader(file_name_);
     skip_leading_comments(reader);
+    named_nodes named(gr, record_nodes::half_modes);
     std::array<double, 4> r{};
     for (int m = 0; m < gr.nxh * gr.ny; ++m) {
       if (m % 4096 == 0) poll_stop_request();  // a large file is long to read
       reader.read_reals(r);
       const auto [ix, iy] = index_kxky(r[0], r[1], true, &reader);
+      named.name(reader, ix, iy, r[0], r[1]);
       require_storable_coefficient(reader, r, 2, "elevation spectrum");
       eta_hat(ix, iy) = complex(r[2], r[3]);
     }
@@ -304,11 +364,13 @@ field2d initial_condition_fromfile::read_elevation() const {
   field2d eta(gr.nx, gr.ny);
   free_format_reader reader(file_name_);
   skip_leading_comments(reader);
+  named_nodes named(gr, record_nodes::points);
   std::array<double, 3> r{};
   for (int m = 0; m < gr.nxny; ++m) {
     if (m % 4096 == 0) poll_stop_request();  // a large file is long to read
     reader.read_reals(r);
     const auto [ix, iy] = index_xy(r[0], r[1], &reader);
+    named.name(reader, ix, iy, r[0], r[1]);
     if (const char* why = storable_problem(r[2]))
       refuse_value(reader, 2, text("the elevation ", r[2], at_xy(r[0], r[1]), why));
     eta(ix, iy) = r[2];
@@ -326,11 +388,15 @@ field2d initial_condition_fromfile::read_variances() const {
   field2d s(gr.nx, gr.ny);
   free_format_reader reader(file_name_);
   skip_leading_comments(reader);
+  named_nodes named(gr, record_nodes::full_modes);
+  int mean_line = 0;  // the line of the record of kx = ky = 0
   std::array<double, 3> r{};
   for (int m = 0; m < gr.nxny; ++m) {
     if (m % 4096 == 0) poll_stop_request();  // a large file is long to read
     reader.read_reals(r);
     const auto [ix, iy] = index_kxky(r[0], r[1], false, &reader);
+    named.name(reader, ix, iy, r[0], r[1]);
+    if (ix == 0 && iy == 0) mean_line = reader.value_line(0);
     // A variance is a mean square: a negative one has no amplitude.
     if (!(r[2] >= 0.0))
       refuse_value(reader, 2,
@@ -344,11 +410,25 @@ field2d initial_condition_fromfile::read_variances() const {
     s(ix, iy) = r[2];
   }
   require_no_more_records(reader, full_modes(gr));
+  // The mode k = 0 is a level the same everywhere, of no frequency: no wave carries it, and the
+  // random-phase amplitude of any variance there is 0. The sea is what the waves carry, so the
+  // variance there is left out of it (and out of its judgement), and the listing says so.
+  if (s(0, 0) > 0.0) {
+    double total = 0.0;
+    for (const double v : s) total += v;
+    print_line("Warning:");
+    print_line("       The state file ", file_name_, " (init_fmt = 20) gives the variance ", s(0, 0),
+               " to the mode kx = 0, ky = 0 (line ", mean_line, "),");
+    print_line("       ", free_form_rounded(100.0 * (s(0, 0) / total), 3),
+               " % of its variance: a mode of wavenumber 0 is no wave, and the sea leaves it out.");
+    s(0, 0) = 0.0;
+  }
   return s;
 }
 
-// The variances are a random sea like the spectral ones: judged on the variance they carry, which
-// is the file's, against the depth (it asks for no other height, and gives no peak or spreading).
+// The variances are a random sea like the spectral ones: judged on the variance they carry, the
+// file's but at k = 0, against the depth (it asks for no other height, and gives no peak or
+// spreading).
 field2d initial_condition_fromfile::checked_variances() const {
   field2d s = read_variances();
   random_sea_description sea;
@@ -561,6 +641,20 @@ field2d initial_condition_fromfile::sum_components() const {
 
 // ---- The three forms of the state -----------------------------------------------------------------
 
+field2d initial_condition_fromfile::read_elevation_field() const {
+  switch (layout_) {
+    case layout::elevation_spectrum:
+      return read_elevation_spectrum();
+    case layout::elevation:
+      return read_elevation();
+    case layout::components:
+      return sum_components();
+    default:
+      break;
+  }
+  unknown_layout();
+}
+
 void initial_condition_fromfile::initial_surface_into(field_view eta, field_view psi) const {
   switch (layout_) {
     case layout::fields:
@@ -571,8 +665,19 @@ void initial_condition_fromfile::initial_surface_into(field_view eta, field_view
       return;
     case layout::elevation_spectrum:
     case layout::elevation:
-    case layout::variance:
     case layout::components: {
+      // The waves carry every mode of the elevation but its mean, which no wave carries; the
+      // surface keeps it, as layouts 0 and 10 do, so that a model that starts from the surface
+      // starts from the elevation given, and the depth judges the water it leaves.
+      const field2d given = read_elevation_field();
+      surface_of_amplitudes(field_to_amplitudes(given), eta, psi);
+      double sum = 0.0;
+      for (const double v : given) sum += v;
+      const double mean = sum / static_cast<double>(given.size());
+      for (double& v : eta.span()) v += mean;
+      return;
+    }
+    case layout::variance: {
       const spectrum2d a = spectral_amplitudes();
       surface_of_amplitudes(a, eta, psi);
       return;
@@ -593,13 +698,11 @@ spectrum2d initial_condition_fromfile::spectral_amplitudes() const {
       return surface_to_amplitudes(eta, psi);
     }
     case layout::elevation_spectrum:
-      return field_to_amplitudes(read_elevation_spectrum());
     case layout::elevation:
-      return field_to_amplitudes(read_elevation());
+    case layout::components:
+      return field_to_amplitudes(read_elevation_field());
     case layout::variance:
       return random_complex_amplitudes(checked_variances(), rand_amp_);
-    case layout::components:
-      return field_to_amplitudes(sum_components());
     case layout::unknown:
       break;
   }

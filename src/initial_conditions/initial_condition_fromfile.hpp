@@ -22,15 +22,20 @@
 ///
 /// ([...] only on a two-dimensional grid.) Half-layout wavenumbers have kx >= 0 and ky in
 /// transform order; on a one-dimensional grid the y (ky) column must be 0. Positions and
-/// wavenumbers must lie on a node of the plain grid within 9.999999747378752e-6; grid points
-/// or modes that no record names are 0. When only the elevation is given (1, 11, 31), the waves
-/// are taken to travel towards kx >= 0 (`initial_condition::field_to_amplitudes`).
+/// wavenumbers must lie on a node of the plain grid within 9.999999747378752e-6, and each record
+/// of a grid layout names a node of its own: the count is the grid's, so a node named twice
+/// would leave another named by none. For an even count of points along an axis, +(n/2) d and
+/// -(n/2) d are one mode (the Nyquist wavenumber). When only the elevation is given (1, 11, 31),
+/// the waves are taken to travel towards kx >= 0 (`initial_condition::field_to_amplitudes`);
+/// they cannot carry the elevation's mean, which the initial surface keeps. A variance at
+/// k = 0 (20) is no wave: the sea leaves it out, with a warning.
 ///
 /// Every value is checked as it is read, and a file that fails ends the run naming the file and
 /// the line, before the run creates its SWD file and its input echo (the listing and the FFT
 /// wisdom file my_wisdom.dat are written before the state is read): a position or
 /// wavenumber off the grid (the grid-mismatch messages, followed by the file and line; in layout
-/// 31 a grid coordinate off the grid's spacing), and a value that is not finite.
+/// 31 a grid coordinate off the grid's spacing), a node named a second time (with the line of the
+/// first), and a value that is not finite.
 /// Elevations, potentials, spectral coefficients and wave amplitudes, which the SWD file stores
 /// as 4-byte reals (or, for a variance, the amplitude it gives), must also lie within their
 /// range, and so must the sum of the amplitudes of the wave components of layout 31.
@@ -52,10 +57,11 @@ class initial_condition_fromfile final : public initial_condition {
                              random_stream& random);
 
   /// Layout 20: the file's variances (negative ones, and those that are not finite or give an
-  /// amplitude beyond the 4-byte reals, end the run naming the file and line), judged as a random
-  /// sea: their significant wave height 4 sqrt(sum) must lie within the depth limit of the
-  /// shallowest water (random_sea_bounds.hpp), or the run ends. Other layouts:
-  /// 2 (|a| sqrt(omega/2g))^2 of `spectral_amplitudes`.
+  /// amplitude beyond the 4-byte reals, end the run naming the file and line) but at k = 0, which
+  /// no wave carries (left out with a warning), judged as a random sea: their significant wave
+  /// height 4 sqrt(sum) must lie within the depth limit of the shallowest water
+  /// (random_sea_bounds.hpp), or the run ends. Other layouts: 2 (|a| sqrt(omega/2g))^2 of
+  /// `spectral_amplitudes`.
   field2d amplitude_spectrum() const override;
   /// Layouts 0, 10: split of the fields into travelling waves (`surface_to_amplitudes`); 1, 11,
   /// 31: `field_to_amplitudes` of the elevation; 20: random-phase amplitudes of the variances.
@@ -64,7 +70,9 @@ class initial_condition_fromfile final : public initial_condition {
   /// of the same variances without random amplitude factors, from one reading of the file. The
   /// other layouts carry their own phases: `spectral_amplitudes` alone.
   sea_amplitudes amplitudes_and_rms() const override;
-  /// Layouts 0 and 10: the fields as given; the others: the fields of `spectral_amplitudes`.
+  /// Layouts 0 and 10: the fields as given; 1, 11 and 31: the fields of `spectral_amplitudes`
+  /// with the mean of the elevation given (the elevation is the one given); 20: the fields of
+  /// `spectral_amplitudes`.
   void initial_surface_into(field_view eta, field_view psi) const override;
 
   /// 0-based indices of the grid node at (x, y). A position whose nearest node lies outside the
@@ -97,8 +105,9 @@ class initial_condition_fromfile final : public initial_condition {
   field2d read_elevation_spectrum() const;                       // layout 1, as a field
   field2d read_elevation() const;                                // layout 11
   field2d read_variances() const;                                // layout 20
-  field2d checked_variances() const;  // layout 20, judged as a random sea (random_sea_bounds.hpp)
-  field2d sum_components() const;     // layout 31
+  field2d checked_variances() const;     // layout 20, judged as a random sea (random_sea_bounds.hpp)
+  field2d sum_components() const;        // layout 31
+  field2d read_elevation_field() const;  // the elevation of layout 1, 11 or 31
 
   std::string file_name_;
   int init_fmt_;

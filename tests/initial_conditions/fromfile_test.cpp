@@ -64,23 +64,9 @@ TEST(StateFromFile, FieldsAtThePoints) {
       EXPECT_NEAR(v(i, j), 2.0 * std::pow(std::abs(a(i, j)) * s.plain.sqrt_omega_2g_full(i, j), 2), 1e-15);
 }
 
-// A point that no record names is 0, whatever the caller's arrays held; a point named twice keeps
-// the later record.
-TEST(StateFromFile, UnnamedPointsAreZero) {
-  ic_setup s = grid_4x2(state_input("state_fmt10_2d_duplicate.dat", 10));
-  const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
-  field2d eta(4, 2, 9.0);
-  field2d psi(4, 2, 9.0);
-  ic.initial_surface_into(eta, psi);
-  EXPECT_EQ(eta(2, 0), 0.0);
-  EXPECT_EQ(psi(2, 0), 0.0);
-  EXPECT_EQ(eta(1, 1), -7.0);
-  EXPECT_EQ(psi(1, 1), -8.0);
-  EXPECT_EQ(eta(3, 1), 22.5);
-}
-
 // Layout 11: the elevation alone, positions within the node tolerance (-4e-6 and 0.500004); the
-// waves are taken to travel towards kx >= 0 and the mean level is lost.
+// waves are taken to travel towards kx >= 0. The waves cannot carry the mean level, the surface
+// keeps it: the elevation given, as layout 10 gives it, with the potential of the waves.
 TEST(StateFromFile, ElevationAtThePoints) {
   ic_setup s = grid_4x2(state_input("state_fmt11_2d.dat", 11));
   const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
@@ -90,10 +76,13 @@ TEST(StateFromFile, ElevationAtThePoints) {
   const spectrum2d a = ic.spectral_amplitudes();
   EXPECT_LT(max_difference(a, ic.field_to_amplitudes(given)), 1e-15);
   const surface_fields f = ic.initial_surface();
-  double mean = 0.0;
-  for (const double v : given) mean += v / 8.0;
-  for (int j = 0; j < 2; ++j)
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(f.eta(i, j), given(i, j) - mean, 1e-14) << i << "," << j;
+  EXPECT_LT(max_difference(f.eta, given), 1e-14);
+  spectrum2d eta_hat = s.fft->make_spectrum();
+  spectrum2d psi_hat = s.fft->make_spectrum();
+  ic.amplitudes_to_spectral(a, eta_hat, psi_hat);
+  EXPECT_LT(
+      max_difference(f.psi, test::into(s.fft->make_field(), *s.fft, &fft_layer::fft_backward_into, psi_hat)),
+      1e-14);
 }
 
 // ---- Layouts with half spectra ---------------------------------------------------------------------
@@ -139,18 +128,17 @@ TEST(StateFromFile, HalfSpectrumOfTheElevation) {
   const sea_amplitudes sea = ic.amplitudes_and_rms();
   EXPECT_FALSE(sea.rms.has_value());
   EXPECT_EQ(max_difference(sea.a, ic.spectral_amplitudes()), 0.0);
-  // Back to the elevation: the file's spectrum at every mode but the mean.
-  spectrum2d expected = fixture_spectrum(false);
-  expected(0, 0) = 0.0;
+  // Back to the elevation: the file's spectrum at every mode, the mean too (the waves carry all
+  // but the mean, the surface keeps it).
   const surface_fields f = ic.initial_surface();
-  EXPECT_LT(max_difference(s.fft->fft_forward(f.eta), expected), 1e-15);
+  EXPECT_LT(max_difference(s.fft->fft_forward(f.eta), fixture_spectrum(false)), 1e-15);
 }
 
 // ---- Variances and wave components ------------------------------------------------------------------
 
-// Layout 20: each variance at its full-layout mode (kx = -2 in column nx - 2), the later of two
-// records of one mode standing and the mode no record names at 0; amplitudes with the random
-// phases, of modulus sqrt(2 S) sqrt(g/2omega) without random factors.
+// Layout 20: each variance at its full-layout mode (kx = -2 in column nx - 2, the Nyquist kx = 3
+// in column 3); amplitudes with the random phases, of modulus sqrt(2 S) sqrt(g/2omega) without
+// random factors.
 TEST(StateFromFile, VariancesPerMode) {
   input_parameters in = state_input("state_fmt20_1d.dat", 20);
   in.NML.RAND_AMP = false;
@@ -176,6 +164,64 @@ TEST(StateFromFile, VariancesPerMode) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ((*sea.rms)(i, 0), a(i, 0)) << i;
   const spectrum2d a_r = ic_r.spectral_amplitudes();
   for (int i = 0; i < 6; ++i) EXPECT_EQ(sea.a(i, 0), a_r(i, 0)) << i;
+}
+
+// The mode k = 0 is no wave: a variance the file gives there is left out of the sea, with a
+// warning that names its share, and out of the judgement of its height against the depth (10 m:
+// 4 sqrt(sum) at most 5.93970 m, a sum of 2.20496). 2.2 on a wave with 0.8 at k = 0 runs, where
+// the file's sum of 3.0 would be far beyond; 2.21 on the wave alone is beyond.
+TEST(StateFromFile, VarianceAtKZeroIsLeftOut) {
+  struct mean_case {
+    const char* name;
+    double wave, mean;
+    bool refused;
+    std::string listing;  // the warning, or the start of the refusal
+  };
+  const mean_case cases[] = {
+      {"no variance at k = 0", 0.5, 0.0, false, ""},
+      {"variance at k = 0, the wave just inside the depth limit", 2.2, 0.8, false,
+       " Warning:\n        The state file VARIANCES (init_fmt = 20) gives the variance 0.8 to the mode "
+       "kx = 0, ky = 0 (line 2),\n        26.7 % of its variance: a mode of wavenumber 0 is no wave, and the "
+       "sea "
+       "leaves it out.\n"},
+      {"the wave just beyond the depth limit", 2.21, 0.0, true,
+       " Error: the sea of the variances of the state file"},
+  };
+  for (const mean_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::scratch_dir dir;
+    const std::string path = dir.file("variances.dat");
+    testing::write_file(path, "! kx ky variance\n0 0 " + std::to_string(c.mean) + "\n1 0 " +
+                                  std::to_string(c.wave) + "\n2 0 0\n3 0 0\n-2 0 0\n-1 0 0\n");
+    input_parameters in = state_input("state_fmt20_1d.dat", 20);
+    in.NML.INITFILE = path;
+    in.NML.H = 10.0;
+    in.NML.RAND_AMP = false;
+    ic_setup s = grid_6_unit_dk(in);
+    const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
+    std::string expected = c.listing;
+    if (const std::size_t at = expected.find("VARIANCES"); at != std::string::npos)
+      expected.replace(at, 9, path);
+    if (c.refused) {
+      EXPECT_EQ(listing_of_fatal([&] { ic.spectral_amplitudes(); }).rfind(expected, 0), 0u);
+      continue;
+    }
+    listing_capture capture;
+    const field2d v = ic.amplitude_spectrum();
+    EXPECT_EQ(capture.text(), expected);
+    EXPECT_EQ(v(0, 0), 0.0);
+    EXPECT_EQ(v(1, 0), c.wave);
+    // The elevation is the wave's alone: no level at k = 0, its variance over the grid points the
+    // wave's (a mode of 0 < kx < Nyquist of amplitude sqrt(2 S)).
+    const surface_fields f = ic.initial_surface();
+    double sum = 0.0, square = 0.0;
+    for (const double e : f.eta) {
+      sum += e;
+      square += e * e;
+    }
+    EXPECT_NEAR(sum / 6.0, 0.0, 1e-15);
+    EXPECT_NEAR(square / 6.0, c.wave, 1e-14);
+  }
 }
 
 TEST(StateFromFile, NegativeVarianceEndsTheRun) {
@@ -279,6 +325,90 @@ TEST(StateFromFile, WaveComponentsThatCannotBeSummedEndTheRun) {
       EXPECT_NO_THROW(ic.spectral_amplitudes());
     else
       EXPECT_EQ(listing_of_fatal([&] { ic.spectral_amplitudes(); }),
+                " Error in the initial-condition file " + path + ", " + c.refusal + "\n");
+  }
+}
+
+// ---- A point or mode named twice ------------------------------------------------------------------
+
+// The grid layouts take one record per point or mode, so a record that names a node already named
+// leaves another named by none, which would start as 0: refused at its line, naming the line of
+// the first. Nodes are told apart as the grid does: positions and wavenumbers within the node
+// tolerance of one node are that node, and for an even count of points +-(n/2) d are one mode, the
+// Nyquist wavenumber (named in the message). Each of these runs when every node is named once.
+TEST(StateFromFile, RecordsNamingANodeTwiceEndTheRun) {
+  struct twice_case {
+    const char* name;
+    int init_fmt;
+    int nx, ny;           // dx = 0.5, dy = 2 (positions); dkx = dky = 1 (wavenumbers)
+    std::string file;     // a fixture, or the records after a comment line
+    std::string refusal;  // empty: accepted
+  };
+  const std::string point_twice = " names the same grid point as the record on line ";
+  const auto mode_twice = [](const std::string& at, int first, const std::string& alias,
+                             const std::string& units) {
+    return ": the record at " + at + " names the same mode as the record on line " + std::to_string(first) +
+           alias + ": the grid's " + units +
+           " take one record each, and a mode named twice leaves another named by none.";
+  };
+  const twice_case cases[] = {
+      {"layout 10, a point listed twice and one missing", 10, 4, 2, "state_fmt10_2d_duplicate.dat",
+       "line 7: the record at x = 0.5, y = 2.0" + point_twice +
+           "4: the grid's 8 points (nx = 4, ny = 2) take one record each, and a grid point named twice "
+           "leaves "
+           "another named by none."},
+      {"layout 11, one record four times", 11, 4, 1, "0 0 -2.0\n0 0 -2.0\n0 0 -2.0\n0 0 -2.0\n",
+       "line 3: the record at x = 0.0, y = 0.0" + point_twice +
+           "2: the grid's 4 points (nx = 4, ny = 1) take one record each, and a grid point named twice "
+           "leaves "
+           "another named by none."},
+      {"layout 11, a point within the node tolerance of another", 11, 4, 1,
+       "0 0 1\n0.5 0 2\n0.500009 0 3\n1.5 0 4\n",
+       "line 4: the record at x = 0.500009, y = 0.0" + point_twice +
+           "3: the grid's 4 points (nx = 4, ny = 1) take one record each, and a grid point named twice "
+           "leaves "
+           "another named by none."},
+      {"layout 11, each point once", 11, 4, 1, "1.5 0 4\n0 0 1\n1.0 0 3\n0.5 0 2\n", ""},
+      {"layout 0, a mode within the node tolerance of another", 0, 4, 3,
+       "0 0 0 0 0 0\n1 0 0 0 0 0\n2 0 0 0 0 0\n0 1 0 0 0 0\n1 1 0.1 0 0 0\n2 1 0 0 0 0\n"
+       "0 -1 0 0 0 0\n1.000004 0.999996 0.2 0 0 0\n2 -1 0 0 0 0\n",
+       "line 9" + mode_twice("kx = 1.000004, ky = 0.999996", 6, "",
+                             "9 modes of the half spectrum (nx/2 + 1 = 3 by ny = 3)")},
+      {"layout 1, ky = +2 and -2 on ny = 4", 1, 4, 4,
+       "0 0 0 0\n1 0 0 0\n2 0 0 0\n0 1 0 0\n1 1 0 0\n2 1 0 0\n0 2 0 0\n1 2 0 0\n2 2 0 0\n"
+       "0 -1 0 0\n1 -1 0 0\n2 -2 0 0\n",
+       "line 13" + mode_twice("kx = 2.0, ky = -2.0", 10,
+                              " (ky = 2.0 and -2.0 are one mode, the grid's Nyquist wavenumber)",
+                              "12 modes of the half spectrum (nx/2 + 1 = 3 by ny = 4)")},
+      {"layout 1, the Nyquist row named once as ky = -2", 1, 4, 4,
+       "0 0 0 0\n1 0 0 0\n2 0 0 0\n0 1 0 0\n1 1 0 0\n2 1 0 0\n0 -2 0 0\n1 -2 0 0\n2 -2 0 0\n"
+       "0 -1 0 0\n1 -1 0 0\n2 -1 0 0\n",
+       ""},
+      {"layout 20, kx = +3 and -3 on nx = 6", 20, 6, 1,
+       "0 0 0\n1 0 0.1\n2 0 0.2\n3 0 0.3\n-3 0 0.4\n-1 0 0\n",
+       "line 6" + mode_twice("kx = -3.0, ky = 0.0", 5,
+                             " (kx = 3.0 and -3.0 are one mode, the grid's Nyquist wavenumber)",
+                             "6 modes (nx = 6, ny = 1)")},
+  };
+  for (const twice_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::scratch_dir dir;
+    std::string path = dir.file("state.dat");
+    if (c.file.ends_with(".dat"))
+      path = fixture(c.file);
+    else
+      testing::write_file(path, "! a state\n" + c.file);
+    input_parameters in = state_input("state_fmt11_2d.dat", c.init_fmt);
+    in.NML.INITFILE = path;
+    const bool positions = c.init_fmt == 10 || c.init_fmt == 11;
+    // dx = 0.5 and dy = 2 for the positions (kxmax = pi/dx), dkx = dky = 1 for the wavenumbers.
+    const double kymax = c.ny == 1 ? 0.0 : positions ? 0.5 * pi : 0.5 * c.ny;
+    ic_setup s(in, c.nx, c.ny, positions ? 2.0 * pi : 0.5 * c.nx, kymax);
+    const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
+    if (c.refusal.empty())
+      EXPECT_NO_THROW(ic.initial_surface());
+    else
+      EXPECT_EQ(listing_of_fatal([&] { ic.initial_surface(); }),
                 " Error in the initial-condition file " + path + ", " + c.refusal + "\n");
   }
 }
