@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "framework/format.hpp"
@@ -38,6 +39,23 @@ initial_condition_crossingjonswap::initial_condition_crossingjonswap(const input
       print_line("         Reset thp1/thp2 as zero for 1D crossing waves.");
       thp_ = {0.0, 0.0};
       kpx_ = kp_;
+    } else if (kpx_[0] < 0.0 || kpx_[1] < 0.0) {
+      // A direction along -x (THP 180) has no y component to reset, but the one-dimensional sea
+      // travels towards +x all the same: the system is turned around, and the listing says so.
+      const bool both = kpx_[0] < 0.0 && kpx_[1] < 0.0;
+      std::string values;
+      std::string keys;
+      for (int m = 0; m < 2; ++m)
+        if (kpx_[m] < 0.0) {
+          const std::string key = "thp" + free_form(m + 1);
+          values += (values.empty() ? "" : " and ") + key + " = " + free_form(thp_[m]);
+          keys += (keys.empty() ? "" : "/") + key;
+          thp_[m] = 0.0;
+          kpx_[m] = kp_[m];
+        }
+      print_line("WARNING: Propagation angle", both ? "s " : " ", values, both ? " point" : " points",
+                 " towards -x in initial_condition_crossingjonswap.");
+      print_line("         Reset ", keys, " as zero for 1D crossing waves, which travel towards +x.");
     }
     spread_n_ = {0, 0};
     kpy_ = {0.0, 0.0};

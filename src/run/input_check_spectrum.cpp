@@ -73,6 +73,23 @@ std::optional<std::size_t> value_beyond_swd_range(const spectrum_file_data& data
   return std::nullopt;
 }
 
+// A frequency-direction spectrum is interpolated between its directions around the whole circle:
+// the values of a single direction hold for every direction, and the sea is isotropic, whatever
+// direction the file names. A user who gives one direction means a sea about it, so the listing
+// says what the file gives instead.
+void report_one_direction(std::string_view file, const spectrum_file_data& data) {
+  const std::string direction = free_form(data.dirs.front()) + " degrees";
+  input_check::warning_lines(
+      {"Warning:",
+       "       The spectrum of initfile = " + std::string(rtrim(file)) + " gives one direction, " +
+           direction + ". The directions are",
+       "       interpolated around the circle, so its values hold for every direction: the sea is spread",
+       "       evenly over all directions, half of it travelling against " + direction +
+           ", and its frequency",
+       "       spectrum is 2 pi times the file's. For a sea about " + direction + ", give its spreading at",
+       "       directions on either side as well, down to 0 where it ends."});
+}
+
 spectrum_periods read_periods(std::string_view file, spectrum_kind kind, std::string_view format_message,
                               const spectrum_sea_scales& sea) {
   using namespace input_check;
@@ -89,6 +106,8 @@ spectrum_periods read_periods(std::string_view file, spectrum_kind kind, std::st
     refuse_at_line(file, data->value_lines[*i],
                    "the spectral value " + free_form(data->values[*i]) +
                        " gives wave amplitudes beyond the range of the 4-byte reals of the SWD file.");
+
+  if (data->kind == spectrum_kind::frequency_direction && data->n_dir == 1) report_one_direction(file, *data);
 
   const spectrum_file_sea built = sea_of_spectrum_file(*data, sea.g, sea.h);
   const double highest = *std::max_element(data->freqs.begin(), data->freqs.end());

@@ -342,30 +342,47 @@ TEST(CrossingSeas, SumOfTwoSystems) {
   EXPECT_EQ(ic.alpha()[1], jonswap_alpha(2, 0.6, 0.5, 1.5, gravity, -1.0));
 }
 
-// One-dimensional: a direction with a y component gives the two warning lines and the spectrum of
-// direction 0, the sum of the two long-crested seas; 180 degrees has no y component to rounding
-// and passes silently.
+// One-dimensional: both systems travel towards +x, whatever their directions, and the listing says
+// so. A direction with a y component resets both (two warning lines); one towards -x (180 degrees,
+// no y component to rounding) is reset alone, with two lines of its own. Each gives the spectrum
+// of direction 0, the sum of the two long-crested seas.
 TEST(CrossingSeas, LongCrestedDirections) {
   const field2d v1 = system_spectrum(crossing_input(0.0, 0.0), 1, 16, 1, 1.6);
   const field2d v2 = system_spectrum(crossing_input(0.0, 0.0), 2, 16, 1, 1.6);
+  const std::string y_component =
+      " WARNING: Invalid propagation angles in initial_condition_crossingjonswap.\n"
+      "          Reset thp1/thp2 as zero for 1D crossing waves.\n";
   struct direction_case {
-    double thp1;
-    bool warns;
+    double thp1, thp2;
+    std::string warning;
   };
-  for (const direction_case c :
-       {direction_case{30.0, true}, direction_case{180.0, false}, direction_case{0.0, false}}) {
-    ic_setup s(crossing_input(c.thp1, 0.0), 16, 1, 1.6, 0.0);
+  const direction_case cases[] = {
+      {30.0, 0.0, y_component},
+      {30.0, 180.0, y_component},
+      {180.0, 0.0,
+       " WARNING: Propagation angle thp1 = 180.0 points towards -x in initial_condition_crossingjonswap.\n"
+       "          Reset thp1 as zero for 1D crossing waves, which travel towards +x.\n"},
+      {0.0, -180.0,
+       " WARNING: Propagation angle thp2 = -180.0 points towards -x in initial_condition_crossingjonswap.\n"
+       "          Reset thp2 as zero for 1D crossing waves, which travel towards +x.\n"},
+      {180.0, 540.0,
+       " WARNING: Propagation angles thp1 = 180.0 and thp2 = 540.0 point towards -x in "
+       "initial_condition_crossingjonswap.\n"
+       "          Reset thp1/thp2 as zero for 1D crossing waves, which travel towards +x.\n"},
+      {0.0, 360.0, ""},
+  };
+  for (const direction_case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.thp1) + " " + std::to_string(c.thp2));
+    ic_setup s(crossing_input(c.thp1, c.thp2), 16, 1, 1.6, 0.0);
     listing_capture capture;
     const initial_condition_crossingjonswap ic(s.in, s.plain, *s.fft, s.random);
-    EXPECT_EQ(capture.text(),
-              c.warns ? " WARNING: Invalid propagation angles in initial_condition_crossingjonswap.\n"
-                        "          Reset thp1/thp2 as zero for 1D crossing waves.\n"
-                      : "");
+    EXPECT_EQ(capture.text(), c.warning);
     const field2d v = ic.amplitude_spectrum();
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(v(i, 0), v1(i, 0) + v2(i, 0), 1e-15 * v(i, 0));
     EXPECT_EQ(ic.spread_n()[0], 0);
-    if (c.warns) {
+    if (!c.warning.empty()) {
       EXPECT_EQ(ic.thp()[0], 0.0);
+      EXPECT_EQ(ic.thp()[1], 0.0);
     }
   }
 }

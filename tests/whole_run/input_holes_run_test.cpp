@@ -1,5 +1,7 @@
 // Whole runs of inputs that used to slip through the checks or be refused for a wrong reason:
-// state files with more records than the grid takes, a Stokes start whose domain is typed to a
+// state files with more records than the grid takes or a point named twice, an elevation whose
+// mean was lost, a variance at k = 0, directions a grid does not carry (a long-crested sea towards
+// -x, a spectrum file of one direction), a Stokes start whose domain is typed to a
 // few digits, the wave maker at the edge of its zones and the share of its signal the grid cannot
 // carry, an influx file out of order, crossing seas of which one has no height, a breaking filter
 // below the grid and peak wavenumbers beyond double precision. Each reproduction ends as it should
@@ -56,6 +58,107 @@ std::string components(const std::string& count, int columns) {
   for (int p = 0; p < columns; ++p) x += std::to_string(p * 6.283185307179586) + " ";
   return "! one wave\n" + count + "\n0.0\n" + x + "\n0.5\n0.0\n0.7\n0.0625\n";
 }
+
+// The sea 0.1 cos(2 pi x/80) on NX 8 over XDOM 80 in a grid layout, its last record naming the
+// first point (or mode) again where it should name the last; `twice` false: each node once.
+std::string eight_points(int init_fmt, bool twice) {
+  const std::string dk = "0.0785398163397448 ";  // 2 pi/80
+  switch (init_fmt) {
+    case 10:
+    case 11: {
+      const std::string psi = init_fmt == 10 ? " 0\n" : "\n";
+      std::string text;
+      const char* eta[] = {"0.1", "0.0707107", "0", "-0.0707107", "-0.1", "-0.0707107", "0"};
+      for (int p = 0; p < 7; ++p) text += std::to_string(10 * p) + " 0 " + eta[p] + psi;
+      return text + (twice ? "0 0 0.1" : "70 0 0.0707107") + psi;
+    }
+    case 0:
+    case 1: {
+      const std::string psi = init_fmt == 0 ? " 0 0\n" : "\n";
+      return "0 0 0 0" + psi + dk + "0 0.05 0" + psi + "0.15707963267948966 0 0 0" + psi +
+             "0.23561944901923448 0 0 0" + psi + (twice ? "0 0 0 0" : "0.3141592653589793 0 0 0") + psi;
+    }
+    default: {  // 20: one record eight times
+      std::string text;
+      for (int p = 0; p < 8; ++p) text += dk + "0 0.005\n";
+      return text;
+    }
+  }
+}
+std::string eight_point_keys(int init_fmt,
+                             const std::string& more = "  SOLVER = 'Linear'\n  M = 1\n  H = -1.0\n") {
+  return more + "  ITYPE = 2\n  INIT_FMT = " + std::to_string(init_fmt) +
+         "\n  INITFILE = 'state.dat'\n  NDIM = 1\n  NX = 8\n  XDOM = 80.0\n  KXMAX = 0.0\n" + times;
+}
+const std::string twice_text = " names the same ";
+
+// The elevation given, a constant `level` at the 8 points, under HOSM in H 1 (layout 11).
+std::string level_records(const char* level) {
+  std::string text;
+  for (int p = 0; p < 8; ++p) text += std::to_string(10 * p) + " 0 " + level + "\n";
+  return text;
+}
+const std::string hosm_in_one_metre = "  SOLVER = 'HOSM'\n  M = 3\n  H = 1.0\n";
+
+// The variances (layout 20, RAND_AMP F) `mean` at k = 0 and `wave` at kx = 2 pi/80, in H 10, whose
+// depth limit of a random sea is 4 sqrt(V) <= 5.93970 m, V <= 2.20496.
+std::string variance_records(const char* mean, const char* wave) {
+  return std::string("0 0 ") + mean + "\n0.0785398163397448 0 " + wave +
+         "\n0.15707963267948966 0 0\n0.23561944901923448 0 0\n0.3141592653589793 0 0\n"
+         "-0.23561944901923448 0 0\n-0.15707963267948966 0 0\n-0.0785398163397448 0 0\n";
+}
+const std::string variance_keys = "  SOLVER = 'Linear'\n  M = 1\n  H = 10.0\n  RAND_AMP = F\n";
+
+// The share of the variance of step 0 that travels against the direction `degrees`: each stored
+// mode of wavenumber k splits into the wave towards +k, (h + ht/(i omega))/2, and the one towards
+// -k, (h - ht/(i omega))/2 (a wave towards +k turns as exp(+i omega t), deep water); a wave counts
+// against the direction when its own direction has a negative component along it.
+double share_against(const whole_run& run, double degrees) {
+  const double cx = std::cos(degrees * pi / 180.0);
+  const double cy = std::sin(degrees * pi / 180.0);
+  const swd_array& h = run.swd.records[0][0];
+  const swd_array& ht = run.swd.records[0][1];
+  double along = 0.0;
+  double against = 0.0;
+  for (const swd_mode& m : swd_modes(run.swd)) {
+    const double kx = m.jx * run.swd.dkx;
+    const double ky = long_crested(run.swd) ? 0.0 : m.jy * run.swd.dky;
+    const double k = std::hypot(kx, ky);
+    if (k == 0.0) continue;
+    const std::size_t i = mode_index(run.swd, m.jx, m.jy);
+    const cplx rate = value(ht, i) / cplx(0.0, omega_of(k, -1.0));
+    const double towards_k = std::norm(0.5 * (value(h, i) + rate));
+    const double towards_minus_k = std::norm(0.5 * (value(h, i) - rate));
+    const double along_k = kx * cx + ky * cy;
+    (along_k >= 0.0 ? along : against) += towards_k;
+    (along_k >= 0.0 ? against : along) += towards_minus_k;
+  }
+  return against / (along + against);
+}
+
+// A frequency-direction spectrum of a Bretschneider sea (Hs 2 m, peak 0.1 Hz) at the directions
+// `dirs`, with the weights `weights` (values S(f)/(2 pi) times the weight).
+std::string direction_spectrum(const std::vector<double>& dirs, const std::vector<double>& weights) {
+  std::string text = "n_freq\n31\nn_dir\n" + std::to_string(dirs.size()) + "\nfreqs\n";
+  for (int j = 0; j < 31; ++j) text += std::to_string(0.05 + 0.005 * j) + " ";
+  text += "\ndirs\n";
+  for (const double d : dirs) text += std::to_string(d) + " ";
+  text += "\nspectrum\n";
+  for (int j = 0; j < 31; ++j) {
+    const double f = 0.05 + 0.005 * j;
+    const double s =
+        5.0 / 16.0 * 4.0 * std::pow(0.1, 4) * std::pow(f, -5) * std::exp(-1.25 * std::pow(0.1 / f, 4));
+    for (const double w : weights) text += std::to_string(w * s / (2.0 * pi)) + " ";
+    text += "\n";
+  }
+  return text;
+}
+const std::string direction_keys =
+    "  SOLVER = 'Linear'\n  M = 1\n  ITYPE = 3\n  INITFILE = 'sea.spc'\n  H = -1.0\n  NDIM = 2\n  NX = 32\n"
+    "  NY = 32\n  KXMAX = -4\n  KYMAX = -4\n  RAND_AMP = F\n" +
+    times;
+const std::string one_direction_warning =
+    "The spectrum of initfile = sea.spc gives one direction, 30.0 degrees. The directions are";
 
 // ---- Stokes start: 4 wavelengths of 100 m, 6 m high, on 64 points -------------------------------
 
@@ -127,6 +230,111 @@ const hole_row rows[] = {
       "points (nx = 8, ny = 1)"},
      true},
     {"state_of_this_grid", state_keys(11), {{"state.dat", elevation_records(8)}}, {}, false},
+    // A point or mode named twice with the grid's count of records leaves another named by none
+    // (eta(70 m) = 0): refused at its line in every grid layout; the point named once runs.
+    {"fields_with_a_point_twice",
+     eight_point_keys(10),
+     {{"state.dat", eight_points(10, true)}},
+     {"Error in the initial-condition file state.dat, line 8: the record at x = 0.0, y = 0.0 names the same "
+      "grid point as the record on line 1: the grid's 8 points (nx = 8, ny = 1) take one record each"},
+     true},
+    {"elevation_with_a_point_twice",
+     eight_point_keys(11),
+     {{"state.dat", eight_points(11, true)}},
+     {"line 8: the record at x = 0.0, y = 0.0" + twice_text},
+     true},
+    {"half_spectra_with_a_mode_twice",
+     eight_point_keys(0),
+     {{"state.dat", eight_points(0, true)}},
+     {"line 5: the record at kx = 0.0, ky = 0.0 names the same mode as the record on line 1: the grid's 5 "
+      "modes of the half spectrum"},
+     true},
+    {"elevation_spectrum_with_a_mode_twice",
+     eight_point_keys(1),
+     {{"state.dat", eight_points(1, true)}},
+     {"line 5: the record at kx = 0.0, ky = 0.0" + twice_text},
+     true},
+    {"variances_of_one_record_eight_times",
+     eight_point_keys(20),
+     {{"state.dat", eight_points(20, true)}},
+     {"line 2: the record at kx = ",
+      " names the same mode as the record on line 1: the grid's 8 modes (nx = "
+      "8, ny = 1)"},
+     true},
+    {"fields_with_each_point_once",
+     eight_point_keys(10),
+     {{"state.dat", eight_points(10, false)}},
+     {},
+     false,
+     [](const whole_run& run) { EXPECT_NEAR(std::abs(value(run.swd.records[0][0], 1)), 0.1, 1e-6); }},
+    {"half_spectra_with_each_mode_once",
+     eight_point_keys(0),
+     {{"state.dat", eight_points(0, false)}},
+     {},
+     false,
+     [](const whole_run& run) { EXPECT_NEAR(std::abs(value(run.swd.records[0][0], 1)), 0.1, 1e-7); }},
+    // The elevation alone keeps its mean under HOSM, as the fields do: 2 m below the still level
+    // in 1 m of water is refused at the bed; 0.9 m below runs, and the model keeps that level.
+    {"elevation_below_the_bed",
+     eight_point_keys(11, hosm_in_one_metre),
+     {{"state.dat", level_records("-2.0")}},
+     {"Error: The surface is below the sea bed at t = 0.0",
+      "x = 0.0 m: the elevation -2.0 m lies 1.0 m below the bed at depth 1.0 m."},
+     true},
+    {"elevation_above_the_bed",
+     eight_point_keys(11, hosm_in_one_metre),
+     {{"state.dat", level_records("-0.9")}},
+     {},
+     false,
+     [](const whole_run& run) {
+       for (const auto& step : run.swd.records) EXPECT_NEAR(value(step[0], 0).real(), -0.9, 1e-6);
+     }},
+    // A variance at k = 0 is no wave: the sea leaves it out, with a warning, and is judged without
+    // it. 2.2 m^2 on the wave is just inside the depth limit of H 10 (the file's 3.0 m^2 in all
+    // would be far beyond it), 2.21 just beyond.
+    {"variance_at_k_zero",
+     eight_point_keys(20, variance_keys),
+     {{"state.dat", variance_records("0.8", "2.2")}},
+     {"The state file state.dat (init_fmt = 20) gives the variance 0.8 to the mode kx = 0, ky = 0 (line 1),",
+      "26.7 % of its variance: a mode of wavenumber 0 is no wave, and the sea leaves it out."},
+     false,
+     [](const whole_run& run) {
+       EXPECT_EQ(value(run.swd.records[0][0], 0), cplx(0.0, 0.0));
+       EXPECT_NEAR(std::abs(value(run.swd.records[0][0], 1)), std::sqrt(2.0 * 2.2), 1e-6);
+     }},
+    {"variance_beyond_the_depth_limit",
+     eight_point_keys(20, variance_keys),
+     {{"state.dat", variance_records("0", "2.21")}},
+     {"Error: the sea of the variances of the state file state.dat"},
+     true},
+    // A long-crested sea travels towards +x: THP1 180 is turned around, and the listing says so.
+    {"crossing_sea_towards_minus_x_on_a_line",
+     "  SOLVER = 'Linear'\n  M = 1\n  ITYPE = 5\n  HS1 = 3.0\n  TP1 = 8.0\n  THP1 = 180.0\n  HS2 = 1.0\n"
+     "  TP2 = 12.0\n  THP2 = 0.0\n  H = -1.0\n  NDIM = 1\n  NX = 64\n" +
+         times,
+     {},
+     {"WARNING: Propagation angle thp1 = 180.0 points towards -x in initial_condition_crossingjonswap.",
+      "Reset thp1 as zero for 1D crossing waves, which travel towards +x."},
+     false,
+     [](const whole_run& run) { EXPECT_LT(share_against(run, 0.0), 1e-6); }},
+    // A frequency-direction spectrum of one direction holds for every direction: the sea is
+    // isotropic, half of it travelling against that direction, and the listing says so. Given at
+    // directions on either side, down to 0, it travels about its direction, with no word.
+    {"spectrum_of_one_direction",
+     direction_keys,
+     {{"sea.spc", direction_spectrum({30.0}, {1.0})}},
+     {one_direction_warning},
+     false,
+     [](const whole_run& run) { EXPECT_NEAR(share_against(run, 30.0), 0.5, 0.01); }},
+    {"spectrum_spread_about_one_direction",
+     direction_keys,
+     {{"sea.spc", direction_spectrum({0.0, 30.0, 60.0}, {0.0, 1.0, 0.0})}},
+     {},
+     false,
+     [](const whole_run& run) {
+       EXPECT_EQ(run.program.listing.find("gives one direction"), std::string::npos);
+       EXPECT_LT(share_against(run, 30.0), 1e-6);
+     }},
     {"components_on_more_columns",
      state_keys(31),
      {{"state.dat", components("1", 16)}},
