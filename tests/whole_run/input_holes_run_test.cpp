@@ -6,7 +6,8 @@
 // carry, an influx file out of order, crossing seas of which one has no height, a breaking filter
 // below the grid and peak wavenumbers beyond double precision. Each reproduction ends as it should
 // (refused before any output, naming what is wrong, or run to the end), and so does a row just
-// inside each bound.
+// inside each bound. Last, the half spectra of a state file written from an SWD step, as
+// docs/output.md writes them, give back the sea.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -459,6 +460,62 @@ TEST_P(InputHoles, EndAsTheyShould) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, InputHoles, ::testing::ValuesIn(rows),
                          [](const ::testing::TestParamInfo<hole_row>& p) { return p.param.name; });
+
+// The half spectra of INIT_FMT 0 from a step of an SWD file, as docs/output.md writes them: the
+// coefficient of each mode is conj(h)/(f g), undoing the writer's factors (f = 2 for
+// 0 < jx < NX/2, 1 at jx = 0 and the Nyquist jx of an even NX; g = 1/2 at the Nyquist jy of an
+// even NY, stored at both ends and written once, from -ny). A "Linear" run started from its own
+// step 0 so gives back every step, to the 4-byte rounding of the file: on seas of single waves
+// that include the Nyquist wavenumbers of both axes, where each factor matters.
+std::string half_spectra_of_step(const swd_file_contents& f, std::size_t step, int nx, int ny, double dkx,
+                                 double dky) {
+  std::string text = "! a step of an SWD file\n";
+  char line[256];
+  for (const swd_mode& m : swd_modes(f)) {
+    if (2 * m.jy == ny) continue;
+    const double factor = (m.jx == 0 || 2 * m.jx == nx ? 1.0 : 2.0) * (2 * m.jy == -ny ? 0.5 : 1.0);
+    const std::size_t i = mode_index(f, m.jx, m.jy);
+    const cplx eta = std::conj(value(f.records[step][0], i)) / factor;
+    const cplx psi =
+        std::conj(value(f.records[step][2], i)) / factor;  // "Linear": c is the surface potential
+    std::snprintf(line, sizeof line, "%.17g %.17g %.17g %.17g %.17g %.17g\n", m.jx * dkx, m.jy * dky,
+                  eta.real(), eta.imag(), psi.real(), psi.imag());
+    text += line;
+  }
+  return text;
+}
+
+TEST(StateFiles, HalfSpectraOfAnSwdStepGiveBackTheSea) {
+  struct grid_case {
+    int nx, ny;
+    double dkx, dky;
+  };
+  const std::vector<linear_wave> waves = {{1, 0, 0.5, 0.3},  {3, 1, 0.2, 1.1},  {4, 0, 0.1, 0.7},
+                                          {2, 4, 0.15, 2.0}, {4, 4, 0.05, 0.4}, {0, 2, 0.1, 0.9},
+                                          {1, -1, 0.2, 2.5}};
+  for (const grid_case c :
+       {grid_case{8, 1, 2.0 * pi / 200.0, 0.0}, grid_case{8, 8, 2.0 * pi / 200.0, 2.0 * pi / 100.0}}) {
+    SCOPED_TRACE(c.ny);
+    std::vector<linear_wave> on_grid;
+    for (const linear_wave& w : waves)
+      if (c.ny > 1 || w.jy == 0) on_grid.push_back(w);
+    char grid[256];
+    std::snprintf(grid, sizeof grid, "  NDIM = %d\n  NX = %d\n  NY = %d\n  KXMAX = %.17g\n  KYMAX = %.17g\n",
+                  c.ny > 1 ? 2 : 1, c.nx, c.ny, 0.5 * c.nx * c.dkx, 0.5 * c.ny * c.dky);
+    const std::string keys =
+        "  SOLVER = 'Linear'\n  M = 1\n  H = 30.0\n  ITYPE = 2\n  INITFILE = 'state.dat'\n" +
+        std::string(grid) + "  TMAX = 20.0\n  SF_NOUT = 5\n";
+    const whole_run first =
+        run_program(keys + "  INIT_FMT = 10\n",
+                    {{"state.dat", linear_waves_file(c.nx, c.ny, c.dkx, c.dky, 30.0, on_grid)}});
+    ASSERT_NO_FATAL_FAILURE(expect_complete(first));
+    const whole_run again =
+        run_program(keys + "  INIT_FMT = 0\n",
+                    {{"state.dat", half_spectra_of_step(first.swd, 0, c.nx, c.ny, c.dkx, c.dky)}});
+    ASSERT_NO_FATAL_FAILURE(expect_complete(again));
+    expect_same_steps(first.swd, again.swd, 2e-7);
+  }
+}
 
 }  // namespace
 }  // namespace nerix::test
