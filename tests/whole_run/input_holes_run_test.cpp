@@ -14,6 +14,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/program_run.hpp"
@@ -92,6 +93,14 @@ std::string eight_point_keys(int init_fmt,
          "\n  INITFILE = 'state.dat'\n  NDIM = 1\n  NX = 8\n  XDOM = 80.0\n  KXMAX = 0.0\n" + times;
 }
 const std::string twice_text = " names the same ";
+// The reproduction in layout `init_fmt`, refused with the texts `listing`.
+hole_row twice_row(const char* name, int init_fmt, std::vector<std::string> listing) {
+  return {name,
+          eight_point_keys(init_fmt),
+          {{"state.dat", eight_points(init_fmt, true)}},
+          std::move(listing),
+          true};
+}
 
 // The elevation given, a constant `level` at the 8 points, under HOSM in H 1 (layout 11).
 std::string level_records(const char* level) {
@@ -233,35 +242,20 @@ const hole_row rows[] = {
     {"state_of_this_grid", state_keys(11), {{"state.dat", elevation_records(8)}}, {}, false},
     // A point or mode named twice with the grid's count of records leaves another named by none
     // (eta(70 m) = 0): refused at its line in every grid layout; the point named once runs.
-    {"fields_with_a_point_twice",
-     eight_point_keys(10),
-     {{"state.dat", eight_points(10, true)}},
-     {"Error in the initial-condition file state.dat, line 8: the record at x = 0.0, y = 0.0 names the same "
-      "grid point as the record on line 1: the grid's 8 points (nx = 8, ny = 1) take one record each"},
-     true},
-    {"elevation_with_a_point_twice",
-     eight_point_keys(11),
-     {{"state.dat", eight_points(11, true)}},
-     {"line 8: the record at x = 0.0, y = 0.0" + twice_text},
-     true},
-    {"half_spectra_with_a_mode_twice",
-     eight_point_keys(0),
-     {{"state.dat", eight_points(0, true)}},
-     {"line 5: the record at kx = 0.0, ky = 0.0 names the same mode as the record on line 1: the grid's 5 "
-      "modes of the half spectrum"},
-     true},
-    {"elevation_spectrum_with_a_mode_twice",
-     eight_point_keys(1),
-     {{"state.dat", eight_points(1, true)}},
-     {"line 5: the record at kx = 0.0, ky = 0.0" + twice_text},
-     true},
-    {"variances_of_one_record_eight_times",
-     eight_point_keys(20),
-     {{"state.dat", eight_points(20, true)}},
-     {"line 2: the record at kx = ",
-      " names the same mode as the record on line 1: the grid's 8 modes (nx = "
-      "8, ny = 1)"},
-     true},
+    twice_row(
+        "fields_with_a_point_twice", 10,
+        {"Error in the initial-condition file state.dat, line 8: the record at x = 0.0, y = 0.0 names the "
+         "same grid point as the record on line 1: the grid's 8 points (nx = 8, ny = 1) take one record "
+         "each"}),
+    twice_row("elevation_with_a_point_twice", 11, {"line 8: the record at x = 0.0, y = 0.0" + twice_text}),
+    twice_row("half_spectra_with_a_mode_twice", 0,
+              {"line 5: the record at kx = 0.0, ky = 0.0 names the same mode as the record on line 1: the "
+               "grid's 5 modes of the half spectrum"}),
+    twice_row("elevation_spectrum_with_a_mode_twice", 1,
+              {"line 5: the record at kx = 0.0, ky = 0.0" + twice_text}),
+    twice_row("variances_of_one_record_eight_times", 20,
+              {"line 2: the record at kx = ",
+               " names the same mode as the record on line 1: the grid's 8 modes (nx = 8, ny = 1)"}),
     {"fields_with_each_point_once",
      eight_point_keys(10),
      {{"state.dat", eight_points(10, false)}},
