@@ -9,7 +9,8 @@ namespace nerix {
 /// Two JONSWAP systems superposed in one spectrum, each with its own peak wavenumber (KP1, KP2),
 /// height (HS1, HS2), peak enhancement (GAMMA1, GAMMA2), direction (THP1, THP2, degrees from +x
 /// towards +y) and spreading exponent (N1, N2). On a one-dimensional grid both travel towards +x:
-/// directions with a y component are reset to 0 with a warning, and the spreading is not used.
+/// directions with a y component are reset to 0 (both systems), and a direction towards -x (THP
+/// 180) is reset to 0 (that system), each with a warning; the spreading is not used.
 class initial_condition_crossingjonswap final : public spectral_initial_condition {
  public:
   initial_condition_crossingjonswap(const input_parameters& input, const grid& plain, fft_layer& fft,

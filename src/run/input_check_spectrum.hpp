@@ -37,7 +37,8 @@ struct spectrum_sea_scales {
 spectrum_periods read_spectrum_1d(std::string_view file, const spectrum_sea_scales& scales);
 
 /// The same for a frequency-direction spectrum file; the peak is taken from the plain sums of the
-/// rows (directions unweighted).
+/// rows (directions unweighted). A file of one direction gives an isotropic sea (its values hold
+/// for every direction), which a warning on the listing says.
 spectrum_periods read_spectrum_2d(std::string_view file, const spectrum_sea_scales& scales);
 
 }  // namespace nerix
