@@ -21,6 +21,7 @@
 #include "framework/platform.hpp"
 #include "framework/stop_request.hpp"
 #include "numerics/dispersion.hpp"
+#include "physics/blend_check.hpp"
 #include "physics_setup.hpp"
 
 namespace nerix {
@@ -420,7 +421,8 @@ TEST(DepthBlend, TheRunIsRefusedExactlyWhenTheOperatorHasAGrowingWave) {
     EXPECT_EQ(lowest < -1e-9, c.dips) << lowest;
 
     const double lambda = smallest_eigenvalue(s, d);
-    const std::optional<depth::growing_wave> wave = d.growing_mode();
+    const std::optional<growing_wave> wave =
+        search_growing_wave(blend_wave_model(d, *s.fft), s.plain, *s.fft).wave;
     ASSERT_EQ(wave.has_value(), c.refused) << lambda;
     if (c.refused) {
       ASSERT_LT(lambda, 0.0);
