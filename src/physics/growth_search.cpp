@@ -55,9 +55,10 @@ int lanczos_steps(int n) { return std::min(n - 1, std::clamp((1 << 23) / n, 50, 
 // 1 and hmax/hmin for a blend that follows the depth, where L's spans |k| tanh(hmin |k|) from
 // the longest to the shortest wave. A negative eigenvalue of B stands far apart from the rest and
 // appears within a few steps; the search ends once the smallest Ritz value is positive and
-// converged. The mean (k = 0, which S removes) is no wave and is kept out of the search: S maps
-// it to zero, so B's results are free of it (to rounding, which the reorthogonalisation keeps
-// from growing).
+// converged. The mean (k = 0) is no wave and is kept out of the search: the start is free of it,
+// and B removes it from whatever it is given (S is 0 at k = 0), so that what mean a new Lanczos
+// vector holds is the rounding of one transform, which no step carries on to the next. The
+// search needs no projection of its own.
 //
 // A negative Ritz value is confirmed on L itself: the Rayleigh quotient rho = <z, L z>/<z, z> of
 // the mode z = S y (y the Ritz vector) is an upper bound of L's smallest eigenvalue, so rho < 0
@@ -88,7 +89,6 @@ class growth_search {
         [this](std::span<const double> v, std::span<double> bv) {
           poll_stop_request();
           apply(const_field_view(v.data(), plain_.nx, 1), field_view(bv.data(), plain_.nx, 1), scale_);
-          remove_mean(bv);  // the mean is no wave
         },
         start, lanczos_steps(plain_.nx));
     while (lanczos.step()) {
