@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/fatal.hpp"
@@ -14,9 +14,8 @@
 #include "framework/text.hpp"
 #include "numerics/dispersion.hpp"
 #include "numerics/finite.hpp"
-#include "numerics/interpolation.hpp"
+#include "physics/bathymetry.hpp"
 #include "physics/blend_check.hpp"
-#include "physics/data_table.hpp"
 
 namespace nerix {
 namespace {
@@ -54,64 +53,6 @@ constexpr double singular_fraction = 1e-6;
 // deep at all three depths for the peak wave).
 constexpr double smallest_volume = 1e-14;
 
-// The bathymetry holds water depths. A depth of zero or less is dry land (or a slip of sign) on
-// which neither method has water to carry a wave; a depth beyond the range of the 4-byte reals
-// (the limit of the depth H) is no depth of water, and would silently turn the table into deep
-// water everywhere.
-std::string water_depth_problem(double, double h) {
-  if (!(h > 0.0)) return "the depth " + free_form(h) + " is not positive; the table must hold water depths.";
-  if (!fits_binary32(h))
-    return "the depth " + free_form(h) +
-           " is beyond the range of the 4-byte reals, as the depth H may not be.";
-  return {};
-}
-
-// When x[i] is not above x[i-1], the index of the one of the two that breaks the order: the one
-// whose removal leaves its neighbours in order while the other's does not (a stray x far above
-// the rest breaks it before the line that follows it, one far below on its own line). Evidence
-// from a neighbour counts over the mere lack of one at an end of the table; when both or neither
-// would do, the later one is named.
-std::size_t out_of_order_index(const std::vector<double>& x, std::size_t i) {
-  const int earlier_wrong = i == 1 ? 1 : (x[i - 2] < x[i] ? 2 : 0);
-  const int later_wrong = i + 1 == x.size() ? 1 : (x[i - 1] < x[i + 1] ? 2 : 0);
-  return earlier_wrong > later_wrong ? i - 1 : i;
-}
-
-// The interpolation onto the grids refuses a table with fewer than two points, positions that do
-// not increase strictly, or a grid x outside the table, in its own words but without knowing the
-// file. Its checks are asked here before it, so that the refusal also names the file and the line
-// to mend.
-void check_table_fits_grids(const std::string& file, const two_column_table& table, const grid& plain,
-                            const grid& dealiased) {
-  std::vector<double> grid_x(plain.x_vector.begin(), plain.x_vector.end());
-  grid_x.insert(grid_x.end(), dealiased.x_vector.begin(), dealiased.x_vector.end());
-  const std::optional<interpolation_fault> fault = interp1_fault(table.first, grid_x);
-  if (!fault) return;
-  using kind = interpolation_fault::kind;
-  switch (fault->what) {
-    case kind::too_few_points:
-      refuse_table(file, 0, fault->message);
-    case kind::not_increasing: {
-      const std::size_t i = fault->index;
-      const std::size_t culprit = out_of_order_index(table.first, i);
-      const std::size_t other = culprit == i ? i - 1 : i;
-      refuse_table(file, table.line[culprit],
-                   fault->message + " x = " + free_form(table.first[culprit]) + " on line " +
-                       free_form(table.line[culprit]) + (culprit == i ? " is not above" : " is not below") +
-                       " x = " + free_form(table.first[other]) + " on line " + free_form(table.line[other]) +
-                       ".");
-    }
-    case kind::before_table:
-      refuse_table(file, table.line[fault->index],
-                   fault->message + " The table begins at x = " + free_form(table.first[fault->index]) +
-                       ", after the first grid x = " + free_form(fault->point) + ".");
-    case kind::after_table:
-      refuse_table(file, table.line[fault->index],
-                   fault->message + " The table ends at x = " + free_form(table.first[fault->index]) +
-                       ", before the last grid x = " + free_form(fault->point) + ".");
-  }
-}
-
 double length(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 }  // namespace
@@ -140,12 +81,11 @@ depth::depth(const input_parameters& input, const grid& plain, const grid& deali
       term_work_(dealiased.nx, dealiased.ny),
       term_sum_(dealiased.nx, dealiased.ny) {
   assert(fft.fft_nx_ext == dealiased.nx && fft.fft_ny_ext == dealiased.ny);
-  const two_column_table table = read_two_column_table(bathymetry_file_, water_depth_problem);
-  check_table_fits_grids(bathymetry_file_, table, plain, dealiased);
-  const std::vector<double> h_dealiased = interp1(table.first, table.second, dealiased.x_vector);
+  bathymetry_on_grids bed = read_bathymetry(bathymetry_file_, plain, dealiased);
   for (int j = 0; j < dealiased.ny; ++j)
-    for (int i = 0; i < dealiased.nx; ++i) depth_dealiased_(i, j) = h_dealiased[static_cast<std::size_t>(i)];
-  depth_x_ = interp1(table.first, table.second, plain.x_vector);
+    for (int i = 0; i < dealiased.nx; ++i)
+      depth_dealiased_(i, j) = bed.dealiased[static_cast<std::size_t>(i)];
+  depth_x_ = std::move(bed.plain);
 
   const auto [lowest, highest] = std::minmax_element(depth_dealiased_.begin(), depth_dealiased_.end());
   h0_ = (*highest + *lowest) * 0.5;
