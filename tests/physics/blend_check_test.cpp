@@ -208,5 +208,102 @@ TEST(DepthBlend, TheRunIsRefusedExactlyWhenTheOperatorHasAGrowingWave) {
   }
 }
 
+// Near the threshold of growth the negative eigenvalue is small beside the others and the search
+// converges slowly to it: a Ritz value taken before it has converged names a growth far slower
+// than the operator's. The sandbank of the examples (examples/vardepth_2.inp: 256 points over
+// 2048 m, M 3) with a peak period of 4.67 s has a wave that e-folds in about 128 s; the time the
+// refusal prints is that of the dense operator's smallest eigenvalue lambda, 1/sqrt(-g lambda), to
+// 2 % (0.6 % measured; a Ritz value taken far from converged names 137 s). At 4.8 s the operator
+// has no negative eigenvalue and nothing is refused.
+TEST(DepthBlend, NearTheThresholdTheGrowthNamedIsTheOperators) {
+  struct threshold_case {
+    double tp;
+    bool grows;
+  };
+  for (const threshold_case c : {threshold_case{4.67, true}, threshold_case{4.8, false}}) {
+    SCOPED_TRACE(c.tp);
+    physics_setup s(256, 2048.0);
+    s.in.NML.BATHYMETRY_FILE = NERIX_EXAMPLES "/sandbank.dat";
+    s.in.NML.VARDEPTH = 2;
+    depth d(s.in, s.plain, s.dealiased, *s.fft);
+    listing_capture listing;
+    bool refused = false;
+    try {
+      d.setup(2.0 * pi / c.tp);
+    } catch (const fatal_stop&) {
+      refused = true;
+    }
+    const double lambda = smallest_eigenvalue(s, d);
+    EXPECT_EQ(lambda < 0.0, c.grows) << lambda;
+    ASSERT_EQ(refused, c.grows) << listing.text();
+    if (!c.grows) continue;
+    const double efold = 1.0 / std::sqrt(-gravity * lambda);
+    EXPECT_NEAR(efold, 128.0, 1.0);
+    const std::string label = "at least e-fold every ";
+    const std::size_t at = listing.text().find(label);
+    ASSERT_NE(at, std::string::npos) << listing.text();
+    EXPECT_NEAR(std::stod(listing.text().substr(at + label.size())), efold, 0.02 * efold) << listing.text();
+  }
+}
+
+// A search that runs out of steps says so, and the run goes on unchecked. On a grid without
+// dealiasing (FX 1, as for M 1) the operator maps the Nyquist mode to zero as well as the mean
+// (the real transform keeps no imaginary Nyquist term, and the x-derivative makes it one); the
+// search keeps only the mean out of its start, so over a shelf from 10 m to 1 m (64 points over
+// 512 m, peak period 6 s), where no wave grows, its smallest Ritz value converges to that zero and
+// never settles. (A search that also kept the Nyquist mode out would decide here, and this bed
+// would then no longer serve this test.)
+TEST(DepthBlend, ASearchThatEndsUndecidedSaysSoAndTheRunGoesOn) {
+  physics_setup s(64, 512.0, 1);
+  const std::string file = s.write("bathymetry.dat", "0 10\n153.6 10\n281.6 1\n358.4 1\n460.8 10\n512 10\n");
+  s.in.NML.BATHYMETRY_FILE = file;
+  s.in.NML.VARDEPTH = 2;
+  depth d(s.in, s.plain, s.dealiased, *s.fft);
+  listing_capture listing;
+  EXPECT_NO_THROW(d.setup(2.0 * pi / 6.0));
+  EXPECT_EQ(
+      listing.text(),
+      " Warning: vardepth = 2: the search for waves that grow over the bathymetry of bathymetry_file = " +
+          file +
+          "\n"
+          "          ended undecided after its last step; the run goes on unchecked.\n");
+  const growth_verdict verdict = search_growing_wave(blend_wave_model(d, *s.fft), s.plain, *s.fft);
+  EXPECT_FALSE(verdict.decided);
+  EXPECT_FALSE(verdict.wave.has_value());
+}
+
+// The blend is scanned at the plain grid's wavenumbers, those the model's state carries; the
+// dealiased grid's higher ones appear only inside the products and are cut off on the way back.
+// In a flume of 1.04 m with a shoal of 0.026 m (64 points over 8 m, kxmax = 25 rad/m, the
+// reference depth at alpha_depth 0.9) and a peak period of 4 s the blend dips below -0.2 at the
+// dealiased grid's wavenumbers above kxmax and nowhere below; nothing grows, and nothing is said.
+TEST(DepthBlend, ADipAboveKxmaxAloneIsNoDipOfTheModel) {
+  physics_setup s(64, 8.0);
+  s.in.NML.BATHYMETRY_FILE =
+      s.write("bathymetry.dat", "0 1.04\n2.5 1.04\n3.75 0.026\n4.25 0.026\n5.5 1.04\n8 1.04\n");
+  s.in.NML.VARDEPTH = 2;
+  s.in.NML.ALPHA_DEPTH = 0.9;
+  depth d(s.in, s.plain, s.dealiased, *s.fft);
+  listing_capture listing;
+  EXPECT_NO_THROW(d.setup(2.0 * pi / 4.0));
+  EXPECT_EQ(listing.text(), "");
+
+  // The lowest blend from the weights, at the plain grid's wavenumbers and above them.
+  const double hmax = 1.04, hmin = 0.026;
+  const double depths[3] = {hmax, (hmin - hmax) * 0.9 + hmax, hmin};
+  double lowest_plain = 0.0, lowest_above = 0.0;
+  for (int i = 0; i < s.dealiased.nx; ++i)
+    for (int n = 1; n <= s.dealiased.nx / 2; ++n) {
+      const double a[3] = {d.coef_hmax()(i, 0), d.coef_href()(i, 0), d.coef_hmin()(i, 0)};
+      double b = 0.0;
+      for (int j = 0; j < 3; ++j) b += a[j] * std::tanh(depths[j] * n * s.plain.dkx);
+      double& lowest = n <= s.plain.nx / 2 ? lowest_plain : lowest_above;
+      lowest = std::min(lowest, b);
+    }
+  EXPECT_EQ(lowest_plain, 0.0);
+  EXPECT_LT(lowest_above, -0.2);
+  EXPECT_GT(smallest_eigenvalue(s, d), 0.0);
+}
+
 }  // namespace
 }  // namespace nerix
