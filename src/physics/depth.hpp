@@ -30,7 +30,6 @@
 /// method 1 must stay finite in double precision (`MB` bounded by its factorials and powers), and
 /// the blend of method 2 must carry waves (no mode of the linear operator may grow;
 /// blend_check.hpp).
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -59,7 +58,7 @@ struct blend_depths {
 /// asked later grows them once); no call from the right-hand side allocates. Not reentrant.
 class depth : public hosm_depth {
  public:
-  /// Reads the bathymetry file `BATHYMETRY_FILE` (data_table.hpp) and interpolates it linearly
+  /// Reads the bathymetry file `BATHYMETRY_FILE` (`read_bathymetry`) and interpolates it linearly
   /// to the x of both grids; copies `MB`, `ALPHA_DEPTH`, `G` and sizes its work for `M` orders.
   /// A table of fewer than two lines, positions that do not increase strictly or do not cover
   /// 0 .. (nxd-1) dxd, and a depth that is not positive or beyond the 4-byte reals end the run
