@@ -101,6 +101,16 @@ TEST(DepthBlend, ABlendUnderWhichWavesGrowEndsTheRunNamingWhereItDips) {
   EXPECT_EQ(listing.substr(listing.size() - advice.size()), advice) << listing;
 }
 
+// Sets up method 2 for the peak period tp [s]; whether the set-up ended the run.
+bool set_up_refused(depth& d, double tp) {
+  try {
+    d.setup(2.0 * pi / tp);
+  } catch (const fatal_stop&) {
+    return true;
+  }
+  return false;
+}
+
 // The smallest eigenvalue of the symmetric part of the linear operator of method 2 on the plain
 // grid, psi -> P[vardepth2_term(pad psi_hat)], from the dense matrix (the mean,
 // which the operator ignores, is lifted out of the way by adding 1 to it).
@@ -167,12 +177,7 @@ TEST(DepthBlend, TheRunIsRefusedExactlyWhenTheOperatorHasAGrowingWave) {
     s.in.NML.VARDEPTH = 2;
     depth d(s.in, s.plain, s.dealiased, *s.fft);
     listing_capture listing;
-    bool refused = false;
-    try {
-      d.setup(2.0 * pi / c.tp);
-    } catch (const fatal_stop&) {
-      refused = true;
-    }
+    const bool refused = set_up_refused(d, c.tp);
     EXPECT_EQ(refused, c.refused);
     EXPECT_EQ(listing.text().substr(0, std::string(c.printed).size()), c.printed) << listing.text();
     if (std::string(c.printed).empty()) {
@@ -227,12 +232,7 @@ TEST(DepthBlend, NearTheThresholdTheGrowthNamedIsTheOperators) {
     s.in.NML.VARDEPTH = 2;
     depth d(s.in, s.plain, s.dealiased, *s.fft);
     listing_capture listing;
-    bool refused = false;
-    try {
-      d.setup(2.0 * pi / c.tp);
-    } catch (const fatal_stop&) {
-      refused = true;
-    }
+    const bool refused = set_up_refused(d, c.tp);
     const double lambda = smallest_eigenvalue(s, d);
     EXPECT_EQ(lambda < 0.0, c.grows) << lambda;
     ASSERT_EQ(refused, c.grows) << listing.text();

@@ -66,16 +66,23 @@ field2d sample(const grid& g, F f) {
   return out;
 }
 
-// The table "x depth" at the given points, one line each, with full precision.
+// A two-column data file: the comment line `heading`, then "x f(x)" at the given points, one
+// line each, with full precision.
 template <class F>
-std::string table_at(const std::vector<double>& x, F depth) {
-  std::string text = "# x [m]   depth [m]\n";
+std::string two_columns(const std::string& heading, const std::vector<double>& x, F f) {
+  std::string text = heading + "\n";
   char line[80];
   for (double xi : x) {
-    std::snprintf(line, sizeof line, "%.17g %.17g\n", xi, depth(xi));
+    std::snprintf(line, sizeof line, "%.17g %.17g\n", xi, f(xi));
     text += line;
   }
   return text;
+}
+
+// The bathymetry table "x depth" at the given points.
+template <class F>
+std::string table_at(const std::vector<double>& x, F depth) {
+  return two_columns("# x [m]   depth [m]", x, depth);
 }
 
 inline double max_abs(const field2d& f) {
