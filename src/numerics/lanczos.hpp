@@ -51,7 +51,8 @@ class lanczos_smallest {
 
   /// Extends the basis by one vector (A applied to the newest, orthogonalised against all) and
   /// finds the smallest Ritz value and its vector. false, with nothing changed, once `steps_max`
-  /// steps have been taken; false also when the tridiagonal eigenproblem fails.
+  /// steps have been taken; false also when the tridiagonal eigenproblem fails (which a symmetric
+  /// tridiagonal matrix does not make it do), after which the iteration is spent.
   bool step();
 
   /// Steps taken (the dimension m of the Krylov space).
