@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <cstdint>
-#include <numbers>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/fatal.hpp"
@@ -16,15 +14,8 @@
 #include "framework/text.hpp"
 #include "numerics/dispersion.hpp"
 #include "numerics/finite.hpp"
-#include "numerics/interpolation.hpp"
-#include "numerics/wide_loop.hpp"
-#include "physics/data_table.hpp"
-
-// LAPACK: selected eigenvalues and eigenvectors of a real symmetric tridiagonal matrix.
-extern "C" void dstevx_(const char* jobz, const char* range, const int* n, double* d, double* e,
-                        const double* vl, const double* vu, const int* il, const int* iu,
-                        const double* abstol, int* m, double* w, double* z, const int* ldz, double* work,
-                        int* iwork, int* ifail, int* info);
+#include "physics/bathymetry.hpp"
+#include "physics/blend_check.hpp"
 
 namespace nerix {
 namespace {
@@ -54,10 +45,6 @@ depth_response response_at_depth(double g, double kp, double h) {
 // depth make the weight fit of method 2 singular.
 constexpr double singular_fraction = 1e-6;
 
-// Depths that agree to 12 digits are one depth: interpolating a flat table leaves its depths a
-// few units of the last digit apart.
-constexpr double flat_tolerance = 1e-12;
-
 // The weights of method 2 come from the responses (tanh(kp h), frequency, group velocity) of the
 // three depths by Cramer's rule, which loses about u/V of their accuracy to rounding, V being the
 // determinant over the product of the column lengths (1 for orthogonal columns) and u the unit
@@ -65,64 +52,6 @@ constexpr double flat_tolerance = 1e-12;
 // of the three depths are too alike to be told apart (a depth that varies too little, or water
 // deep at all three depths for the peak wave).
 constexpr double smallest_volume = 1e-14;
-
-// The bathymetry holds water depths. A depth of zero or less is dry land (or a slip of sign) on
-// which neither method has water to carry a wave; a depth beyond the range of the 4-byte reals
-// (the limit of the depth H) is no depth of water, and would silently turn the table into deep
-// water everywhere.
-std::string water_depth_problem(double, double h) {
-  if (!(h > 0.0)) return "the depth " + free_form(h) + " is not positive; the table must hold water depths.";
-  if (!fits_binary32(h))
-    return "the depth " + free_form(h) +
-           " is beyond the range of the 4-byte reals, as the depth H may not be.";
-  return {};
-}
-
-// When x[i] is not above x[i-1], the index of the one of the two that breaks the order: the one
-// whose removal leaves its neighbours in order while the other's does not (a stray x far above
-// the rest breaks it before the line that follows it, one far below on its own line). Evidence
-// from a neighbour counts over the mere lack of one at an end of the table; when both or neither
-// would do, the later one is named.
-std::size_t out_of_order_index(const std::vector<double>& x, std::size_t i) {
-  const int earlier_wrong = i == 1 ? 1 : (x[i - 2] < x[i] ? 2 : 0);
-  const int later_wrong = i + 1 == x.size() ? 1 : (x[i - 1] < x[i + 1] ? 2 : 0);
-  return earlier_wrong > later_wrong ? i - 1 : i;
-}
-
-// The interpolation onto the grids refuses a table with fewer than two points, positions that do
-// not increase strictly, or a grid x outside the table, in its own words but without knowing the
-// file. Its checks are asked here before it, so that the refusal also names the file and the line
-// to mend.
-void check_table_fits_grids(const std::string& file, const two_column_table& table, const grid& plain,
-                            const grid& dealiased) {
-  std::vector<double> grid_x(plain.x_vector.begin(), plain.x_vector.end());
-  grid_x.insert(grid_x.end(), dealiased.x_vector.begin(), dealiased.x_vector.end());
-  const std::optional<interpolation_fault> fault = interp1_fault(table.first, grid_x);
-  if (!fault) return;
-  using kind = interpolation_fault::kind;
-  switch (fault->what) {
-    case kind::too_few_points:
-      refuse_table(file, 0, fault->message);
-    case kind::not_increasing: {
-      const std::size_t i = fault->index;
-      const std::size_t culprit = out_of_order_index(table.first, i);
-      const std::size_t other = culprit == i ? i - 1 : i;
-      refuse_table(file, table.line[culprit],
-                   fault->message + " x = " + free_form(table.first[culprit]) + " on line " +
-                       free_form(table.line[culprit]) + (culprit == i ? " is not above" : " is not below") +
-                       " x = " + free_form(table.first[other]) + " on line " + free_form(table.line[other]) +
-                       ".");
-    }
-    case kind::before_table:
-      refuse_table(file, table.line[fault->index],
-                   fault->message + " The table begins at x = " + free_form(table.first[fault->index]) +
-                       ", after the first grid x = " + free_form(fault->point) + ".");
-    case kind::after_table:
-      refuse_table(file, table.line[fault->index],
-                   fault->message + " The table ends at x = " + free_form(table.first[fault->index]) +
-                       ", before the last grid x = " + free_form(fault->point) + ".");
-  }
-}
 
 double length(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
@@ -152,12 +81,11 @@ depth::depth(const input_parameters& input, const grid& plain, const grid& deali
       term_work_(dealiased.nx, dealiased.ny),
       term_sum_(dealiased.nx, dealiased.ny) {
   assert(fft.fft_nx_ext == dealiased.nx && fft.fft_ny_ext == dealiased.ny);
-  const two_column_table table = read_two_column_table(bathymetry_file_, water_depth_problem);
-  check_table_fits_grids(bathymetry_file_, table, plain, dealiased);
-  const std::vector<double> h_dealiased = interp1(table.first, table.second, dealiased.x_vector);
+  bathymetry_on_grids bed = read_bathymetry(bathymetry_file_, plain, dealiased);
   for (int j = 0; j < dealiased.ny; ++j)
-    for (int i = 0; i < dealiased.nx; ++i) depth_dealiased_(i, j) = h_dealiased[static_cast<std::size_t>(i)];
-  depth_x_ = interp1(table.first, table.second, plain.x_vector);
+    for (int i = 0; i < dealiased.nx; ++i)
+      depth_dealiased_(i, j) = bed.dealiased[static_cast<std::size_t>(i)];
+  depth_x_ = std::move(bed.plain);
 
   const auto [lowest, highest] = std::minmax_element(depth_dealiased_.begin(), depth_dealiased_.end());
   h0_ = (*highest + *lowest) * 0.5;
@@ -431,10 +359,10 @@ void depth::setup(double omegap) {
   fit_weights(omegap, d);
   fill_flat_depth_tables(d);
   set_up_ = true;
-  check_blend(omegap, d.hmax, d.href, d.hmin);
+  check_blend(*this, fft_, omegap, d);
 }
 
-depth::blend_depths depth::three_depths() const {
+blend_depths depth::three_depths() const {
   const auto [lowest, highest] = std::minmax_element(depth_dealiased_.begin(), depth_dealiased_.end());
   const double hmax = *highest;
   const double hmin = *lowest;
@@ -446,7 +374,7 @@ void depth::fit_weights(double omegap, const blend_depths& d) {
   coef_hmax_.resize(gd.nx, gd.ny, 0.0);
   coef_href_.resize(gd.nx, gd.ny, 0.0);
   coef_hmin_.resize(gd.nx, gd.ny, 0.0);
-  if (d.hmax - d.hmin <= flat_tolerance * d.hmax) {
+  if (d.flat()) {
     // A flat bottom: the three flat responses coincide with the local one.
     coef_href_.fill(1.0);
     return;
@@ -504,358 +432,6 @@ void depth::fill_flat_depth_tables(const blend_depths& d) {
   tables(d.hmax, tanhkh_max_, tanhkh_k_max_);
   tables(d.href, tanhkh_ref_, tanhkh_k_ref_);
   tables(d.hmin, tanhkh_min_, tanhkh_k_min_);
-}
-
-// ---- Can the blend carry waves? ------------------------------------------------------------------
-//
-// The weights are fitted at the local peak wavenumber alone. At another wavenumber k the blend
-// with the weights of a point x gives the local dispersion omega^2 = g k b(x, k),
-//   b(x, k) = a_max(x) tanh(hmax k) + a_ref(x) tanh(href k) + a_min(x) tanh(hmin k),
-// where the depth itself gives b = tanh(h(x) k). When the three depths answer alike to a short
-// peak wave, the weights grow and alternate in sign, and b turns negative at the long waves below
-// the local peak wavenumber (on the sandbank of 30 to 12 m with a peak period of 4 s, b = -0.65
-// at k = 0.025 rad/m, a tenth of the peak wavenumber). omega^2 < 0 is a wave that grows instead
-// of travelling.
-//
-// b < 0 at some x is a local picture: the model's waves grow only when its linear operator, on
-// the whole domain, has a negative eigenvalue. A dip narrow in x for a long wave does not make
-// one: on the same sandbank with peak periods of 4.8 and 4.85 s, b dips to -0.01 and -0.003 on
-// about 100 m of the bank's flanks for waves 500 m long and longer, and the runs stay steady for
-// 600 s, while at 4.5 s the operator has a mode that grows e-fold in 14 s and the run blows up.
-// Nor does b >= 0 everywhere rule a growing mode out: the operator weights and differentiates in
-// turn, and where large weights of alternate signs change abruptly along x (a steep slope of the
-// bed: 50 to 32.6 m over 18.7 m, 256 points over 633 m, with a peak period of 4.33 s, weights up
-// to 45) it has a negative eigenvalue while b stays positive at every point and wavenumber, and
-// the run blows up within 90 s. Hence the operator's smallest eigenvalue decides, by a Lanczos
-// search (`growing_mode`) over every bed that is not flat; b over every point and wavenumber,
-// cheap, names the dip that explains a growing wave, or that is there without one.
-//
-// The wavenumbers are those of the plain grid up to its kxmax: the model's state carries no
-// others. The dealiased grid's higher wavenumbers appear only inside the products and are cut
-// off on the way back; a blend negative only there (a lab flume of 1.04 m with a shoal of
-// 0.026 m, 768 points over 64 m, b = -0.45 between kxmax and the dealiased kmax) runs steadily,
-// and its operator has no negative eigenvalue.
-
-namespace {
-
-// A blend below zero by less than this fraction of the size of its terms is rounding.
-constexpr double blend_rounding = 1e-12;
-
-// Whether b = a_max t_max + a_ref t_ref + a_min t_min is below zero beyond rounding at any of the
-// wavenumbers 1 .. nk-1: one pass without branches (it runs over every point and wavenumber).
-NERIX_WIDE_LOOP bool dips_below_zero(double a_max, double a_ref, double a_min, const double* t_max,
-                                     const double* t_ref, const double* t_min, std::size_t nk) {
-  int below = 0;
-  for (std::size_t i = 1; i < nk; ++i) {
-    const double b = a_max * t_max[i] + a_ref * t_ref[i] + a_min * t_min[i];
-    const double size = std::abs(a_max * t_max[i]) + std::abs(a_ref * t_ref[i]) + std::abs(a_min * t_min[i]);
-    below |= static_cast<int>(b + blend_rounding * size < 0.0);
-  }
-  return below != 0;
-}
-
-}  // namespace
-
-depth::blend_words depth::describe_blend(double omegap, double hmax, double href, double hmin) const {
-  return {free_form_rounded(hmax, 6) + " m (deepest), " + free_form_rounded(href, 6) + " m (reference)",
-          "and " + free_form_rounded(hmin, 6) + " m (shallowest)",
-          free_form_rounded(2.0 * std::numbers::pi / omegap, 6)};
-}
-
-void depth::refuse_weights_not_finite(const blend_words& words) const {
-  const grid& gd = grid_;
-  for (std::size_t p = 0; p < nd_; ++p) {
-    if (std::isfinite(coef_hmax_[p]) && std::isfinite(coef_href_[p]) && std::isfinite(coef_hmin_[p]))
-      continue;
-    print_line("Error: vardepth = 2 cannot carry waves over the bathymetry of bathymetry_file = ",
-               bathymetry_file_, ".");
-    print_line("       The weights of the flat-bottom responses of the depths ", words.depths_1);
-    print_line("       ", words.depths_2, ", fitted to the local peak wave of period ", words.period,
-               " s, are not finite");
-    print_line("       at x = ", free_form_rounded(gd.x[p], 8), " m (depth ",
-               free_form_rounded(depth_dealiased_[p], 6), " m).");
-    print_line("       vardepth = 1 carries this bathymetry.");
-    error_stop();
-  }
-}
-
-depth::blend_dip depth::lowest_blend() const {
-  // Neighbouring points of equal weights (a flat stretch of the bed) give the same b and are
-  // skipped.
-  blend_dip dip;
-  const std::size_t nk = static_cast<std::size_t>(plain_.nxh);
-  const double* t_max = tanhkh_max_.data();
-  const double* t_ref = tanhkh_ref_.data();
-  const double* t_min = tanhkh_min_.data();
-  for (std::size_t p = 0; p < nd_; ++p) {
-    if (p % 256 == 0) poll_stop_request();
-    const double a_max = coef_hmax_[p], a_ref = coef_href_[p], a_min = coef_hmin_[p];
-    if (p > 0 && a_max == coef_hmax_[p - 1] && a_ref == coef_href_[p - 1] && a_min == coef_hmin_[p - 1])
-      continue;
-    if (!dips_below_zero(a_max, a_ref, a_min, t_max, t_ref, t_min, nk)) continue;
-    for (std::size_t i = 1; i < nk; ++i) {
-      const double b = a_max * t_max[i] + a_ref * t_ref[i] + a_min * t_min[i];
-      if (!(b < dip.blend)) continue;
-      const double size =
-          std::abs(a_max * t_max[i]) + std::abs(a_ref * t_ref[i]) + std::abs(a_min * t_min[i]);
-      if (b < -blend_rounding * size) dip = {b, p, i};
-    }
-  }
-  return dip;
-}
-
-void depth::check_blend(double omegap, double hmax, double href, double hmin) {
-  const blend_words words = describe_blend(omegap, hmax, href, hmin);
-  refuse_weights_not_finite(words);
-  const blend_dip dip = lowest_blend();
-  // A flat bed: the weights keep the flat-bottom operator of its depth, under which nothing grows.
-  if (hmax - hmin <= flat_tolerance * hmax) return;
-  bool decided = false;
-  const std::optional<growing_wave> wave = growing_mode(&decided);
-  if (!decided) {
-    print_line(
-        "Warning: vardepth = 2: the search for waves that grow over the bathymetry of bathymetry_file = ",
-        bathymetry_file_);
-    print_line("         ended undecided after its last step; the run goes on unchecked.");
-  }
-  if (wave || dip.blend < 0.0) report_blend(words, dip, wave);
-}
-
-void depth::report_blend(const blend_words& words, const blend_dip& dip,
-                         const std::optional<growing_wave>& wave) const {
-  const grid& gd = grid_;
-  std::string at, blend;
-  const bool dips = dip.blend < 0.0;
-  if (dips) {
-    const double h = depth_dealiased_[dip.p];
-    const double k = gd.k[dip.i];
-    at = "x = " + free_form_rounded(gd.x[dip.p], 8) + " m (depth " + free_form_rounded(h, 6) +
-         " m) and the wavenumber k = " + free_form_rounded(k, 6) + " rad/m";
-    blend = "omega^2 = g k (" + free_form_rounded(dip.blend, 4) + "), where the depth itself gives g k (" +
-            free_form_rounded(std::tanh(h * k), 4) + ")";
-  }
-  if (!wave) {
-    print_line("Info: vardepth = 2 blends the flat-bottom responses of the depths ", words.depths_1);
-    print_line("      ", words.depths_2, " of bathymetry_file = ", bathymetry_file_, ",");
-    print_line("      fitted at every x to the local peak wave of period ", words.period, " s.");
-    print_line("      At ", at, " the blend gives");
-    print_line("      ", blend, ".");
-    print_line(
-        "      No wave of the model grows from this local dip, and the run goes on; the blend departs");
-    print_line("      most from the depth's own dispersion at such long waves.");
-    return;
-  }
-  print_line("Error: vardepth = 2 cannot carry waves over the bathymetry of bathymetry_file = ",
-             bathymetry_file_, ".");
-  print_line("       It blends the flat-bottom responses of the depths ", words.depths_1);
-  print_line("       ", words.depths_2, ", fitted at every x to the local peak wave of period ", words.period,
-             " s.");
-  if (dips) {
-    print_line("       At ", at, " the blend gives");
-    print_line("       ", blend, ":");
-    print_line("       waves grow there instead of travelling, at least e-fold every ",
-               free_form_rounded(1.0 / wave->rate, 3), " s");
-  } else {
-    double largest_weight = 0.0;
-    for (std::size_t p = 0; p < nd_; ++p)
-      largest_weight = std::max(
-          {largest_weight, std::abs(coef_hmax_[p]), std::abs(coef_href_[p]), std::abs(coef_hmin_[p])});
-    print_line("       The blend gives omega^2 > 0 at every point and wavenumber, but its weights (up to ",
-               free_form_rounded(largest_weight, 3), ")");
-    print_line("       change too abruptly along x, as over a steep slope of the bed: waves grow instead of");
-    print_line("       travelling, at least e-fold every ", free_form_rounded(1.0 / wave->rate, 3), " s");
-  }
-  print_line("       (the fastest mode found peaks near x = ", free_form_rounded(wave->x, 8),
-             " m, at k = ", free_form_rounded(wave->k, 4), " rad/m).");
-  print_line(
-      "       vardepth = 1 carries this bathymetry; so may vardepth = 2 with a reference depth nearer the");
-  print_line("       shallowest (alpha_depth nearer 1).");
-  error_stop();
-}
-
-void depth::apply_blend_operator(const_field_view psi, field_view out, std::span<const double> scale,
-                                 spectrum2d& plain_hat) {
-  const std::size_t nk = static_cast<std::size_t>(plain_.nxh);
-  fft_.fft_forward_into(psi, plain_hat);
-  for (std::size_t i = 0; i < nk; ++i) plain_hat[i] *= scale[i];
-  fft_.fft_pad_spectrum_into(plain_hat, derivative_hat_);
-  vardepth2_term(derivative_hat_, derivative_);
-  fft_.fft_ext_to_plain_into(derivative_, out);
-  fft_.fft_forward_into(out, plain_hat);
-  for (std::size_t i = 0; i < nk; ++i) plain_hat[i] *= scale[i];
-  fft_.fft_backward_into(plain_hat, out);
-}
-
-namespace {
-
-double dot_product(const double* a, const double* b, std::size_t n) {
-  double sum = 0.0;
-  for (std::size_t i = 0; i < n; ++i) sum += a[i] * b[i];
-  return sum;
-}
-
-void remove_mean(field2d& f) {
-  double mean = 0.0;
-  for (double value : f) mean += value;
-  mean /= static_cast<double>(f.size());
-  for (double& value : f) value -= mean;
-}
-
-// The first Lanczos vector: a fixed pseudo-random start (a 64-bit linear congruential sequence),
-// so that a run is repeatable and every eigenvector has a share in it; without its mean, of unit
-// length.
-void lanczos_start(field2d& v) {
-  std::uint64_t state = 0x9E3779B97F4A7C15ull;
-  for (double& value : v) {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    value = static_cast<double>(state >> 11) * 0x1.0p-53 - 0.5;
-  }
-  remove_mean(v);
-  const double norm = std::sqrt(dot_product(v.data(), v.data(), v.size()));
-  for (double& value : v) value /= norm;
-}
-
-// The smallest eigenvalue of the symmetric tridiagonal matrix of diagonal `alpha` (m values) and
-// off-diagonal `beta` (m - 1 values, or more, of which the first m - 1 are taken), with its
-// eigenvector, by LAPACK's dstevx; its work arrays are kept from one call to the next.
-class smallest_ritz_pair {
- public:
-  // The eigenvalue, its eigenvector into `vector` (m values); nothing when LAPACK fails.
-  std::optional<double> operator()(const std::vector<double>& alpha, const std::vector<double>& beta,
-                                   std::vector<double>& vector) {
-    const int m = static_cast<int>(alpha.size());
-    const auto size = static_cast<std::size_t>(m);
-    d_ = alpha;
-    e_.assign(beta.begin(), beta.begin() + static_cast<std::ptrdiff_t>(std::min(beta.size(), size)));
-    e_.resize(size);
-    vector.assign(size, 0.0);
-    // dstevx may write more eigenvalues than it was asked for (the bisection takes in every
-    // eigenvalue that cannot be told from the one asked for) before it keeps that one: its
-    // array of eigenvalues must hold m.
-    eigenvalues_.assign(size, 0.0);
-    work_.assign(5 * size, 0.0);
-    iwork_.assign(5 * size, 0);
-    ifail_.assign(size, 0);
-    const int first = 1;
-    const double unused = 0.0, abstol = 0.0;
-    int found = 0, info = 0;
-    dstevx_("V", "I", &m, d_.data(), e_.data(), &unused, &unused, &first, &first, &abstol, &found,
-            eigenvalues_.data(), vector.data(), &m, work_.data(), iwork_.data(), ifail_.data(), &info);
-    if (info != 0 || found != 1) return std::nullopt;
-    return eigenvalues_[0];
-  }
-
- private:
-  std::vector<double> d_, e_, eigenvalues_, work_;
-  std::vector<int> iwork_, ifail_;
-};
-
-}  // namespace
-
-// Lanczos' method (Golub & Van Loan, Matrix Computations, 4th ed., 10.1) on the operator
-// preconditioned by the flat-bottom operator of the shallowest depth, p(k) = |k| tanh(hmin |k|):
-// B = S L S with S = p^(-1/2). B is congruent to L, so it has as many negative eigenvalues
-// (Sylvester's law of inertia), and its spectrum is compact: |k| b(x, k)/p(k) lies between about
-// 1 and hmax/hmin for a blend that follows the depth, where L's spans |k| tanh(hmin |k|) from
-// the longest to the shortest wave. A negative eigenvalue of B stands far apart from the rest and
-// appears within a few steps; the run goes on once the smallest Ritz value is positive and
-// converged. The mean (k = 0, which S removes) is no wave and is kept out of the search.
-//
-// A negative Ritz value is confirmed on L itself: the Rayleigh quotient rho = <z, L z>/<z, z> of
-// the mode z = S y (y the Ritz vector) is an upper bound of L's smallest eigenvalue, so rho < 0
-// proves a mode that grows at least as fast as exp(sqrt(-g rho) t). L is symmetric up to the
-// aliasing of the weighted products (a few parts in a million); its symmetric part decides.
-std::optional<depth::growing_wave> depth::growing_mode(bool* decided) {
-  assert(set_up_);
-  if (decided != nullptr) *decided = false;
-  const grid& pg = plain_;
-  const int n = pg.nx;
-  const std::size_t nn = static_cast<std::size_t>(n);
-  const std::size_t nk = static_cast<std::size_t>(pg.nxh);
-  const double hmin = *std::min_element(depth_dealiased_.begin(), depth_dealiased_.end());
-  std::vector<double> scale(nk, 0.0), unit(nk, 1.0);
-  for (std::size_t i = 1; i < nk; ++i) {
-    const double k = pg.k[i];
-    scale[i] = 1.0 / std::sqrt(k * std::tanh(hmin * k));
-  }
-  // The searches measured took 10 to 120 steps, on grids of 64 to 131072 points; the Lanczos
-  // vectors are kept (for the reorthogonalisation): up to 64 MB of them, and 50 vectors on a grid
-  // of more than 167772 points. A search that reaches the last step undecided says so.
-  const int steps_max = std::min(n - 1, std::clamp((1 << 23) / n, 50, 300));
-  // A Rayleigh quotient of L below -tol is a growing mode: tol is far above the rounding of
-  // <z, L z> (L's largest eigenvalue is about kxmax) and far below any growth a run would see
-  // (omega^2 = -g tol grows e-fold in about 10^4 s for kxmax = 1 rad/m).
-  const double tol = 1e-9 * pg.kxmax;
-
-  spectrum2d plain_hat(pg.nxh, 1);
-  field2d v(n, 1), w(n, 1), y(n, 1), ly(n, 1);
-  std::vector<double> basis(static_cast<std::size_t>(steps_max) * nn);
-  const auto dot = [nn](const double* a, const double* b) { return dot_product(a, b, nn); };
-  lanczos_start(v);
-
-  std::vector<double> alpha, beta, ritz;
-  smallest_ritz_pair smallest;
-  double largest_alpha = 0.0;
-  for (int step = 0; step < steps_max; ++step) {
-    poll_stop_request();
-    double* q = basis.data() + static_cast<std::size_t>(step) * nn;
-    std::copy(v.begin(), v.end(), q);
-    apply_blend_operator(v, w, scale, plain_hat);
-    remove_mean(w);  // the mean is no wave
-    alpha.push_back(dot(q, w.data()));
-    largest_alpha = std::max(largest_alpha, std::abs(alpha.back()));
-    // Full reorthogonalisation, twice (classical Gram-Schmidt), against every vector so far.
-    for (int pass = 0; pass < 2; ++pass)
-      for (int j = 0; j <= step; ++j) {
-        const double* qj = basis.data() + static_cast<std::size_t>(j) * nn;
-        const double c = dot(qj, w.data());
-        for (std::size_t i = 0; i < nn; ++i) w[i] -= c * qj[i];
-      }
-    const double b = std::sqrt(dot(w.data(), w.data()));
-
-    // The smallest Ritz value theta and its vector in the Lanczos basis.
-    const int m = step + 1;
-    const std::optional<double> smallest_theta = smallest(alpha, beta, ritz);
-    if (!smallest_theta) return std::nullopt;  // cannot happen for a symmetric tridiagonal
-    const double theta = *smallest_theta;
-    const double residual = b * std::abs(ritz[static_cast<std::size_t>(m - 1)]);
-
-    const bool last = step + 1 == steps_max;
-    if (theta < 0.0) {
-      // Confirm on L: the mode z = S y and its Rayleigh quotient.
-      std::fill(y.begin(), y.end(), 0.0);
-      for (int j = 0; j < m; ++j) {
-        const double* qj = basis.data() + static_cast<std::size_t>(j) * nn;
-        const double c = ritz[static_cast<std::size_t>(j)];
-        for (std::size_t i = 0; i < nn; ++i) y[i] += c * qj[i];
-      }
-      fft_.fft_forward_into(y, plain_hat);
-      for (std::size_t i = 0; i < nk; ++i) plain_hat[i] *= scale[i];
-      std::size_t k_at = 1;
-      for (std::size_t i = 1; i < nk; ++i)
-        if (std::abs(plain_hat[i]) > std::abs(plain_hat[k_at])) k_at = i;
-      fft_.fft_backward_into(plain_hat, y);
-      apply_blend_operator(y, ly, unit, plain_hat);
-      const double rho = dot(y.data(), ly.data()) / dot(y.data(), y.data());
-      // A growing mode is certain from here on; a few more steps give its rate to a few digits.
-      if (rho < -tol && (residual <= 1e-2 * -theta || last || !(b > 1e-12 * largest_alpha))) {
-        std::size_t x_at = 0;
-        for (std::size_t i = 0; i < nn; ++i)
-          if (std::abs(y[i]) > std::abs(y[x_at])) x_at = i;
-        if (decided != nullptr) *decided = true;
-        return growing_wave{std::sqrt(-g_ * rho), pg.x[x_at], pg.k[k_at]};
-      }
-    }
-    // Converged (to a value that is not negative beyond rounding), or the search has spanned an
-    // invariant space of B.
-    if (residual <= 1e-3 * std::abs(theta) || !(b > 1e-12 * largest_alpha)) {
-      if (decided != nullptr) *decided = true;
-      return std::nullopt;
-    }
-    beta.push_back(b);
-    for (std::size_t i = 0; i < nn; ++i) v[i] = w[i] / b;
-  }
-  return std::nullopt;
 }
 
 void depth::vardepth2_term(const_spectrum_view c_hat, field_view out) {

@@ -28,8 +28,8 @@
 ///
 /// Both methods are checked when the run is set up, before any output: the bottom series of
 /// method 1 must stay finite in double precision (`MB` bounded by its factorials and powers), and
-/// the blend of method 2 must carry waves (no mode of the linear operator may grow).
-#include <optional>
+/// the blend of method 2 must carry waves (no mode of the linear operator may grow;
+/// blend_check.hpp).
 #include <span>
 #include <string>
 #include <vector>
@@ -42,6 +42,15 @@
 
 namespace nerix {
 
+/// The three depths of method 2: the deepest and the shallowest of the bathymetry on the
+/// dealiased grid, and the reference depth between them at `ALPHA_DEPTH`.
+struct blend_depths {
+  double hmax, href, hmin;
+  /// Depths that agree to 12 digits are one depth: interpolating a flat table leaves its depths a
+  /// few units of the last digit apart.
+  bool flat() const { return hmax - hmin <= 1e-12 * hmax; }
+};
+
 /// The depth component of the HOSM model.
 ///
 /// Keeps references to the dealiased grid and the FFT layer (they must outlive it). Owns its
@@ -49,7 +58,7 @@ namespace nerix {
 /// asked later grows them once); no call from the right-hand side allocates. Not reentrant.
 class depth : public hosm_depth {
  public:
-  /// Reads the bathymetry file `BATHYMETRY_FILE` (data_table.hpp) and interpolates it linearly
+  /// Reads the bathymetry file `BATHYMETRY_FILE` (`read_bathymetry`) and interpolates it linearly
   /// to the x of both grids; copies `MB`, `ALPHA_DEPTH`, `G` and sizes its work for `M` orders.
   /// A table of fewer than two lines, positions that do not increase strictly or do not cover
   /// 0 .. (nxd-1) dxd, and a depth that is not positive or beyond the 4-byte reals end the run
@@ -70,9 +79,10 @@ class depth : public hosm_depth {
   /// varying table (`ALPHA_DEPTH` 0 or 1) makes the fit singular and ends the run with a message,
   /// and so do depths whose responses to the peak wave are too alike to be weighted (a depth that
   /// varies too little, or water deep at every depth), naming the bathymetry file.
-  /// Then the blend is checked (`check_blend`): weights that are not finite, or a blend under
-  /// which a wave grows, end the run with "Error: vardepth = 2 cannot carry ..."; a blend that
-  /// dips below zero without a growing wave gives an "Info:" block and the run goes on.
+  /// Then the blend is checked (`check_blend`, blend_check.hpp): weights that are not finite, or
+  /// a blend under which a wave grows, end the run with "Error: vardepth = 2 cannot carry ...";
+  /// a blend that dips below zero without a growing wave gives an "Info:" block and the run goes
+  /// on.
   void setup(double omegap) override;
   void vertical_velocity_vardepth1(std::span<double> w, const_field_view eta, const_spectrum_view psi_hat,
                                    int m) override;
@@ -102,20 +112,12 @@ class depth : public hosm_depth {
   /// the largest double.
   series_bound bottom_series_bound() const;
 
-  /// Growth of a mode of the linear operator of method 2 found by `growing_mode`.
-  struct growing_wave {
-    double rate = 0.0;  ///< sigma [1/s]: the mode grows as exp(sigma t), omega^2 = -sigma^2
-    double x = 0.0;     ///< position of the mode's largest elevation [m]
-    double k = 0.0;     ///< wavenumber of the mode's largest Fourier amplitude [rad/m]
-  };
-  /// Searches the linear operator of method 2 on the plain grid, eta_t = L psi with
-  /// L psi = P[vardepth2_term(pad psi_hat)] (P back to the plain grid) and psi_t = -g eta, for a
-  /// mode with omega^2 = g lambda < 0, lambda an eigenvalue of the symmetric part of L (needs
-  /// `setup`'s weights and tables). Returns the mode found, or nothing when L has no negative
-  /// eigenvalue beyond rounding. `decided`, when given, is set to whether the search came to a
-  /// verdict (it may run out of steps first). Allocates its work; for the set-up only.
-  std::optional<growing_wave> growing_mode(bool* decided = nullptr);
-
+  /// The grids the component was built on, and the acceleration of gravity `G`.
+  const grid& plain_grid() const { return plain_; }
+  const grid& dealiased_grid() const { return grid_; }
+  double gravity() const { return g_; }
+  /// `BATHYMETRY_FILE` without trailing blanks, as the messages name it.
+  const std::string& bathymetry_file() const { return bathymetry_file_; }
   /// Mean depth (largest + smallest depth on the dealiased grid)/2.
   double h0() const { return h0_; }
   /// The bathymetry at the x of the dealiased grid.
@@ -124,6 +126,10 @@ class depth : public hosm_depth {
   const_field_view coef_hmax() const { return coef_hmax_; }
   const_field_view coef_href() const { return coef_href_; }
   const_field_view coef_hmin() const { return coef_hmin_; }
+  /// tanh(h_j |k|) of the three depths on the dealiased half layout (after `setup`).
+  const_field_view tanhkh_max() const { return tanhkh_max_; }
+  const_field_view tanhkh_ref() const { return tanhkh_ref_; }
+  const_field_view tanhkh_min() const { return tanhkh_min_; }
   /// tanh(h_j |k|)/|k| of the three depths, 1.0 at the zero wavenumber (after `setup`).
   const_field_view tanhkh_k_max() const { return tanhkh_k_max_; }
   const_field_view tanhkh_k_ref() const { return tanhkh_k_ref_; }
@@ -132,40 +138,12 @@ class depth : public hosm_depth {
  private:
   // Ends the run when MB is beyond `bottom_series_bound`.
   void check_bottom_series_order() const;
-  // The three depths of method 2: the deepest and the shallowest of the bathymetry on the
-  // dealiased grid, and the reference depth between them at ALPHA_DEPTH.
-  struct blend_depths {
-    double hmax, href, hmin;
-  };
   blend_depths three_depths() const;
   // The weights coef_hmax_, coef_href_, coef_hmin_ at every point of the dealiased grid (see
   // setup for the refusals).
   void fit_weights(double omegap, const blend_depths& d);
   // tanh(h |k|) and tanh(h |k|)/|k| of the three depths.
   void fill_flat_depth_tables(const blend_depths& d);
-  // Refuses a blend whose weights are not finite or under which a wave grows (see setup).
-  void check_blend(double omegap, double hmax, double href, double hmin);
-  // The three depths (in two parts, for two message lines) and the peak period, as the messages
-  // about the blend print them.
-  struct blend_words {
-    std::string depths_1, depths_2, period;
-  };
-  blend_words describe_blend(double omegap, double hmax, double href, double hmin) const;
-  // Ends the run at the first point whose weights are not finite.
-  void refuse_weights_not_finite(const blend_words& words) const;
-  // The lowest blend b below zero beyond rounding, at dealiased point p and plain wavenumber i
-  // (blend 0 when it dips nowhere).
-  struct blend_dip {
-    double blend = 0.0;
-    std::size_t p = 0, i = 0;
-  };
-  blend_dip lowest_blend() const;
-  // The "Info:" block of a dip without a growing wave, or the refusal of a growing wave.
-  void report_blend(const blend_words& words, const blend_dip& dip,
-                    const std::optional<growing_wave>& wave) const;
-  // out = S L S psi on the plain grid, S the spectral multiplier `scale` (plain half layout).
-  void apply_blend_operator(const_field_view psi, field_view out, std::span<const double> scale,
-                            spectrum2d& plain_hat);
   // Sizes the per-order work and tables for m orders (outside the time stepping only).
   void reserve_orders(int m);
   // eta^v/v! for v = 1 .. m-1 into eta_terms_.

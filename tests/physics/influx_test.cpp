@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,13 +24,7 @@ using test::pi;
 // "t eta" lines for the given times.
 template <class F>
 std::string series(const std::vector<double>& t, F eta) {
-  std::string text = "# time [s]  elevation [m]\n";
-  char line[80];
-  for (double ti : t) {
-    std::snprintf(line, sizeof line, "%.17g %.17g\n", ti, eta(ti));
-    text += line;
-  }
-  return text;
+  return test::two_columns("# time [s]  elevation [m]", t, eta);
 }
 
 std::vector<double> equal_times(int n, double dt, double t0 = 0.0) {

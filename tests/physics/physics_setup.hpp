@@ -2,6 +2,7 @@
 // A one-dimensional run in miniature for the physics components: the input record, both grids,
 // the FFT layer and a scratch directory for data files (removed at exit).
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -63,6 +64,25 @@ field2d sample(const grid& g, F f) {
   field2d out(g.nx, g.ny);
   for (int i = 0; i < g.nx; ++i) out(i, 0) = f(g.x_vector[static_cast<std::size_t>(i)]);
   return out;
+}
+
+// A two-column data file: the comment line `heading`, then "x f(x)" at the given points, one
+// line each, with full precision.
+template <class F>
+std::string two_columns(const std::string& heading, const std::vector<double>& x, F f) {
+  std::string text = heading + "\n";
+  char line[80];
+  for (double xi : x) {
+    std::snprintf(line, sizeof line, "%.17g %.17g\n", xi, f(xi));
+    text += line;
+  }
+  return text;
+}
+
+// The bathymetry table "x depth" at the given points.
+template <class F>
+std::string table_at(const std::vector<double>& x, F depth) {
+  return two_columns("# x [m]   depth [m]", x, depth);
 }
 
 inline double max_abs(const field2d& f) {

@@ -1,7 +1,8 @@
 // The shallowest water a run's model puts its random sea in: the depth H, or with a bathymetry under
-// HOSM the table at the x of the model's grids. The rows pin the depths the model never sees (a
-// spike between grid points, a shoal before x = 0, past the last grid point or beyond the domain)
-// and the one at the domain's end, on the slope at the last grid point.
+// HOSM the table at the x of the model's grids, under either variable-depth method. The rows pin
+// the depths the model never sees (a spike between grid points, a shoal before x = 0, past the
+// last grid point or beyond the domain) and the one at the domain's end, on the slope at the last
+// grid point.
 #include "run/shallowest_water.hpp"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@ TEST(ShallowestWater, TheDepthsTheModelUses) {
     double depth;  // the shallowest water expected
     double x;      // where it lies (< 0: anywhere on a bed that is flat there)
     const char* solver = "HOSM";
+    int vardepth = 1;
   };
   const water_case cases[] = {
       // 512 points, 4 m apart (2 m on the dealiased grid): the grid points at 1000 and 1002 m
@@ -49,8 +51,15 @@ TEST(ShallowestWater, TheDepthsTheModelUses) {
       {"H shallower than the bank", "0 30\n512 30\n1024 12\n1536 30\n2048 30\n", 128, 10.0, 10.0, 0.0},
       {"a bank under another solver", "0 30\n512 30\n1024 12\n1536 30\n2048 30\n", 128, 30.0, 30.0, 0.0,
        "Linear"},
+      // Both variable-depth methods read the bathymetry; a constant depth reads none.
+      {"a bank under method 2", "0 30\n512 30\n1024 12\n1536 30\n2048 30\n", 128, 30.0, 12.0, 1024.0, "HOSM",
+       2},
+      {"a bank at constant depth", "0 30\n512 30\n1024 12\n1536 30\n2048 30\n", 128, 30.0, 30.0, 0.0, "HOSM",
+       0},
       // A table the variable-depth component refuses is left to its messages.
       {"a table that ends before the grid", "0 30\n1000 2\n", 128, 30.0, 30.0, 0.0},
+      {"a dry point", "0 30\n1000 0\n2048 30\n", 128, 30.0, 30.0, 0.0},
+      {"x out of order", "0 30\n1000 12\n900 12\n2048 30\n", 128, 30.0, 30.0, 0.0},
   };
   for (const water_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -58,7 +67,7 @@ TEST(ShallowestWater, TheDepthsTheModelUses) {
     write_file(dir.file("bank.dat"), c.table);
     input_parameters in;
     in.NML.SOLVER = c.solver;
-    in.NML.VARDEPTH = 1;
+    in.NML.VARDEPTH = c.vardepth;
     in.NML.BATHYMETRY_FILE = dir.file("bank.dat");
     in.NML.H = c.h;
     const double kxmax = std::numbers::pi * c.nx / 2048.0;

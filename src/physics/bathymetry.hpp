@@ -1,0 +1,38 @@
+#pragma once
+/// The bathymetry table of the variable-depth runs (`BATHYMETRY_FILE`) at the x of the run's
+/// grids: read once (physics/data_table.hpp) and interpolated linearly at every x of the plain
+/// grid and of the dealiased grid.
+///
+/// The table holds water depths: x strictly increasing, from at most 0 to at least the last x of
+/// the dealiased grid (nxd - 1) dxd, which reaches furthest; depths positive and within the range
+/// of the 4-byte reals, as the depth H must be.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "numerics/grid.hpp"
+
+namespace nerix {
+
+/// A bathymetry at the x of both grids [m].
+struct bathymetry_on_grids {
+  std::vector<double> plain;      ///< at the plain grid's x_vector (nx values)
+  std::vector<double> dealiased;  ///< at the dealiased grid's x_vector (nxd values)
+};
+
+/// The table of `file` (trailing blanks ignored) at the x of both grids, for the depth component.
+/// A table it cannot use ends the run with "Error reading file <name>, line <n>: ...": a depth
+/// that is not positive or beyond the 4-byte reals (on its line, as the file is read), fewer than
+/// two lines (no line named), positions out of order (the line of the x that breaks the order and
+/// the neighbour it is compared with) or a grid x outside the table (the first or last line,
+/// and the grid x it misses); a line that is no data line ends it as data_table.hpp says.
+bathymetry_on_grids read_bathymetry(const std::string& file, const grid& plain, const grid& dealiased);
+
+/// As `read_bathymetry` for a look ahead made before the depth component reads the table:
+/// nothing, and no word, where that component will refuse the table for a depth that is not
+/// positive, too few lines, positions out of order or a grid x outside it (its refusal is left to
+/// it). A line that is no data line ends the run here as it does there.
+std::optional<bathymetry_on_grids> bathymetry_if_usable(const std::string& file, const grid& plain,
+                                                        const grid& dealiased);
+
+}  // namespace nerix

@@ -1,0 +1,216 @@
+#include "physics/blend_check.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+#include <optional>
+#include <string>
+
+#include "framework/fatal.hpp"
+#include "framework/format.hpp"
+#include "framework/listing.hpp"
+#include "framework/stop_request.hpp"
+#include "numerics/wide_loop.hpp"
+#include "physics/depth.hpp"
+
+namespace nerix {
+
+// Can the blend carry waves?
+//
+// The weights are fitted at the local peak wavenumber alone. At another wavenumber k the blend
+// with the weights of a point x gives the local dispersion omega^2 = g k b(x, k),
+//   b(x, k) = a_max(x) tanh(hmax k) + a_ref(x) tanh(href k) + a_min(x) tanh(hmin k),
+// where the depth itself gives b = tanh(h(x) k). When the three depths answer alike to a short
+// peak wave, the weights grow and alternate in sign, and b turns negative at the long waves below
+// the local peak wavenumber (on the sandbank of 30 to 12 m with a peak period of 4 s, b = -0.65
+// at k = 0.025 rad/m, a tenth of the peak wavenumber). omega^2 < 0 is a wave that grows instead
+// of travelling.
+//
+// b < 0 at some x is a local picture: the model's waves grow only when its linear operator, on
+// the whole domain, has a negative eigenvalue. A dip narrow in x for a long wave does not make
+// one: on the same sandbank with peak periods of 4.8 and 4.85 s, b dips to -0.01 and -0.003 on
+// about 100 m of the bank's flanks for waves 500 m long and longer, and the runs stay steady for
+// 600 s, while at 4.5 s the operator has a mode that grows e-fold in 14 s and the run blows up.
+// Nor does b >= 0 everywhere rule a growing mode out: the operator weights and differentiates in
+// turn, and where large weights of alternate signs change abruptly along x (a steep slope of the
+// bed: 50 to 32.6 m over 18.7 m, 256 points over 633 m, with a peak period of 4.33 s, weights up
+// to 45) it has a negative eigenvalue while b stays positive at every point and wavenumber, and
+// the run blows up within 90 s. Hence the operator's smallest eigenvalue decides, by a Lanczos
+// search (growth_search.hpp) over every bed that is not flat; b over every point and wavenumber,
+// cheap, names the dip that explains a growing wave, or that is there without one.
+//
+// The wavenumbers are those of the plain grid up to its kxmax: the model's state carries no
+// others. The dealiased grid's higher wavenumbers appear only inside the products and are cut
+// off on the way back; a blend negative only there (a lab flume of 1.04 m with a shoal of
+// 0.026 m, 768 points over 64 m, b = -0.45 between kxmax and the dealiased kmax) runs steadily,
+// and its operator has no negative eigenvalue.
+
+namespace {
+
+// A blend below zero by less than this fraction of the size of its terms is rounding.
+constexpr double blend_rounding = 1e-12;
+
+// Whether b = a_max t_max + a_ref t_ref + a_min t_min is below zero beyond rounding at any of the
+// wavenumbers 1 .. nk-1: one pass without branches (it runs over every point and wavenumber).
+NERIX_WIDE_LOOP bool dips_below_zero(double a_max, double a_ref, double a_min, const double* t_max,
+                                     const double* t_ref, const double* t_min, std::size_t nk) {
+  int below = 0;
+  for (std::size_t i = 1; i < nk; ++i) {
+    const double b = a_max * t_max[i] + a_ref * t_ref[i] + a_min * t_min[i];
+    const double size = std::abs(a_max * t_max[i]) + std::abs(a_ref * t_ref[i]) + std::abs(a_min * t_min[i]);
+    below |= static_cast<int>(b + blend_rounding * size < 0.0);
+  }
+  return below != 0;
+}
+
+// The three depths (in two parts, for two message lines) and the peak period, as the messages
+// about the blend print them.
+struct blend_words {
+  std::string depths_1, depths_2, period;
+};
+
+blend_words describe_blend(double omegap, const blend_depths& d) {
+  return {free_form_rounded(d.hmax, 6) + " m (deepest), " + free_form_rounded(d.href, 6) + " m (reference)",
+          "and " + free_form_rounded(d.hmin, 6) + " m (shallowest)",
+          free_form_rounded(2.0 * std::numbers::pi / omegap, 6)};
+}
+
+// Ends the run at the first point whose weights are not finite.
+void refuse_weights_not_finite(const depth& d, const blend_words& words) {
+  const grid& gd = d.dealiased_grid();
+  const const_field_view a_max = d.coef_hmax(), a_ref = d.coef_href(), a_min = d.coef_hmin();
+  for (std::size_t p = 0; p < a_max.size(); ++p) {
+    if (std::isfinite(a_max[p]) && std::isfinite(a_ref[p]) && std::isfinite(a_min[p])) continue;
+    print_line("Error: vardepth = 2 cannot carry waves over the bathymetry of bathymetry_file = ",
+               d.bathymetry_file(), ".");
+    print_line("       The weights of the flat-bottom responses of the depths ", words.depths_1);
+    print_line("       ", words.depths_2, ", fitted to the local peak wave of period ", words.period,
+               " s, are not finite");
+    print_line("       at x = ", free_form_rounded(gd.x[p], 8), " m (depth ",
+               free_form_rounded(d.depth_dealiased()[p], 6), " m).");
+    print_line("       vardepth = 1 carries this bathymetry.");
+    error_stop();
+  }
+}
+
+// The lowest blend b below zero beyond rounding, at dealiased point p and plain wavenumber i
+// (blend 0 when it dips nowhere).
+struct blend_dip {
+  double blend = 0.0;
+  std::size_t p = 0, i = 0;
+};
+
+blend_dip lowest_blend(const depth& d) {
+  // Neighbouring points of equal weights (a flat stretch of the bed) give the same b and are
+  // skipped.
+  blend_dip dip;
+  const std::size_t nk = static_cast<std::size_t>(d.plain_grid().nxh);
+  const double* t_max = d.tanhkh_max().data();
+  const double* t_ref = d.tanhkh_ref().data();
+  const double* t_min = d.tanhkh_min().data();
+  const const_field_view coef_hmax = d.coef_hmax(), coef_href = d.coef_href(), coef_hmin = d.coef_hmin();
+  for (std::size_t p = 0; p < coef_hmax.size(); ++p) {
+    if (p % 256 == 0) poll_stop_request();
+    const double a_max = coef_hmax[p], a_ref = coef_href[p], a_min = coef_hmin[p];
+    if (p > 0 && a_max == coef_hmax[p - 1] && a_ref == coef_href[p - 1] && a_min == coef_hmin[p - 1])
+      continue;
+    if (!dips_below_zero(a_max, a_ref, a_min, t_max, t_ref, t_min, nk)) continue;
+    for (std::size_t i = 1; i < nk; ++i) {
+      const double b = a_max * t_max[i] + a_ref * t_ref[i] + a_min * t_min[i];
+      if (!(b < dip.blend)) continue;
+      const double size =
+          std::abs(a_max * t_max[i]) + std::abs(a_ref * t_ref[i]) + std::abs(a_min * t_min[i]);
+      if (b < -blend_rounding * size) dip = {b, p, i};
+    }
+  }
+  return dip;
+}
+
+void warn_undecided(const depth& d) {
+  print_line(
+      "Warning: vardepth = 2: the search for waves that grow over the bathymetry of bathymetry_file = ",
+      d.bathymetry_file());
+  print_line("         ended undecided after its last step; the run goes on unchecked.");
+}
+
+// The "Info:" block of a dip without a growing wave, or the refusal of a growing wave.
+void report_blend(const depth& d, const blend_words& words, const blend_dip& dip,
+                  const std::optional<growing_wave>& wave) {
+  const grid& gd = d.dealiased_grid();
+  const std::string& file = d.bathymetry_file();
+  std::string at, blend;
+  const bool dips = dip.blend < 0.0;
+  if (dips) {
+    const double h = d.depth_dealiased()[dip.p];
+    const double k = gd.k[dip.i];
+    at = "x = " + free_form_rounded(gd.x[dip.p], 8) + " m (depth " + free_form_rounded(h, 6) +
+         " m) and the wavenumber k = " + free_form_rounded(k, 6) + " rad/m";
+    blend = "omega^2 = g k (" + free_form_rounded(dip.blend, 4) + "), where the depth itself gives g k (" +
+            free_form_rounded(std::tanh(h * k), 4) + ")";
+  }
+  if (!wave) {
+    print_line("Info: vardepth = 2 blends the flat-bottom responses of the depths ", words.depths_1);
+    print_line("      ", words.depths_2, " of bathymetry_file = ", file, ",");
+    print_line("      fitted at every x to the local peak wave of period ", words.period, " s.");
+    print_line("      At ", at, " the blend gives");
+    print_line("      ", blend, ".");
+    print_line(
+        "      No wave of the model grows from this local dip, and the run goes on; the blend departs");
+    print_line("      most from the depth's own dispersion at such long waves.");
+    return;
+  }
+  print_line("Error: vardepth = 2 cannot carry waves over the bathymetry of bathymetry_file = ", file, ".");
+  print_line("       It blends the flat-bottom responses of the depths ", words.depths_1);
+  print_line("       ", words.depths_2, ", fitted at every x to the local peak wave of period ", words.period,
+             " s.");
+  if (dips) {
+    print_line("       At ", at, " the blend gives");
+    print_line("       ", blend, ":");
+    print_line("       waves grow there instead of travelling, at least e-fold every ",
+               free_form_rounded(1.0 / wave->rate, 3), " s");
+  } else {
+    double largest_weight = 0.0;
+    const const_field_view a_max = d.coef_hmax(), a_ref = d.coef_href(), a_min = d.coef_hmin();
+    for (std::size_t p = 0; p < a_max.size(); ++p)
+      largest_weight = std::max({largest_weight, std::abs(a_max[p]), std::abs(a_ref[p]), std::abs(a_min[p])});
+    print_line("       The blend gives omega^2 > 0 at every point and wavenumber, but its weights (up to ",
+               free_form_rounded(largest_weight, 3), ")");
+    print_line("       change too abruptly along x, as over a steep slope of the bed: waves grow instead of");
+    print_line("       travelling, at least e-fold every ", free_form_rounded(1.0 / wave->rate, 3), " s");
+  }
+  print_line("       (the fastest mode found peaks near x = ", free_form_rounded(wave->x, 8),
+             " m, at k = ", free_form_rounded(wave->k, 4), " rad/m).");
+  print_line(
+      "       vardepth = 1 carries this bathymetry; so may vardepth = 2 with a reference depth nearer the");
+  print_line("       shallowest (alpha_depth nearer 1).");
+  error_stop();
+}
+
+}  // namespace
+
+linear_wave_model blend_wave_model(depth& d, fft_layer& fft) {
+  const grid& gd = d.dealiased_grid();
+  const const_field_view h = d.depth_dealiased();
+  const double shallowest = *std::min_element(h.data(), h.data() + h.size());
+  auto l = [&d, &fft, padded = spectrum2d(gd.nxh, gd.ny), derivative = field2d(gd.nx, gd.ny)](
+               const_spectrum_view psi_hat, field_view out) mutable {
+    fft.fft_pad_spectrum_into(psi_hat, padded);
+    d.vardepth2_term(padded, derivative);
+    fft.fft_ext_to_plain_into(derivative, out);
+  };
+  return {std::move(l), d.gravity(), shallowest};
+}
+
+void check_blend(depth& d, fft_layer& fft, double omegap, const blend_depths& depths) {
+  const blend_words words = describe_blend(omegap, depths);
+  refuse_weights_not_finite(d, words);
+  const blend_dip dip = lowest_blend(d);
+  // A flat bed: the weights keep the flat-bottom operator of its depth, under which nothing grows.
+  if (depths.flat()) return;
+  const growth_verdict verdict = search_growing_wave(blend_wave_model(d, fft), d.plain_grid(), fft);
+  if (!verdict.decided) warn_undecided(d);
+  if (verdict.wave || dip.blend < 0.0) report_blend(d, words, dip, verdict.wave);
+}
+
+}  // namespace nerix

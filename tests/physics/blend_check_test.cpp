@@ -1,0 +1,309 @@
+// The check of method 2's blend: the dip of the blend below zero over the points and the plain
+// grid's wavenumbers, the search of its linear model for a growing wave (against the eigenvalues
+// of the dense operator), and what the run is told.
+#include "physics/blend_check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/fatal_capture.hpp"
+#include "framework/fatal.hpp"
+#include "framework/listing.hpp"
+#include "physics/depth.hpp"
+#include "physics/growth_search.hpp"
+#include "physics_setup.hpp"
+
+// LAPACK: all eigenvalues (and optionally eigenvectors) of a real symmetric matrix.
+extern "C" void dsyev_(const char* jobz, const char* uplo, const int* n, double* a, const int* lda, double* w,
+                       double* work, const int* lwork, int* info);
+
+namespace nerix {
+namespace {
+
+using test::gravity;
+using test::physics_setup;
+using test::pi;
+using test::table_at;
+
+// ---- Dips and growing waves ---------------------------------------------------------------------
+
+// The sandbank of examples/sandbank.dat: 30 m, rising as a raised cosine to 12 m over the middle
+// kilometre of 2048 m.
+std::string sandbank_table() {
+  std::vector<double> x;
+  for (int i = 0; i <= 64; ++i) x.push_back(32.0 * i);
+  return table_at(x, [](double xi) {
+    return xi < 512.0 || xi > 1536.0 ? 30.0 : 30.0 - 9.0 * (1.0 - std::cos(2.0 * pi * (xi - 512.0) / 1024.0));
+  });
+}
+
+// The weights are fitted at the peak wavenumber alone. At another wavenumber the blend
+// b = sum_j a_j tanh(h_j k) gives omega^2 = g k b, and over the sandbank with a peak period of
+// 4 s it is negative for the long waves on the bank's flanks: the run is refused, naming the
+// lowest b over the points and the plain grid's wavenumbers (found here from the weights), the
+// three depths and method 1. With 9 s (the example) b stays positive and nothing is printed.
+TEST(DepthBlend, ABlendUnderWhichWavesGrowEndsTheRunNamingWhereItDips) {
+  physics_setup s(256, 2048.0);
+  s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", sandbank_table());
+  s.in.NML.VARDEPTH = 2;
+  {
+    depth d(s.in, s.plain, s.dealiased, *s.fft);
+    listing_capture listing;
+    d.setup(2.0 * pi / 9.0);
+    EXPECT_EQ(listing.text(), "");
+  }
+  depth d(s.in, s.plain, s.dealiased, *s.fft);
+  const std::string listing = test::listing_of_error_stop([&] { d.setup(2.0 * pi / 4.0); });
+  // The lowest blend, over every point of the dealiased grid and every wavenumber of the plain one.
+  const double depths[3] = {30.0, 21.0, 12.0};
+  double lowest = 0.0, x_at = 0.0, k_at = 0.0, h_at = 0.0;
+  for (int i = 0; i < s.dealiased.nx; ++i)
+    for (int n = 1; n <= s.plain.nx / 2; ++n) {
+      const double k = n * s.plain.dkx;
+      const double a[3] = {d.coef_hmax()(i, 0), d.coef_href()(i, 0), d.coef_hmin()(i, 0)};
+      double b = 0.0;
+      for (int j = 0; j < 3; ++j) b += a[j] * std::tanh(depths[j] * k);
+      if (b < lowest) {
+        lowest = b;
+        x_at = s.dealiased.x_vector[static_cast<std::size_t>(i)];
+        k_at = k;
+        h_at = d.depth_dealiased()(i, 0);
+      }
+    }
+  ASSERT_LT(lowest, -0.5);  // -0.65 at k = 0.025 rad/m, a tenth of the peak wavenumber
+  // The numbers the refusal names, as printed (to 8, 6, 6 and 4 digits).
+  auto number_after = [&](const std::string& label) {
+    const std::size_t at = listing.find(label);
+    return at == std::string::npos ? std::nan("") : std::stod(listing.substr(at + label.size()));
+  };
+  EXPECT_NEAR(number_after("At x = "), x_at, 1e-7 * x_at) << listing;
+  EXPECT_NEAR(number_after("m (depth "), h_at, 1e-5 * h_at) << listing;
+  EXPECT_NEAR(number_after("the wavenumber k = "), k_at, 1e-5 * k_at) << listing;
+  EXPECT_NEAR(number_after("omega^2 = g k ("), lowest, 1e-3 * -lowest) << listing;
+  EXPECT_NEAR(number_after("where the depth itself gives g k ("), std::tanh(h_at * k_at), 1e-3) << listing;
+  const std::string expected_start =
+      " Error: vardepth = 2 cannot carry waves over the bathymetry of bathymetry_file = " +
+      s.in.NML.BATHYMETRY_FILE +
+      ".\n"
+      "        It blends the flat-bottom responses of the depths 30.0 m (deepest), 21.0 m (reference)\n"
+      "        and 12.0 m (shallowest), fitted at every x to the local peak wave of period 4.0 s.\n";
+  EXPECT_EQ(listing.substr(0, expected_start.size()), expected_start) << listing;
+  EXPECT_NE(listing.find("waves grow there instead of travelling, at least e-fold every "), std::string::npos)
+      << listing;
+  const std::string advice =
+      "        vardepth = 1 carries this bathymetry; so may vardepth = 2 with a reference depth nearer the\n"
+      "        shallowest (alpha_depth nearer 1).\n";
+  EXPECT_EQ(listing.substr(listing.size() - advice.size()), advice) << listing;
+}
+
+// Sets up method 2 for the peak period tp [s]; whether the set-up ended the run.
+bool set_up_refused(depth& d, double tp) {
+  try {
+    d.setup(2.0 * pi / tp);
+  } catch (const fatal_stop&) {
+    return true;
+  }
+  return false;
+}
+
+// The smallest eigenvalue of the symmetric part of the linear operator of method 2 on the plain
+// grid, psi -> P[vardepth2_term(pad psi_hat)], from the dense matrix (the mean,
+// which the operator ignores, is lifted out of the way by adding 1 to it).
+double smallest_eigenvalue(physics_setup& s, depth& d) {
+  const int n = s.plain.nx;
+  std::vector<double> a(static_cast<std::size_t>(n * n));
+  auto at = [&](int i, int j) -> double& { return a[static_cast<std::size_t>(i * n + j)]; };
+  field2d unit = s.fft->make_field(), column = s.fft->make_field(), w = s.dealiased_field();
+  spectrum2d hat = s.fft->make_spectrum(), padded = s.fft->make_spectrum_ext();
+  for (int j = 0; j < n; ++j) {
+    unit.fill(0.0);
+    unit(j, 0) = 1.0;
+    s.fft->fft_forward_into(unit, hat);
+    s.fft->fft_pad_spectrum_into(hat, padded);
+    d.vardepth2_term(padded, w);
+    s.fft->fft_ext_to_plain_into(w, column);
+    for (int i = 0; i < n; ++i) at(i, j) = column(i, 0);
+  }
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < i; ++j) at(i, j) = at(j, i) = 0.5 * (at(i, j) + at(j, i));
+  for (double& v : a) v += 1.0 / n;
+  // All eigenvalues, in ascending order, by LAPACK's dense symmetric solver (Householder
+  // tridiagonalisation and QR): a way to them that shares nothing with the search.
+  std::vector<double> eigenvalues(static_cast<std::size_t>(n)), work(static_cast<std::size_t>(3 * n));
+  const int lwork = 3 * n;
+  int info = 0;
+  dsyev_("N", "U", &n, a.data(), &n, eigenvalues.data(), work.data(), &lwork, &info);
+  EXPECT_EQ(info, 0);
+  return eigenvalues.front();
+}
+
+// A dip of the blend below zero is a local picture; the run is refused only when the operator has
+// a negative eigenvalue, a wave that grows as exp(sigma t) with sigma^2 = -g lambda. On a shelf
+// from 10 m to 1 m over 512 m (64 points), a peak period of 4.5 s gives a growing wave, 5 s a
+// dip without one (the run goes on, with an information block), 6 s no dip at all. Nor does a
+// blend that stays positive everywhere rule a growing wave out: over a step from 48 m to 28 m in
+// 8 m (64 points over 256 m) the weights grow to about 100 with a peak period of 4.1 s and change
+// abruptly at the step, and the operator has a negative eigenvalue; with 4.2 s it has none. The
+// set-up's verdict and growth rate agree with the eigenvalues of the dense operator.
+TEST(DepthBlend, TheRunIsRefusedExactlyWhenTheOperatorHasAGrowingWave) {
+  const std::string shelf = "0 10\n153.6 10\n281.6 1\n358.4 1\n460.8 10\n512 10\n";
+  const std::string step = "0 48\n40 48\n48 28\n120 28\n128 48\n256 48\n";
+  struct blend_case {
+    double lx;
+    const std::string& table;
+    double tp;
+    const char* printed;  // the first words on the listing ("" for none)
+    const char* why;      // words the refusal must hold ("" for none)
+    bool refused;
+    bool dips;  // the blend is negative at some point and wavenumber
+  };
+  const blend_case cases[] = {
+      {512.0, shelf, 4.5, " Error: vardepth = 2 cannot carry waves", "the blend gives\n", true, true},
+      {512.0, shelf, 5.0, " Info: vardepth = 2 blends the flat-bottom responses", "", false, true},
+      {512.0, shelf, 6.0, "", "", false, false},
+      {256.0, step, 4.1, " Error: vardepth = 2 cannot carry waves",
+       "The blend gives omega^2 > 0 at every point and wavenumber, but its weights", true, false},
+      {256.0, step, 4.2, "", "", false, false},
+  };
+  for (const blend_case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lx) + " m, Tp " + std::to_string(c.tp) + " s");
+    physics_setup s(64, c.lx);
+    s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", c.table);
+    s.in.NML.VARDEPTH = 2;
+    depth d(s.in, s.plain, s.dealiased, *s.fft);
+    listing_capture listing;
+    const bool refused = set_up_refused(d, c.tp);
+    EXPECT_EQ(refused, c.refused);
+    EXPECT_EQ(listing.text().substr(0, std::string(c.printed).size()), c.printed) << listing.text();
+    if (std::string(c.printed).empty()) {
+      EXPECT_EQ(listing.text(), "");
+    }
+    EXPECT_NE(listing.text().find(c.why), std::string::npos) << listing.text();
+
+    // The lowest blend over the points and the plain grid's wavenumbers, from the weights.
+    const double hmax = c.table == step ? 48.0 : 10.0, hmin = c.table == step ? 28.0 : 1.0;
+    const double depths[3] = {hmax, 0.5 * (hmax + hmin), hmin};
+    double lowest = 0.0;
+    for (int i = 0; i < s.dealiased.nx; ++i)
+      for (int n = 1; n <= s.plain.nx / 2; ++n) {
+        const double a[3] = {d.coef_hmax()(i, 0), d.coef_href()(i, 0), d.coef_hmin()(i, 0)};
+        double b = 0.0;
+        for (int j = 0; j < 3; ++j) b += a[j] * std::tanh(depths[j] * n * s.plain.dkx);
+        lowest = std::min(lowest, b);
+      }
+    EXPECT_EQ(lowest < -1e-9, c.dips) << lowest;
+
+    const double lambda = smallest_eigenvalue(s, d);
+    const std::optional<growing_wave> wave =
+        search_growing_wave(blend_wave_model(d, *s.fft), s.plain, *s.fft).wave;
+    ASSERT_EQ(wave.has_value(), c.refused) << lambda;
+    if (c.refused) {
+      ASSERT_LT(lambda, 0.0);
+      // The mode found is a Rayleigh quotient: it grows no faster than the fastest one.
+      EXPECT_GT(wave->rate, 0.5 * std::sqrt(-gravity * lambda));
+      EXPECT_LE(wave->rate, std::sqrt(-gravity * lambda) * (1.0 + 1e-9));
+    } else {
+      EXPECT_GT(lambda, 0.0);
+    }
+  }
+}
+
+// Near the threshold of growth the negative eigenvalue is small beside the others and the search
+// converges slowly to it: a Ritz value taken before it has converged names a growth far slower
+// than the operator's. The sandbank of the examples (examples/vardepth_2.inp: 256 points over
+// 2048 m, M 3) with a peak period of 4.67 s has a wave that e-folds in about 128 s; the time the
+// refusal prints is that of the dense operator's smallest eigenvalue lambda, 1/sqrt(-g lambda), to
+// 2 % (0.6 % measured; a Ritz value taken far from converged names 137 s). At 4.8 s the operator
+// has no negative eigenvalue and nothing is refused.
+TEST(DepthBlend, NearTheThresholdTheGrowthNamedIsTheOperators) {
+  struct threshold_case {
+    double tp;
+    bool grows;
+  };
+  for (const threshold_case c : {threshold_case{4.67, true}, threshold_case{4.8, false}}) {
+    SCOPED_TRACE(c.tp);
+    physics_setup s(256, 2048.0);
+    s.in.NML.BATHYMETRY_FILE = NERIX_EXAMPLES "/sandbank.dat";
+    s.in.NML.VARDEPTH = 2;
+    depth d(s.in, s.plain, s.dealiased, *s.fft);
+    listing_capture listing;
+    const bool refused = set_up_refused(d, c.tp);
+    const double lambda = smallest_eigenvalue(s, d);
+    EXPECT_EQ(lambda < 0.0, c.grows) << lambda;
+    ASSERT_EQ(refused, c.grows) << listing.text();
+    if (!c.grows) continue;
+    const double efold = 1.0 / std::sqrt(-gravity * lambda);
+    EXPECT_NEAR(efold, 128.0, 1.0);
+    const std::string label = "at least e-fold every ";
+    const std::size_t at = listing.text().find(label);
+    ASSERT_NE(at, std::string::npos) << listing.text();
+    EXPECT_NEAR(std::stod(listing.text().substr(at + label.size())), efold, 0.02 * efold) << listing.text();
+  }
+}
+
+// A search that runs out of steps says so, and the run goes on unchecked. On a grid without
+// dealiasing (FX 1, as for M 1) the operator maps the Nyquist mode to zero as well as the mean
+// (the real transform keeps no imaginary Nyquist term, and the x-derivative makes it one); the
+// search keeps only the mean out of its start, so over a shelf from 10 m to 1 m (64 points over
+// 512 m, peak period 6 s), where no wave grows, its smallest Ritz value converges to that zero and
+// never settles. (A search that also kept the Nyquist mode out would decide here, and this bed
+// would then no longer serve this test.)
+TEST(DepthBlend, ASearchThatEndsUndecidedSaysSoAndTheRunGoesOn) {
+  physics_setup s(64, 512.0, 1);
+  const std::string file = s.write("bathymetry.dat", "0 10\n153.6 10\n281.6 1\n358.4 1\n460.8 10\n512 10\n");
+  s.in.NML.BATHYMETRY_FILE = file;
+  s.in.NML.VARDEPTH = 2;
+  depth d(s.in, s.plain, s.dealiased, *s.fft);
+  listing_capture listing;
+  EXPECT_NO_THROW(d.setup(2.0 * pi / 6.0));
+  EXPECT_EQ(
+      listing.text(),
+      " Warning: vardepth = 2: the search for waves that grow over the bathymetry of bathymetry_file = " +
+          file +
+          "\n"
+          "          ended undecided after its last step; the run goes on unchecked.\n");
+  const growth_verdict verdict = search_growing_wave(blend_wave_model(d, *s.fft), s.plain, *s.fft);
+  EXPECT_FALSE(verdict.decided);
+  EXPECT_FALSE(verdict.wave.has_value());
+}
+
+// The blend is scanned at the plain grid's wavenumbers, those the model's state carries; the
+// dealiased grid's higher ones appear only inside the products and are cut off on the way back.
+// In a flume of 1.04 m with a shoal of 0.026 m (64 points over 8 m, kxmax = 25 rad/m, the
+// reference depth at alpha_depth 0.9) and a peak period of 4 s the blend dips below -0.2 at the
+// dealiased grid's wavenumbers above kxmax and nowhere below; nothing grows, and nothing is said.
+TEST(DepthBlend, ADipAboveKxmaxAloneIsNoDipOfTheModel) {
+  physics_setup s(64, 8.0);
+  s.in.NML.BATHYMETRY_FILE =
+      s.write("bathymetry.dat", "0 1.04\n2.5 1.04\n3.75 0.026\n4.25 0.026\n5.5 1.04\n8 1.04\n");
+  s.in.NML.VARDEPTH = 2;
+  s.in.NML.ALPHA_DEPTH = 0.9;
+  depth d(s.in, s.plain, s.dealiased, *s.fft);
+  listing_capture listing;
+  EXPECT_NO_THROW(d.setup(2.0 * pi / 4.0));
+  EXPECT_EQ(listing.text(), "");
+
+  // The lowest blend from the weights, at the plain grid's wavenumbers and above them.
+  const double hmax = 1.04, hmin = 0.026;
+  const double depths[3] = {hmax, (hmin - hmax) * 0.9 + hmax, hmin};
+  double lowest_plain = 0.0, lowest_above = 0.0;
+  for (int i = 0; i < s.dealiased.nx; ++i)
+    for (int n = 1; n <= s.dealiased.nx / 2; ++n) {
+      const double a[3] = {d.coef_hmax()(i, 0), d.coef_href()(i, 0), d.coef_hmin()(i, 0)};
+      double b = 0.0;
+      for (int j = 0; j < 3; ++j) b += a[j] * std::tanh(depths[j] * n * s.plain.dkx);
+      double& lowest = n <= s.plain.nx / 2 ? lowest_plain : lowest_above;
+      lowest = std::min(lowest, b);
+    }
+  EXPECT_EQ(lowest_plain, 0.0);
+  EXPECT_LT(lowest_above, -0.2);
+  EXPECT_GT(smallest_eigenvalue(s, d), 0.0);
+}
+
+}  // namespace
+}  // namespace nerix
