@@ -131,8 +131,8 @@ double share_against(const whole_run& run, double degrees) {
   double along = 0.0;
   double against = 0.0;
   for (const swd_mode& m : swd_modes(run.swd)) {
-    const double kx = m.jx * run.swd.dkx;
-    const double ky = long_crested(run.swd) ? 0.0 : m.jy * run.swd.dky;
+    const double kx = static_cast<double>(m.jx) * run.swd.dkx;
+    const double ky = long_crested(run.swd) ? 0.0 : static_cast<double>(m.jy) * run.swd.dky;
     const double k = std::hypot(kx, ky);
     if (k == 0.0) continue;
     const std::size_t i = mode_index(run.swd, m.jx, m.jy);
