@@ -20,6 +20,7 @@
 #include "output/output_schedule.hpp"
 #include "output/screening.hpp"
 #include "output/time_save.hpp"
+#include "run/energy_judgement.hpp"
 #include "run/memory_estimate.hpp"
 #include "run/shallowest_water.hpp"
 #include "run/wave_model_factory.hpp"
@@ -68,9 +69,12 @@ void require_surface_above_bed(wave_model& model) {
   if (const auto below = model.lowest_below_bed()) stop_surface_below_bed(model.t, *below);
 }
 
-// Every output time is judged before anything of it is recorded.
-void require_sound_state(wave_model& model) {
+// Every output time is judged before anything of it is recorded: a state that is no longer
+// finite, then energy that a sea without forcing has gained from nothing (or lost), then a
+// surface below the bed (which such a growth may reach, and which would name the wrong cause).
+void require_sound_state(wave_model& model, const std::optional<energy_judgement>& energy) {
   require_finite_state(model);
+  if (energy) energy->judge(model);
   require_surface_above_bed(model);
 }
 
@@ -92,7 +96,8 @@ class time_loop {
         model_(*models.model),
         record_(record),
         source_(model_, *models.kin),
-        screen_(std::move(screen)) {
+        screen_(std::move(screen)),
+        energy_(energy_judgement::for_run(in, model_)) {
     if (screen_) {
       screen_eta_.resize(plain.nx, plain.ny);
       screen_psi_.resize(plain.nx, plain.ny);
@@ -118,7 +123,7 @@ class time_loop {
     // The first output time is the initial state, recorded without advancing the model. With no
     // output time at all there is nothing to record and the run goes straight to its end.
     if (!times.empty()) {
-      require_sound_state(model_);
+      require_sound_state(model_, energy_);
       if (times[0].sf) {
         update_kinematics(0.0);
         record_.write_output_sf(source_);
@@ -128,7 +133,7 @@ class time_loop {
     for (std::size_t i = 1; i < times.size(); ++i) {
       const double t = times[i].t;
       if (advance_to(t) != 0) return 1;
-      require_sound_state(model_);
+      require_sound_state(model_, energy_);
       record_output(times[i], t);
       if (show_progress) record_.show_progress(t, os.cpu_seconds() - cpu_start);
     }
@@ -189,6 +194,7 @@ class time_loop {
   model_output_source source_;
   std::unique_ptr<screening> screen_;
   field2d screen_eta_, screen_psi_;
+  std::optional<energy_judgement> energy_;  // the initial state's energy, when the run is judged
 };
 
 }  // namespace

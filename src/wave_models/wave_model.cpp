@@ -137,6 +137,23 @@ double wave_model::energy() {
   return (0.5 * sum) / static_cast<double>(grid_->nxny);
 }
 
+wave_model::energy_parts wave_model::energy_split() {
+  field2d& psi = stat_field(0);
+  field2d& eta_t = stat_field(1);
+  field2d& eta = stat_field(2);
+  get_psi_into(psi);
+  get_eta_t_into(eta_t);
+  get_eta_into(eta);
+  const double g = input_->NML.G;
+  double kinetic = 0.0, potential = 0.0;
+  for (std::size_t n = 0; n < eta.size(); ++n) {
+    kinetic += psi[n] * eta_t[n];
+    potential += (eta[n] * g) * eta[n];
+  }
+  const double points = static_cast<double>(grid_->nxny);
+  return {(0.5 * kinetic) / points, (0.5 * potential) / points};
+}
+
 // Tested on the half spectra, which the closed-form models hold without a transform and the
 // others cache for their output: the k = 0 coefficient is the mean of the field, so a field with
 // an infinite or NaN value has a spectrum with one too.
