@@ -24,6 +24,7 @@
 #include "run/memory_estimate.hpp"
 #include "run/shallowest_water.hpp"
 #include "run/wave_model_factory.hpp"
+#include "run/written_potential.hpp"
 
 namespace nerix {
 namespace {
@@ -97,7 +98,8 @@ class time_loop {
         record_(record),
         source_(model_, *models.kin),
         screen_(std::move(screen)),
-        energy_(energy_judgement::for_run(in, model_)) {
+        energy_(energy_judgement::for_run(in, model_)),
+        potential_(written_potential_judgement::for_run(in, plain)) {
     if (screen_) {
       screen_eta_.resize(plain.nx, plain.ny);
       screen_psi_.resize(plain.nx, plain.ny);
@@ -126,6 +128,7 @@ class time_loop {
       require_sound_state(model_, energy_);
       if (times[0].sf) {
         update_kinematics(0.0);
+        if (potential_) potential_->judge(model_, *models_.kin);
         record_.write_output_sf(source_);
       }
       if (times[0].ts) record_.write_output_ts(model_);
@@ -171,6 +174,7 @@ class time_loop {
   void record_output(const output_time& at, double t) {
     if (at.sf) {
       update_kinematics(t);
+      if (potential_) potential_->judge(model_, *models_.kin);
       record_.write_output_sf(source_);
       if (screen_) {
         model_.get_eta_into(screen_eta_);
@@ -195,6 +199,8 @@ class time_loop {
   std::unique_ptr<screening> screen_;
   field2d screen_eta_, screen_psi_;
   std::optional<energy_judgement> energy_;  // the initial state's energy, when the run is judged
+  // The potential at z = 0 of a HOSM run, judged before each spatial output writes it.
+  std::optional<written_potential_judgement> potential_;
 };
 
 }  // namespace
