@@ -19,10 +19,11 @@
 /// TP 11.5 s and HS 6 m and TP 8 s (kp HS/2 = 0.19), all three integrators at RELT 1e-3 to 1e-8
 /// and DT up to TP/40, runs of 3 hours: at most 3 % ("rkf45" at RELT 1e-3), 1.2 % with "ode113";
 /// "SecondOrderODE" 1.1 %; VARDEPTH 2 over the example's sandbank and shelves of 30 to 4 m,
-/// 0.9 %. The bottom series of VARDEPTH 1 holds no energy exactly (its truncated operator is not
-/// symmetric from MB 3 on, and its nonlinear terms are not those of a Hamiltonian): its runs that
-/// do not grow drift by up to 14 % (a shelf of 30 to 8 m, MB 1, M 3), and slowly growing ones pass
-/// through every value above. Hence two bounds.
+/// 0.9 %. The bottom series of VARDEPTH 1 holds no energy exactly (its truncated operator need not
+/// be symmetric from MB 3 on, and its nonlinear terms are not those of a Hamiltonian): its runs that
+/// level off drift by up to 14 % (a shelf of 30 to 8 m, MB 1, M 3), and slowly growing ones pass
+/// through every value above (shelves of 30 to 15 m with MB 4 to 8: +12 to +15 % in 1200 s).
+/// Hence two bounds.
 #include <optional>
 
 #include "input/input_parameters.hpp"

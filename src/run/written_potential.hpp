@@ -11,9 +11,8 @@
 /// to 5), the top eighth of the wavenumbers of the written potential stand 3 to 6 times above the
 /// surface potential's at kxmax HS = 6.3, 50 to 250 times at 12.6 (where its velocity, |k| times
 /// it, departs from the surface velocity by 3.5 to 19 times that velocity), and the potential
-/// itself departs by 130 to 5700 times the sea's at 25, while the energy of M 3 to 5 still holds
-/// (M 2 ends at its tolerance limit from kxmax HS of about 8). M = 1 writes the surface potential
-/// itself.
+/// itself departs by 130 to 23000 times the sea's at 25, where the energy of M 3 to 5 may still
+/// hold. M = 1 writes the surface potential itself.
 ///
 /// So every potential a run writes is judged before it is written, by the departure of its
 /// velocity from that of the surface potential,
