@@ -208,6 +208,13 @@ class wave_model {
  private:
   // Scratch of the statistics, allocated on first use and then reused.
   field2d& stat_field(int which);
+  // psi, eta_t and eta at `t` in the scratch of the statistics: what the energy is formed from.
+  struct energy_fields {
+    field2d& psi;
+    field2d& eta_t;
+    field2d& eta;
+  };
+  energy_fields fields_of_energy();
   spectrum2d& stat_spectrum();
 
   const input_parameters* input_;
