@@ -1,5 +1,6 @@
 // Speed of whole HOSM advances beside the transforms of their right-hand sides: what the
-// integrators cost around each evaluation.
+// integrators cost around each evaluation; and what the judgements of the output path add to an
+// output.
 //
 // The reference seas: JONSWAP Hs 5 m, Tp 10 s, gamma 3.3, deep water, the largest wavenumber 8
 // times the peak wavenumber in each direction, order M = 3 with full dealiasing (FX = FY = M);
@@ -28,7 +29,9 @@
 #include "numerics/grid.hpp"
 #include "numerics/random.hpp"
 #include "ode/ode_solver_ode113.hpp"
+#include "run/energy_judgement.hpp"
 #include "run/wave_model_factory.hpp"
+#include "run/written_potential.hpp"
 #include "transform_floor.hpp"
 #include "wave_models/wave_model_integrated.hpp"
 
@@ -131,6 +134,55 @@ BENCHMARK(BM_hosm_advance)
     ->ArgsProduct({{2}, {128}, {0, 1, 2}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The judgements made at an output time of the reference seas ("ode113"), against what a spatial
+// output computes anyway: the kinematics brought to the model's time and the potential at z = 0
+// formed. Each iteration advances the model by 0.1 s untimed (so that no cache of the model or the
+// kinematics answers for the next time) and then times, in turn: the output's own potential, the
+// energy judgement (every output time), and the judgement of the written potential (every spatial
+// output; its potential then comes from the kinematics' cache, as when the recorder asks for it).
+// Counters, in microseconds per output: output_us, energy_us, potential_us.
+void BM_output_judgements(benchmark::State& state) {
+  run_fixture run(state);
+  wave_model& model = *run.models.model;
+  kinematics& kin = *run.models.kin;
+  const auto energy = energy_judgement::for_run(run.in, model);
+  auto potential = written_potential_judgement::for_run(run.in, run.plain);
+  if (!energy || !potential) {
+    state.SkipWithError("the reference sea is not judged");
+    return;
+  }
+  spectrum2d phi(run.plain.nxh, run.plain.ny);
+  using clock = std::chrono::steady_clock;
+  clock::duration output_time{}, energy_time{}, potential_time{};
+  double t = 0.0;
+  for (auto _ : state) {
+    t += 0.1;
+    model.advance(t);
+    const auto start = clock::now();
+    kin.update(t);
+    kin.get_phi_hat_into(0.0, phi);
+    const auto output_done = clock::now();
+    energy->judge(model);
+    const auto energy_done = clock::now();
+    potential->judge(model, kin);
+    const auto potential_done = clock::now();
+    output_time += output_done - start;
+    energy_time += energy_done - output_done;
+    potential_time += potential_done - energy_done;
+    state.SetIterationTime(std::chrono::duration<double>(potential_done - output_done).count());
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["output_us"] = std::chrono::duration<double, std::micro>(output_time).count() / n;
+  state.counters["energy_us"] = std::chrono::duration<double, std::micro>(energy_time).count() / n;
+  state.counters["potential_us"] = std::chrono::duration<double, std::micro>(potential_time).count() / n;
+}
+BENCHMARK(BM_output_judgements)
+    ->ArgsProduct({{1}, {1024, 8192}, {0}})
+    ->ArgsProduct({{2}, {128}, {0}})
+    ->Iterations(40)  // the untimed advances are most of the time: a fixed count bounds it
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace nerix

@@ -75,6 +75,44 @@ struct solution_and_error {
 
 }  // namespace
 
+std::array<double, 7> fehlberg45_stability_coefficients() {
+  using tab = fehlberg45;
+  // The stage rows as one lower-triangular matrix A (a(i, j) = row_i[j]/denominator_i).
+  std::array<std::array<double, 6>, 6> a{};
+  auto fill_row = [&a](std::size_t i, const auto& row, double denominator) {
+    for (std::size_t j = 0; j < row.size(); ++j) a[i][j] = row[j] / denominator;
+  };
+  fill_row(1, tab::a2, tab::a2_denominator);
+  fill_row(2, tab::a3, tab::a3_denominator);
+  fill_row(3, tab::a4, tab::a4_denominator);
+  fill_row(4, tab::a5, tab::a5_denominator);
+  fill_row(5, tab::a6, tab::a6_denominator);
+  // c_j = b5 . v with v = A^(j-1) e, for j = 1..6 (A^6 = 0: the polynomial ends at z^6).
+  std::array<double, 7> c{};
+  c[0] = 1.0;
+  std::array<double, 6> v;
+  v.fill(1.0);
+  for (std::size_t j = 1; j < c.size(); ++j) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < v.size(); ++i) sum += tab::b5[i] / tab::b5_denominator * v[i];
+    c[j] = sum;
+    std::array<double, 6> next{};
+    for (std::size_t i = 0; i < v.size(); ++i)
+      for (std::size_t l = 0; l < i; ++l) next[i] += a[i][l] * v[l];
+    v = next;
+  }
+  return c;
+}
+
+double fehlberg45_amplification(double y) {
+  static const std::array<double, 7> c = fehlberg45_stability_coefficients();
+  // R(iy): the even powers are real with signs + - + -, the odd ones imaginary with + - +.
+  const double y2 = y * y;
+  const double re = c[0] - y2 * (c[2] - y2 * (c[4] - y2 * c[6]));
+  const double im = y * (c[1] - y2 * (c[3] - y2 * c[5]));
+  return std::hypot(re, im);
+}
+
 fehlberg_stages::fehlberg_stages(std::size_t n) : n_(n), stage_(n) {
   for (auto& k : k_) k.assign(n, 0.0);
 }

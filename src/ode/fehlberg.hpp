@@ -54,6 +54,22 @@ struct fehlberg45 {
   static constexpr std::array<double, 6> error = {-2090.0, 0.0, 22528.0, 21970.0, -15048.0, -27360.0};
 };
 
+/// The stability function of the fifth-order solution of `fehlberg45`, with which both integrators
+/// advance: one step of size h on the linear equation y' = lambda y multiplies y by
+///   R(z) = sum_{j=0}^{6} c_j z^j,  z = h lambda,  c_0 = 1,  c_j = b5 . A^(j-1) e,
+/// A the stage rows, b5 the fifth-order weights and e the vector of ones. Formed from the tableau
+/// above (not written out), so that it is the polynomial of the step the integrators take: its
+/// coefficients are those of the exponential, 1/j!, up to j = 5, and 1/2080 for j = 6 (in place
+/// of the exponential's 1/720).
+std::array<double, 7> fehlberg45_stability_coefficients();
+
+/// |R(i y)|, y = omega h: the factor by which one step multiplies a free linear wave of angular
+/// frequency omega (y' = i omega y). Above 1 for 0 < y < 2.05: for small y it is
+/// 1 + (1/720 - 1/2080) y^6 + O(y^8), about 1 + 9.1e-4 y^6, so the step amplifies every wave it
+/// carries, the faster ones the more, and the amplification compounds over the steps of a run;
+/// at most 1.0055 (at y = 1.75); below 1 (damping) from 2.05 to 3.61 and above 1 again beyond.
+double fehlberg45_amplification(double y);
+
 /// The stage work of one Fehlberg step for vectors of n reals; owns the stage derivatives k2..k6
 /// and the stage argument, allocated once.
 class fehlberg_stages {

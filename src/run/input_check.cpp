@@ -20,6 +20,7 @@
 #include "input/input_parameters.hpp"
 #include "numerics/dispersion.hpp"
 #include "numerics/finite.hpp"
+#include "run/fixed_step_growth.hpp"
 #include "run/input_check_blocks.hpp"
 #include "run/input_check_regular.hpp"
 #include "run/input_check_run_length.hpp"
@@ -830,6 +831,8 @@ void check_fixed_time_step(const namelist_record& r) {
     warning_lines({"Warning: Suspicios value found for odesolver time step dt.",
                    "         Make sure dt is set in inputfile.",
                    "         Typical recommended value is dt ~ Tp/100."});
+  // What the grid asks of the step: the growth of its fastest waves over the run.
+  check_fixed_step_growth(r);
 }
 
 // After group 16: the error tolerances of the adaptive integrators ("ode113", "rkf45") of the

@@ -74,6 +74,7 @@ struct run_sizes {
   double nh;              // values of a half spectrum of the dealiased grid
   bool hosm;              // SOLVER "HOSM"
   bool second_order_ode;  // SOLVER "SecondOrderODE"
+  bool judged_potential;  // HOSM of order 2 or more writes a potential, judged before each output
   std::string grid_keys;  // "nx = .., ny = .., fx = .., fy = .."
 };
 
@@ -87,6 +88,7 @@ run_sizes sizes_of(const namelist_record& nml) {
   s.nh = (std::floor(dealiased_points(nml.NX, nml.FX) / 2.0) + 1.0) * nyd;
   s.hosm = same_text(nml.SOLVER, "HOSM");
   s.second_order_ode = same_text(nml.SOLVER, "SecondOrderODE");
+  s.judged_potential = s.hosm && nml.M >= 2 && nml.SWD_AMP == 1;
   s.grid_keys =
       key("nx", nml.NX) + ", " + key("ny", nml.NY) + ", " + key("fx", nml.FX) + ", " + key("fy", nml.FY);
   return s;
@@ -94,10 +96,11 @@ run_sizes sizes_of(const namelist_record& nml) {
 
 // Each grid caches six arrays on the half layout (about n/2 values) and five on the whole grid;
 // the transforms keep a real and a half-complex buffer per grid; a spatial output step holds four
-// half spectra and the step's record.
+// half spectra and the step's record, and the judgement of a HOSM potential two half spectra more.
 memory_term grids_term(const run_sizes& s) {
+  const double judgement = s.judged_potential ? 2.0 * s.n : 0.0;
   return {"grids, transforms and spatial output", s.grid_keys,
-          real_bytes * (10.0 * s.n + 10.0 * s.nd + 6.0 * s.n)};
+          real_bytes * (10.0 * s.n + 10.0 * s.nd + 6.0 * s.n + judgement)};
 }
 
 // The model: its fields at t, the spectra it caches and those of its statistics.

@@ -20,9 +20,11 @@
 #include "output/output_schedule.hpp"
 #include "output/screening.hpp"
 #include "output/time_save.hpp"
+#include "run/energy_judgement.hpp"
 #include "run/memory_estimate.hpp"
 #include "run/shallowest_water.hpp"
 #include "run/wave_model_factory.hpp"
+#include "run/written_potential.hpp"
 
 namespace nerix {
 namespace {
@@ -68,9 +70,12 @@ void require_surface_above_bed(wave_model& model) {
   if (const auto below = model.lowest_below_bed()) stop_surface_below_bed(model.t, *below);
 }
 
-// Every output time is judged before anything of it is recorded.
-void require_sound_state(wave_model& model) {
+// Every output time is judged before anything of it is recorded: a state that is no longer
+// finite, then energy that a sea without forcing has gained from nothing (or lost), then a
+// surface below the bed (which such a growth may reach, and which would name the wrong cause).
+void require_sound_state(wave_model& model, const std::optional<energy_judgement>& energy) {
   require_finite_state(model);
+  if (energy) energy->judge(model);
   require_surface_above_bed(model);
 }
 
@@ -92,7 +97,9 @@ class time_loop {
         model_(*models.model),
         record_(record),
         source_(model_, *models.kin),
-        screen_(std::move(screen)) {
+        screen_(std::move(screen)),
+        energy_(energy_judgement::for_run(in, model_)),
+        potential_(written_potential_judgement::for_run(in, plain)) {
     if (screen_) {
       screen_eta_.resize(plain.nx, plain.ny);
       screen_psi_.resize(plain.nx, plain.ny);
@@ -118,9 +125,10 @@ class time_loop {
     // The first output time is the initial state, recorded without advancing the model. With no
     // output time at all there is nothing to record and the run goes straight to its end.
     if (!times.empty()) {
-      require_sound_state(model_);
+      require_sound_state(model_, energy_);
       if (times[0].sf) {
         update_kinematics(0.0);
+        if (potential_) potential_->judge(model_, *models_.kin);
         record_.write_output_sf(source_);
       }
       if (times[0].ts) record_.write_output_ts(model_);
@@ -128,7 +136,7 @@ class time_loop {
     for (std::size_t i = 1; i < times.size(); ++i) {
       const double t = times[i].t;
       if (advance_to(t) != 0) return 1;
-      require_sound_state(model_);
+      require_sound_state(model_, energy_);
       record_output(times[i], t);
       if (show_progress) record_.show_progress(t, os.cpu_seconds() - cpu_start);
     }
@@ -166,6 +174,7 @@ class time_loop {
   void record_output(const output_time& at, double t) {
     if (at.sf) {
       update_kinematics(t);
+      if (potential_) potential_->judge(model_, *models_.kin);
       record_.write_output_sf(source_);
       if (screen_) {
         model_.get_eta_into(screen_eta_);
@@ -189,6 +198,9 @@ class time_loop {
   model_output_source source_;
   std::unique_ptr<screening> screen_;
   field2d screen_eta_, screen_psi_;
+  std::optional<energy_judgement> energy_;  // the initial state's energy, when the run is judged
+  // The potential at z = 0 of a HOSM run, judged before each spatial output writes it.
+  std::optional<written_potential_judgement> potential_;
 };
 
 }  // namespace

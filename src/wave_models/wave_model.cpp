@@ -124,17 +124,32 @@ spectrum2d& wave_model::stat_spectrum() {
   return stat_spectrum_;
 }
 
+wave_model::energy_fields wave_model::fields_of_energy() {
+  energy_fields f{stat_field(0), stat_field(1), stat_field(2)};
+  get_psi_into(f.psi);
+  get_eta_t_into(f.eta_t);
+  get_eta_into(f.eta);
+  return f;
+}
+
 double wave_model::energy() {
-  field2d& psi = stat_field(0);
-  field2d& eta_t = stat_field(1);
-  field2d& eta = stat_field(2);
-  get_psi_into(psi);
-  get_eta_t_into(eta_t);
-  get_eta_into(eta);
+  const energy_fields f = fields_of_energy();
   const double g = input_->NML.G;
   double sum = 0.0;
-  for (std::size_t n = 0; n < eta.size(); ++n) sum += psi[n] * eta_t[n] + (eta[n] * g) * eta[n];
+  for (std::size_t n = 0; n < f.eta.size(); ++n) sum += f.psi[n] * f.eta_t[n] + (f.eta[n] * g) * f.eta[n];
   return (0.5 * sum) / static_cast<double>(grid_->nxny);
+}
+
+wave_model::energy_parts wave_model::energy_split() {
+  const energy_fields f = fields_of_energy();
+  const double g = input_->NML.G;
+  double kinetic = 0.0, potential = 0.0;
+  for (std::size_t n = 0; n < f.eta.size(); ++n) {
+    kinetic += f.psi[n] * f.eta_t[n];
+    potential += (f.eta[n] * g) * f.eta[n];
+  }
+  const double points = static_cast<double>(grid_->nxny);
+  return {(0.5 * kinetic) / points, (0.5 * potential) / points};
 }
 
 // Tested on the half spectra, which the closed-form models hold without a transform and the

@@ -115,6 +115,16 @@ class wave_model {
   /// 1/2 sum(psi d(eta)/dt + G eta^2)/(nx ny): the linear energy per unit area divided by the
   /// density, from the model's own getters.
   double energy();
+  /// The two parts of `energy` (per unit area, divided by the density).
+  struct energy_parts {
+    /// 1/2 sum(psi d(eta)/dt)/(nx ny): for a flow, the kinetic energy 1/2 int |grad phi|^2 dz, which
+    /// is never negative (Green's identity: the surface integral of psi times the normal velocity).
+    double kinetic = 0.0;
+    /// 1/2 G sum(eta^2)/(nx ny): the potential energy of the elevation.
+    double potential = 0.0;
+  };
+  /// `energy` split into its kinetic and potential parts, from the same getters; one pass.
+  energy_parts energy_split();
   /// Whether eta and psi at `t` are finite; by default one pass over the half spectrum of each.
   virtual bool state_is_finite();
   /// Still-water depth at every x of the plain grid (nx values) for a model that runs over a
@@ -198,6 +208,13 @@ class wave_model {
  private:
   // Scratch of the statistics, allocated on first use and then reused.
   field2d& stat_field(int which);
+  // psi, eta_t and eta at `t` in the scratch of the statistics: what the energy is formed from.
+  struct energy_fields {
+    field2d& psi;
+    field2d& eta_t;
+    field2d& eta;
+  };
+  energy_fields fields_of_energy();
   spectrum2d& stat_spectrum();
 
   const input_parameters* input_;

@@ -2,6 +2,7 @@
 // wavenumber filter of breaking 1 and 2, and the energy pumping.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "framework/scratch_dir.hpp"
 #include "numerics/fft.hpp"
 #include "numerics/grid.hpp"
+#include "ode/fehlberg.hpp"
 #include "ode/ode_solver_rkf45step.hpp"
 #include "ode/plain_transform.hpp"
 #include "problems.hpp"
@@ -90,6 +92,59 @@ TEST(rkf45step, fifth_order_solution_is_exact_for_a_quartic_right_hand_side) {
     t = out.t;
     EXPECT_LT(relative_error(y, f.exact(t)), 2e-15) << t;
   }
+}
+
+// ---- Amplification of a free wave ----------------------------------------------------------------
+// The stability polynomial formed from the tableau against its closed form: the exponential's
+// Taylor coefficients to fifth order and Fehlberg's 1/2080 (the sixth-order one, 1/720, would make
+// the step amplify nothing at sixth order; the fourth-order weights give 1/104 at fifth order).
+TEST(rkf45step_amplification, stability_polynomial_of_the_fifth_order_solution) {
+  const std::array<double, 7> closed = {1.0,        1.0,         1.0 / 2.0,   1.0 / 6.0,
+                                        1.0 / 24.0, 1.0 / 120.0, 1.0 / 2080.0};
+  const std::array<double, 7> c = fehlberg45_stability_coefficients();
+  for (std::size_t j = 0; j < c.size(); ++j) EXPECT_NEAR(c[j], closed[j], 1e-15 * closed[j]) << "z^" << j;
+}
+
+// The integrator itself on a free wave y' = i omega y, written as the rotation y1' = -omega y2,
+// y2' = omega y1: n steps multiply its amplitude by |R(i omega h)|^n. Rows below the damping band
+// (growth), inside it (y 2.05 to 3.61, decay) and beyond it (growth again).
+struct rotation : counted_problem {
+  double omega;
+  explicit rotation(double w) : omega(w) {}
+  void eval(double, std::span<const double> y, std::span<double> yp) const override {
+    yp[0] = -omega * y[1];
+    yp[1] = omega * y[0];
+  }
+  std::vector<double> exact(double) const override { return {}; }
+};
+class rkf45step_amplification_of_a_wave : public ::testing::TestWithParam<double> {};
+TEST_P(rkf45step_amplification_of_a_wave, is_the_modulus_of_the_polynomial_on_the_imaginary_axis) {
+  const double y_step = GetParam();
+  const double h = 0.25, omega = y_step / h;
+  const int steps = 40;
+  ode_solver_rkf45step solver(2, setup_for(single_point, h));
+  rotation f(omega);
+  std::vector<double> y = {1.0, 0.0}, yp(2);
+  f.eval(0.0, y, yp);
+  solver.integrate(f, y, yp, 0.0, steps * h);
+  const double expected = std::pow(fehlberg45_amplification(y_step), steps);
+  EXPECT_NEAR(std::hypot(y[0], y[1]), expected, 1e-12 * expected);
+  // The closed form of |R(iy)|^2 to sixth order, against the function for a small step.
+  if (y_step < 0.2) {
+    EXPECT_NEAR(fehlberg45_amplification(y_step) - 1.0, (1.0 / 720.0 - 1.0 / 2080.0) * std::pow(y_step, 6),
+                1e-2 * (1.0 / 720.0 - 1.0 / 2080.0) * std::pow(y_step, 6));
+  }
+}
+INSTANTIATE_TEST_SUITE_P(table, rkf45step_amplification_of_a_wave,
+                         ::testing::Values(0.1, 0.89, 1.75, 2.5, 4.0));
+
+TEST(rkf45step_amplification, above_one_below_the_damping_band_and_below_one_inside_it) {
+  EXPECT_GT(fehlberg45_amplification(0.5), 1.0);
+  EXPECT_NEAR(fehlberg45_amplification(0.89), 1.000345, 1e-6);  // 8 kp of a 6 s sea, dt 0.3
+  EXPECT_GT(fehlberg45_amplification(2.04), 1.0);
+  EXPECT_LT(fehlberg45_amplification(2.06), 1.0);
+  EXPECT_LT(fehlberg45_amplification(3.6), 1.0);
+  EXPECT_GT(fehlberg45_amplification(3.62), 1.0);
 }
 
 TEST(rkf45step, reports_reached_and_has_no_tolerances) {

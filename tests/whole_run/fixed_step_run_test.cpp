@@ -1,5 +1,6 @@
 // Whole runs of the fixed-step integrator "rkf45_step": each interval between two output times is
-// cut into the nearest whole number of steps to the interval over DT, never rounded up.
+// cut into the nearest whole number of steps to the interval over DT, never rounded up; and the
+// step is judged by what it does to the grid's fastest waves over the run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,6 +35,65 @@ TEST(FixedStepRun, StepsPerOutputIntervalAreTheNearestWholeNumber) {
         std::max(quarter_difference, largest_difference(dt_03.swd.records[s][0], quarter.swd.records[s][0]));
   EXPECT_GT(quarter_difference, 0.0) << "4 steps a second give the same sea as 3: nothing is tested";
 }
+
+// What the grid asks of the step: a linear sea (M 1) of TP 6 s in deep water on 32 points up to 8 kp,
+// whose fastest wave (omega = 2.96 rad/s) the fifth-order step multiplies by |R(i omega dt)| > 1
+// at every step, 1300 s (13 intervals of 100 s). The factor over the run is 1.008 at dt 0.1,
+// 1.099 at 100/601 s (just inside the warning) and 1.1004 at 100/599 s, 86 at dt 0.39 (just inside
+// the refusal) and 132 at 0.4; the largest step that holds is 100/600 s.
+std::string fastest_wave_run(const std::string& dt) {
+  return "  SOLVER = 'HOSM'\n  M = 1\n  ODESOLVER = 'rkf45_step'\n  DT = " + dt +
+         "\n  ITYPE = 1\n  HS = 1.8\n  TP = 6.0\n  RAND_SEED = 2\n  NDIM = 1\n  NX = 32\n"
+         "  KXMAX = -8.0\n  H = -1.0\n  TMAX = 1200.0\n  SF_NOUT = 13\n";
+}
+
+enum class step_verdict { quiet, warned, refused };
+struct step_case {
+  const char* name;
+  const char* dt;
+  step_verdict verdict;
+};
+void PrintTo(const step_case& c, std::ostream* os) { *os << c.name; }
+class FixedStepGrowthRun : public ::testing::TestWithParam<step_case> {};
+
+TEST_P(FixedStepGrowthRun, WarnsOrRefusesByTheGrowthOfTheFastestWave) {
+  const step_case& c = GetParam();
+  const whole_run r = run_program(fastest_wave_run(c.dt));
+  const std::string& listing = r.program.listing;
+  const std::string warning = "Warning: The fixed-step integrator (dt = ";
+  const std::string holds = "dt = 0.166667 or less keeps every wave of the grid within 10 % over the run.";
+  switch (c.verdict) {
+    case step_verdict::quiet:
+      ASSERT_NO_FATAL_FAILURE(expect_complete(r));
+      EXPECT_FALSE(contains(listing, warning)) << listing;
+      break;
+    case step_verdict::warned:
+      EXPECT_TRUE(contains(listing, warning + c.dt + ") amplifies the grid's short waves:")) << listing;
+      EXPECT_TRUE(contains(listing, holds)) << listing;
+      EXPECT_TRUE(contains(listing, "Starting integration in time...")) << listing;
+      break;
+    case step_verdict::refused:
+      EXPECT_NE(r.program.status, 0);
+      EXPECT_TRUE(
+          contains(listing, std::string("dt = ") + c.dt +
+                                ": the fixed-step integrator would swamp the sea with the grid's short "
+                                "waves:"))
+          << listing;
+      EXPECT_TRUE(contains(listing, "by 132 over the run")) << listing;
+      EXPECT_TRUE(contains(listing, holds)) << listing;
+      EXPECT_TRUE(r.swd.records.empty());
+      break;
+  }
+}
+INSTANTIATE_TEST_SUITE_P(
+    table, FixedStepGrowthRun,
+    ::testing::Values(step_case{"dt_0_1", "0.1", step_verdict::quiet},
+                      step_case{"just_inside_the_warning", "0.1663", step_verdict::quiet},
+                      step_case{"just_beyond_the_warning", "0.167", step_verdict::warned},
+                      step_case{"dt_0_3", "0.3", step_verdict::warned},
+                      step_case{"just_inside_the_refusal", "0.39", step_verdict::warned},
+                      step_case{"dt_0_4", "0.4", step_verdict::refused}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace nerix::test
