@@ -193,8 +193,11 @@ spectral_initial_condition::spectral_initial_condition(const input_parameters& i
     : initial_condition(input, plain, fft, random), rand_amp_(input.NML.RAND_AMP) {}
 
 field2d spectral_initial_condition::checked_spectrum() const {
-  field2d s = amplitude_spectrum();
-  judge_random_sea(s, plain_grid(), description_.value_or(random_sea_description{}), shallowest_water());
+  const random_sea_description sea = description_.value_or(random_sea_description{});
+  // A sea of one system is carried as a whole; the judgement measures it on the variances.
+  std::vector<sea_part> carried(sea.systems.size() > 1 ? sea.systems.size() : 0);
+  field2d s = variances_by_system(carried);
+  judge_random_sea(s, plain_grid(), sea, shallowest_water(), carried);
   return s;
 }
 
@@ -208,21 +211,42 @@ sea_amplitudes spectral_initial_condition::amplitudes_and_rms() const {
   return {random_complex_amplitudes(s, rand_amp_), random_complex_amplitudes(s, false)};
 }
 
-void spectral_initial_condition::describe_hs_and_nj_sea(std::string sea, std::string shape, double hs,
-                                                        double kp, int nj) {
-  const bool two_d = plain_grid().ndim == 2;
+random_sea_description spectral_initial_condition::hs_and_nj_sea(std::string sea, std::string shape,
+                                                                 double hs, int nj,
+                                                                 const std::vector<hs_and_nj_system>& systems,
+                                                                 std::span<const sea_part> parts) const {
   random_sea_description d;
   d.sea = std::move(sea);
   d.hs = hs;
   d.hs_key = "HS";
   d.shape = std::move(shape);
   d.spread_keys = "the spreading exponent NJ";
-  d.systems.push_back({kp, 0.0, 1.0, two_d ? std::optional<int>(nj) : std::nullopt, ""});
-  if (two_d) {
-    d.spread = cos_power_spread(nj);
-    d.spreading = "cos^" + free_form(nj) + ", NJ = " + free_form(nj);
+  for (const hs_and_nj_system& s : systems) {
+    wave_system w;
+    w.kp = s.kp;
+    w.label = s.label;
+    if (plain_grid().ndim == 2) {
+      w.spread = cos_power_spread(nj);
+      w.spreading = "cos^" + free_form(nj) + ", NJ = " + free_form(nj);
+    }
+    d.systems.push_back(std::move(w));
   }
-  describe_sea(std::move(d));
+  if (!parts.empty()) set_parts(d.systems, parts);
+  return d;
+}
+
+void spectral_initial_condition::set_parts(std::vector<wave_system>& systems,
+                                           std::span<const sea_part> parts) const {
+  double total = 0.0;
+  for (const sea_part& p : parts) total += p.variance;
+  for (std::size_t m = 0; m < systems.size(); ++m) {
+    wave_system& w = systems[m];
+    w.weight = total > 0.0 ? parts[m].variance / total : 0.0;
+    if (plain_grid().ndim == 2 && parts[m].variance > 0.0) {
+      w.mean_direction = parts[m].mean_direction();
+      w.spread = parts[m].spread();
+    }
+  }
 }
 
 double spectral_initial_condition::level_for_height(int fmt, double hs, double kp, double gamma, double g,

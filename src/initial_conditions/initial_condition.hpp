@@ -25,9 +25,11 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "initial_conditions/random_sea_bounds.hpp"
 #include "input/input_parameters.hpp"
@@ -166,6 +168,8 @@ class initial_condition {
 /// from them. The JONSWAP, crossing, Torsethaugen and spectrum-file seas are of this kind.
 class spectral_initial_condition : public initial_condition {
  public:
+  /// The variance per mode, (nx, ny) on the full layout [m^2] (`variances_by_system`).
+  field2d amplitude_spectrum() const final { return variances_by_system({}); }
   /// The amplitudes of `amplitude_spectrum`, once the variances have passed the judgement of a
   /// random sea (`judge_random_sea`) against the sea's description (`describe_sea`) and the
   /// shallowest water; a sea that fails it ends the run there.
@@ -181,6 +185,12 @@ class spectral_initial_condition : public initial_condition {
   spectral_initial_condition(const input_parameters& input, const grid& plain, fft_layer& fft,
                              random_stream& random);
 
+  /// The variance per mode of the sea, (nx, ny) on the full layout; and, into `carried` when it
+  /// is not empty (one entry for each wave system of the sea's description, in its order), what the
+  /// grid carries of each system's part of the sea: each mode's variance goes to the system whose
+  /// own spectrum is the largest there (`add_to_largest`), or whose frequency band it lies in.
+  virtual field2d variances_by_system(std::span<sea_part> carried) const = 0;
+
   /// `jonswap_alpha` for one spectral peak, checked: a spectrum whose variance at level 1 is zero
   /// or not a number cannot be scaled to hs, and the run ends with a line naming the input keys
   /// `keys` that define the peak.
@@ -191,10 +201,22 @@ class spectral_initial_condition : public initial_condition {
   /// words of its messages), for the judgement of `spectral_amplitudes`. A sea that declares
   /// nothing is judged against the depth alone.
   void describe_sea(random_sea_description description) { description_ = std::move(description); }
-  /// Declares a sea of one wave system asked for by HS and NJ: height `hs`, peak wavenumber `kp`,
+  /// One wave system of a sea asked for by HS and NJ: its label in the messages ("" for the one
+  /// system of a sea) and peak wavenumber.
+  struct hs_and_nj_system {
+    std::string label;
+    double kp;
+  };
+  /// A sea asked for by HS and NJ, of the wave systems `systems`: height `hs`, every system
   /// travelling towards +x, spread as cos^`nj` on a two-dimensional grid; `sea` and `shape` name
-  /// the sea and its shape parameters in the messages.
-  void describe_hs_and_nj_sea(std::string sea, std::string shape, double hs, double kp, int nj);
+  /// the sea and its shape parameters in the messages. `parts` gives the part of the sea of each
+  /// system (`parts_of_systems`); empty for a sea of one system.
+  random_sea_description hs_and_nj_sea(std::string sea, std::string shape, double hs, int nj,
+                                       const std::vector<hs_and_nj_system>& systems,
+                                       std::span<const sea_part> parts = {}) const;
+  /// Declares what the sea is made of: `systems`, whose parts of the sea are `parts`, as shares of
+  /// the variance, mean directions and spreads (the last two on a two-dimensional grid).
+  void set_parts(std::vector<wave_system>& systems, std::span<const sea_part> parts) const;
 
  private:
   /// `amplitude_spectrum`, judged as `spectral_amplitudes` says.

@@ -1,9 +1,11 @@
 #include "initial_conditions/initial_condition_crossingjonswap.hpp"
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "framework/format.hpp"
 #include "framework/listing.hpp"
@@ -74,21 +76,35 @@ initial_condition_crossingjonswap::initial_condition_crossingjonswap(const input
   sea.hs_key = "sqrt(HS1^2 + HS2^2)";
   sea.shape = "a peak enhancement GAMMA1 or GAMMA2";
   sea.spread_keys = "a spreading exponent N1 or N2";
+  const bool two_d = plain.ndim == 2;
+  const int fmt = jonswap_fmt();
+  std::vector<parametric_system> systems;
   for (int m = 0; m < 2; ++m) {
-    const double weight = hs2 > 0.0 ? hs_[m] * hs_[m] / hs2 : 0.0;
-    sea.systems.push_back({kp_[m], thp_[m] * pi / 180.0, weight,
-                           plain.ndim == 2 ? std::optional<int>(spread_n_[m]) : std::nullopt,
-                           "system " + free_form(m + 1)});
+    wave_system w;
+    const std::string number = free_form(m + 1);
+    w.kp = kp_[m];
+    w.direction = thp_[m] * pi / 180.0;
+    w.label = "system " + number;
+    if (two_d) {
+      w.spreading = "cos^" + free_form(spread_n_[m]) + ", N" + number + " = " + free_form(spread_n_[m]);
+      w.direction_words = "THP" + number + " = " + free_form(thp_[m]);
+    }
+    sea.systems.push_back(std::move(w));
+    // Its spectrum as the sea's is formed (jonswap_kxky spreads it about atan2(kpy, kpx)).
+    systems.push_back(
+        {[this, fmt, m](double k) { return jonswap_k(fmt, k, kp_[m], alpha_[m], gamma_[m], g(), h()); },
+         two_d ? std::function<double(double)>([this, m](double theta) {
+           return spreading_function(theta, std::atan2(kpy_[m], kpx_[m]), spread_n_[m]);
+         })
+               : nullptr,
+         kp_[m]});
   }
-  if (plain.ndim == 2) {
-    sea.spread = spread_about_systems(sea.systems);
-    sea.spreading = "N1 = " + free_form(spread_n_[0]) + " about THP1 = " + free_form(thp_[0]) +
-                    ", N2 = " + free_form(spread_n_[1]) + " about THP2 = " + free_form(thp_[1]);
-  }
+  // Each system is judged on the part of the sea where its own spectrum is the larger.
+  set_parts(sea.systems, parts_of_systems(systems, two_d));
   describe_sea(std::move(sea));
 }
 
-field2d initial_condition_crossingjonswap::amplitude_spectrum() const {
+field2d initial_condition_crossingjonswap::variances_by_system(std::span<sea_part> carried) const {
   const grid& gr = plain_grid();
   const int fmt = jonswap_fmt();
   field2d s(gr.nx, gr.ny);
@@ -97,9 +113,10 @@ field2d initial_condition_crossingjonswap::amplitude_spectrum() const {
     for (int i = 0; i < gr.nx; ++i) {
       const double kx = gr.kx_vector_full[i];
       if (kx > 0.0) {
-        s(i, 0) = (jonswap_k_general(fmt, kx, kp_[0], alpha_[0], gamma_[0], g(), h()) +
-                   jonswap_k_general(fmt, kx, kp_[1], alpha_[1], gamma_[1], g(), h())) *
-                  gr.dkx;
+        const double own[] = {jonswap_k_general(fmt, kx, kp_[0], alpha_[0], gamma_[0], g(), h()),
+                              jonswap_k_general(fmt, kx, kp_[1], alpha_[1], gamma_[1], g(), h())};
+        s(i, 0) = (own[0] + own[1]) * gr.dkx;
+        if (!carried.empty()) add_to_largest(carried, own, kx, 0.0, s(i, 0));
       }
     }
   } else {
@@ -108,10 +125,11 @@ field2d initial_condition_crossingjonswap::amplitude_spectrum() const {
       const double kx = gr.kx_vector_full[i];
       for (int j = 0; j < gr.ny; ++j) {
         const double ky = gr.ky_vector[j];
-        s(i, j) =
-            (jonswap_kxky(fmt, kx, ky, kpx_[0], kpy_[0], alpha_[0], gamma_[0], spread_n_[0], g(), h()) +
-             jonswap_kxky(fmt, kx, ky, kpx_[1], kpy_[1], alpha_[1], gamma_[1], spread_n_[1], g(), h())) *
-            gr.dkx * gr.dky;
+        const double own[] = {
+            jonswap_kxky(fmt, kx, ky, kpx_[0], kpy_[0], alpha_[0], gamma_[0], spread_n_[0], g(), h()),
+            jonswap_kxky(fmt, kx, ky, kpx_[1], kpy_[1], alpha_[1], gamma_[1], spread_n_[1], g(), h())};
+        s(i, j) = (own[0] + own[1]) * gr.dkx * gr.dky;
+        if (!carried.empty()) add_to_largest(carried, own, kx, ky, s(i, j));
       }
     }
   }

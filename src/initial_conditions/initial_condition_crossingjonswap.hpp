@@ -18,7 +18,8 @@ class initial_condition_crossingjonswap final : public spectral_initial_conditio
 
   /// One-dimensional grid: (S1(kx) + S2(kx)) dkx for kx > 0, else 0. Two-dimensional grid: the sum
   /// of the two directional spectra, each spread by cos^n about its own direction, times dkx dky.
-  field2d amplitude_spectrum() const override;
+  /// Each system's own spectrum goes to `carried` (system 1 first).
+  field2d variances_by_system(std::span<sea_part> carried) const override;
 
   /// Parameters per system (index 0 for system 1).
   const std::array<double, 2>& kp() const { return kp_; }

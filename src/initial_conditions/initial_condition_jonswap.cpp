@@ -18,10 +18,10 @@ initial_condition_jonswap::initial_condition_jonswap(const input_parameters& inp
   use_deep_water_when_infinite_depth();
   alpha_ = level_for_height(jonswap_fmt(), hs_, kp_, gamma_, g(), h(), 5.0, 4.0,
                             "HS, KPJ, GAMMAJ and JONSWAP_FMT");
-  describe_hs_and_nj_sea("JONSWAP spectrum", "the peak enhancement GAMMAJ", hs_, kp_, spread_n_);
+  describe_sea(hs_and_nj_sea("JONSWAP spectrum", "the peak enhancement GAMMAJ", hs_, spread_n_, {{"", kp_}}));
 }
 
-field2d initial_condition_jonswap::amplitude_spectrum() const {
+field2d initial_condition_jonswap::variances_by_system(std::span<sea_part>) const {
   const grid& gr = plain_grid();
   field2d s(gr.nx, gr.ny);
   if (gr.ndim == 1) {

@@ -17,7 +17,8 @@ class initial_condition_jonswap final : public spectral_initial_condition {
   /// One-dimensional grid: S(kx) dkx for kx > 0, 0 elsewhere (the mean mode and, for even nx, the
   /// Nyquist entry, whose kx is negative in transform order, included). Two-dimensional grid:
   /// S(kx, ky) dkx dky with the cos^n spreading about +x; 0 at k = 0 and at pi/2 or more from +x.
-  field2d amplitude_spectrum() const override;
+  /// A sea of one wave system: `carried` is not filled.
+  field2d variances_by_system(std::span<sea_part> carried) const override;
 
   double kp() const { return kp_; }           ///< peak wavenumber [rad/m]
   double hs() const { return hs_; }           ///< significant wave height [m]

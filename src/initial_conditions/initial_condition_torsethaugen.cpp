@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
@@ -114,23 +115,43 @@ initial_condition_torsethaugen::initial_condition_torsethaugen(const input_param
                " has no finite wind-sea and swell parameters.");
     error_stop();
   }
-  // The peak of the sea is the one at TP: the wind sea's when it dominates, else the swell's.
-  describe_hs_and_nj_sea("Torsethaugen spectrum", "the spectral shape that HS and TP give", hs,
-                         tp <= tf ? wind_.kp : swell_.kp, spread_n_);
+  // Two wave systems, the wind sea and the swell, each with the part of the sea where its own
+  // spectrum is the larger: below and above a wavenumber between their peaks, as both are spread
+  // alike.
+  const int fmt = jonswap_fmt();
+  const auto peak_spectrum = [this, fmt](const spectral_peak& p) {
+    return [this, fmt, p](double k) {
+      return jonswap_k_general(fmt, k, p.kp, p.alpha, p.gamma, g(), h(), p.n, p.p);
+    };
+  };
+  const auto spreading = [this](double theta) { return spreading_function(theta, 0.0, spread_n_); };
+  const bool two_d = plain.ndim == 2;
+  const parametric_system systems[] = {
+      {peak_spectrum(wind_), two_d ? std::function<double(double)>(spreading) : nullptr, wind_.kp},
+      {peak_spectrum(swell_), two_d ? std::function<double(double)>(spreading) : nullptr, swell_.kp}};
+  const std::vector<sea_part> parts = parts_of_systems(systems, two_d);
+  describe_sea(hs_and_nj_sea("Torsethaugen spectrum", "the spectral shape that HS and TP give", hs, spread_n_,
+                             {{"the wind sea", wind_.kp}, {"the swell", swell_.kp}}, parts));
 }
 
-field2d initial_condition_torsethaugen::amplitude_spectrum() const {
+field2d initial_condition_torsethaugen::variances_by_system(std::span<sea_part> carried) const {
   const grid& gr = plain_grid();
   const int fmt = jonswap_fmt();
-  auto both = [&](double k) {
-    return jonswap_k_general(fmt, k, wind_.kp, wind_.alpha, wind_.gamma, g(), h(), wind_.n, wind_.p) +
-           jonswap_k_general(fmt, k, swell_.kp, swell_.alpha, swell_.gamma, g(), h(), swell_.n, swell_.p);
+  auto wind = [&](double k) {
+    return jonswap_k_general(fmt, k, wind_.kp, wind_.alpha, wind_.gamma, g(), h(), wind_.n, wind_.p);
+  };
+  auto swell = [&](double k) {
+    return jonswap_k_general(fmt, k, swell_.kp, swell_.alpha, swell_.gamma, g(), h(), swell_.n, swell_.p);
   };
   field2d s(gr.nx, gr.ny);
   if (gr.ndim == 1) {
     for (int i = 0; i < gr.nx; ++i) {
       const double kx = gr.kx_vector_full[i];
-      if (kx > 0.0) s(i, 0) = both(kx) * gr.dkx;
+      if (kx > 0.0) {
+        const double own[] = {wind(kx), swell(kx)};
+        s(i, 0) = (own[0] + own[1]) * gr.dkx;
+        if (!carried.empty()) add_to_largest(carried, own, kx, 0.0, s(i, 0));
+      }
     }
   } else {
     for (int i = 0; i < gr.nx; ++i) {
@@ -141,7 +162,9 @@ field2d initial_condition_torsethaugen::amplitude_spectrum() const {
         const double k = std::sqrt(ky * ky + kx * kx);
         if (k > 0.0) {
           const double d = spreading_function(std::atan2(ky, kx), 0.0, spread_n_);
-          s(i, j) = gr.dkx * gr.dky * d * both(k) / k;
+          const double own[] = {wind(k), swell(k)};
+          s(i, j) = gr.dkx * gr.dky * d * (own[0] + own[1]) / k;
+          if (!carried.empty()) add_to_largest(carried, own, kx, ky, s(i, j));
         }
       }
     }

@@ -35,8 +35,9 @@ class initial_condition_torsethaugen final : public spectral_initial_condition {
                                  random_stream& random);
 
   /// (Sw(k) + Ss(k)) dkx for kx > 0 (one-dimensional grid), D(theta) (Sw(k) + Ss(k))/k dkx dky
-  /// (two-dimensional grid); 0 at k = 0.
-  field2d amplitude_spectrum() const override;
+  /// (two-dimensional grid); 0 at k = 0. The wind sea's and the swell's own spectra go to
+  /// `carried`, in this order.
+  field2d variances_by_system(std::span<sea_part> carried) const override;
 
   const spectral_peak& wind() const { return wind_; }
   const spectral_peak& swell() const { return swell_; }

@@ -131,24 +131,106 @@ row_integrals integrate_row(const spectrum_file_data& data, const direction_axis
   return r;
 }
 
+// The troughs that part the peaks of the values `v` of a file's frequencies (`spectrum_band`): the
+// indices of the frequencies at which one band ends and the next begins, increasing.
+std::vector<int> band_troughs(const std::vector<double>& v) {
+  const int n = static_cast<int>(v.size());
+  // The local maxima: a value above the one before it (or the first) and not below the one after
+  // it (or the last).
+  std::vector<int> peaks;
+  for (int j = 0; j < n; ++j) {
+    const bool rises = j == 0 || v[static_cast<std::size_t>(j)] > v[static_cast<std::size_t>(j - 1)];
+    const bool falls = j == n - 1 || v[static_cast<std::size_t>(j)] >= v[static_cast<std::size_t>(j + 1)];
+    if (rises && falls) peaks.push_back(j);
+  }
+  // The trough between two peaks: the first of the smallest values between them.
+  auto trough = [&v](int a, int b) {
+    int t = a + 1;
+    for (int j = a + 1; j < b; ++j)
+      if (v[static_cast<std::size_t>(j)] < v[static_cast<std::size_t>(t)]) t = j;
+    return t;
+  };
+  // The share of the lower peak at the trough between the neighbours m and m + 1.
+  auto depth_share = [&](std::size_t m) {
+    const double lower =
+        std::min(v[static_cast<std::size_t>(peaks[m])], v[static_cast<std::size_t>(peaks[m + 1])]);
+    const double bottom = v[static_cast<std::size_t>(trough(peaks[m], peaks[m + 1]))];
+    return lower > 0.0 ? bottom / lower : 1.0;
+  };
+  // Neighbours parted by a shallow trough are one band, the shallowest trough first; the band
+  // keeps the higher peak (the first of equal ones).
+  while (peaks.size() > 1) {
+    std::size_t shallowest = 0;
+    for (std::size_t m = 1; m + 1 < peaks.size(); ++m)
+      if (depth_share(m) > depth_share(shallowest)) shallowest = m;
+    if (depth_share(shallowest) < band_trough_ratio) break;
+    const bool keep_first =
+        v[static_cast<std::size_t>(peaks[shallowest])] >= v[static_cast<std::size_t>(peaks[shallowest + 1])];
+    peaks.erase(peaks.begin() + static_cast<std::ptrdiff_t>(keep_first ? shallowest + 1 : shallowest));
+  }
+  std::vector<int> troughs;
+  for (std::size_t m = 0; m + 1 < peaks.size(); ++m) troughs.push_back(trough(peaks[m], peaks[m + 1]));
+  return troughs;
+}
+
 // The spectrum file's own significant wave height 4 sqrt(m0), over the frequencies it gives, is
 // reported next to the height of the sea the model builds from it.
 std::string sea_of_file(const std::string& file_name) { return "sea of the spectrum file " + file_name; }
 
+// "the band 0.1 to 0.2 Hz (peak 0.14 Hz)", "the band below 0.1 Hz (...)", "the band above ...".
+std::string band_words(const spectrum_band& b) {
+  const auto hz = [](double f) { return free_form_rounded(f, 6) + " Hz"; };
+  std::string range;
+  if (b.f_low > 0.0 && b.f_high > 0.0)
+    range = hz(b.f_low) + " to " + hz(b.f_high);
+  else if (b.f_high > 0.0)
+    range = "below " + hz(b.f_high);
+  else
+    range = "above " + hz(b.f_low);
+  return "the band " + range + " (peak " + hz(b.peak_frequency) + ")";
+}
+
 // What a spectrum file's sea is judged by: the height of the spectrum as the model builds it, and
-// on a two-dimensional grid its peak and directional spread.
+// each of its frequency bands as a wave system (its peak and, on a two-dimensional grid, its
+// direction and directional spread).
 random_sea_description description_of_file(const std::string& file_name, const spectrum_file_sea& sea,
-                                           double kp, bool two_d) {
+                                           bool two_d) {
   random_sea_description d;
   d.sea = sea_of_file(file_name);
   d.hs = sea.height();
   d.hs_key = "the spectrum's 4 sqrt(m0)";
-  d.systems.push_back({kp, two_d ? sea.peak_direction : 0.0, 1.0, std::nullopt, ""});
-  if (two_d) {
-    d.spread = sea.spread;
-    d.spreading = "that of the spectrum file";
+  const bool one = sea.bands.size() == 1;
+  for (const spectrum_band& b : sea.bands) {
+    wave_system w;
+    w.kp = b.peak_wavenumber;
+    w.weight = sea.variance > 0.0 ? b.variance / sea.variance : 0.0;
+    w.label = one ? std::string() : band_words(b);
+    if (two_d) {
+      w.direction = b.peak_direction;
+      if (b.variance > 0.0) {
+        w.mean_direction = std::arg(b.moment);
+        w.spread = std::sqrt(2.0 * (1.0 - std::min(std::abs(b.moment) / b.variance, 1.0)));
+      }
+      w.spreading = one ? "that of the spectrum file" : "that of the spectrum file over the band";
+      w.direction_words =
+          std::string(one ? "the file's mean direction, " : "the file's mean direction over the band, ") +
+          free_form_rounded(std::arg(b.moment) * 180.0 / pi, 4) + " degrees";
+    }
+    d.systems.push_back(std::move(w));
   }
   return d;
+}
+
+// The wavenumbers at which the bands part, for the modes of the grid.
+std::vector<double> edges_of(const spectrum_file_sea& sea) {
+  std::vector<double> edges;
+  for (std::size_t b = 0; b + 1 < sea.bands.size(); ++b) edges.push_back(sea.bands[b].k_high);
+  return edges;
+}
+
+// The band of a mode of wavenumber |k| = `k`.
+std::size_t band_of(const std::vector<double>& edges, double k) {
+  return static_cast<std::size_t>(std::upper_bound(edges.begin(), edges.end(), k) - edges.begin());
 }
 
 }  // namespace
@@ -192,39 +274,65 @@ spectrum_file_sea sea_of_spectrum_file(const spectrum_file_data& data, double g,
       row[q] = t.density_1d(q, data.value(j));
     }
   }
+  // The value of each frequency (in 2-D its row sum), for the peak and the bands.
+  std::vector<double> values(static_cast<std::size_t>(n_freq), 0.0);
+  for (int j = 0; j < n_freq; ++j)
+    for (int d = 0; d < (two_d ? data.n_dir : 1); ++d)
+      values[static_cast<std::size_t>(j)] += data.value(j, d);
+  const std::vector<int> troughs = band_troughs(values);
+  spectrum_file_sea sea;
+  sea.bands.resize(troughs.size() + 1);
+  for (std::size_t b = 0; b < troughs.size(); ++b) {
+    const auto j = static_cast<std::size_t>(troughs[b]);
+    sea.bands[b].f_high = data.freqs[j];
+    sea.bands[b].k_high = t.k[j + 1];
+    sea.bands[b + 1].f_low = data.freqs[j];
+    sea.bands[b + 1].k_low = t.k[j + 1];
+  }
+
   // The table is linear in k between its points; over the plane the area element is k dk dtheta,
   // so an interval [ka, kb] holds (kb - ka)/6 (Ta (2 ka + kb) + Tb (ka + 2 kb)) of a density whose
-  // direction integrals are Ta and Tb at its ends; along a line, (kb - ka)/2 (Ta + Tb).
-  spectrum_file_sea sea;
+  // direction integrals are Ta and Tb at its ends; along a line, (kb - ka)/2 (Ta + Tb). The
+  // interval up to the frequency of index q belongs to the band that frequency ends or lies in.
   std::complex<double> total_moment;
+  std::size_t band = 0;
   for (std::size_t q = 0; q + 1 < row.size(); ++q) {
+    while (band < troughs.size() && static_cast<std::size_t>(troughs[band]) < q) ++band;
     const double ka = t.k[q];
     const double kb = t.k[q + 1];
     const double wa = two_d ? (kb - ka) * (2.0 * ka + kb) / 6.0 : 0.5 * (kb - ka);
     const double wb = two_d ? (kb - ka) * (ka + 2.0 * kb) / 6.0 : 0.5 * (kb - ka);
     const double part = wa * row[q] + wb * row[q + 1];
+    const std::complex<double> part_moment = wa * moment[q] + wb * moment[q + 1];
     sea.variance += part;
     if (q == 0) sea.ramp_variance = part;  // from (0, 0) up to the lowest frequency
-    total_moment += wa * moment[q] + wb * moment[q + 1];
+    total_moment += part_moment;
+    sea.bands[band].variance += part;
+    sea.bands[band].moment += part_moment;
   }
   sea.file_height = significant_wave_height(data);
   sea.lowest_frequency = data.freqs.front();
-  // The peak: the largest value (row sum), the first of equal maxima.
-  int peak = 0;
-  double peak_value = 0.0;
-  for (int j = 0; j < n_freq; ++j) {
-    double value = 0.0;
-    for (int d = 0; d < (two_d ? data.n_dir : 1); ++d) value += data.value(j, d);
-    if (j == 0 || value > peak_value) {
-      peak_value = value;
-      peak = j;
-    }
+  // The peak of the sea and of each band: the largest value (row sum), the first of equal maxima.
+  // Its wave travels in the mean direction of its frequency's row, which a sea of several systems
+  // (a swell beside a wind sea) may hold far from the mean direction of the whole.
+  auto peak_in = [&](int from, int to) {
+    int peak = from;
+    for (int j = from + 1; j <= to; ++j)
+      if (values[static_cast<std::size_t>(j)] > values[static_cast<std::size_t>(peak)]) peak = j;
+    return static_cast<std::size_t>(peak);
+  };
+  const std::size_t peak = peak_in(0, n_freq - 1);
+  sea.peak_frequency = data.freqs[peak];
+  sea.peak_wavenumber = t.k[peak + 1];
+  if (two_d) sea.peak_direction = std::arg(moment[peak + 1]);
+  for (std::size_t b = 0; b < sea.bands.size(); ++b) {
+    const int from = b == 0 ? 0 : troughs[b - 1];
+    const int to = b < troughs.size() ? troughs[b] : n_freq - 1;
+    const std::size_t p = peak_in(from, to);
+    sea.bands[b].peak_frequency = data.freqs[p];
+    sea.bands[b].peak_wavenumber = t.k[p + 1];
+    if (two_d) sea.bands[b].peak_direction = std::arg(moment[p + 1]);
   }
-  sea.peak_frequency = data.freqs[static_cast<std::size_t>(peak)];
-  sea.peak_wavenumber = t.k[static_cast<std::size_t>(peak) + 1];
-  // The peak wave travels in the mean direction of the peak frequency's row, which a sea of
-  // several systems (a swell beside a wind sea) may hold far from the mean direction of the whole.
-  if (two_d) sea.peak_direction = std::arg(moment[static_cast<std::size_t>(peak) + 1]);
   if (two_d && sea.variance > 0.0) {
     sea.mean_direction = std::arg(total_moment);
     const double r = std::min(std::abs(total_moment) / sea.variance, 1.0);
@@ -242,10 +350,11 @@ initial_condition_wamspectrum_1d::initial_condition_wamspectrum_1d(const input_p
       file_name_(rtrim(input.NML.INITFILE)),
       data_(read_checked(file_name_, spectrum_kind::frequency)) {
   const spectrum_file_sea sea = sea_of_spectrum_file(data_, g(), h());
-  describe_sea(description_of_file(file_name_, sea, sea.peak_wavenumber, false));
+  band_edges_ = edges_of(sea);
+  describe_sea(description_of_file(file_name_, sea, false));
 }
 
-field2d initial_condition_wamspectrum_1d::amplitude_spectrum() const {
+field2d initial_condition_wamspectrum_1d::variances_by_system(std::span<sea_part> carried) const {
   const spectrum_file_data& data = data_;
   // Table of the wavenumber spectrum, from (0, 0): S(k) dk = S(f) df with df/dk = n f/k.
   const wavenumber_table t = table_of(data, g(), h());
@@ -262,6 +371,10 @@ field2d initial_condition_wamspectrum_1d::amplitude_spectrum() const {
     // Only waves travelling towards +x.
     const double v = gr.kx_vector_full[i] > 0.0 ? values[static_cast<std::size_t>(i)] : 0.0;
     s(i, 0) = v * gr.dkx;
+    if (!carried.empty() && v > 0.0) {
+      const double kx = gr.kx_vector_full[i];
+      carried[band_of(band_edges_, kx)].add(kx, 0.0, s(i, 0));
+    }
   }
   return s;
 }
@@ -274,10 +387,11 @@ initial_condition_wamspectrum::initial_condition_wamspectrum(const input_paramet
       file_name_(rtrim(input.NML.INITFILE)),
       data_(read_checked(file_name_, spectrum_kind::frequency_direction)) {
   const spectrum_file_sea sea = sea_of_spectrum_file(data_, g(), h());
-  describe_sea(description_of_file(file_name_, sea, sea.peak_wavenumber, true));
+  band_edges_ = edges_of(sea);
+  describe_sea(description_of_file(file_name_, sea, true));
 }
 
-field2d initial_condition_wamspectrum::amplitude_spectrum() const {
+field2d initial_condition_wamspectrum::variances_by_system(std::span<sea_part> carried) const {
   const spectrum_file_data& data = data_;
   const int n_freq = data.n_freq;
   const int n_dir = data.n_dir;
@@ -351,6 +465,17 @@ field2d initial_condition_wamspectrum::amplitude_spectrum() const {
   for (std::size_t m = 0; m < values.size(); ++m) s[m] = values[m];
   s(0, 0) = 0.0;
   for (double& v : s) v *= gr.dkx * gr.dky;
+  if (!carried.empty()) {
+    for (int j = 0; j < gr.ny; ++j) {
+      for (int i = 0; i < gr.nx; ++i) {
+        const double v = s(i, j);
+        if (v == 0.0) continue;
+        const auto m =
+            static_cast<std::size_t>(j) * static_cast<std::size_t>(gr.nx) + static_cast<std::size_t>(i);
+        carried[band_of(band_edges_, k_modes[m])].add(gr.kx_vector_full[i], gr.ky_vector[j], v);
+      }
+    }
+  }
   return s;
 }
 

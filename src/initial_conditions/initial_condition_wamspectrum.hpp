@@ -2,7 +2,9 @@
 /// The seas of ITYPE 3: a measured or modelled spectrum read from the spectrum file INITFILE
 /// (format in initial_conditions/spectrum_file.hpp).
 #include <cmath>
+#include <complex>
 #include <string>
+#include <vector>
 
 #include "initial_conditions/initial_condition.hpp"
 #include "initial_conditions/spectrum_file.hpp"
@@ -27,6 +29,32 @@ double omega_to_k(double omega, double g, double h);
 /// whose area element k dk dtheta weights the ramp towards its top. A file whose values fall to
 /// near 0 at its lowest frequency, as a hindcast's do, gets almost nothing from it; one that
 /// starts at its peak may get most of its variance from it.
+/// A frequency band of a spectrum file about one of its peaks: a wave system of a sea that the file
+/// does not divide into systems itself.
+///
+/// The bands part the file's frequencies at the troughs between its peaks (the local maxima of its
+/// values, in 2-D of its row sums): a peak counts as one of its own when the trough that parts it
+/// from its neighbour lies below `band_trough_ratio` times the lower of the two; otherwise the two
+/// are one band (a wiggle on the flank of a hindcast's peak is no system). A swell beside a wind
+/// sea, parted by a trough of a fifth of the lower peak, is two bands.
+struct spectrum_band {
+  double f_low = 0.0;   ///< [Hz] the trough below it; 0 for the lowest band, which holds the ramp
+  double f_high = 0.0;  ///< [Hz] the trough above it; 0 for the highest band
+  /// The band's wavenumbers [rad/m]: the grid's waves of k_low <= |k| < k_high are its own
+  /// (k_high 0 for the highest band: no bound).
+  double k_low = 0.0;
+  double k_high = 0.0;
+  double variance = 0.0;         ///< [m^2] of the spectrum as the model builds it, over the band
+  std::complex<double> moment;   ///< 2-D: the integral of the spectrum times exp(i theta) over it
+  double peak_frequency = 0.0;   ///< [Hz] its largest value (row sum)
+  double peak_wavenumber = 0.0;  ///< [rad/m]
+  double peak_direction = 0.0;   ///< 2-D: the mean direction [rad] of its peak frequency's row
+};
+
+/// The trough between two peaks of a spectrum file, as a share of the lower peak, below which the
+/// two are bands of their own.
+inline constexpr double band_trough_ratio = 0.5;
+
 struct spectrum_file_sea {
   double variance = 0.0;          ///< m0 [m^2] of the spectrum as the model builds it, ramp included
   double ramp_variance = 0.0;     ///< the part of `variance` below the lowest frequency
@@ -35,10 +63,11 @@ struct spectrum_file_sea {
   /// The frequency [Hz] of the largest value (in 2-D the largest row sum; the first of equal
   /// maxima): the peak, whose period the input check takes as TP.
   double peak_frequency = 0.0;
-  double peak_wavenumber = 0.0;   ///< k [rad/m] of `peak_frequency`
-  double mean_direction = 0.0;    ///< 2-D: direction [rad] of the mean of exp(i theta) over the sea
-  double peak_direction = 0.0;    ///< 2-D: the same over the directions of the peak frequency alone
-  double spread = 0.0;            ///< 2-D: circular spread sqrt(2 (1 - |mean of exp(i theta)|)) [rad]
+  double peak_wavenumber = 0.0;      ///< k [rad/m] of `peak_frequency`
+  double mean_direction = 0.0;       ///< 2-D: direction [rad] of the mean of exp(i theta) over the sea
+  double peak_direction = 0.0;       ///< 2-D: the same over the directions of the peak frequency alone
+  double spread = 0.0;               ///< 2-D: circular spread sqrt(2 (1 - |mean of exp(i theta)|)) [rad]
+  std::vector<spectrum_band> bands;  ///< its frequency bands, from the lowest (`spectrum_band`)
 
   /// 4 sqrt(m0) [m] of the spectrum as the model builds it.
   double height() const { return 4.0 * std::sqrt(variance); }
@@ -68,14 +97,16 @@ class initial_condition_wamspectrum_1d final : public spectral_initial_condition
 
   /// S(f) carried to wavenumbers, E(k) = S(f) df/dk = S(f) n f/k (n the ratio of group to phase
   /// velocity), interpolated linearly at |kx| between the table's points (0, 0), (k(f1), E1), ...
-  /// (below f1 the ramp of `spectrum_file_sea`); 0 for kx <= 0; times dkx.
-  field2d amplitude_spectrum() const override;
+  /// (below f1 the ramp of `spectrum_file_sea`); 0 for kx <= 0; times dkx. Each mode goes to
+  /// `carried` as its frequency band's (`spectrum_band`).
+  field2d variances_by_system(std::span<sea_part> carried) const override;
 
   const std::string& file_name() const { return file_name_; }
 
  private:
   std::string file_name_;
   spectrum_file_data data_;
+  std::vector<double> band_edges_;  ///< k_high [rad/m] of every band but the highest
 };
 
 /// A short-crested sea (two-dimensional grid) from a frequency-direction spectrum S(f, theta)
@@ -89,14 +120,16 @@ class initial_condition_wamspectrum final : public spectral_initial_condition {
   /// axes k (0 first, with no variance) and theta (the directions in increasing order, sorted with
   /// the line "Directions in input are not sorted." when they are not, and wrapped by 360 degrees
   /// at both ends), interpolated bilinearly at (|k|, direction) of every mode, the direction taken
-  /// into the 360 degrees from the lowest direction given; 0 at k = 0; times dkx dky.
-  field2d amplitude_spectrum() const override;
+  /// into the 360 degrees from the lowest direction given; 0 at k = 0; times dkx dky. Each mode
+  /// goes to `carried` as its frequency band's (`spectrum_band`).
+  field2d variances_by_system(std::span<sea_part> carried) const override;
 
   const std::string& file_name() const { return file_name_; }
 
  private:
   std::string file_name_;
   spectrum_file_data data_;
+  std::vector<double> band_edges_;  ///< k_high [rad/m] of every band but the highest
 };
 
 }  // namespace nerix

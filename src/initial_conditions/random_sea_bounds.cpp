@@ -19,6 +19,7 @@ constexpr double degrees = 180.0 / pi;
 std::string metres(double v) { return free_form_rounded(v, 6) + " m"; }
 std::string per_metre(double v) { return free_form_rounded(v, 6) + " rad/m"; }
 std::string angle(double radians) { return free_form_rounded(radians * degrees, 4) + " degrees"; }
+std::string percent(double share) { return free_form_rounded(100.0 * share, 3) + " %"; }
 
 // "the JONSWAP spectrum", "system 1 of the sea of two crossing JONSWAP spectra".
 std::string system_name(const random_sea_description& sea, const wave_system& w) {
@@ -38,10 +39,88 @@ std::string times_asked(double hs_on_grid, const random_sea_description& sea) {
          free_form_rounded(*sea.hs, 6);
 }
 
+// A system is judged on its own when it holds a real share of the variance.
+bool judged(const wave_system& w) { return w.weight >= system_share_lower; }
+
+double mean_direction(const wave_system& w) { return w.mean_direction.value_or(w.direction); }
+
+// The significant wave height [m] asked of the system: its share of the sea's.
+double own_height(const random_sea_description& sea, const wave_system& w) {
+  return sea.hs ? std::sqrt(std::max(w.weight, 0.0)) * *sea.hs : 0.0;
+}
+
+// ---- The grid that holds a system ------------------------------------------------------------------
+
+// The smallest power of two that is at least `n` (and at least 2).
+long long power_of_two_at_least(double n) {
+  long long p = 2;
+  while (static_cast<double>(p) < n && p < (1LL << 40)) p *= 2;
+  return p;
+}
+
+// What a grid that holds a system needs along one axis: a spacing of at most `spacing` and a
+// largest wavenumber of at least `kmax` (0: any).
+struct axis_need {
+  double spacing = std::numeric_limits<double>::infinity();
+  double kmax = 0.0;
+};
+
+// "NX = 128 with KXMAX = 0.362 (Lx = 1110.8 m)": the points and the largest wavenumber of the axis
+// that meet `need`, the largest wavenumber kept where it suffices; empty when the grid meets it.
+std::string axis_that_holds(const grid& g, bool x, const axis_need& need) {
+  const int n = x ? g.nx : g.ny;
+  const double kmax = x ? g.kxmax : g.kymax;
+  const double spacing = x ? g.dkx : g.dky;
+  if (spacing <= need.spacing && kmax >= need.kmax) return {};
+  const double k = std::max(kmax, need.kmax);
+  // At least the domain the grid has, with the spacing asked for.
+  const double points = std::max(2.0 * k / std::min(spacing, need.spacing), static_cast<double>(n));
+  const long long p = power_of_two_at_least(points * (1.0 - 1e-12));
+  const std::string axis = x ? "X" : "Y";
+  return "N" + axis + " = " + free_form(p) + " with K" + axis + "MAX = " + free_form_rounded(k, 6) + " (L" +
+         (x ? "x" : "y") + " = pi N" + axis + "/K" + axis +
+         "MAX = " + metres(pi * static_cast<double>(p) / k) + ")";
+}
+
+// The sentence that names the grid that holds a system: "NX = 128 with KXMAX = 0.362 (Lx = ...)
+// holds it." (both axes joined by "and"); empty when the grid meets the needs.
+std::string grid_that_holds(const grid& g, const axis_need& x, const axis_need& y) {
+  const std::string along_x = axis_that_holds(g, true, x);
+  const std::string along_y = g.ndim == 2 ? axis_that_holds(g, false, y) : std::string();
+  if (along_x.empty() && along_y.empty()) return {};
+  if (along_y.empty()) return "A grid of " + along_x + " holds it.";
+  if (along_x.empty()) return "A grid of " + along_y + " holds it.";
+  return "A grid of " + along_x + " and " + along_y + " holds it.";
+}
+
+// The spacing across a system that resolves its spreading at the peak: about kp sigma, and at most
+// kp/2 (where a spacing across of kp/2 turns a system by 1.8 degrees at most, kp by 10).
+double spacing_across(const wave_system& w) {
+  const double sigma = w.spread.value_or(0.5);
+  return w.kp * std::min(sigma, 0.5);
+}
+
+// The spacing along each axis that holds a system on a two-dimensional grid: two peak wavelengths
+// along the axis it travels along most, and its spreading resolved across it (along both axes
+// when it travels obliquely).
+void needs_of(const wave_system& w, axis_need& x, axis_need& y) {
+  const double c = std::abs(std::cos(w.direction));
+  const double s = std::abs(std::sin(w.direction));
+  const double along = 0.5 * w.kp;
+  const double across = spacing_across(w);
+  x.spacing = c >= s ? along : across;
+  y.spacing = s >= c ? along : across;
+  // Obliquely (more than 15 degrees off an axis) each axis lies across it in part.
+  if (std::min(c, s) > std::sin(15.0 / degrees)) {
+    x.spacing = std::min(x.spacing, across);
+    y.spacing = std::min(y.spacing, across);
+  }
+}
+
 // ---- 1. The peak -------------------------------------------------------------------------------
 
 void require_peak_on_grid(const grid& g, const random_sea_description& sea, const wave_system& w) {
-  if (!(w.kp > 0.0) || !(w.weight > 0.0)) return;
+  if (!(w.kp > 0.0) || !judged(w)) return;
   const double cx = w.kp * std::abs(std::cos(w.direction));
   const double cy = g.ndim == 2 ? w.kp * std::abs(std::sin(w.direction)) : 0.0;
   // Inside the grid's first cell only when below the spacing by more than rounding
@@ -54,6 +133,13 @@ void require_peak_on_grid(const grid& g, const random_sea_description& sea, cons
   const double lx = two_pi / g.dkx;
   const double wavelength = two_pi / w.kp;
   const std::string name = system_name(sea, w);
+  // Two peak wavelengths along it and, on a plane, its spreading resolved across it.
+  axis_need need_x, need_y;
+  if (g.ndim == 1)
+    need_x.spacing = 0.5 * w.kp;
+  else
+    needs_of(w, need_x, need_y);
+  const std::string holds = grid_that_holds(g, need_x, need_y);
   // Along an axis when the other component is only the rounding of cos or sin at 90 degrees.
   const bool along_x = g.ndim == 1 || cy <= 1e-12 * w.kp;
   const bool along_y = g.ndim == 2 && cx <= 1e-12 * w.kp;
@@ -69,6 +155,7 @@ void require_peak_on_grid(const grid& g, const random_sea_description& sea, cons
     print_line("       Lengthen the domain to one peak wavelength at least (several are usual): ",
                along_x ? "raise XDOM, or NX with KXMAX (Lx = pi NX/KXMAX)."
                        : "raise YDOM, or NY with KYMAX (Ly = pi NY/KYMAX).");
+    if (!holds.empty()) print_line("       ", holds);
     error_stop();
   }
   const double ly = two_pi / g.dky;
@@ -84,99 +171,23 @@ void require_peak_on_grid(const grid& g, const random_sea_description& sea, cons
   print_line(
       "       Lengthen the domain along x or y to at least the peak wavelength's span there; several peak "
       "wavelengths are usual.");
+  if (!holds.empty()) print_line("       ", holds);
   error_stop();
 }
 
-// ---- 2. The spreading ----------------------------------------------------------------------------
-
-// The spread [rad] of the variances s: each mode counts towards the nearest of the systems'
-// directions (by (kx cos theta_i + ky sin theta_i)/|k|), and the modes of each system are measured
-// about their own mean direction, sqrt(2 (1 - sum_i |sum over its modes of s exp(i theta)| / sum(s))).
-// About the mean the grid carries, not the direction asked for: a sea asked for at 30 degrees that
-// the grid carries on the row ky = 0 alone is a long-crested sea towards +x, with no spread left,
-// although its modes lie 30 degrees from the direction asked for.
-double spread_on_grid(const_field_view s, const grid& g, const std::vector<wave_system>& systems,
-                      double& variance) {
-  std::vector<double> cx, cy;
-  for (const wave_system& w : systems) {
-    if (!(w.weight > 0.0)) continue;
-    cx.push_back(std::cos(w.direction));
-    cy.push_back(std::sin(w.direction));
-  }
-  std::vector<double> mx(cx.size(), 0.0), my(cx.size(), 0.0);
-  double sum = 0.0;
-  for (int j = 0; j < g.ny; ++j) {
-    const double ky = g.ky_vector[static_cast<std::size_t>(j)];
-    for (int i = 0; i < g.nx; ++i) {
-      const double v = s(i, j);
-      if (v == 0.0) continue;
-      const double kx = g.kx_vector_full[static_cast<std::size_t>(i)];
-      const double k = std::sqrt(kx * kx + ky * ky);
-      if (!(k > 0.0)) continue;
-      std::size_t nearest = 0;
-      double best = -2.0;
-      for (std::size_t m = 0; m < cx.size(); ++m) {
-        const double c = (kx * cx[m] + ky * cy[m]) / k;
-        if (c > best) {
-          best = c;
-          nearest = m;
-        }
-      }
-      sum += v;
-      mx[nearest] += v * kx / k;
-      my[nearest] += v * ky / k;
-    }
-  }
-  variance = sum;
-  if (!(sum > 0.0) || cx.empty()) return 0.0;
-  double resultant = 0.0;
-  for (std::size_t m = 0; m < cx.size(); ++m) resultant += std::hypot(mx[m], my[m]);
-  return std::sqrt(std::max(2.0 * (1.0 - resultant / sum), 0.0));
-}
-
-void require_spread_kept(const_field_view s, const grid& g, const random_sea_description& sea) {
-  if (g.ndim != 2 || !sea.spread || !(*sea.spread > 0.0) || sea.systems.empty()) return;
-  double variance = 0.0;
-  const double kept = spread_on_grid(s, g, sea.systems, variance);
-  if (!(variance > 0.0) || kept >= spread_kept_lower * *sea.spread) return;
-
-  // The system whose spreading is narrowest at its peak names the spacing across it.
-  const wave_system* narrowest = nullptr;
-  double width = std::numeric_limits<double>::infinity();
-  for (const wave_system& w : sea.systems) {
-    if (!(w.weight > 0.0) || !(w.kp > 0.0)) continue;
-    const std::optional<double> sigma = w.spread_n ? cos_power_spread(*w.spread_n) : sea.spread;
-    if (sigma && w.kp * *sigma < width) {
-      width = w.kp * *sigma;
-      narrowest = &w;
-    }
-  }
-  const double hs_on_grid = 4.0 * std::sqrt(variance);
-  print_line("Error: the grid collapses the directional spreading of the ", sea.sea,
-             ": the sea it carries has a directional spread of ", angle(kept), ", less than a sixth of the ",
-             angle(*sea.spread), " of its spreading (", sea.spreading, ").");
-  if (narrowest != nullptr) {
-    const bool across_y =
-        std::abs(std::cos(narrowest->direction)) >= std::abs(std::sin(narrowest->direction));
-    const double spacing = across_y ? g.dky : g.dkx;
-    const std::string what = across_y ? "ky spacing, 2 KYMAX/NY" : "kx spacing, 2 KXMAX/NX";
-    const std::string of = narrowest->label.empty() ? "" : " of " + narrowest->label;
-    print_line("       Its ", what, " = ", per_metre(spacing), ", is ", free_form_rounded(spacing / width, 3),
-               " times kp sigma = ", per_metre(width), ", the width of the spreading", of,
-               " at the peak wavenumber kp = ", per_metre(narrowest->kp),
-               ": the grid carries the sea as if long-crested, with a significant wave height of ",
-               free_form_rounded(hs_on_grid, 6), times_asked(hs_on_grid, sea), ".");
-    print_line("       Refine the ", across_y
-                                         ? "ky spacing to about kp sigma or less (raise NY or lower KYMAX)."
-                                         : "kx spacing to about kp sigma or less (raise NX or lower KXMAX).");
-  }
-  error_stop();
-}
-
-// ---- 3. The height asked for ---------------------------------------------------------------------
+// ---- 2. and 6. The height asked for --------------------------------------------------------------
 
 void require_height_on_grid(double hs_on_grid, const random_sea_description& sea) {
   const double hs = *sea.hs;
+  // A height whose variance double precision cannot carry is no sea the grid could be blamed for.
+  if (hs > 0.0 && hs < height_lower) {
+    print_line("Error: ", sea.hs_key, " = ", free_form_rounded(hs, 6), " is too small for the ", sea.sea,
+               ": its variance ", sea.hs_key, "^2/16 underflows in double precision.");
+    print_line("       Below ", height_lower,
+               " m the variances of its wave components fall below the smallest normal double (2.2E-308)");
+    print_line("       or to 0. Give 0 for a sea without waves.");
+    error_stop();
+  }
   // Written so that a variance that is not a number fails too.
   if (hs_on_grid >= height_on_grid_lower * hs) return;
   print_line("Error: the ", sea.sea, " has a significant wave height of ", free_form_rounded(hs_on_grid, 6),
@@ -226,7 +237,119 @@ void require_height_within_bound(double hs_on_grid, const grid& g, const random_
   error_stop();
 }
 
-// ---- 4. The depth ----------------------------------------------------------------------------------
+// ---- 3. The height of each system ----------------------------------------------------------------
+
+void require_system_carried(const grid& g, const random_sea_description& sea, const wave_system& w,
+                            const sea_part& c) {
+  if (!judged(w) || !sea.hs || !(w.kp > 0.0)) return;
+  const double own = own_height(sea, w);
+  const double carried = 4.0 * std::sqrt(c.variance);
+  if (carried >= system_height_lower * own) return;
+  // Where the grid misses it: beyond its largest wavenumber, or in its long waves.
+  const double kx = w.kp * std::abs(std::cos(w.direction));
+  const double ky = g.ndim == 2 ? w.kp * std::abs(std::sin(w.direction)) : 0.0;
+  const bool beyond = kx > 0.5 * g.kxmax || (g.ndim == 2 && ky > 0.5 * g.kymax);
+  axis_need need_x, need_y;
+  if (g.ndim == 2) needs_of(w, need_x, need_y);
+  if (beyond) {
+    need_x.kmax = 3.0 * w.kp;
+    if (g.ndim == 2) need_y.kmax = ky > 0.5 * g.kymax ? 3.0 * w.kp : 0.0;
+    need_x.spacing = std::max(need_x.spacing, g.dkx);
+    need_y.spacing = std::max(need_y.spacing, g.dky);
+  } else if (g.ndim == 1) {
+    need_x.spacing = 0.5 * w.kp;
+  }
+  const std::string name = system_name(sea, w);
+  print_line("Error: the grid drops ", name, ": it carries a significant wave height of ",
+             free_form_rounded(carried, 6), " of the system's ", metres(own), " (", percent(w.weight),
+             " of the sea's variance, its peak wavenumber kp = ", per_metre(w.kp), ").");
+  if (beyond) {
+    print_line("       Its peak lies near or beyond the grid's largest wavenumber, KXMAX = ",
+               per_metre(g.kxmax), g.ndim == 2 ? " and KYMAX = " + per_metre(g.kymax) : std::string(), ".");
+  } else {
+    print_line("       The grid's wavenumber spacing, 2 KXMAX/NX = ", per_metre(g.dkx),
+               g.ndim == 2 ? " and 2 KYMAX/NY = " + per_metre(g.dky) : std::string(),
+               ", is too coarse for its long waves.");
+  }
+  const std::string holds = grid_that_holds(g, need_x, need_y);
+  if (!holds.empty()) print_line("       ", holds);
+  error_stop();
+}
+
+// ---- 4. The spreading of each system --------------------------------------------------------------
+
+void require_spread_kept(const grid& g, const random_sea_description& sea, const wave_system& w,
+                         const sea_part& c) {
+  if (g.ndim != 2 || !judged(w) || !w.spread || !(*w.spread > 0.0)) return;
+  if (!(c.variance > 0.0)) return;
+  const double kept = c.spread();
+  if (kept >= spread_kept_lower * *w.spread) return;
+
+  const bool one = w.label.empty();
+  const double hs_on_grid = 4.0 * std::sqrt(c.variance);
+  if (one) {
+    print_line("Error: the grid collapses the directional spreading of the ", sea.sea,
+               ": the sea it carries has a directional spread of ", angle(kept),
+               ", less than a sixth of the ", angle(*w.spread), " of its spreading (", w.spreading, ").");
+  } else {
+    print_line("Error: the grid collapses the directional spreading of ", system_name(sea, w),
+               ": it carries the system with a directional spread of ", angle(kept),
+               ", less than a sixth of the ", angle(*w.spread), " of its spreading (", w.spreading, ").");
+  }
+  if (w.kp > 0.0) {
+    const double width = w.kp * *w.spread;
+    const bool across_y = std::abs(std::cos(w.direction)) >= std::abs(std::sin(w.direction));
+    const double spacing = across_y ? g.dky : g.dkx;
+    const std::string what = across_y ? "ky spacing, 2 KYMAX/NY" : "kx spacing, 2 KXMAX/NX";
+    const std::string own = one ? times_asked(hs_on_grid, sea)
+                                : ", " + free_form_rounded(hs_on_grid / own_height(sea, w), 3) +
+                                      " times its own " + metres(own_height(sea, w));
+    print_line("       Its ", what, " = ", per_metre(spacing), ", is ", free_form_rounded(spacing / width, 3),
+               " times kp sigma = ", per_metre(width),
+               ", the width of the spreading at the peak wavenumber kp = ", per_metre(w.kp),
+               ": the grid carries ", one ? "the sea" : "the system",
+               " as if long-crested, with a significant wave height of ", free_form_rounded(hs_on_grid, 6),
+               own, ".");
+    axis_need need_x, need_y;
+    needs_of(w, need_x, need_y);
+    const std::string holds = grid_that_holds(g, need_x, need_y);
+    print_line("       Refine the ",
+               across_y ? "ky spacing to about kp sigma or less (raise NY or lower KYMAX)."
+                        : "kx spacing to about kp sigma or less (raise NX or lower KXMAX).",
+               holds.empty() ? "" : " " + holds);
+  }
+  error_stop();
+}
+
+// ---- 5. The direction of each system ----------------------------------------------------------------
+
+void require_direction_kept(const grid& g, const random_sea_description& sea, const wave_system& w,
+                            const sea_part& c) {
+  if (g.ndim != 2 || !judged(w) || !w.spread || !(c.variance > 0.0)) return;
+  // A spreading so wide that its mean of exp(i theta) is small has no direction to keep (a sea
+  // spread over the whole circle has none).
+  if (!(*w.spread <= 1.0)) return;
+  const double asked = mean_direction(w);
+  const double carried = c.mean_direction();
+  const double turn = std::abs(std::remainder(carried - asked, 2.0 * pi));
+  if (turn <= system_turn_upper) return;
+  const std::string words = w.direction_words.empty() ? angle(asked) : w.direction_words;
+  print_line("Error: the grid turns ", system_name(sea, w), ": it carries ",
+             w.label.empty() ? "the sea" : "the system", " towards ", angle(carried), ", ", angle(turn),
+             " from the direction asked for (", words, "), more than the ", angle(system_turn_upper),
+             " that a grid resolving its spreading turns it.");
+  axis_need need_x, need_y;
+  needs_of(w, need_x, need_y);
+  print_line("       Its wavenumber spacings, 2 KXMAX/NX = ", per_metre(g.dkx),
+             " and 2 KYMAX/NY = ", per_metre(g.dky),
+             ", are too wide across its direction against its peak wavenumber kp = ", per_metre(w.kp),
+             " and its spreading (", w.spreading, "): the grid has no waves near its direction at its peak.");
+  const std::string holds = grid_that_holds(g, need_x, need_y);
+  if (!holds.empty()) print_line("       ", holds);
+  error_stop();
+}
+
+// ---- 7. The depth ----------------------------------------------------------------------------------
 
 // The bound of Thornton and Guza (1983): above it the linear sea has troughs near the bed and the
 // second-order sea bound waves larger than the free ones. The initial sea has the same height
@@ -250,6 +373,88 @@ void require_within_depth_limit(double hs_on_grid, const random_sea_description&
 
 }  // namespace
 
+void sea_part::add(double kx, double ky, double v) {
+  variance += v;
+  const double k = std::sqrt(kx * kx + ky * ky);
+  if (!(k > 0.0)) return;
+  cx += v * kx / k;
+  cy += v * ky / k;
+}
+
+double sea_part::mean_direction() const { return std::atan2(cy, cx); }
+
+// About the part's own mean direction: a system carried on the row ky = 0 alone is a long-crested
+// sea towards +x with no spread left, whatever direction it was asked for.
+double sea_part::spread() const {
+  if (!(variance > 0.0)) return 0.0;
+  return std::sqrt(std::max(2.0 * (1.0 - std::hypot(cx, cy) / variance), 0.0));
+}
+
+std::vector<sea_part> parts_of_systems(std::span<const parametric_system> systems, bool two_d) {
+  std::vector<sea_part> parts(systems.size());
+  double k_low = std::numeric_limits<double>::infinity();
+  double k_high = 0.0;
+  for (const parametric_system& p : systems) {
+    if (!(p.kp > 0.0)) continue;
+    k_low = std::min(k_low, p.kp);
+    k_high = std::max(k_high, p.kp);
+  }
+  if (!(k_high > 0.0)) return parts;
+  // The midpoint rule in ln k, steps of 0.5 %: a JONSWAP peak spans some 14 % of its wavenumber,
+  // and a spectrum is 0 to double precision below a twentieth of its peak wavenumber, where
+  // exp(-1.25 (kp/k)^2) is e^-500.
+  const double u_low = std::log(0.05 * k_low);
+  const double du = 0.005;
+  const auto nk = static_cast<long long>(std::ceil((std::log(30.0 * k_high) - u_low) / du));
+  const int n_theta = two_d ? 720 : 1;
+  const double d_theta = 2.0 * pi / n_theta;
+  const std::size_t n = systems.size();
+  // Each system's spreading over the directions, and their cosines and sines.
+  std::vector<double> spreading(n * static_cast<std::size_t>(n_theta), 1.0);
+  std::vector<double> cosine(static_cast<std::size_t>(n_theta), 1.0),
+      sine(static_cast<std::size_t>(n_theta), 0.0);
+  for (int q = 0; q < n_theta && two_d; ++q) {
+    const double theta = -pi + (q + 0.5) * d_theta;
+    cosine[static_cast<std::size_t>(q)] = std::cos(theta);
+    sine[static_cast<std::size_t>(q)] = std::sin(theta);
+    for (std::size_t m = 0; m < n; ++m)
+      spreading[m * static_cast<std::size_t>(n_theta) + static_cast<std::size_t>(q)] =
+          systems[m].spreading ? systems[m].spreading(theta) * d_theta : 0.0;
+  }
+  std::vector<double> own(n), density(n);
+  for (long long i = 0; i < nk; ++i) {
+    const double k = std::exp(u_low + (static_cast<double>(i) + 0.5) * du);
+    for (std::size_t m = 0; m < n; ++m)
+      density[m] = systems[m].spectrum ? systems[m].spectrum(k) * k * du : 0.0;
+    for (int q = 0; q < n_theta; ++q) {
+      double total = 0.0;
+      for (std::size_t m = 0; m < n; ++m) {
+        own[m] = density[m] * spreading[m * static_cast<std::size_t>(n_theta) + static_cast<std::size_t>(q)];
+        total += own[m];
+      }
+      if (total > 0.0)
+        add_to_largest(parts, own, cosine[static_cast<std::size_t>(q)], sine[static_cast<std::size_t>(q)],
+                       total);
+    }
+  }
+  return parts;
+}
+
+void add_to_largest(std::span<sea_part> parts, std::span<const double> own, double kx, double ky, double v) {
+  double largest = -std::numeric_limits<double>::infinity();
+  std::size_t count = 0;
+  for (const double o : own) {
+    if (o > largest) {
+      largest = o;
+      count = 1;
+    } else if (o == largest) {
+      ++count;
+    }
+  }
+  for (std::size_t m = 0; m < parts.size(); ++m)
+    if (own[m] == largest) parts[m].add(kx, ky, v / static_cast<double>(count));
+}
+
 double as_printed(double value) { return std::strtod(free_form_rounded(value, 6).c_str(), nullptr); }
 
 std::optional<double> cos_power_spread(int n) {
@@ -259,61 +464,42 @@ std::optional<double> cos_power_spread(int n) {
   return std::sqrt(std::max(2.0 * (1.0 - m1), 0.0));
 }
 
-std::optional<double> spread_about_systems(const std::vector<wave_system>& systems) {
-  std::vector<const wave_system*> present;
-  double total = 0.0;
-  for (const wave_system& w : systems) {
-    if (!(w.weight > 0.0)) continue;
-    if (!w.spread_n || *w.spread_n < 0) return std::nullopt;
-    present.push_back(&w);
-    total += w.weight;
-  }
-  if (present.empty()) return std::nullopt;
-  if (present.size() == 1) return cos_power_spread(*present.front()->spread_n);
-  // Midpoint rule over each spreading's half circle: cos^n is smooth there, and 20000 points give
-  // the spread to far better than the bound needs. Each direction counts towards the nearest
-  // system, and each system's share is measured about its own mean direction, as on the grid.
-  constexpr int points = 20000;
-  std::vector<double> mx(present.size(), 0.0), my(present.size(), 0.0);
-  for (const wave_system* w : present) {
-    const int n = *w->spread_n;
-    double weight_sum = 0.0;
-    for (int q = 0; q < points; ++q) weight_sum += std::pow(std::cos(-0.5 * pi + (q + 0.5) * pi / points), n);
-    for (int q = 0; q < points; ++q) {
-      const double d = -0.5 * pi + (q + 0.5) * pi / points;
-      const double theta = w->direction + d;
-      const double share = w->weight * std::pow(std::cos(d), n) / weight_sum;
-      std::size_t nearest = 0;
-      double best = -2.0;
-      for (std::size_t m = 0; m < present.size(); ++m) {
-        const double c = std::cos(theta - present[m]->direction);
-        if (c > best) {
-          best = c;
-          nearest = m;
-        }
-      }
-      mx[nearest] += share * std::cos(theta);
-      my[nearest] += share * std::sin(theta);
-    }
-  }
-  double resultant = 0.0;
-  for (std::size_t m = 0; m < present.size(); ++m) resultant += std::hypot(mx[m], my[m]);
-  return std::sqrt(std::max(2.0 * (1.0 - resultant / total), 0.0));
-}
-
 sea_depth constant_depth(double h) { return {h, "in depth h = " + free_form(h)}; }
 
 void judge_random_sea(const_field_view s, const grid& g, const random_sea_description& sea,
-                      const sea_depth& water) {
-  for (const wave_system& w : sea.systems) require_peak_on_grid(g, sea, w);
-  require_spread_kept(s, g, sea);
+                      const sea_depth& water, std::span<const sea_part> carried) {
   double variance = 0.0;
   for (const double v : s.span()) variance += v;
   const double hs_on_grid = 4.0 * std::sqrt(variance);
-  if (sea.hs) {
-    require_height_on_grid(hs_on_grid, sea);
-    require_height_within_bound(hs_on_grid, g, sea);
+
+  // What the grid carries of each system: given, or for a sea of one system the sea itself.
+  std::vector<sea_part> whole;
+  if (carried.empty() && sea.systems.size() == 1) {
+    whole.resize(1);
+    for (int j = 0; j < g.ny; ++j) {
+      const double ky = g.ndim == 2 ? g.ky_vector[static_cast<std::size_t>(j)] : 0.0;
+      for (int i = 0; i < g.nx; ++i) {
+        const double v = s(i, j);
+        if (v != 0.0) whole[0].add(g.kx_vector_full[static_cast<std::size_t>(i)], ky, v);
+      }
+    }
+    carried = whole;
   }
+  const bool by_system = carried.size() == sea.systems.size();
+
+  for (const wave_system& w : sea.systems) require_peak_on_grid(g, sea, w);
+  if (sea.hs) require_height_on_grid(hs_on_grid, sea);
+  if (by_system) {
+    if (sea.systems.size() > 1) {
+      for (std::size_t m = 0; m < sea.systems.size(); ++m)
+        require_system_carried(g, sea, sea.systems[m], carried[m]);
+    }
+    for (std::size_t m = 0; m < sea.systems.size(); ++m)
+      require_spread_kept(g, sea, sea.systems[m], carried[m]);
+    for (std::size_t m = 0; m < sea.systems.size(); ++m)
+      require_direction_kept(g, sea, sea.systems[m], carried[m]);
+  }
+  if (sea.hs) require_height_within_bound(hs_on_grid, g, sea);
   require_within_depth_limit(hs_on_grid, sea, water);
 }
 

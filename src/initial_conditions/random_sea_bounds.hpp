@@ -6,21 +6,36 @@
 /// as the model carries it: sum(s) is the variance of the initial elevation expected over the
 /// random phases, before any random amplitude factor (RAND_AMP), so chance decides nothing and
 /// every seed of an ensemble gets the same decision. Whatever path led to the variances, the same
-/// judgement applies; the run ends with a message on the listing when the sea fails it:
+/// judgement applies; the run ends with a message on the listing when the sea fails it.
 ///
-/// 1. The peak. The grid must hold the wave of the spectral peak of every wave system: a peak
-///    wave vector inside the grid's first cell about k = 0 (|kp cos theta| < dkx and, on a
+/// A sea is made of wave systems: one for the JONSWAP sea, the wind sea and the swell of the
+/// Torsethaugen sea, the two systems of the crossing seas, and the frequency bands about the peaks
+/// of a spectrum file. Each system that holds a real share of the variance (`system_share_lower`)
+/// is judged on what the grid carries of its own spectrum, for the grid may carry the sea as a
+/// whole within its bounds while it drops or turns one of its systems (a swell beside a wind sea).
+/// In this order:
+///
+/// 1. The peak of each system. The grid must hold the wave of its spectral peak: a peak wave
+///    vector inside the grid's first cell about k = 0 (|kp cos theta| < dkx and, on a
 ///    two-dimensional grid, |kp sin theta| < dky: the domain is shorter than the peak wavelength
-///    along the sea's direction) has no grid wave near it, and the grid would carry another sea.
-/// 2. The spreading (two-dimensional grids). The grid must keep at least a sixth of the directional
-///    spread that the spectrum asks for. A ky spacing that is several times the width kp sigma of the
-///    spreading at the peak leaves the peak on the one row ky = 0: the sea is carried as if
-///    long-crested, and the height it carries grows with the spacing (see `spread_kept_lower`).
-/// 3. The height asked for (when the sea has one): at least half of it, at most 1.5 times it on a
-///    one-dimensional grid and 2.25 times on a two-dimensional one (see `height_on_grid_upper`).
-/// 4. The depth: its significant wave height 4 sqrt(sum(s)) must not exceed the depth-limited height
+///    along the system's direction) has no grid wave near it, and the grid would carry another sea.
+/// 2. The height asked for (when the sea has one): the sea as a whole at least half of it.
+/// 3. The height of each system (seas of several systems): at least half of its own height, or the
+///    grid has dropped it (`system_height_lower`).
+/// 4. The spreading of each system (two-dimensional grids): the grid must keep at least a sixth of
+///    the directional spread that the system's spectrum asks for. A spacing across the system's
+///    direction that is several times the width kp sigma of the spreading at the peak leaves it on
+///    one row of the grid: it is carried as if long-crested, and the height it carries grows with
+///    the spacing (see `spread_kept_lower`).
+/// 5. The direction of each system (two-dimensional grids): the mean direction of what the grid
+///    carries of it within `system_turn_upper` of the one asked for.
+/// 6. The height asked for: at most 1.5 times it on a one-dimensional grid and 2.25 times on a
+///    two-dimensional one (see `height_on_grid_upper`).
+/// 7. The depth: its significant wave height 4 sqrt(sum(s)) must not exceed the depth-limited height
 ///    0.59397 h (`depth_limited_height_ratio`) at the shallowest depth h the model uses.
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,13 +62,43 @@ inline constexpr double height_on_grid_lower = 0.5;
 /// carry 1.72 times HS, the usual grids (NY of 32 or more) 0.96 to 1.12 times.
 inline constexpr double height_on_grid_upper = 1.5;
 
-/// Smallest share of the directional spread asked for that a two-dimensional grid must keep. The
-/// spread kept falls with c = (ky spacing)/(kp sigma), whatever the exponent of the spreading
-/// (measured for cos^n, n = 1 to 80: about 0.8 of the spread at c = 2.3, a third at 4.6, a fifth at
-/// 6.1, a tenth at 9.2, a sixteenth at 12.3). The usual grids (NY 32 with KYMAX -8 and n = 2 to 40,
-/// c up to 3.2) keep more than half of it, the stored reference seas (c = 4.6) 0.23; 16 by 4 modes
-/// up to 8 kp with cos^4 (c = 9.2) keep 0.105 and carry the sea as a long-crested one of 1.71 HS.
+/// Smallest share of the directional spread asked for that a two-dimensional grid must keep of each
+/// wave system. The spread kept falls with c = (spacing across the system)/(kp sigma), whatever the
+/// exponent of the spreading (measured for cos^n, n = 1 to 80: about 0.8 of the spread at c = 2.3,
+/// a third at 4.6, a fifth at 6.1, a tenth at 9.2, a sixteenth at 12.3). The usual grids (NY 32
+/// with KYMAX -8 and n = 2 to 40, c up to 3.2) keep more than half of it, the stored reference
+/// seas (c = 4.6) 0.23; 16 by 4 modes up to 8 kp with cos^4 (c = 9.2) keep 0.105 and carry the sea
+/// as a long-crested one of 1.71 HS.
 inline constexpr double spread_kept_lower = 1.0 / 6.0;
+
+/// Smallest share of a sea's variance for which a wave system is judged on its own (its peak, its
+/// height, its spreading and its direction). A system of a tenth of the variance is a third of the
+/// sea's height: dropping it lowers the sea's height by 5 %, which a usual grid's sampling of a
+/// single spectrum does too; below it a system may be dropped or turned without a word.
+inline constexpr double system_share_lower = 0.1;
+
+/// Smallest share of its own height that the grid must carry of a wave system that holds a real
+/// share of the variance: the bound of the whole sea, `height_on_grid_lower`, for each of its
+/// systems. Measured over 1203 realistic design seas, grids carry 0.65 to 1.3 of the height of a
+/// system's part, a grid whose largest wavenumber lies at a system's peak some 0.55 of it.
+inline constexpr double system_height_lower = height_on_grid_lower;
+
+/// Largest turn [rad] of the mean direction of a wave system's part on a two-dimensional grid from
+/// the one asked for: 7 degrees. The grid carries an oblique system on its own wave vectors, and a
+/// spacing across the system wide against its peak wavenumber draws its mean towards the nearest
+/// rows or columns. Measured for cos^n spreadings of a JONSWAP peak (n = 1 to 40, every direction
+/// from 0 to 90 degrees by 2.5, spacings of kp/16 to kp/2 along the system): a spacing across it of
+/// kp/4 turns it by 0.2 degrees at most, kp/2 by 1.8 degrees for n up to 20 and 3.8 degrees for
+/// cos^40 (c = 3.2), 0.75 kp by 2.0 to 8.0 degrees, kp by 10 degrees whatever n, 1.5 kp by 18 to
+/// 22 degrees. Realistic design seas turn by 4.9 degrees at most (a file's swell band over a plane
+/// of two swell wavelengths); the seas of 10 to 30 degrees turned by coarse grids lie beyond.
+inline constexpr double system_turn_upper = 7.0 * 3.141592653589793 / 180.0;
+
+/// Smallest significant wave height [m] asked for that a random sea may have, but 0: the variance
+/// of a lower one, HS^2/16 below 6.25e-292 m^2, does not keep the 52 bits of a double above the
+/// smallest normal one (2.2e-308), and the variances of its wave components fall below it or to 0
+/// (HS = 1e-170 leaves none): the grid would be blamed for a sea that double precision cannot hold.
+inline constexpr double height_lower = 1e-145;
 
 /// `value` to six significant digits, as the messages print it: a height is judged against the
 /// depth limit as both are printed, so that one equal to the printed limit passes and every
@@ -65,24 +110,64 @@ double as_printed(double value);
 /// cos(theta): 24.92 degrees for n = 4, 48.84 for n = 0. Nothing for n < 0 (no spreading).
 std::optional<double> cos_power_spread(int n);
 
-/// One wave system of a random sea.
-struct wave_system {
-  double kp = 0.0;         ///< peak wavenumber [rad/m]
-  double direction = 0.0;  ///< direction of travel [rad], from +x towards +y
-  double weight = 1.0;     ///< share of the sea's variance
-  /// Exponent n of its cos^n spreading (2-D); nothing when it has none of that kind.
-  std::optional<int> spread_n;
-  /// Words that name the system in the messages ("" for a sea of one system, "system 1").
-  std::string label;
+/// A part of a sea: its variance and the sums of the variance times the cosine and the sine of the
+/// direction of travel, over the wave components (or the wavenumber plane) that belong to it.
+struct sea_part {
+  double variance = 0.0;
+  double cx = 0.0;  ///< sum of v kx/|k|
+  double cy = 0.0;  ///< sum of v ky/|k|
+
+  /// Adds the variance `v` of the mode (kx, ky); the mode k = 0 has no direction and counts in
+  /// the variance alone.
+  void add(double kx, double ky, double v);
+  /// Direction [rad] of the mean of exp(i theta).
+  double mean_direction() const;
+  /// Circular spread sqrt(2 (1 - |mean of exp(i theta)|)) [rad]; 0 without variance.
+  double spread() const;
 };
 
-/// The spread [rad] of the sea made of the systems' cos^n spreadings, each with its weight, as the
-/// judgement measures the sea on the grid: each direction counts towards the nearest of the
-/// systems' directions, and each system's share is measured about its own mean direction,
-/// sqrt(2 (1 - sum_i |integral over its share of D exp(i theta)| / sum of the weights)); for one
-/// system `cos_power_spread`. Nothing when a system of positive weight has no cos^n spreading or
-/// none has weight.
-std::optional<double> spread_about_systems(const std::vector<wave_system>& systems);
+/// One wave system of a random sea, as it was asked for.
+///
+/// Where the spectra of several systems overlap, each wave component of the sea belongs to the
+/// system whose own spectrum is the largest there (its part of the sea, as the bands of a
+/// spectrum file are), and a system is judged on its part: the tail of a long swell under a wind
+/// sea is the wind sea's, whose spreading the grid may keep where it has collapsed the swell's.
+struct wave_system {
+  double kp = 0.0;         ///< peak wavenumber [rad/m]
+  double direction = 0.0;  ///< direction of travel of its peak wave [rad], from +x towards +y
+  double weight = 1.0;     ///< share of the sea's variance that its part holds
+  /// Words that name the system in the messages ("" for a sea of one system, "system 1", "the
+  /// swell").
+  std::string label;
+  /// Direction [rad] of the mean of exp(i theta) over its part (2-D); nothing: `direction`.
+  std::optional<double> mean_direction;
+  /// The circular spread [rad] of its part (2-D) and the words that give its spreading ("cos^4, NJ
+  /// = 4"); nothing: its spreading and its direction are not judged.
+  std::optional<double> spread;
+  std::string spreading;
+  /// The words that give its direction in the messages ("THP1 = 30.0"); empty: the angle.
+  std::string direction_words;
+};
+
+/// A wave system of a parametric sea, for `parts_of_systems`: its spectrum S(k) over the
+/// wavenumber [m^3/rad] and, on a two-dimensional grid, its normalised directional spreading
+/// D(theta) (a density over the wavenumber plane S(k) D(theta)/k), about its peak wavenumber.
+struct parametric_system {
+  std::function<double(double k)> spectrum;
+  std::function<double(double theta)> spreading;  ///< empty: along +x (1-D)
+  double kp = 0.0;
+};
+
+/// The parts of the sea of the systems `systems` as the spectrum asks for them, by quadrature over
+/// the wavenumber line (1-D) or plane (2-D): each wavenumber belongs to the system whose density is
+/// the largest there. Wavenumbers from a twentieth of the smallest kp to 30 times the largest, in
+/// steps of 0.5 % (the variance beyond, a thousandth of a JONSWAP sea's, is left out); directions
+/// in steps of half a degree.
+std::vector<sea_part> parts_of_systems(std::span<const parametric_system> systems, bool two_d);
+
+/// Adds the variance `v` of the mode (kx, ky) to the part of the system whose own variance at the
+/// mode, `own` (one value per system), is the largest; equal largest ones share it.
+void add_to_largest(std::span<sea_part> parts, std::span<const double> own, double kx, double ky, double v);
 
 /// How a random sea is described for the judgement, and named in its messages.
 struct random_sea_description {
@@ -95,12 +180,8 @@ struct random_sea_description {
   std::string hs_key;
   std::string shape;
   std::string spread_keys;
-  /// The wave systems: their peaks for bound 1, their directions for bound 2.
+  /// The wave systems, whose weights add up to 1.
   std::vector<wave_system> systems;
-  /// The directional spread asked for [rad] (2-D), measured as `spread_about_systems` says, and the words
-  /// that give it ("cos^4, NJ = 4"); nothing: the spreading is not judged.
-  std::optional<double> spread;
-  std::string spreading;
 };
 
 /// The water a random sea starts in, for its depth bound: the shallowest depth h [m] the model
@@ -114,9 +195,12 @@ struct sea_depth {
 /// The sea of the constant depth `h` (H).
 sea_depth constant_depth(double h);
 
-/// Judges the sea of variance per mode `s` (full layout of `g`) by the bounds 1 to 4 above, in that
-/// order; the first bound it fails ends the run with lines naming the quantities compared.
+/// Judges the sea of variance per mode `s` (full layout of `g`) by the bounds 1 to 7 above, in that
+/// order; the first bound it fails ends the run with lines naming the quantities compared, and for
+/// a wave system the grid that would hold it. `carried` gives what the grid carries of the part of
+/// each of the sea's systems (in their order); it may be empty for a sea of one system, which the
+/// grid carries as `s`.
 void judge_random_sea(const_field_view s, const grid& g, const random_sea_description& sea,
-                      const sea_depth& water);
+                      const sea_depth& water, std::span<const sea_part> carried = {});
 
 }  // namespace nerix

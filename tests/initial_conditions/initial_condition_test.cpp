@@ -268,7 +268,8 @@ TEST(InitialConditionFactory, EveryTypeBuildsItsState) {
       {4, 4, "",
        [](const initial_condition* p) {
          return dynamic_cast<const initial_condition_torsethaugen*>(p) != nullptr;
-       }},
+       },
+       2.0 * std::acos(-1.0), 3.0},
       {5, 1, "",
        [](const initial_condition* p) {
          return dynamic_cast<const initial_condition_crossingjonswap*>(p) != nullptr;
@@ -286,8 +287,9 @@ TEST(InitialConditionFactory, EveryTypeBuildsItsState) {
     in.NML.INITFILE = fixture(c.file);
     in.NML.INIT_FMT = 10;
     // The grid's one mode with kx > 0 lies at dkx = pi; the parametric seas peak there, so that
-    // the grid holds most of their height (the wind sea of the Torsethaugen spectrum, its swell
-    // being longer than the domain).
+    // the grid holds most of their height. The Torsethaugen sea has HS = 5.5 mm, for which TP lies
+    // just below 6.6 HS^(1/3): a wind sea with a swell of 0.2 % of the variance, which would be
+    // longer than the domain (its peak enhancement, 1.0, asks for KYMAX = 3 on a plane).
     const double dkx = std::acos(-1.0);
     in.NML.KPJ = dkx;
     in.NML.KP1 = dkx;
@@ -295,6 +297,9 @@ TEST(InitialConditionFactory, EveryTypeBuildsItsState) {
     in.NML.HS = 0.5;
     in.NML.TP = two_pi / std::sqrt(gravity * dkx);
     in.NML.NJ = 2;
+    if (c.itype == 4) in.NML.HS = 0.0055;
+    // Four modes along y hold no sea oblique to them: the crossing systems travel towards +x.
+    if (c.itype == 5 && c.ny > 1) in.NML.THP1 = in.NML.THP2 = 0.0;
     const int nx = 4;
     ic_setup s(in, nx, c.ny, c.kxmax > 0.0 ? c.kxmax : 2.0 * dkx,
                c.kxmax > 0.0 ? c.kymax : (c.ny > 1 ? 1.0 : 0.0));

@@ -10,11 +10,13 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/scratch_dir.hpp"
 #include "ic_setup.hpp"
 #include "initial_conditions/initial_condition_wamspectrum.hpp"
+#include "initial_conditions/spectrum.hpp"
 #include "initial_conditions/spectrum_file.hpp"
 #include "numerics/dispersion.hpp"
 
@@ -59,27 +61,110 @@ TEST(RandomSeaBounds, SpreadOfTheCosPowerSpreading) {
   EXPECT_FALSE(cos_power_spread(-1));
 }
 
-// Each direction is measured from the nearest system's: two systems of one spreading, in one
-// direction or in opposite ones (whose half circles do not overlap), have that spreading's
-// spread; a system without variance does not count.
-TEST(RandomSeaBounds, SpreadAboutTheNearestSystem) {
+// A JONSWAP system of height `hs` and peak wavenumber `kp` in deep water, spread as cos^n about
+// `direction` (n < 0: along +x, one-dimensional).
+struct jonswap_system {
+  double hs, kp, direction;
+  int n;
+  double alpha = jonswap_alpha(2, hs, kp, 3.3, gravity, -1.0);
+  parametric_system parametric() const {
+    const jonswap_system s = *this;
+    parametric_system p;
+    p.spectrum = [s](double k) { return jonswap_k(2, k, s.kp, s.alpha, 3.3, gravity, -1.0); };
+    if (n >= 0) p.spreading = [s](double theta) { return spreading_function(theta, s.direction, s.n); };
+    p.kp = kp;
+    return p;
+  }
+};
+std::vector<sea_part> parts_of(const std::vector<jonswap_system>& systems) {
+  std::vector<parametric_system> p;
+  for (const jonswap_system& s : systems) p.push_back(s.parametric());
+  return parts_of_systems(p, systems.front().n >= 0);
+}
+
+// Each point of the wavenumber plane belongs to the system whose spectrum is the largest there,
+// and each part is measured about its own mean direction: two equal systems share every point,
+// systems in opposite directions (whose half circles do not overlap) each keep their own spreading,
+// and a system without variance has no part. The parts hold the variance of the sea, hs^2/16 of
+// each system, whatever the rule parts it by.
+TEST(RandomSeaBounds, ThePartsOfASeaOfSeveralSystems) {
   const double one = *cos_power_spread(4);
-  auto system = [](double direction, double weight, int n) {
-    return wave_system{0.05, direction, weight, n, ""};
+  const double kp = 0.05;
+  auto variance = [](const std::vector<sea_part>& parts) {
+    double v = 0.0;
+    for (const sea_part& p : parts) v += p.variance;
+    return v;
   };
-  EXPECT_NEAR(*spread_about_systems({system(0.0, 0.5, 4), system(0.0, 0.5, 4)}), one, 1e-6);
-  EXPECT_NEAR(*spread_about_systems({system(0.3, 0.5, 4), system(0.3 + pi, 0.5, 4)}), one, 1e-6);
-  EXPECT_DOUBLE_EQ(*spread_about_systems({system(0.0, 1.0, 4), system(2.0, 0.0, 9)}), one);
-  // Two spreadings in one direction: the root of the weighted mean of their squares.
-  const double two = *cos_power_spread(20);
-  EXPECT_NEAR(*spread_about_systems({system(1.0, 0.25, 4), system(1.0, 0.75, 20)}),
-              std::sqrt(0.25 * one * one + 0.75 * two * two), 1e-6);
-  // Systems at right angles share the modes between them: each is narrower about its own.
-  EXPECT_LT(*spread_about_systems({system(0.0, 0.5, 0), system(0.5 * pi, 0.5, 0)}), *cos_power_spread(0));
-  EXPECT_FALSE(spread_about_systems({system(0.0, 1.0, -2)}));
+  {
+    const std::vector<sea_part> equal = parts_of({{2.0, kp, 0.0, 4}, {2.0, kp, 0.0, 4}});
+    EXPECT_NEAR(equal[0].variance, 0.25, 1e-3);  // each half of (2^2 + 2^2)/16
+    EXPECT_NEAR(equal[1].variance, 0.25, 1e-3);
+    EXPECT_NEAR(equal[0].spread(), one, 1e-3);
+  }
+  {
+    const std::vector<sea_part> opposite = parts_of({{2.0, kp, 0.3, 4}, {1.0, kp, 0.3 + pi, 4}});
+    EXPECT_NEAR(opposite[0].variance, 0.25, 1e-3);
+    EXPECT_NEAR(opposite[1].variance, 0.0625, 1e-4);
+    EXPECT_NEAR(opposite[0].spread(), one, 1e-3);
+    EXPECT_NEAR(opposite[1].spread(), one, 1e-3);
+    EXPECT_NEAR(opposite[0].mean_direction(), 0.3, 1e-6);
+    EXPECT_NEAR(opposite[1].mean_direction(), 0.3 - pi, 1e-6);
+  }
+  {
+    const std::vector<sea_part> alone = parts_of({{2.0, kp, 1.0, 4}, {0.0, 0.5 * kp, 2.5, 9}});
+    EXPECT_EQ(alone[1].variance, 0.0);
+    EXPECT_NEAR(alone[0].variance, 0.25, 1e-3);
+    EXPECT_NEAR(alone[0].spread(), one, 1e-3);
+    EXPECT_NEAR(alone[0].mean_direction(), 1.0, 1e-6);
+  }
+  {
+    // At right angles the systems part the quadrant between them at 45 degrees: each part is
+    // narrower than its spreading, the one the mirror of the other.
+    const std::vector<sea_part> crossing = parts_of({{2.0, kp, 0.0, 4}, {2.0, kp, 0.5 * pi, 4}});
+    EXPECT_NEAR(variance(crossing), 0.5, 1e-3);
+    EXPECT_LT(crossing[0].spread(), one);
+    EXPECT_NEAR(crossing[1].spread(), crossing[0].spread(), 1e-9);
+    EXPECT_NEAR(crossing[1].mean_direction() - 0.5 * pi, -crossing[0].mean_direction(), 1e-9);
+  }
+  {
+    // Along a line, a swell and a wind sea of three times its peak wavenumber part at the
+    // wavenumber k* between their peaks where their spectra are equal: the swell's part is the
+    // sea below k*, by Simpson's rule on 20000 intervals.
+    const jonswap_system swell{2.0, kp, 0.0, -1};
+    const jonswap_system wind{3.0, 3.0 * kp, 0.0, -1};
+    const std::vector<sea_part> line = parts_of({swell, wind});
+    auto spectrum = [](const jonswap_system& s, double k) {
+      return jonswap_k(2, k, s.kp, s.alpha, 3.3, gravity, -1.0);
+    };
+    double low = kp, high = 3.0 * kp;
+    for (int i = 0; i < 100; ++i) {
+      const double mid = 0.5 * (low + high);
+      (spectrum(swell, mid) > spectrum(wind, mid) ? low : high) = mid;
+    }
+    const int n = 20000;
+    const double h = low / n;
+    double sum = 0.0;
+    for (int i = 1; i < n; ++i)
+      sum += (i % 2 == 1 ? 4.0 : 2.0) * (spectrum(swell, i * h) + spectrum(wind, i * h));
+    sum += spectrum(swell, low) + spectrum(wind, low);
+    EXPECT_NEAR(line[0].variance, sum * h / 3.0, 1e-3 * line[0].variance);
+    EXPECT_NEAR(variance(line), (4.0 + 9.0) / 16.0, 1e-3);
+    EXPECT_NEAR(line[0].spread(), 0.0, 1e-7);
+  }
 }
 
 // ---- The judgement ------------------------------------------------------------------------------
+
+// A wave system of peak wavenumber kp travelling towards `direction`, with the share `weight` of
+// the variance.
+wave_system system_of(double kp, double direction, double weight = 1.0, std::string label = "") {
+  wave_system w;
+  w.kp = kp;
+  w.direction = direction;
+  w.weight = weight;
+  w.label = std::move(label);
+  return w;
+}
 
 // A sea of one system of peak wavenumber kp travelling towards `direction`.
 random_sea_description one_system(double kp, double direction, std::optional<double> hs = std::nullopt) {
@@ -87,7 +172,7 @@ random_sea_description one_system(double kp, double direction, std::optional<dou
   sea.sea = "test sea";
   sea.hs = hs;
   sea.hs_key = "HS";
-  sea.systems.push_back({kp, direction, 1.0, std::nullopt, ""});
+  sea.systems.push_back(system_of(kp, direction));
   return sea;
 }
 
@@ -143,8 +228,8 @@ TEST(RandomSeaBounds, TheGridMustKeepASixthOfTheSpread) {
   const double dk = 0.05;
   const grid plane(16, 16, 8 * dk, 8 * dk, 1, 1, gravity, -1.0);  // dkx = dky = 0.05
   random_sea_description sea = one_system(0.1, 0.0);
-  sea.spread = 0.4;
-  sea.spreading = "test spreading";
+  sea.systems[0].spread = 0.4;
+  sea.systems[0].spreading = "test spreading";
 
   field2d spread_sea(plane.nx, plane.ny);
   spread_sea(2, 0) = 0.6;  // kx = 0.1, ky = 0
@@ -173,8 +258,8 @@ TEST(RandomSeaBounds, AnObliqueSeaOnOneRowHasNoSpreadLeft) {
   const double dk = 0.05;
   const grid plane(16, 16, 8 * dk, 8 * dk, 1, 1, gravity, -1.0);  // dkx = dky = 0.05
   random_sea_description sea = one_system(0.1, 30.0 * degree);
-  sea.spread = 0.4;
-  sea.spreading = "test spreading";
+  sea.systems[0].spread = 0.4;
+  sea.systems[0].spreading = "test spreading";
 
   field2d spread_sea(plane.nx, plane.ny);
   spread_sea(2, 1) = 0.6;  // atan(0.05/0.1) = 26.6 degrees
@@ -206,6 +291,115 @@ TEST(RandomSeaBounds, TheDepthLimitAppliesToTheHeightCarried) {
       std::string::npos)
       << text;
   EXPECT_NE(text.find("Hrms = 0.42 h (Thornton and Guza, 1983)"), std::string::npos) << text;
+}
+
+// ---- Seas of several systems ---------------------------------------------------------------------
+
+// A part of a sea of the variances `v` at the directions `theta` [degrees].
+sea_part part_of(std::initializer_list<std::pair<double, double>> modes) {
+  sea_part p;
+  for (const auto& [theta, v] : modes) p.add(std::cos(theta * degree), std::sin(theta * degree), v);
+  return p;
+}
+
+// Two systems at right angles that both carry variance: each is measured about its own mean on its
+// own part, so two long-crested systems have no spread left though together they span 90 degrees.
+TEST(RandomSeaBounds, EachSystemKeepsItsOwnSpread) {
+  const grid plane(16, 16, 0.4, 0.4, 1, 1, gravity, -1.0);  // dkx = dky = 0.05
+  random_sea_description sea;
+  sea.sea = "test sea";
+  for (int m = 0; m < 2; ++m) {
+    wave_system w = system_of(0.1, m * 0.5 * pi, 0.5, m == 0 ? "system 1" : "system 2");
+    w.spread = 0.4;
+    w.spreading = "test spreading";
+    sea.systems.push_back(w);
+  }
+  const field2d s = one_mode(plane, 2, 0, 1.0);
+  // Each part spread by 26.6 degrees to either side of its system: 0.29 rad kept of 0.4.
+  const sea_part spread[] = {part_of({{0.0, 0.3}, {26.57, 0.1}, {-26.57, 0.1}}),
+                             part_of({{90.0, 0.3}, {63.43, 0.1}, {116.57, 0.1}})};
+  judge_random_sea(s, plane, sea, constant_depth(-1.0), spread);
+  const sea_part collapsed[] = {part_of({{0.0, 0.5}}), part_of({{90.0, 0.5}})};
+  const std::string text =
+      listing_of_fatal([&] { judge_random_sea(s, plane, sea, constant_depth(-1.0), collapsed); });
+  EXPECT_NE(
+      text.find("Error: the grid collapses the directional spreading of system 1 of the test sea: it carries "
+                "the system with a directional spread of 0.0 degrees, less than a sixth of the 22.92 "
+                "degrees of its spreading (test spreading)."),
+      std::string::npos)
+      << text;
+}
+
+// A system below a tenth of the variance is not judged on its own: a peak inside the grid's first
+// cell, a part the grid carries on one mode. At a tenth it is.
+TEST(RandomSeaBounds, ASystemOfLittleOrNoWeightIsNotJudged) {
+  const grid plane(16, 16, 0.8, 0.8, 1, 1, gravity, -1.0);  // dkx = 0.1, dky = 0.1
+  const sea_part parts[] = {part_of({{0.0, 0.6}, {26.57, 0.2}, {-26.57, 0.2}}), part_of({{90.0, 0.1}})};
+  const field2d s = one_mode(plane, 2, 0, 1.0);
+  for (const double weight : {0.0, 0.0999, 0.1}) {
+    SCOPED_TRACE(weight);
+    random_sea_description sea;
+    sea.sea = "test sea";
+    sea.systems = {system_of(0.2, 0.0, 1.0 - weight, "system 1"),
+                   system_of(0.05, 0.5 * pi, weight, "system 2")};
+    for (wave_system& w : sea.systems) w.spread = 0.4;
+    if (weight < system_share_lower) {
+      judge_random_sea(s, plane, sea, constant_depth(-1.0), parts);
+      continue;
+    }
+    const std::string text =
+        listing_of_fatal([&] { judge_random_sea(s, plane, sea, constant_depth(-1.0), parts); });
+    EXPECT_NE(
+        text.find("Error: the domain is shorter than the peak wavelength of system 2 of the test sea: Ly = "
+                  "62.8319 m"),
+        std::string::npos)
+        << text;
+  }
+}
+
+// A system whose part the grid carries at less than half its own height is dropped; at half it is
+// kept. Its own height is its share of the height asked for: sqrt(0.5) 4.0 m.
+TEST(RandomSeaBounds, ASystemCarriedAtLessThanHalfItsHeightIsDropped) {
+  const grid line(16, 1, 0.8, 0.0, 1, 1, gravity, -1.0);
+  random_sea_description sea = one_system(0.2, 0.0, 4.0);
+  sea.systems = {system_of(0.2, 0.0, 0.5, "the wind sea"), system_of(0.15, 0.0, 0.5, "the swell")};
+  const field2d s = one_mode(line, 2, 0, 1.0);
+  auto parts = [](double swell) {
+    return std::vector<sea_part>{part_of({{0.0, 0.5}}), part_of({{0.0, swell}})};
+  };
+  judge_random_sea(s, line, sea, constant_depth(-1.0), parts(0.125));
+  const std::string text =
+      listing_of_fatal([&] { judge_random_sea(s, line, sea, constant_depth(-1.0), parts(0.1249)); });
+  EXPECT_NE(
+      text.find("Error: the grid drops the swell of the test sea: it carries a significant wave height of "
+                "1.41365 of the system's 2.82843 m (50.0 % of the sea's variance, its peak wavenumber kp = "
+                "0.15 rad/m)."),
+      std::string::npos)
+      << text;
+}
+
+// The mean direction of what the grid carries of a system within 7 degrees of the one asked for.
+TEST(RandomSeaBounds, ASystemTurnedBeyondSevenDegreesIsRefused) {
+  const grid plane(16, 16, 0.8, 0.8, 1, 1, gravity, -1.0);
+  random_sea_description sea = one_system(0.2, 30.0 * degree);
+  sea.systems[0].spread = 0.4;
+  sea.systems[0].spreading = "test spreading";
+  sea.systems[0].direction_words = "THP1 = 30.0";
+  const field2d s = one_mode(plane, 2, 1, 1.0);
+  // Two modes 10 degrees to either side of the direction carried: a spread of 0.17 rad.
+  auto turned = [](double turn) {
+    const double c = 30.0 - turn;
+    return std::vector<sea_part>{part_of({{c - 10.0, 0.5}, {c + 10.0, 0.5}})};
+  };
+  judge_random_sea(s, plane, sea, constant_depth(-1.0), turned(6.99));
+  judge_random_sea(s, plane, sea, constant_depth(-1.0), turned(-6.99));
+  const std::string text =
+      listing_of_fatal([&] { judge_random_sea(s, plane, sea, constant_depth(-1.0), turned(7.01)); });
+  EXPECT_NE(
+      text.find("Error: the grid turns the test sea: it carries the sea towards 22.99 degrees, 7.01 degrees "
+                "from the direction asked for (THP1 = 30.0), more than the 7.0 degrees"),
+      std::string::npos)
+      << text;
 }
 
 // ---- The sea of a spectrum file ----------------------------------------------------------------
@@ -263,10 +457,52 @@ TEST(SpectrumFileSea, ItsVarianceIsWhatAFineGridCarries) {
     const double k_top = wavenumber_from_omega(2.0 * pi * data.freqs.back(), h, gravity);
     ic_setup s(in, 8192, 1, 0.9999 * k_top, 0.0);
     const initial_condition_wamspectrum_1d ic(s.in, s.plain, *s.fft, s.random);
+    const field2d v = ic.amplitude_spectrum();
     double carried = 0.0;
-    for (const double v : ic.amplitude_spectrum()) carried += v;
+    for (const double x : v) carried += x;
     EXPECT_NEAR(carried, sea.variance, 1e-4 * sea.variance);
     EXPECT_NEAR(sea.height(), sea.file_height, 2e-4 * sea.file_height);  // its ramp holds nothing
+    // Its swell below 0.09 Hz and its wind sea above, each what the fine grid carries of it.
+    ASSERT_EQ(sea.bands.size(), 2u);
+    EXPECT_DOUBLE_EQ(sea.bands[0].f_high, 0.09);
+    for (const spectrum_band& b : sea.bands) {
+      double in_band = 0.0;
+      for (int i = 0; i < s.plain.nx; ++i) {
+        const double kx = s.plain.kx_vector_full[i];
+        if (kx >= b.k_low && (b.k_high == 0.0 || kx < b.k_high)) in_band += v(i, 0);
+      }
+      EXPECT_NEAR(in_band, b.variance, 1e-3 * b.variance);
+    }
+  }
+}
+
+// The bands of a file part its peaks at the lowest value between them when it lies below half of
+// the lower peak; a shallower trough joins them, the deepest parting first.
+TEST(SpectrumFileSea, ItsBandsPartItsPeaksAtDeepTroughs) {
+  struct band_case {
+    std::vector<double> values;  // at 0.05, 0.06, ... Hz
+    std::vector<double> edges;   // the frequencies that part the bands
+  };
+  const band_case cases[] = {
+      {{1, 4, 9, 4, 3, 3.2, 2, 1}, {}},   // a wiggle on the flank
+      {{1, 8, 2, 6, 1}, {0.07}},          // 2 < 6/2
+      {{1, 8, 3.2, 6, 1}, {}},            // 3.2 > 6/2
+      {{1, 8, 1, 6, 2.5, 5, 1}, {0.07}},  // 2.5 of 5 joins the last two; 1 of 6 parts them
+      {{5, 1, 2, 0, 4, 4, 1, 0.5, 3}, {0.08, 0.12}},
+  };
+  for (const band_case& c : cases) {
+    std::vector<double> f;
+    for (std::size_t j = 0; j < c.values.size(); ++j) f.push_back(0.05 + 0.01 * static_cast<double>(j));
+    const spectrum_file_sea sea = sea_of_spectrum_file(frequency_data(f, c.values), gravity, -1.0);
+    ASSERT_EQ(sea.bands.size(), c.edges.size() + 1);
+    double variance = 0.0;
+    for (std::size_t b = 0; b < sea.bands.size(); ++b) {
+      variance += sea.bands[b].variance;
+      if (b < c.edges.size()) {
+        EXPECT_NEAR(sea.bands[b].f_high, c.edges[b], 1e-12);
+      }
+    }
+    EXPECT_NEAR(variance, sea.variance, 1e-12 * sea.variance);
   }
 }
 
@@ -305,18 +541,22 @@ TEST(SpectrumFileSea, OverThePlaneItIsWhatAFineGridCarries) {
 
 // The peak of a file is judged in the direction of its peak frequency, not in the mean direction of
 // the whole sea: a swell of 0.07 Hz towards +y (318 m long), the file's largest row, beside a wind
-// sea of more variance towards +x. A domain 1600 m long and 250 m wide cannot carry the swell's
-// peak wave, though along the sea's mean direction it is long enough.
+// sea of more variance towards +x, the two parted by a frequency without waves. A domain 1600 m
+// long and 250 m wide cannot carry the swell's peak wave, though along the sea's mean direction it
+// is long enough.
 TEST(SpectrumFileSea, ItsPeakIsJudgedInThePeakFrequencysDirection) {
   const scratch_dir dir;
   const std::string file = dir.file("sea.spc");
   write_file(file,
-             "n_freq\n7\nn_dir\n4\nfreqs\n0.065 0.07 0.075 0.11 0.12 0.13 0.3\ndirs\n0 90 180 270\n"
-             "spectrum\n0 0 0 0\n0 10 0 0\n0 0 0 0\n4 0 0 0\n6 0 0 0\n4 0 0 0\n0 0 0 0\n");
+             "n_freq\n8\nn_dir\n4\nfreqs\n0.065 0.07 0.075 0.09 0.11 0.12 0.13 0.3\ndirs\n0 90 180 270\n"
+             "spectrum\n0 6 0 0\n0 12 0 0\n0 6 0 0\n0 0 0 0\n4 0 0 0\n6 0 0 0\n4 0 0 0\n0 0 0 0\n");
   const spectrum_file_data data = *read_spectrum_file(file, spectrum_kind::frequency_direction).data;
   const spectrum_file_sea sea = sea_of_spectrum_file(data, gravity, -1.0);
   EXPECT_NEAR(sea.peak_direction, 0.5 * pi, 1e-12);
   EXPECT_LT(std::abs(sea.mean_direction), 0.25 * pi);  // the wind sea holds most of the variance
+  ASSERT_EQ(sea.bands.size(), 2u);
+  EXPECT_NEAR(sea.bands[0].peak_direction, 0.5 * pi, 1e-12);
+  EXPECT_GT(sea.bands[0].variance, system_share_lower * sea.variance);
 
   input_parameters in = make_input(-1.0);
   in.NML.INITFILE = file;
@@ -325,8 +565,10 @@ TEST(SpectrumFileSea, ItsPeakIsJudgedInThePeakFrequencysDirection) {
   const initial_condition_wamspectrum ic(s.in, s.plain, *s.fft, s.random);
   const std::string text = listing_of_fatal([&] { ic.spectral_amplitudes(); });
   EXPECT_NE(
-      text.find("Error: the domain is shorter than the peak wavelength of the sea of the spectrum file " +
-                file + ": Ly = 250.0 m, the peak wavelength 2 pi/kp = 318.635 m."),
+      text.find(
+          "Error: the domain is shorter than the peak wavelength of the band below 0.09 Hz (peak 0.07 Hz) of "
+          "the sea of the spectrum file " +
+          file + ": Ly = 250.0 m, the peak wavelength 2 pi/kp = 318.635 m."),
       std::string::npos)
       << text;
 }

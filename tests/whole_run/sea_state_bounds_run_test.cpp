@@ -132,6 +132,50 @@ std::string oblique_keys(int ny) {
          std::to_string(ny) + "\n  KXMAX = -6.0\n  KYMAX = -8.0\n";
 }
 
+// The crossing seas of a 14 s swell (system 1) and a 7 s wind sea (system 2) of HS1 and HS2 in
+// deep water, long-crested, on NX points up to KXMAX (or over XDOM).
+std::string swell_and_wind_keys(double hs1, double hs2, const std::string& grid) {
+  return linear + "  ITYPE = 5\n  HS1 = " + std::to_string(hs1) +
+         "\n  TP1 = 14.0\n  THP1 = 0.0\n  HS2 = " + std::to_string(hs2) +
+         "\n  TP2 = 7.0\n  THP2 = 0.0\n  H = -1.0\n  RAND_AMP = F\n" + grid;
+}
+// A Torsethaugen sea of HS 4 m and TP 7 s in deep water: a wind sea of 3.18 m at 7 s and a swell of
+// 2.43 m at 12.5 s, whose part of the sea (below the wavenumber where the two spectra are equal)
+// holds 29 % of the variance.
+const std::string torsethaugen = linear + "  ITYPE = 4\n  HS = 4.0\n  TP = 7.0\n  H = -1.0\n  RAND_AMP = F\n";
+// The same spread as cos^4 on 128 by NY points up to 4 kp along x and KYMAX along y.
+std::string torsethaugen_plane(int ny, double kymax) {
+  return torsethaugen + "  NJ = 4\n  NDIM = 2\n  NX = 128\n  NY = " + std::to_string(ny) +
+         "\n  KXMAX = -4.0\n  KYMAX = " + std::to_string(kymax) + "\n";
+}
+// One JONSWAP system of 3 m and 8 s towards THP1, cos^4, the second without waves, on 64 by NY
+// points up to 4 kp along x and KYMAX along y.
+std::string turned_keys(double thp1, int ny, double kymax) {
+  return linear + "  ITYPE = 5\n  HS1 = 3.0\n  TP1 = 8.0\n  THP1 = " + std::to_string(thp1) +
+         "\n  N1 = 4\n  HS2 = 0.0\n  TP2 = 8.0\n  THP2 = 0.0\n  H = -1.0\n  NDIM = 2\n  NX = 64\n  NY = " +
+         std::to_string(ny) + "\n  KXMAX = -4.0\n  KYMAX = " + std::to_string(kymax) + "\n  RAND_AMP = F\n";
+}
+// A swell of 2 m and 14 s towards 30 degrees (cos^10) crossing a wind sea of 3 m and 7 s towards
+// +x (cos^4), on N by N points up to 0.45 rad/m.
+std::string swell_across_keys(int n) {
+  return linear +
+         "  ITYPE = 5\n  HS1 = 2.0\n  TP1 = 14.0\n  THP1 = 30.0\n  N1 = 10\n  HS2 = 3.0\n  TP2 = 7.0\n"
+         "  THP2 = 0.0\n  N2 = 4\n  H = -1.0\n  NDIM = 2\n  NX = " +
+         std::to_string(n) + "\n  NY = " + std::to_string(n) +
+         "\n  KXMAX = 0.45\n  KYMAX = 0.45\n  RAND_AMP = F\n";
+}
+// A bimodal frequency spectrum from 0.04 to 0.30 Hz: a 14 s swell of 1.8 m beside a 7 s wind sea,
+// 3.59 m in all, parted by a trough at 0.10 Hz.
+const std::vector<data_file> bimodal = spectrum_file(
+    "0.04 0.05 0.06 0.07 0.08 0.09 0.10 0.11 0.12 0.13 0.14 0.15 0.16 0.17 0.18 0.19 0.20 0.21 0.22 0.23 "
+    "0.24 "
+    "0.25 0.26 0.27 0.28 0.29 0.30",
+    "0.00063\n0.375\n2.43\n10.3\n4.81\n2.29\n1.97\n2.45\n3.51\n6.22\n12.1\n10.5\n5.67\n3.49\n2.66\n2.2\n"
+    "1.82\n1.51\n1.25\n1.04\n0.862\n0.719\n0.602\n0.507\n0.428\n0.363\n0.309\n",
+    27);
+const std::string jonswap_of_height =
+    linear + "  TP = 9.0\n  H = -1.0\n  NX = 256\n  KXMAX = -8.0\n  RAND_AMP = F\n  HS = ";
+
 std::vector<data_file> focused_group(double a) {
   std::vector<linear_wave> waves;
   for (int j = 4; j <= 12; ++j) waves.push_back({j, 0, a, 0.0});
@@ -168,8 +212,8 @@ TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
       // waves): 4 points along y carry it on the row ky = 0 as a long-crested sea towards +x of
       // 1.66 HS, whose modes lie 10 degrees from the direction asked for but have no spread left.
       {"an oblique sea collapsed by the ky spacing", oblique_keys(4),
-       "the sea it carries has a directional spread of 3.091 degrees, less than a sixth of the 24.92 "
-       "degrees of its spreading (N1 = 4 about THP1 = 10.0, N2 = 4 about THP2 = 0.0)."},
+       "it carries the system with a directional spread of 3.091 degrees, less than a sixth of the 24.92 "
+       "degrees of its spreading (cos^4, N1 = 4)."},
       {"the oblique sea on 32 points along y", oblique_keys(32), nullptr},
       {"ky spacing far too wide",
        linear + "  HS = 2.5\n  TP = 7.0\n  H = 40.0\n  NDIM = 2\n  NX = 32\n  NY = 32\n  KXMAX = -6.0\n"
@@ -292,6 +336,87 @@ TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
       {"a shoal past the last grid point", bank_keys(4.0), nullptr,
        bathymetry("0 30\n2040 30\n2044 2\n2048 30\n")},
       {"a shoal beyond the domain", bank_keys(4.0), nullptr, bathymetry("0 30\n2048 30\n3000 2\n4096 30\n")},
+      // ---- Seas of several wave systems, each judged on its part of the sea ------------------------
+      // A bimodal spectrum file on 16 points over 100 m (KXMAX shrunk to 0.362, a domain of 139 m)
+      // carries the wind sea but none of the swell (3.28 m of 3.59 m, within the bounds of the sea
+      // as a whole); the grid its message names holds both.
+      {"a bimodal spectrum file whose swell the domain misses", spectrum_keys(linear, -1.0, 16, 100.0),
+       "Error: the domain is shorter than the peak wavelength of the band below 0.1 Hz (peak 0.07 Hz) of the "
+       "sea "
+       "of the spectrum file sea.spc: Lx = 138.841 m, the peak wavelength 2 pi/kp = 318.635 m.",
+       bimodal, "A grid of NX = 128 with KXMAX = 0.362036 (Lx = pi NX/KXMAX = 1110.73 m) holds it."},
+      {"the same file on the grid its message names", spectrum_grid_keys(linear, -1.0, 128, 0.362036),
+       nullptr, bimodal},
+      // The Torsethaugen swell (12.5 s, 243 m) on a domain of 120 m, written as 0.0 m with the sea at
+      // 3.54 m for 4 m; and on the grid the message names.
+      {"a Torsethaugen sea whose swell the domain misses",
+       torsethaugen + "  NX = 64\n  XDOM = 120.0\n  KXMAX = 0.0\n",
+       "Error: the domain is shorter than the peak wavelength of the swell of the Torsethaugen spectrum: Lx "
+       "= 120.0 "
+       "m, the peak wavelength 2 pi/kp = 243.052 m.",
+       {},
+       "A grid of NX = 512 with KXMAX = 1.67552 (Lx = pi NX/KXMAX = 960.0 m) holds it."},
+      {"the same sea on the grid its message names", torsethaugen + "  NX = 512\n  KXMAX = 1.67552\n",
+       nullptr},
+      // Short-crested: 8 points up to 4 kp along y carry the swell's part on the row ky = 0 (a
+      // spread of 0.0 degrees for 24.9, 3.35 m for 2.14 m) while the sea as a whole keeps half its
+      // spread; up to 2.3 kp the swell keeps 0.24 of its spread, up to 2.35 kp 0.16.
+      {"a Torsethaugen sea whose swell the ky spacing collapses", torsethaugen_plane(8, -4.0),
+       "Error: the grid collapses the directional spreading of the swell of the Torsethaugen spectrum: it "
+       "carries "
+       "the system with a directional spread of 0.0 degrees, less than a sixth of the 24.92 degrees of its "
+       "spreading (cos^4, NJ = 4)."},
+      {"its swell just short of a sixth of its spread", torsethaugen_plane(8, -2.35),
+       "the grid collapses the directional spreading of the swell"},
+      {"its swell just above a sixth of its spread", torsethaugen_plane(8, -2.3), nullptr},
+      // A system turned: 8 points up to 6 kp along y carry a sea towards 30 degrees at 11.3, one
+      // towards 45 degrees at 30.5; 16 points up to 8 kp one towards 60 degrees at 70.2, towards
+      // 42.5 degrees 6.8 degrees off (inside the bound of 7), towards 43 degrees 7.04 off.
+      {"a sea towards 30 degrees turned by the ky spacing", turned_keys(30.0, 8, -6.0),
+       "Error: the grid turns system 1 of the sea of two crossing JONSWAP spectra: it carries the system "
+       "towards "
+       "11.26 degrees, 18.74 degrees from the direction asked for (THP1 = 30.0), more than the 7.0 degrees"},
+      {"a sea towards 45 degrees turned by the ky spacing", turned_keys(45.0, 8, -6.0),
+       "it carries the system towards 30.54 degrees, 14.46 degrees from the direction asked for (THP1 = "
+       "45.0)"},
+      {"a sea towards 60 degrees turned by the ky spacing", turned_keys(60.0, 16, -8.0),
+       "it carries the system towards 70.18 degrees, 10.18 degrees from the direction asked for (THP1 = "
+       "60.0)"},
+      {"a sea turned just beyond 7 degrees", turned_keys(43.0, 16, -8.0),
+       "7.042 degrees from the direction asked"},
+      {"a sea turned just within 7 degrees", turned_keys(42.5, 16, -8.0), nullptr},
+      // A swell across a wind sea: 16 points up to 0.45 rad/m along y (a ky spacing of 2.7 kp of the
+      // swell) carry its part towards 1.6 degrees, as a long-crested sea of 1.41 m for 1.92 m;
+      // 128 points carry it towards 30.6 degrees.
+      {"a swell across a wind sea turned by the ky spacing", swell_across_keys(16) + "  NX = 64\n",
+       "it carries the system towards 1.574 degrees, 28.91 degrees from the direction asked for (THP1 = "
+       "30.0)"},
+      {"the same swell on 128 by 128 points", swell_across_keys(128), nullptr},
+      // A system is judged on its own from a tenth of the variance: a swell on a domain of 200 m,
+      // shorter than its wavelength (306 m), beside a wind sea of 3 m: HS1 = 1.08 m holds 0.098 of
+      // the variance, 1.1 m 0.101.
+      {"a swell of just under a tenth of the variance",
+       swell_and_wind_keys(1.08, 3.0, "  NX = 64\n  XDOM = 200.0\n  KXMAX = 0.0\n"), nullptr},
+      {"a swell of just over a tenth of the variance",
+       swell_and_wind_keys(1.1, 3.0, "  NX = 64\n  XDOM = 200.0\n  KXMAX = 0.0\n"),
+       "Error: the domain is shorter than the peak wavelength of system 1 of the sea of two crossing JONSWAP "
+       "spectra: Lx = 200.0 m"},
+      // A wind sea whose peak the grid's largest wavenumber cuts: up to 0.0775 rad/m the grid carries
+      // 0.502 of its part's height, up to 0.077 0.491.
+      {"a wind sea carried at just over half its height",
+       swell_and_wind_keys(2.0, 2.0, "  NX = 256\n  KXMAX = 0.0775\n"), nullptr},
+      {"a wind sea carried at just under half its height",
+       swell_and_wind_keys(2.0, 2.0, "  NX = 256\n  KXMAX = 0.077\n"),
+       "Error: the grid drops system 2 of the sea of two crossing JONSWAP spectra: it carries a significant "
+       "wave "
+       "height of"},
+      // A height whose variance double precision cannot hold.
+      {"HS of 1E-170", jonswap_of_height + "1e-170\n",
+       "Error: HS = 1E-170 is too small for the JONSWAP spectrum: its variance HS^2/16 underflows in double "
+       "precision."},
+      {"HS of 5E-324", jonswap_of_height + "5e-324\n",
+       "Error: HS = 5E-324 is too small for the JONSWAP spectrum"},
+      {"HS of 1E-145", jonswap_of_height + "1e-145\n", nullptr},
   };
   for (const sea_row& row : rows) {
     SCOPED_TRACE(row.name);
