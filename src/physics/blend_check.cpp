@@ -230,6 +230,13 @@ linear_wave_model blend_wave_model(depth& d, fft_layer& fft, std::span<const dou
   };
   linear_wave_model model{std::move(l), d.gravity(), shallowest, true, {}};
   model.damping.assign(damping.begin(), damping.end());
+  // With damping the stiffness d^2 + g L decides (see growth_search.hpp), but its smallest
+  // eigenvalue, tiny beside the damping of the long waves, was missed by Lanczos' method (zones of
+  // 50 m on the bank of the tests: settled positive, where the damped system's eigenvalues grow
+  // e-fold in 47 s and the run grew 2 cm waves to 44 cm in 600 s). The eigenvalues of the damped
+  // system are found directly where its matrix is small enough.
+  if (!damping.empty() && dense_search_size(static_cast<std::size_t>(d.plain_grid().nx), true) <= dense_search_order)
+    model.symmetric = false;
   return model;
 }
 

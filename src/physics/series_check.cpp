@@ -80,21 +80,26 @@ void refuse(depth& d, fft_layer& fft, double omegap, std::span<const double> dam
                                   static_cast<std::size_t>(plain.nx - 1));
   const double depth_at = d.depth_x()[at];
 
-  // The advice, each tried on this bed and grid: the largest shorter series, and method 2.
+  // The advice, each tried on this bed and grid: the series of one term and method 2, both
+  // symmetric, so that no wave of theirs grows where the search finds none. A shorter series of
+  // two terms or more is no such advice: its operator is not symmetric, and waves can gain energy
+  // from it without any eigenvalue that grows (the shelf of 50 m to 5 m with MB 5, whose fastest
+  // wave e-folds in 11000 s, doubled the variance of its sea within 1250 s).
   std::optional<int> shorter;
-  for (int fewer = mb - 1; fewer >= 1 && !shorter; --fewer) {
-    d.limit_series_terms(fewer);
-    if (series_carries(d, fft, damping)) shorter = fewer;
+  if (mb > 1) {
+    d.limit_series_terms(1);
+    if (series_carries(d, fft, damping)) shorter = 1;
+    d.limit_series_terms(mb);
   }
-  d.limit_series_terms(mb);
   const bool blend = blend_carries(d, fft, omegap, damping);
 
   print_line("Error: vardepth = 1 cannot carry waves over the bathymetry of bathymetry_file = ", d.bathymetry_file(),
              " with ", mb_words(mb), ".");
   print_line("       Its bottom series, truncated after mb terms, lets a wave grow instead of travelling:");
   print_line("       it e-folds every ", free_form_rounded(1.0 / wave.rate, 4), " s, and its energy grows ",
-             free_form_rounded(std::exp(std::min(2.0 * wave.rate * tmax, 700.0)), 3), " times over tmax = ",
-             free_form_rounded(tmax, 6), " s (more than ", free_form_rounded(series_energy_growth, 2), " times)");
+             free_form_rounded(std::exp(std::min(2.0 * wave.rate * tmax, 700.0)), 3), " times");
+  print_line("       over tmax = ", free_form_rounded(tmax, 6), " s (more than ", free_form_rounded(series_energy_growth, 2),
+             " times)");
   print_line("       (the wave lives near x = ", free_form_rounded(wave.x, 8), " m, depth ",
              free_form_rounded(depth_at, 6), " m, at k = ", free_form_rounded(wave.k, 4), " rad/m).");
   const std::string alpha = free_form_rounded(d.input().NML.ALPHA_DEPTH, 4);
@@ -104,10 +109,10 @@ void refuse(depth& d, fft_layer& fft, double omegap, std::span<const double> dam
   else if (shorter)
     print_line("       ", mb_words(*shorter), " carries this bathymetry on this grid.");
   else if (blend)
-    print_line("       No shorter series carries this bathymetry on this grid; vardepth = 2 (alpha_depth = ", alpha,
-               ") does.");
+    print_line("       vardepth = 2 (alpha_depth = ", alpha, ") carries this bathymetry on this grid; mb = 1 does not.");
   else
-    print_line("       Neither a shorter series nor vardepth = 2 carries this bathymetry on this grid.");
+    print_line("       Neither mb = 1 nor vardepth = 2 (alpha_depth = ", alpha,
+               ") carries this bathymetry on this grid.");
   error_stop();
 }
 

@@ -36,8 +36,9 @@ bool series_carries(depth& d, fft_layer& fft, std::span<const double> damping);
 /// none). A wave that grows its energy beyond `series_energy_growth` within `TMAX` ends the run
 /// with "Error: vardepth = 1 cannot carry waves over the bathymetry of bathymetry_file = ...",
 /// naming mb, how fast the wave grows, where it lives and its wavenumber, and the advice that the
-/// search confirms on the same bed and grid: the largest lower mb that carries it, and
-/// vardepth = 2 (at `ALPHA_DEPTH`, tuned to omegap > 0) where its own check passes. A search
+/// search confirms on the same bed and grid: mb = 1 where it carries it, and vardepth = 2 (at
+/// `ALPHA_DEPTH`, tuned to omegap > 0) where its own check passes (both symmetric, so that their
+/// waves keep their energy). A search
 /// that cannot decide (a grid beyond `dense_search_order` with two terms or more) gives a
 /// "Warning: vardepth = 1: ..." and the run goes on unchecked. A flat bed or no series: nothing.
 void check_bottom_series(depth& d, fft_layer& fft, double omegap, std::span<const double> damping);

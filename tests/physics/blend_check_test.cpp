@@ -351,6 +351,7 @@ TEST(DepthBlend, AGrowingWaveThatTheDampingZonesAbsorbIsNoGrowth) {
       damping.assign(maker.damping().data(), maker.damping().data() + s.plain.nx);
     }
     linear_wave_model model = blend_wave_model(d, *s.fft, damping);
+    model.symmetric = true;  // Lanczos' method on d^2/g + L, which the check keeps for larger grids
     const growth_verdict lanczos = search_growing_wave(model, s.plain, *s.fft);
     model.symmetric = false;  // the eigenvalues of the damped system's matrix
     const growth_verdict dense = search_growing_wave(model, s.plain, *s.fft);
@@ -366,7 +367,9 @@ TEST(DepthBlend, AGrowingWaveThatTheDampingZonesAbsorbIsNoGrowth) {
     // damping within a factor of it (the search may converge to a slower wave than the
     // fastest), with damping a bound only (0.0019 against 0.0114 1/s for the zones of 50 m).
     EXPECT_LE(lanczos.wave->rate, dense.wave->rate * (1.0 + 1e-6));
-    if (c.length == 0.0) EXPECT_GT(lanczos.wave->rate, 0.5 * dense.wave->rate);
+    if (c.length == 0.0) {
+      EXPECT_GT(lanczos.wave->rate, 0.5 * dense.wave->rate);
+    }
     EXPECT_LT(1.0 / dense.wave->rate, c.efold_below);
   }
 }
