@@ -107,7 +107,8 @@ void wave_model_hosm::make_components(const input_parameters& input, fft_layer& 
         const double two_pi = 2.0 * std::numbers::pi;
         const double omegap = influxing_ ? influx_->omegap() : two_pi / nml.TP;
         std::span<const double> damping;
-        if (influxing_) damping = std::span<const double>(influx_->damping().data(), influx_->damping().size());
+        if (influxing_)
+          damping = std::span<const double>(influx_->damping().data(), influx_->damping().size());
         depth_->setup(omegap, damping);
       }
       break;

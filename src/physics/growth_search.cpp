@@ -14,9 +14,9 @@
 
 // LAPACK: eigenvalues and, optionally, eigenvectors of a real general matrix (Hessenberg
 // reduction, then the QR algorithm of dhseqr).
-extern "C" void dgeev_(const char* jobvl, const char* jobvr, const int* n, double* a, const int* lda, double* wr,
-                       double* wi, double* vl, const int* ldvl, double* vr, const int* ldvr, double* work,
-                       const int* lwork, int* info);
+extern "C" void dgeev_(const char* jobvl, const char* jobvr, const int* n, double* a, const int* lda,
+                       double* wr, double* wi, double* vl, const int* ldvl, double* vr, const int* ldvr,
+                       double* work, const int* lwork, int* info);
 
 namespace nerix {
 namespace {
@@ -291,12 +291,12 @@ class dense_growth_search {
     int lwork = -1, info = 0;
     const int one = 1;
     const char* jobvr = vectors ? "V" : "N";
-    dgeev_("N", jobvr, &m, a.data(), &m, wr_.data(), wi_.data(), &unused, &one, vr_.data(), vectors ? &m : &one,
-           &size, &lwork, &info);
+    dgeev_("N", jobvr, &m, a.data(), &m, wr_.data(), wi_.data(), &unused, &one, vr_.data(),
+           vectors ? &m : &one, &size, &lwork, &info);
     std::vector<double> work(static_cast<std::size_t>(size));
     lwork = static_cast<int>(size);
-    dgeev_("N", jobvr, &m, a.data(), &m, wr_.data(), wi_.data(), &unused, &one, vr_.data(), vectors ? &m : &one,
-           work.data(), &lwork, &info);
+    dgeev_("N", jobvr, &m, a.data(), &m, wr_.data(), wi_.data(), &unused, &one, vr_.data(),
+           vectors ? &m : &one, work.data(), &lwork, &info);
     return info == 0;
   }
 

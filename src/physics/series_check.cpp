@@ -55,7 +55,8 @@ bool blend_carries(const depth& d, fft_layer& fft, double omegap, std::span<cons
   blended.NML.VARDEPTH = 2;
   depth other(blended, d.plain_grid(), d.dealiased_grid(), fft);
   if (!other.fit_blend_quietly(omegap)) return false;
-  const growth_verdict verdict = search_growing_wave(blend_wave_model(other, fft, damping), d.plain_grid(), fft);
+  const growth_verdict verdict =
+      search_growing_wave(blend_wave_model(other, fft, damping), d.plain_grid(), fft);
   return verdict.decided && !verdict.wave;
 }
 
@@ -66,13 +67,15 @@ void warn_undecided(const depth& d) {
   print_line(
       "Warning: vardepth = 1: the search for waves that grow over the bathymetry of bathymetry_file = ",
       d.bathymetry_file());
-  print_line("         with ", mb_words(d.series_terms()), " was not made: it finds the eigenvalues of the matrix of the model,");
+  print_line("         with ", mb_words(d.series_terms()),
+             " was not made: it finds the eigenvalues of the matrix of the model,");
   print_line("         made only up to ", static_cast<long long>(dense_search_order),
              " values of the state (the potential, and the elevation with a wave maker),");
   print_line("         and this grid has ", plain.nx, " points. The run goes on unchecked.");
 }
 
-void refuse(depth& d, fft_layer& fft, double omegap, std::span<const double> damping, const growing_wave& wave) {
+void refuse(depth& d, fft_layer& fft, double omegap, std::span<const double> damping,
+            const growing_wave& wave) {
   const int mb = d.series_terms();
   const double tmax = run_length(d);
   const grid& plain = d.plain_grid();
@@ -93,23 +96,24 @@ void refuse(depth& d, fft_layer& fft, double omegap, std::span<const double> dam
   }
   const bool blend = blend_carries(d, fft, omegap, damping);
 
-  print_line("Error: vardepth = 1 cannot carry waves over the bathymetry of bathymetry_file = ", d.bathymetry_file(),
-             " with ", mb_words(mb), ".");
+  print_line("Error: vardepth = 1 cannot carry waves over the bathymetry of bathymetry_file = ",
+             d.bathymetry_file(), " with ", mb_words(mb), ".");
   print_line("       Its bottom series, truncated after mb terms, lets a wave grow instead of travelling:");
   print_line("       it e-folds every ", free_form_rounded(1.0 / wave.rate, 4), " s, and its energy grows ",
              free_form_rounded(std::exp(std::min(2.0 * wave.rate * tmax, 700.0)), 3), " times");
-  print_line("       over tmax = ", free_form_rounded(tmax, 6), " s (more than ", free_form_rounded(series_energy_growth, 2),
-             " times)");
+  print_line("       over tmax = ", free_form_rounded(tmax, 6), " s (more than ",
+             free_form_rounded(series_energy_growth, 2), " times)");
   print_line("       (the wave lives near x = ", free_form_rounded(wave.x, 8), " m, depth ",
              free_form_rounded(depth_at, 6), " m, at k = ", free_form_rounded(wave.k, 4), " rad/m).");
   const std::string alpha = free_form_rounded(d.input().NML.ALPHA_DEPTH, 4);
   if (shorter && blend)
-    print_line("       ", mb_words(*shorter), " carries this bathymetry on this grid; so does vardepth = 2 (alpha_depth = ",
-               alpha, ").");
+    print_line("       ", mb_words(*shorter),
+               " carries this bathymetry on this grid; so does vardepth = 2 (alpha_depth = ", alpha, ").");
   else if (shorter)
     print_line("       ", mb_words(*shorter), " carries this bathymetry on this grid.");
   else if (blend)
-    print_line("       vardepth = 2 (alpha_depth = ", alpha, ") carries this bathymetry on this grid; mb = 1 does not.");
+    print_line("       vardepth = 2 (alpha_depth = ", alpha,
+               ") carries this bathymetry on this grid; mb = 1 does not.");
   else
     print_line("       Neither mb = 1 nor vardepth = 2 (alpha_depth = ", alpha,
                ") carries this bathymetry on this grid.");
@@ -135,8 +139,7 @@ linear_wave_model series_wave_model(depth& d, fft_layer& fft, std::span<const do
 }
 
 bool series_carries(depth& d, fft_layer& fft, std::span<const double> damping) {
-  const growth_verdict verdict =
-      search_growing_wave(series_wave_model(d, fft, damping), d.plain_grid(), fft);
+  const growth_verdict verdict = search_growing_wave(series_wave_model(d, fft, damping), d.plain_grid(), fft);
   return verdict.decided && !(verdict.wave && too_fast(*verdict.wave, run_length(d)));
 }
 

@@ -330,8 +330,8 @@ TEST(DepthBlend, AGrowingWaveThatTheDampingZonesAbsorbIsNoGrowth) {
     bool grows;
     double efold_below;  // [s]
   };
-  for (const damping_case c : {damping_case{0.0, true, 15.0}, damping_case{400.0, false, 0.0},
-                               damping_case{50.0, true, 1e3}}) {
+  for (const damping_case c :
+       {damping_case{0.0, true, 15.0}, damping_case{400.0, false, 0.0}, damping_case{50.0, true, 1e3}}) {
     SCOPED_TRACE(c.length);
     physics_setup s(256, 2048.0, 1);
     s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", bank);

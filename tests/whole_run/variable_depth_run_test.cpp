@@ -207,7 +207,8 @@ TEST(VariableDepthRun, AMethod1SeriesUnderWhichWavesGrowIsRefusedWithAdviceThatH
            "\n  SF_NOUT = " + std::to_string(sf_nout) + "\n";
   };
   const std::string step = "  H = 20.0\n  NX = 512\n  XDOM = 3000.0\n  TMAX = 600.0\n  SF_NOUT = 31\n";
-  const std::string refused = " Error: vardepth = 1 cannot carry waves over the bathymetry of bathymetry_file = bed.dat";
+  const std::string refused =
+      " Error: vardepth = 1 cannot carry waves over the bathymetry of bathymetry_file = bed.dat";
   struct series_row {
     const char* name;
     std::string keys;
@@ -301,9 +302,10 @@ TEST(VariableDepthRun, AGrowthThatTheWaveMakersDampingAbsorbsRuns) {
     const whole_run run = run_program(r.keys, {{"bed.dat", bank}, {"influx.dat", signal}});
     if (r.refused) {
       EXPECT_EQ(run.program.status, 1) << run.program.listing;
-      EXPECT_NE(run.program.listing.find(
-                    " Error: vardepth = 2 cannot carry waves over the bathymetry of bathymetry_file = bed.dat.\n"),
-                std::string::npos)
+      EXPECT_NE(
+          run.program.listing.find(
+              " Error: vardepth = 2 cannot carry waves over the bathymetry of bathymetry_file = bed.dat.\n"),
+          std::string::npos)
           << run.program.listing;
       EXPECT_TRUE(run.swd.records.empty());
       continue;
