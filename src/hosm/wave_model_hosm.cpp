@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <numbers>
+#include <span>
 
 #include "framework/stop_request.hpp"
 #include "wave_models/getters.hpp"
@@ -100,9 +101,15 @@ void wave_model_hosm::make_components(const input_parameters& input, fft_layer& 
       depth_kind_ = nml.VARDEPTH == 1 ? depth_treatment::vardepth1 : depth_treatment::vardepth2;
       depth_ = make_hosm_depth(input, plain, dealiased, &fft);
       if (influxing_) influx_ = make_hosm_influx(input, plain, depth_->depth_x());
-      if (nml.VARDEPTH == 2) {
+      {
+        // Both methods are searched for a wave that grows, with the wave maker's damping zones
+        // where it has them: a wave that they absorb faster than it grows does not grow.
         const double two_pi = 2.0 * std::numbers::pi;
-        depth_->setup(influxing_ ? influx_->omegap() : two_pi / nml.TP);
+        const double omegap = influxing_ ? influx_->omegap() : two_pi / nml.TP;
+        std::span<const double> damping;
+        if (influxing_)
+          damping = std::span<const double>(influx_->damping().data(), influx_->damping().size());
+        depth_->setup(omegap, damping);
       }
       break;
     default:

@@ -13,6 +13,7 @@
 #include "framework/stop_request.hpp"
 #include "numerics/wide_loop.hpp"
 #include "physics/depth.hpp"
+#include "physics/series_check.hpp"
 
 namespace nerix {
 
@@ -76,8 +77,22 @@ blend_words describe_blend(double omegap, const blend_depths& d) {
           free_form_rounded(2.0 * std::numbers::pi / omegap, 6)};
 }
 
+// The advice of a refusal on method 1: its bottom series at MB (1 where MB is out of 1 to 12),
+// named only where its own search passes on this bed and grid.
+std::string series_advice(const depth& d, fft_layer& fft, std::span<const double> damping) {
+  input_parameters series = d.input();
+  series.NML.VARDEPTH = 1;
+  if (series.NML.MB < 1 || series.NML.MB > 12) series.NML.MB = 1;
+  depth other(series, d.plain_grid(), d.dealiased_grid(), fft);
+  if (!series_carries(other, fft, damping)) return "";
+  return series.NML.MB == 1
+             ? "vardepth = 1 carries this bathymetry"
+             : "vardepth = 1 with mb = " + free_form(series.NML.MB) + " carries this bathymetry";
+}
+
 // Ends the run at the first point whose weights are not finite.
-void refuse_weights_not_finite(const depth& d, const blend_words& words) {
+void refuse_weights_not_finite(const depth& d, const blend_words& words, fft_layer& fft,
+                               std::span<const double> damping) {
   const grid& gd = d.dealiased_grid();
   const const_field_view a_max = d.coef_hmax(), a_ref = d.coef_href(), a_min = d.coef_hmin();
   for (std::size_t p = 0; p < a_max.size(); ++p) {
@@ -89,7 +104,8 @@ void refuse_weights_not_finite(const depth& d, const blend_words& words) {
                " s, are not finite");
     print_line("       at x = ", free_form_rounded(gd.x[p], 8), " m (depth ",
                free_form_rounded(d.depth_dealiased()[p], 6), " m).");
-    print_line("       vardepth = 1 carries this bathymetry.");
+    const std::string series = series_advice(d, fft, damping);
+    if (!series.empty()) print_line("       ", series, ".");
     error_stop();
   }
 }
@@ -127,16 +143,23 @@ blend_dip lowest_blend(const depth& d) {
   return dip;
 }
 
-void warn_undecided(const depth& d) {
+// An undecided search says so, and nothing more: where the blend dips, a wave may grow from it
+// or not.
+void warn_undecided(const depth& d, const blend_dip& dip) {
   print_line(
       "Warning: vardepth = 2: the search for waves that grow over the bathymetry of bathymetry_file = ",
       d.bathymetry_file());
   print_line("         ended undecided after its last step; the run goes on unchecked.");
+  if (!(dip.blend < 0.0)) return;
+  const grid& gd = d.dealiased_grid();
+  print_line("         The blend dips below zero at x = ", free_form_rounded(gd.x[dip.p], 8),
+             " m and k = ", free_form_rounded(gd.k[dip.i], 6), " rad/m (omega^2 = g k (",
+             free_form_rounded(dip.blend, 4), ")), where a wave may grow.");
 }
 
 // The "Info:" block of a dip without a growing wave, or the refusal of a growing wave.
 void report_blend(const depth& d, const blend_words& words, const blend_dip& dip,
-                  const std::optional<growing_wave>& wave) {
+                  const std::optional<growing_wave>& wave, fft_layer& fft, std::span<const double> damping) {
   const grid& gd = d.dealiased_grid();
   const std::string& file = d.bathymetry_file();
   std::string at, blend;
@@ -179,17 +202,25 @@ void report_blend(const depth& d, const blend_words& words, const blend_dip& dip
     print_line("       change too abruptly along x, as over a steep slope of the bed: waves grow instead of");
     print_line("       travelling, at least e-fold every ", free_form_rounded(1.0 / wave->rate, 3), " s");
   }
-  print_line("       (the fastest mode found peaks near x = ", free_form_rounded(wave->x, 8),
+  print_line("       (the growth lives near x = ", free_form_rounded(wave->x, 8),
              " m, at k = ", free_form_rounded(wave->k, 4), " rad/m).");
-  print_line(
-      "       vardepth = 1 carries this bathymetry; so may vardepth = 2 with a reference depth nearer the");
-  print_line("       shallowest (alpha_depth nearer 1).");
+  if (!wave->converged)
+    print_line(
+        "       The search ran out of steps before this rate converged: the fastest wave grows faster.");
+  const std::string series = series_advice(d, fft, damping);
+  if (!series.empty()) {
+    print_line("       ", series, "; so may vardepth = 2 with a reference depth nearer the");
+    print_line("       shallowest (alpha_depth nearer 1).");
+  } else {
+    print_line("       vardepth = 2 may carry it with a reference depth nearer the shallowest (alpha_depth");
+    print_line("       nearer 1); vardepth = 1 does not carry it on this grid.");
+  }
   error_stop();
 }
 
 }  // namespace
 
-linear_wave_model blend_wave_model(depth& d, fft_layer& fft) {
+linear_wave_model blend_wave_model(depth& d, fft_layer& fft, std::span<const double> damping) {
   const grid& gd = d.dealiased_grid();
   const const_field_view h = d.depth_dealiased();
   const double shallowest = *std::min_element(h.data(), h.data() + h.size());
@@ -199,18 +230,32 @@ linear_wave_model blend_wave_model(depth& d, fft_layer& fft) {
     d.vardepth2_term(padded, derivative);
     fft.fft_ext_to_plain_into(derivative, out);
   };
-  return {std::move(l), d.gravity(), shallowest};
+  linear_wave_model model{std::move(l), d.gravity(), shallowest, true, {}};
+  model.damping.assign(damping.begin(), damping.end());
+  // With damping the stiffness d^2 + g L decides (see growth_search.hpp), but its smallest
+  // eigenvalue, tiny beside the damping of the long waves, was missed by Lanczos' method (zones of
+  // 50 m on the bank of the tests: settled positive, where the damped system's eigenvalues grow
+  // e-fold in 47 s and the run grew 2 cm waves to 44 cm in 600 s). The eigenvalues of the damped
+  // system are found directly where its matrix is small enough.
+  if (!damping.empty() &&
+      dense_search_size(static_cast<std::size_t>(d.plain_grid().nx), true) <= dense_search_order)
+    model.symmetric = false;
+  return model;
 }
 
-void check_blend(depth& d, fft_layer& fft, double omegap, const blend_depths& depths) {
+void check_blend(depth& d, fft_layer& fft, double omegap, const blend_depths& depths,
+                 std::span<const double> damping) {
   const blend_words words = describe_blend(omegap, depths);
-  refuse_weights_not_finite(d, words);
+  refuse_weights_not_finite(d, words, fft, damping);
   const blend_dip dip = lowest_blend(d);
   // A flat bed: the weights keep the flat-bottom operator of its depth, under which nothing grows.
   if (depths.flat()) return;
-  const growth_verdict verdict = search_growing_wave(blend_wave_model(d, fft), d.plain_grid(), fft);
-  if (!verdict.decided) warn_undecided(d);
-  if (verdict.wave || dip.blend < 0.0) report_blend(d, words, dip, verdict.wave);
+  const growth_verdict verdict = search_growing_wave(blend_wave_model(d, fft, damping), d.plain_grid(), fft);
+  if (!verdict.decided) {
+    warn_undecided(d, dip);
+    return;
+  }
+  if (verdict.wave || dip.blend < 0.0) report_blend(d, words, dip, verdict.wave, fft, damping);
 }
 
 }  // namespace nerix

@@ -16,6 +16,7 @@
 #include "numerics/finite.hpp"
 #include "physics/bathymetry.hpp"
 #include "physics/blend_check.hpp"
+#include "physics/series_check.hpp"
 
 namespace nerix {
 namespace {
@@ -58,7 +59,10 @@ double length(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + 
 }  // namespace
 
 depth::depth(const input_parameters& input, const grid& plain, const grid& dealiased, fft_layer& fft)
-    : grid_(dealiased),
+    : input_(input),
+      method_(input.NML.VARDEPTH == 1 ? 1 : 2),
+      mb_built_(input.NML.VARDEPTH == 2 ? 0 : input.NML.MB),
+      grid_(dealiased),
       plain_(plain),
       fft_(fft),
       bathymetry_file_(rtrim(input.NML.BATHYMETRY_FILE)),
@@ -350,16 +354,50 @@ void depth::vertical_velocity_vardepth1(std::span<double> w, const_field_view et
 
 // ---- Method 2 -----------------------------------------------------------------------------------
 
-void depth::setup(double omegap) {
+void depth::limit_series_terms(int mb) {
+  assert(mb >= 0 && mb <= std::max(mb_built_, 0));
+  mb_ = mb;
+}
+
+void depth::setup(double omegap, std::span<const double> damping) {
+  if (method_ == 1) {
+    check_bottom_series(*this, fft_, omegap, damping);
+    return;
+  }
   if (!(omegap > 0.0) || !std::isfinite(omegap)) {
     print_line("Invalid peak frequency omegap, check initial condition or influxing signal.");
     error_stop();
   }
   const blend_depths d = three_depths();
-  fit_weights(omegap, d);
+  const weight_fit fit = fit_weights(omegap, d);
+  if (fit.fault == weight_fit::fault::reference_at_end) {
+    print_line(
+        "Error: With vardepth = 2 the reference depth must differ from the smallest and the largest "
+        "depth; alpha_depth must not be 0 or 1.");
+    error_stop();
+  }
+  if (fit.fault == weight_fit::fault::alike) {
+    print_line("Error: The depth in the bathymetry file ", bathymetry_file_,
+               " cannot be weighted for vardepth = 2: at x = ", fit.x, " the depths ", d.hmin, " to ", d.hmax,
+               " answer alike to the peak wave (the depth varies too little, or the water is deep for"
+               " the peak wave at every depth); use vardepth = 1.");
+    error_stop();
+  }
   fill_flat_depth_tables(d);
   set_up_ = true;
-  check_blend(*this, fft_, omegap, d);
+  check_blend(*this, fft_, omegap, d, damping);
+}
+
+bool depth::fit_blend_quietly(double omegap) {
+  if (!(omegap > 0.0) || !std::isfinite(omegap)) return false;
+  const blend_depths d = three_depths();
+  if (fit_weights(omegap, d).fault != weight_fit::fault::none) return false;
+  fill_flat_depth_tables(d);
+  set_up_ = true;
+  for (const field2d* a : {&coef_hmax_, &coef_href_, &coef_hmin_})
+    for (double v : *a)
+      if (!std::isfinite(v)) return false;
+  return true;
 }
 
 blend_depths depth::three_depths() const {
@@ -369,7 +407,7 @@ blend_depths depth::three_depths() const {
   return {hmax, (hmin - hmax) * alpha_depth_ + hmax, hmin};
 }
 
-void depth::fit_weights(double omegap, const blend_depths& d) {
+depth::weight_fit depth::fit_weights(double omegap, const blend_depths& d) {
   const grid& gd = grid_;
   coef_hmax_.resize(gd.nx, gd.ny, 0.0);
   coef_href_.resize(gd.nx, gd.ny, 0.0);
@@ -377,16 +415,12 @@ void depth::fit_weights(double omegap, const blend_depths& d) {
   if (d.flat()) {
     // A flat bottom: the three flat responses coincide with the local one.
     coef_href_.fill(1.0);
-    return;
+    return {};
   }
   const double range = d.hmax - d.hmin;
   if (std::abs(d.href - d.hmax) <= singular_fraction * range ||
-      std::abs(d.href - d.hmin) <= singular_fraction * range) {
-    print_line(
-        "Error: With vardepth = 2 the reference depth must differ from the smallest and the largest "
-        "depth; alpha_depth must not be 0 or 1.");
-    error_stop();
-  }
+      std::abs(d.href - d.hmin) <= singular_fraction * range)
+    return {weight_fit::fault::reference_at_end};
   const double g = g_;
   for (std::size_t p = 0; p < nd_; ++p) {
     if (p % 4096 == 0) poll_stop_request();  // a dispersion relation solved at every point
@@ -403,18 +437,13 @@ void depth::fit_weights(double omegap, const blend_depths& d) {
     const double col_min[3] = {rmin.t, rmin.w, rmin.c};
     // Cramer's rule.
     const double det = det3(col_max, col_ref, col_min);
-    if (!(std::abs(det) >= smallest_volume * length(col_max) * length(col_ref) * length(col_min))) {
-      print_line("Error: The depth in the bathymetry file ", bathymetry_file_,
-                 " cannot be weighted for vardepth = 2: at x = ", gd.x[p], " the depths ", d.hmin, " to ",
-                 d.hmax,
-                 " answer alike to the peak wave (the depth varies too little, or the water is deep for"
-                 " the peak wave at every depth); use vardepth = 1.");
-      error_stop();
-    }
+    if (!(std::abs(det) >= smallest_volume * length(col_max) * length(col_ref) * length(col_min)))
+      return {weight_fit::fault::alike, gd.x[p]};
     coef_hmax_[p] = det3(rhs, col_ref, col_min) / det;
     coef_href_[p] = det3(col_max, rhs, col_min) / det;
     coef_hmin_[p] = det3(col_max, col_ref, rhs) / det;
   }
+  return {};
 }
 
 void depth::fill_flat_depth_tables(const blend_depths& d) {

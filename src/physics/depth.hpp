@@ -28,8 +28,8 @@
 ///
 /// Both methods are checked when the run is set up, before any output: the bottom series of
 /// method 1 must stay finite in double precision (`MB` bounded by its factorials and powers), and
-/// the blend of method 2 must carry waves (no mode of the linear operator may grow;
-/// blend_check.hpp).
+/// neither its truncated series (series_check.hpp) nor the blend of method 2 (blend_check.hpp) may
+/// let a wave of the linear model grow.
 #include <span>
 #include <string>
 #include <vector>
@@ -83,7 +83,15 @@ class depth : public hosm_depth {
   /// a blend under which a wave grows, end the run with "Error: vardepth = 2 cannot carry ...";
   /// a blend that dips below zero without a growing wave gives an "Info:" block and the run goes
   /// on.
-  void setup(double omegap) override;
+  /// With `VARDEPTH` 1 only the search of the bottom series (`check_bottom_series`,
+  /// series_check.hpp), for which omegap names the blend of its advice.
+  void setup(double omegap, std::span<const double> damping) override;
+  /// `setup` without a wave maker.
+  void setup(double omegap) { setup(omegap, {}); }
+  /// The weights and tables of method 2 for omegap as `setup` makes them, without printing,
+  /// refusing or searching; false where `setup` would refuse the fit (the blend is then unusable).
+  /// For the advice of another method's refusal.
+  bool fit_blend_quietly(double omegap);
   void vertical_velocity_vardepth1(std::span<double> w, const_field_view eta, const_spectrum_view psi_hat,
                                    int m) override;
   void vertical_velocity_vardepth2(std::span<double> w, const_field_view eta, const_spectrum_view psi_hat,
@@ -112,6 +120,16 @@ class depth : public hosm_depth {
   /// the largest double.
   series_bound bottom_series_bound() const;
 
+  /// The input the component was built from (it must outlive the component).
+  const input_parameters& input() const { return input_; }
+  /// The variable-depth method its set-up prepares: 1 for `VARDEPTH` 1, else 2 (the operators of
+  /// both methods are there whatever `VARDEPTH`).
+  int method() const { return method_; }
+  /// Terms of the bottom series of method 1 in use (0 with method 2).
+  int series_terms() const { return mb_; }
+  /// Takes only the first `mb` terms of the series (0 <= mb <= `MB`), so that the search can try
+  /// a shorter series for its advice.
+  void limit_series_terms(int mb);
   /// The grids the component was built on, and the acceleration of gravity `G`.
   const grid& plain_grid() const { return plain_; }
   const grid& dealiased_grid() const { return grid_; }
@@ -139,9 +157,13 @@ class depth : public hosm_depth {
   // Ends the run when MB is beyond `bottom_series_bound`.
   void check_bottom_series_order() const;
   blend_depths three_depths() const;
-  // The weights coef_hmax_, coef_href_, coef_hmin_ at every point of the dealiased grid (see
-  // setup for the refusals).
-  void fit_weights(double omegap, const blend_depths& d);
+  // The weights coef_hmax_, coef_href_, coef_hmin_ at every point of the dealiased grid, and
+  // what keeps them from being fitted (see setup for the refusals).
+  struct weight_fit {
+    enum class fault { none, reference_at_end, alike } fault = fault::none;
+    double x = 0.0;  // where the depths answer alike
+  };
+  weight_fit fit_weights(double omegap, const blend_depths& d);
   // tanh(h |k|) and tanh(h |k|)/|k| of the three depths.
   void fill_flat_depth_tables(const blend_depths& d);
   // Sizes the per-order work and tables for m orders (outside the time stepping only).
@@ -149,6 +171,9 @@ class depth : public hosm_depth {
   // eta^v/v! for v = 1 .. m-1 into eta_terms_.
   void eta_terms(const_field_view eta, int m);
 
+  const input_parameters& input_;
+  int method_;
+  int mb_built_;       // MB the series was built for
   const grid& grid_;   // the dealiased grid
   const grid& plain_;  // the plain grid (the state of the model lives there)
   fft_layer& fft_;

@@ -41,9 +41,12 @@ class hosm_depth {
   virtual ~hosm_depth() = default;
   /// The bathymetry depth at every x of the plain grid (nx values).
   virtual std::span<const double> depth_x() const = 0;
-  /// Prepares the tables of method 2 for the peak angular frequency omegap; a value <= 0 ends the
-  /// run with the component's own message.
-  virtual void setup(double omegap) = 0;
+  /// Prepares the method before any output: the tables of method 2 for the peak angular
+  /// frequency omegap (a value <= 0 ends the run with the component's own message); then, for
+  /// either method, the search of its linear model for a wave that grows, with the damping rate
+  /// `damping` [1/s] that the wave maker applies at the points of the plain grid (empty: none),
+  /// which ends the run when one does. Method 1 reads omegap only for its advice (<= 0: none).
+  virtual void setup(double omegap, std::span<const double> damping) = 0;
   /// Order-by-order vertical velocity at the surface, method 1: `w` receives m dealiased planes
   /// (plane m-1 the order-m term), every value written; eta a dealiased field, psi_hat the
   /// surface-potential spectrum on the dealiased grid.

@@ -11,6 +11,7 @@
 #include "numerics/array2d.hpp"
 #include "numerics/dispersion.hpp"
 #include "numerics/finite.hpp"
+#include "physics/growth_search.hpp"
 
 namespace nerix {
 namespace {
@@ -155,6 +156,26 @@ memory_term bottom_series_term(const namelist_record& nml, const run_sizes& s) {
   return {bottom_series, key("mb", nml.MB) + ", " + s.grid_keys, series};
 }
 
+// The search for a growing wave when the variable depth is set up (physics/growth_search.hpp),
+// at its largest: Lanczos' method keeps its vectors (nx each) and five plain fields and spectra;
+// the search of a non-symmetric or damped model on a small grid forms the matrix of the model
+// (nx, or 2 nx with a wave maker), keeps a copy and the eigenvectors (three matrices) and
+// LAPACK's work. A refusal's advice builds the other method's depth component beside the run's
+// (one more depth term, counted here) and searches it with the same machinery.
+memory_term growth_search_term(const namelist_record& nml, const run_sizes& s) {
+  const bool damped = nml.INFLUXING == 1;
+  const std::size_t order = dense_search_size(static_cast<std::size_t>(std::max(nml.NX, 1)), damped);
+  const double lanczos = (static_cast<double>(lanczos_steps(std::max(nml.NX, 2))) + 8.0) * s.nx;
+  double dense = 0.0;
+  if (order <= dense_search_order) {
+    const double m = static_cast<double>(order);
+    dense = 3.0 * m * m + 40.0 * m;
+  }
+  const double advice = depth_term(nml, s).bytes / real_bytes;
+  return {"search for a growing wave", key("vardepth", nml.VARDEPTH) + ", " + s.grid_keys,
+          real_bytes * (std::max(lanczos, dense) + advice)};
+}
+
 // The time integrator of HOSM and SecondOrderODE: its work vectors, each of the state's length
 // (the elevation and the surface potential, 2 n reals).
 memory_term integrator_term(const namelist_record& nml, const run_sizes& s) {
@@ -217,6 +238,7 @@ memory_estimate estimate_run_memory(const namelist_record& nml) {
   if (s.hosm && (nml.VARDEPTH == 1 || nml.VARDEPTH == 2)) {
     e.terms.push_back(depth_term(nml, s));
     if (nml.VARDEPTH == 1 && nml.MB > 0) e.terms.push_back(bottom_series_term(nml, s));
+    e.terms.push_back(growth_search_term(nml, s));
   }
   if (s.hosm || s.second_order_ode) e.terms.push_back(integrator_term(nml, s));
   e.terms.push_back(kinematics_term(nml, s));

@@ -16,6 +16,7 @@
 #include "framework/listing.hpp"
 #include "physics/depth.hpp"
 #include "physics/growth_search.hpp"
+#include "physics/influx.hpp"
 #include "physics_setup.hpp"
 
 // LAPACK: all eigenvalues (and optionally eigenvectors) of a real symmetric matrix.
@@ -303,6 +304,74 @@ TEST(DepthBlend, ADipAboveKxmaxAloneIsNoDipOfTheModel) {
   EXPECT_EQ(lowest_plain, 0.0);
   EXPECT_LT(lowest_above, -0.2);
   EXPECT_GT(smallest_eigenvalue(s, d), 0.0);
+}
+
+}  // namespace
+}  // namespace nerix
+
+namespace nerix {
+namespace {
+
+// A wave maker's damping zones (damping rate d(x), 1/s at the seam) take energy from every wave
+// that reaches them: the damped system psi_tt + 2 d psi_t + (d^2 + g L) psi = 0 grows only where
+// d^2 + g L has a negative eigenvalue. A bank centred on the periodic seam (12 m there, 30 m in
+// the middle of 2048 m) with a blend tuned to 4.5 s has a wave that e-folds in about 17 s at the
+// seam without damping (here on 256 points, 13.5 s); damping zones of 400 m there absorb it,
+// zones of 50 m do not, though they slow it down. The
+// search's verdict (Lanczos' method on d^2/g + L) agrees with the eigenvalues of the damped
+// system of the elevation and the potential, found by the search of a non-symmetric model.
+TEST(DepthBlend, AGrowingWaveThatTheDampingZonesAbsorbIsNoGrowth) {
+  const std::string bank =
+      "0 12.000\n64 12.685\n128 14.636\n192 17.556\n256 21.000\n320 24.444\n384 27.364\n448 29.315\n"
+      "512 30.000\n1536 30.000\n1600 29.315\n1664 27.364\n1728 24.444\n1792 21.000\n1856 17.556\n"
+      "1920 14.636\n1984 12.685\n2048 12.000\n";
+  struct damping_case {
+    double length;  // of the damping zones [m] (0: no wave maker)
+    bool grows;
+    double efold_below;  // [s]
+  };
+  for (const damping_case c :
+       {damping_case{0.0, true, 15.0}, damping_case{400.0, false, 0.0}, damping_case{50.0, true, 1e3}}) {
+    SCOPED_TRACE(c.length);
+    physics_setup s(256, 2048.0, 1);
+    s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", bank);
+    s.in.NML.VARDEPTH = 2;
+    depth d(s.in, s.plain, s.dealiased, *s.fft);
+    ASSERT_TRUE(d.fit_blend_quietly(2.0 * pi / 4.5));
+    std::vector<double> damping;
+    if (c.length > 0.0) {
+      s.in.NML.INFLUXING = 1;
+      s.in.NML.INFLUX_FILE = s.write("influx.dat", "0 0\n1 0.01\n2 0\n3 -0.01\n4 0\n");
+      s.in.NML.TMAX = 4.0;
+      s.in.NML.INFLUX_POS = 1024.0;
+      s.in.NML.DAMPING_LENGTH = c.length;
+      s.in.NML.NLADJUST_LENGTH = 100.0;
+      listing_capture quiet;  // the wave maker's lines on its positions
+      influx maker(s.in, s.plain, d.depth_x());
+      damping.assign(maker.damping().data(), maker.damping().data() + s.plain.nx);
+    }
+    linear_wave_model model = blend_wave_model(d, *s.fft, damping);
+    model.symmetric = true;  // Lanczos' method on d^2/g + L, which the check keeps for larger grids
+    const growth_verdict lanczos = search_growing_wave(model, s.plain, *s.fft);
+    model.symmetric = false;  // the eigenvalues of the damped system's matrix
+    const growth_verdict dense = search_growing_wave(model, s.plain, *s.fft);
+    ASSERT_TRUE(lanczos.decided);
+    ASSERT_TRUE(dense.decided);
+    EXPECT_EQ(lanczos.wave.has_value(), c.grows);
+    // The damped system decays where nothing grows: its fastest eigenvalue is rounding (e-folding
+    // beyond 1e5 s) or none.
+    const bool dense_grows = dense.wave && dense.wave->rate > 1e-5;
+    ASSERT_EQ(dense_grows, c.grows) << (dense.wave ? dense.wave->rate : 0.0);
+    if (!c.grows) continue;
+    // The rate named is that of a Rayleigh quotient: no faster than the fastest wave; without
+    // damping within a factor of it (the search may converge to a slower wave than the
+    // fastest), with damping a bound only (0.0019 against 0.0114 1/s for the zones of 50 m).
+    EXPECT_LE(lanczos.wave->rate, dense.wave->rate * (1.0 + 1e-6));
+    if (c.length == 0.0) {
+      EXPECT_GT(lanczos.wave->rate, 0.5 * dense.wave->rate);
+    }
+    EXPECT_LT(1.0 / dense.wave->rate, c.efold_below);
+  }
 }
 
 }  // namespace

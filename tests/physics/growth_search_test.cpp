@@ -34,7 +34,10 @@ linear_wave_model flat_bottom_with(physics_setup& s, double h, double shallowest
             }
             fft.fft_backward_into(hat, out);
           },
-          gravity, shallowest};
+          gravity,
+          shallowest,
+          true,
+          {}};
 }
 
 // Water 20 m deep, searched with the flat-bottom operator of 5 m as its preconditioner, so that

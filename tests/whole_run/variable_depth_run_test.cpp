@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -159,6 +160,160 @@ TEST(VariableDepthRun, AMethod1SeriesBeyondTheDoublesIsRefused) {
     }
     expect_complete(run);
     EXPECT_TRUE(all_finite(run.swd));
+  }
+}
+
+}  // namespace
+}  // namespace nerix::test
+
+namespace nerix::test {
+namespace {
+
+// The variance of the elevation of an SWD step, to a constant factor (Parseval over its modes).
+double variance(const swd_array& eta) {
+  double sum = 0.0;
+  for (const auto& a : eta) sum += std::norm(std::complex<double>(a.real(), a.imag()));
+  return sum;
+}
+
+// The same keys with method 2 (ALPHA_DEPTH 0.5) in place of method 1.
+std::string blended(std::string keys) {
+  const std::size_t at = keys.find("VARDEPTH = 1");
+  keys.replace(at, 12, "VARDEPTH = 2");
+  return keys;
+}
+
+// A linear sea of 5 cm (HOSM of order 1) over a bed by method 1 with mb terms of its series.
+std::string series_sea(int mb, const std::string& grid) {
+  return "  SOLVER = 'HOSM'\n  M = 1\n  VARDEPTH = 1\n  MB = " + std::to_string(mb) +
+         "\n  BATHYMETRY_FILE = 'bed.dat'\n  RELT = 1.0e-6\n  ABST = 1.0e-10\n  ITYPE = 1\n  HS = 0.05\n"
+         "  TP = 8.0\n  NDIM = 1\n  KXMAX = 0.0\n  RAND_SEED = 1\n" +
+         grid;
+}
+
+// The bottom series of method 1, truncated, is the operator of no bed: from two terms on its
+// eigenvalues come in complex pairs, and waves grow from nothing (on a shelf of 50 m to 5 m, the
+// variance of a sea of 5 cm grew 52 times in 1200 s with MB 12, 5 times with 8 and 1.3 times with
+// 4; over a step of 20 m to 1 m it grew 21 times within 20 s with MB 2). The set-up searches the
+// linear model and refuses, before any output, a wave that gains more than half its energy within
+// tmax, naming the series of one term and method 2 where the search finds that they carry the
+// same bed; that advice runs, and so does the slow growth of MB 4 over a run short enough (its
+// wave e-folds in 2114 s: energy x1.46 over 400 s, x1.53 over 450 s).
+TEST(VariableDepthRun, AMethod1SeriesUnderWhichWavesGrowIsRefusedWithAdviceThatHolds) {
+  const std::string shelf_bed = "0 50\n1200 50\n2190 5\n3100 5\n";
+  const std::string step_bed = "0 20\n750 20\n751 1\n2250 1\n2251 20\n3000 20\n";
+  auto shelf = [](double tmax, int sf_nout) {
+    return "  H = 50.0\n  NX = 256\n  XDOM = 3000.0\n  TMAX = " + std::to_string(tmax) +
+           "\n  SF_NOUT = " + std::to_string(sf_nout) + "\n";
+  };
+  const std::string step = "  H = 20.0\n  NX = 512\n  XDOM = 3000.0\n  TMAX = 600.0\n  SF_NOUT = 31\n";
+  const std::string refused =
+      " Error: vardepth = 1 cannot carry waves over the bathymetry of bathymetry_file = bed.dat";
+  struct series_row {
+    const char* name;
+    std::string keys;
+    const std::string& bed;
+    std::string refusal;  // words of the refusal; empty: the run completes
+    std::string advice;   // the refusal's last line
+  };
+  const series_row rows[] = {
+      {"shelf, MB 12", series_sea(12, shelf(1200.0, 25)), shelf_bed, refused + " with mb = 12.",
+       "        mb = 1 carries this bathymetry on this grid."},
+      {"shelf, MB 8", series_sea(8, shelf(1200.0, 25)), shelf_bed, refused + " with mb = 8.",
+       "        mb = 1 carries this bathymetry on this grid."},
+      {"shelf, MB 4", series_sea(4, shelf(1200.0, 25)), shelf_bed, refused + " with mb = 4.",
+       "        mb = 1 carries this bathymetry on this grid."},
+      {"shelf, MB 4, 450 s", series_sea(4, shelf(400.0, 9)), shelf_bed, refused + " with mb = 4.", ""},
+      {"shelf, MB 4, 400 s", series_sea(4, shelf(350.0, 8)), shelf_bed, "", ""},
+      {"shelf, MB 1", series_sea(1, shelf(1200.0, 25)), shelf_bed, "", ""},
+      {"step, MB 2", series_sea(2, step), step_bed, refused + " with mb = 2.",
+       "        mb = 1 carries this bathymetry on this grid; so does vardepth = 2 (alpha_depth = 0.5)."},
+      {"step, MB 1", series_sea(1, step), step_bed, "", ""},
+      {"step, vardepth 2", blended(series_sea(1, step)), step_bed, "", ""},
+  };
+  for (const series_row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const whole_run run = run_program(r.keys, {{"bed.dat", r.bed}});
+    if (!r.refusal.empty()) {
+      EXPECT_EQ(run.program.status, 1) << run.program.listing;
+      EXPECT_NE(run.program.listing.find(r.refusal + "\n"), std::string::npos) << run.program.listing;
+      if (!r.advice.empty()) {
+        EXPECT_NE(run.program.listing.find(r.advice + "\n"), std::string::npos) << run.program.listing;
+      }
+      EXPECT_EQ(run.program.listing.find("Starting integration in time..."), std::string::npos);
+      EXPECT_TRUE(run.swd.records.empty());
+      continue;
+    }
+    expect_complete(run);
+    ASSERT_TRUE(all_finite(run.swd));
+    const double start = variance(run.swd.records.front()[0]);
+    for (std::size_t s = 1; s < run.swd.records.size(); ++s)
+      EXPECT_LT(variance(run.swd.records[s][0]), 1.2 * start) << "step " << s;
+  }
+}
+
+}  // namespace
+}  // namespace nerix::test
+
+namespace nerix::test {
+namespace {
+
+// A wave maker's damping zones absorb what reaches them. A bank centred on the periodic seam (12 m
+// there, 30 m in the middle) under a blend tuned to 4.5 s has a wave that e-folds in about 17 s
+// at the seam, where the zones of 400 m damp it: the run of a 2 cm wave maker was refused before
+// the damping was searched with the operator, and runs for 600 s at the height of its signal
+// (without the zones the same bed blew up at 160 s). Zones of 50 m do not absorb it: the damped
+// system grows e-fold in 47 s (the run, not refused, grew the 2 cm waves to 44 cm in 600 s), and
+// is refused. Without a wave maker the growth is refused.
+TEST(VariableDepthRun, AGrowthThatTheWaveMakersDampingAbsorbsRuns) {
+  const std::string bank =
+      "0 12.000\n64 12.685\n128 14.636\n192 17.556\n256 21.000\n320 24.444\n384 27.364\n448 29.315\n"
+      "512 30.000\n1536 30.000\n1600 29.315\n1664 27.364\n1728 24.444\n1792 21.000\n1856 17.556\n"
+      "1920 14.636\n1984 12.685\n2048 12.000\n";
+  std::string signal;
+  char line[64];
+  for (int i = 0; i <= 6500; ++i) {
+    std::snprintf(line, sizeof line, "%.1f %.10f\n", 0.1 * i, 0.02 * std::sin(2.0 * pi * 0.1 * i / 4.5));
+    signal += line;
+  }
+  auto keys = [](const std::string& sea) {
+    return "  SOLVER = 'HOSM'\n  M = 1\n  VARDEPTH = 2\n  ALPHA_DEPTH = 0.5\n  BATHYMETRY_FILE = 'bed.dat'\n"
+           "  RELT = 1.0e-6\n  ABST = 1.0e-10\n  TP = 4.5\n  H = 30.0\n  NDIM = 1\n  NX = 512\n"
+           "  XDOM = 2048.0\n  KXMAX = 0.0\n  TMAX = 600.0\n  SF_NOUT = 31\n" +
+           sea;
+  };
+  auto maker = [](int damping_length) {
+    return "  ITYPE = 6\n  INFLUXING = 1\n  INFLUX_FILE = 'influx.dat'\n  INFLUX_POS = 1024.0\n"
+           "  DAMPING_LENGTH = " +
+           std::to_string(damping_length) + ".0\n  NLADJUST_LENGTH = 200.0\n";
+  };
+  struct maker_row {
+    const char* name;
+    std::string keys;
+    bool refused;
+  };
+  const maker_row rows[] = {
+      {"damping zones of 400 m", keys(maker(400)), false},
+      {"damping zones of 50 m", keys(maker(50)), true},
+      {"no wave maker", keys("  ITYPE = 1\n  HS = 0.5\n  RAND_SEED = 1\n"), true},
+  };
+  for (const maker_row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const whole_run run = run_program(r.keys, {{"bed.dat", bank}, {"influx.dat", signal}});
+    if (r.refused) {
+      EXPECT_EQ(run.program.status, 1) << run.program.listing;
+      EXPECT_NE(
+          run.program.listing.find(
+              " Error: vardepth = 2 cannot carry waves over the bathymetry of bathymetry_file = bed.dat.\n"),
+          std::string::npos)
+          << run.program.listing;
+      EXPECT_TRUE(run.swd.records.empty());
+      continue;
+    }
+    expect_complete(run);
+    ASSERT_TRUE(all_finite(run.swd));
+    // The sea the wave maker makes: 2 cm waves, no higher than about twice that anywhere.
+    for (std::size_t s = 0; s < run.swd.records.size(); ++s) EXPECT_LT(largest(run.swd.records[s][0]), 0.04);
   }
 }
 
