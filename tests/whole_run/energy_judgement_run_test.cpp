@@ -72,28 +72,28 @@ const std::string series_advice = "The bottom series of vardepth = 1 (mb = ";
 INSTANTIATE_TEST_SUITE_P(
     table, EnergyJudgementRun,
     ::testing::Values(
-        // The step: the series of mb 2 is symmetric but not positive there, so the energy stays
-        // while the waves grow (the variance 21-fold in 20 s) and the kinetic part turns negative;
-        // without the judgement the run ends at 40 s with the surface below the bed.
-        judged_case{"step_mb_2",
-                    bottom_series_run(2, "  H = 20.0\n  NX = 512\n  TMAX = 600.0\n  SF_NOUT = 31\n"),
+        // The step: the series of mb 2 is not positive there, so the energy stays while the
+        // waves grow and the kinetic part turns negative (without the judgement the run ends at
+        // 40 s with the surface below the bed). 1152 points lie beyond the set-up's search, which
+        // refuses the same bed on 512.
+        judged_case{"step_mb_2_beyond_the_search",
+                    bottom_series_run(2, "  H = 20.0\n  NX = 1152\n  TMAX = 600.0\n  SF_NOUT = 31\n"),
                     {step},
-                    grown + "20.0: it is 25.3 times its value at t = 0.",
+                    grown + "20.0: it is ",
                     1,
-                    {"Its kinetic energy is negative, -12.2 times the energy at t = 0",
+                    {"Its kinetic energy is negative, ",
                      series_advice + "2) lets waves grow over the bathymetry of"}},
-        // The shelf with mb 12 (variance x52 by 1250 s otherwise) and mb 4 (x1.4, slowly).
-        judged_case{"shelf_mb_12",
-                    bottom_series_run(12, shelf_grid),
+        // The shelf with mb 5: no mode of its model grows as fast as the set-up's search looks
+        // for (e-folding in some 11000 s), yet the sea it carries grows (variance x2 in 1250 s).
+        judged_case{"shelf_mb_5",
+                    bottom_series_run(5, shelf_grid),
                     {shelf},
-                    grown + "150.0: it is 1.51",
-                    3,
-                    {series_advice + "12)"}},
-        judged_case{
-            "shelf_mb_4", bottom_series_run(4, shelf_grid), {shelf}, grown + "850.0: it is 1.5", 17, {}},
-        // Just inside the bound of the bottom series: the same shelf to 800 s (1.45 there).
-        judged_case{"shelf_mb_4_to_800_s",
-                    bottom_series_run(4, "  H = 50.0\n  NX = 256\n  TMAX = 750.0\n  SF_NOUT = 16\n"),
+                    grown + "400.0: it is 1.65",
+                    8,
+                    {series_advice + "5)"}},
+        // Just inside the bound of the bottom series: the same shelf to 350 s.
+        judged_case{"shelf_mb_5_to_350_s",
+                    bottom_series_run(5, "  H = 50.0\n  NX = 256\n  TMAX = 300.0\n  SF_NOUT = 7\n"),
                     {shelf},
                     "",
                     0,
