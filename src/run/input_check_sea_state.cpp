@@ -13,7 +13,6 @@
 #include "numerics/dispersion.hpp"
 #include "run/input_check_blocks.hpp"
 #include "run/input_check_regular.hpp"
-#include "run/input_check_sea_height.hpp"
 #include "run/input_check_spectrum.hpp"
 #include "run/plausibility.hpp"
 
@@ -120,6 +119,12 @@ void check_jonswap_form(namelist_record& r) {
 void refuse_unknown_jonswap_fmt(const namelist_record& r) {
   if (r.JONSWAP_FMT < 1 || r.JONSWAP_FMT > 3)
     refuse("jonswap_fmt", r.JONSWAP_FMT, "the JONSWAP formulation must be 1, 2 or 3.");
+}
+
+// A significant wave height scales the variance of a spectrum, hs^2/16: a negative one would pass
+// as its magnitude. 0 is a sea without waves.
+void refuse_negative_height(const char* key, double hs) {
+  if (!(hs >= 0.0)) refuse(key, hs, "the significant wave height must not be negative.");
 }
 
 // gamma = 0 makes the peak-enhancement term the logarithm of 0.
