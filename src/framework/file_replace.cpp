@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include "framework/file_kind.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
-#include "framework/stream_read.hpp"
 
 namespace nerix {
 

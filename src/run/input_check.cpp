@@ -2,9 +2,9 @@
 // rule groups applied in a fixed order (each group sees what the groups before it changed), with
 // a few checks of their own between them (values that the SWD file could not hold, results that
 // no file receives). Later components rely on the normalised values and test none of them again.
-// The checks of the regular waves, of a random sea's height, of a spectrum file, of the wave maker
-// and of the run's length have files of their own (input_check_*.cpp).
-#include <algorithm>
+// The checks of the regular waves, of the sea states (a spectrum file's among them), of the
+// breaking models, of the wave maker and of the run's length have files of their own
+// (input_check_*.cpp).
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -16,18 +16,16 @@
 #include "framework/line_reader.hpp"
 #include "framework/listing.hpp"
 #include "framework/text.hpp"
-#include "initial_conditions/spectrum.hpp"
 #include "input/input_parameters.hpp"
 #include "numerics/dispersion.hpp"
 #include "numerics/finite.hpp"
 #include "run/fixed_step_growth.hpp"
 #include "run/input_check_blocks.hpp"
+#include "run/input_check_breaking.hpp"
 #include "run/input_check_regular.hpp"
 #include "run/input_check_run_length.hpp"
-#include "run/input_check_sea_height.hpp"
-#include "run/input_check_spectrum.hpp"
+#include "run/input_check_sea_state.hpp"
 #include "run/input_check_wave_maker.hpp"
-#include "run/plausibility.hpp"
 #include "run/run_simulation.hpp"
 
 namespace nerix {
@@ -36,59 +34,6 @@ namespace {
 using namespace input_check;
 
 constexpr double pi = std::numbers::pi;
-constexpr double two_pi = 2.0 * std::numbers::pi;
-
-// Wavenumber of period t at the input's gravity and depth.
-double k_of_period(const namelist_record& r, double t) { return wavenumber_from_period(t, r.G, r.H); }
-
-// Period of the linear wave of wavenumber kp at the input's gravity and depth.
-double period_of_wavenumber(const namelist_record& r, double kp) {
-  if (r.H > 0.0) return two_pi / std::sqrt(r.G * kp * std::tanh(kp * r.H));
-  return two_pi / std::sqrt(r.G * kp);
-}
-
-// A peak period and the peak wavenumber derived from it must be a wave: both positive finite
-// numbers that satisfy the dispersion relation. Where the wave is long beyond what doubles carry
-// at the depth, they do not. g kp tanh(kp h) underflows to 0 for kp below about 1e-162 in 30 m
-// of water, and the period is infinite (KPJ 1e-300: NaN from then on); the Newton solution for
-// the wavenumber of a period ends at its absolute step of 2.2e-14 rad/m, so a wavenumber below
-// about 1e-13 comes back as another (KPJ 1e-20 in 30 m gave a sea and a grid for 1.4e-14).
-// Refused unless the wavenumber's own period is the period to 1e-6; the waves of any sea come
-// back to rounding. `key` = `value` is the input the period comes from (the wavenumber itself
-// when it was given). Returns the wavenumber, as `k_of_period` gives it.
-double peak_wavenumber(const namelist_record& r, double tp, std::string_view key, double value) {
-  const double omega = two_pi / tp;
-  const double k0 = omega * omega / r.G;  // the deep-water wavenumber, where the solution starts
-  double k = std::numeric_limits<double>::quiet_NaN();
-  if (tp > 0.0 && std::isfinite(tp) && k0 > 0.0 && std::isfinite(k0)) k = k_of_period(r, tp);
-  const double back = k > 0.0 && std::isfinite(k) ? period_of_wavenumber(r, k) : k;
-  if (std::abs(back - tp) <= 1e-6 * tp) return k;
-  const std::string depth = r.H > 0.0 ? "in h = " + free_form(r.H) : "in deep water";
-  if (!(tp > 0.0 && std::isfinite(tp)))
-    refuse(key, value,
-           "the peak period it gives " + depth + " is " +
-               (std::isinf(tp) ? std::string("infinite") : free_form_rounded(tp, 6) + " s") +
-               ", no positive finite number.");
-  refuse(key, value,
-         "no wave of the peak period " + free_form_rounded(tp, 6) + " s " + depth +
-             " satisfies the dispersion relation in double precision" +
-             (std::isfinite(back) ? " (the wavenumber found, " + free_form_rounded(k, 6) +
-                                        ", has the period " + free_form_rounded(back, 6) + " s)"
-                                  : "") +
-             ": the wave is beyond what the doubles carry at this depth.");
-}
-
-// Which of tz, tp and kp (exactly one is positive) gives a sea's peak, as a key and its value.
-struct peak_given {
-  std::string key;
-  double value;
-};
-peak_given peak_key(double tz, double tp, double kp, std::string_view tz_key, std::string_view tp_key,
-                    std::string_view kp_key) {
-  if (tz > 0.0) return {std::string(tz_key), tz};
-  if (kp > 0.0) return {std::string(kp_key), kp};
-  return {std::string(tp_key), tp};
-}
 
 // ---------------------------------------------------------------------------------------------
 // Group 1: output selection. Only SWD output exists; every element of OUTPUT is rewritten.
@@ -218,213 +163,6 @@ void check_physical_scales(const namelist_record& r) {
            "a finite depth must lie within the range of the 4-byte reals of the SWD file "
            "(h <= 0 means infinite depth).");
   if (r.H > 0.0) require_header_real("h", r.H, r.H, "a finite depth", " (h <= 0 means infinite depth)");
-}
-
-// ---------------------------------------------------------------------------------------------
-// Group 5 helpers.
-
-void error_one_of_kp_tp_tz() {
-  error_block(header_inconsistent,
-              {"       One and only one of kpJ, Tp and Tz of JONSWAP spectrum should be specified."},
-              illegal_combination);
-}
-
-int count_positive(double a, double b, double c) { return (a > 0.0) + (b > 0.0) + (c > 0.0); }
-
-// Peak period of a JONSWAP sea given by exactly one of tz, tp, kp. From tz through the
-// relation Tz/Tp = 0.6673 + 0.05037 gamma - 0.00623 gamma^2 + 0.0003341 gamma^3 (DNV
-// recommended practice, report KVL-RP-J417) when gamma > 0, else through the default gamma.
-double peak_period(const namelist_record& r, double tz, double tp, double kp, double gamma, double hs) {
-  if (tz > 0.0) {
-    const double t = gamma > 0.0 ? tz / (((3.341e-4 * gamma - 0.00623) * gamma + 0.05037) * gamma + 0.6673)
-                                 : tp_from_tz(hs, tz);
-    if (gamma > 7.0)
-      warning_lines({"Warning:", "       JONSWAP gamma is larger than 7. Approximate relationship between",
-                     "       Tz and Tp from KVL-RP-J417 may be inaccurate."});
-    return t;
-  }
-  if (kp > 0.0) return period_of_wavenumber(r, kp);
-  return tp;
-}
-
-// Finite-depth form of the JONSWAP spectrum (JONSWAP and crossing seas).
-void check_jonswap_form(namelist_record& r) {
-  static constexpr std::string_view tma_depth =
-      "       TMA wave spectrum or jonswap_fmt=3 can only be used for finite water deppth.";
-  if (r.TMA) {
-    if (r.H <= 0.0) error_block(header_inconsistent, {tma_depth}, illegal_combination);
-    r.JONSWAP_FMT = 3;
-  } else if (r.JONSWAP_FMT == 3 && r.H <= 0.0) {
-    error_block(header_inconsistent, {tma_depth}, illegal_combination);
-  } else if (r.JONSWAP_FMT == 2 && r.H > 0.0) {
-    print_line("WARNING: jonswap_fmt=1 should be used for finite water depth.");
-  }
-}
-
-// A formulation other than 1, 2 and 3 gives a spectrum that is 0 everywhere at finite depth, and
-// its level alpha (variance hs^2/16 over a zero integral) is infinite.
-void refuse_unknown_jonswap_fmt(const namelist_record& r) {
-  if (r.JONSWAP_FMT < 1 || r.JONSWAP_FMT > 3)
-    refuse("jonswap_fmt", r.JONSWAP_FMT, "the JONSWAP formulation must be 1, 2 or 3.");
-}
-
-// gamma = 0 makes the peak-enhancement term the logarithm of 0.
-void refuse_zero_gamma(const char* key, double gamma) {
-  if (gamma == 0.0) refuse(key, gamma, "the peak enhancement factor must not be zero.");
-}
-
-void initial_jonswap(namelist_record& r) {
-  if (count_positive(r.TZ, r.TP, r.KPJ) != 1) error_one_of_kp_tp_tz();
-  const peak_given given = peak_key(r.TZ, r.TP, r.KPJ, "tz", "tp", "kpj");
-  // A peak wavenumber given as such is judged before the warnings that take its period.
-  if (r.KPJ > 0.0) peak_wavenumber(r, period_of_wavenumber(r, r.KPJ), "kpj", r.KPJ);
-  refuse_negative_height("hs", r.HS);
-  check_wave_steepness(r.HS, r.TZ, r.TP, r.KPJ, r.G, r.H);
-  r.TP = peak_period(r, r.TZ, r.TP, r.KPJ, r.GAMMAJ, r.HS);
-  if (r.GAMMAJ < 0.0) r.GAMMAJ = jonswap_gamma_default(r.HS, r.TP);
-  refuse_zero_gamma("gammaj", r.GAMMAJ);
-  check_jonswap_form(r);
-  refuse_unknown_jonswap_fmt(r);
-  r.KPJ = peak_wavenumber(r, r.TP, given.key, given.value);
-  check_jonswap_validity(r.HS, r.KPJ, r.G, r.H);
-}
-
-// The sea of a spectrum file is built from its spectrum in wavenumber, which rises in a straight
-// line from 0 at k = 0 to the file's lowest frequency: a file that starts high gets variance there
-// that its own 4 sqrt(m0) leaves out. Where that ramp holds more than a tenth of the variance, the
-// listing says so, with both heights.
-void report_spectrum_ramp(const namelist_record& r, const spectrum_file_sea& sea) {
-  if (!(sea.ramp_share() > variance_share_warned)) return;
-  const std::string f1 = free_form_rounded(sea.lowest_frequency, 6) + " Hz";
-  warning_lines(
-      {"Warning:",
-       "       The spectrum of initfile = " + std::string(rtrim(r.INITFILE)) +
-           " does not fall to near 0 at its lowest frequency, " + f1 + ". The sea is built from",
-       "       the spectrum in wavenumber, which rises in a straight line from 0 at k = 0 to the value at " +
-           f1 + ",",
-       "       and this ramp below " + f1 + " holds " + free_form_rounded(100.0 * sea.ramp_share(), 3) +
-           " % of the variance: the sea's significant wave height is",
-       "       " + free_form_rounded(sea.height(), 6) +
-           " m, where the file's own 4 sqrt(m0) over its frequencies is " +
-           free_form_rounded(sea.file_height, 6) + " m.",
-       "       Give the spectrum's low-frequency flank down to values near 0 to keep the file's height."});
-}
-
-// Group 5 for a spectrum file: the peak period and the wavenumber limit of the grid (for group 7).
-std::optional<double> initial_spectrum_file(namelist_record& r) {
-  if (r.TZ > 0.0 || r.TP > 0.0 || r.KPJ > 0.0)
-    warning_lines(
-        {"Warning:", "       For itype=3 (read spectrum from file), Tp is calculated from spectrum.",
-         "       Tz, Tp and kpJ in inputfile are therefore ignored."});
-  refuse_special_data_file("The spectrum file", "initfile", r.INITFILE);
-  spectrum_periods periods;
-  const spectrum_sea_scales scales{r.G, r.H, r.RAND_AMP};
-  if (r.NDIM == 1) {
-    periods = read_spectrum_1d(r.INITFILE, scales);
-  } else if (r.NDIM == 2) {
-    periods = read_spectrum_2d(r.INITFILE, scales);
-  } else {
-    return {};  // group 10 rejects the dimension
-  }
-  report_spectrum_ramp(r, periods.sea);
-  r.TP = periods.peak;
-  r.KPJ = k_of_period(r, r.TP);
-  return k_of_period(r, periods.shortest);
-}
-
-void initial_torsethaugen(namelist_record& r) {
-  if (r.TP <= 0.0)
-    error_block(header_inconsistent, {"       Tp must be positive for Torsethaugen spectrum (itype = 4)."},
-                illegal_combination);
-  // The wind-sea and swell parameters follow from Hs^(1/3) and sqrt(Hs).
-  if (!(r.HS > 0.0)) refuse("hs", r.HS, "the Torsethaugen sea needs a positive significant wave height.");
-  if (r.KPJ > 0.0 || r.TZ > 0.0)
-    error_block(header_inconsistent,
-                {"       Only Tp should be specified for Torsethaugen spectrum (itype = 4).",
-                 "       Make sure Tz < 0 and kpJ < 0 in inputfile."},
-                illegal_combination);
-  if (r.NDIM == 2)
-    warning_lines({"Warning:", "       Torsethaugen spectrum is usually only used for unidirectional waves.",
-                   "       A cos^N directional distribution is applied to the Torsethaugen spectrum."});
-  if (r.TMA || r.JONSWAP_FMT == 3)
-    error_block(header_inconsistent,
-                {"       TMA = True or jonswap_fmt==3 is only allowed for itype = 1 (JONSWAP spectrum)."},
-                illegal_combination);
-  if (r.JONSWAP_FMT == 2 && r.H > 0.0)
-    print_line("WARNING: jonswap_fmt=1 should be used for finite water depth.");
-  refuse_unknown_jonswap_fmt(r);
-  r.KPJ = peak_wavenumber(r, r.TP, "tp", r.TP);
-}
-
-void initial_crossing_seas(namelist_record& r) {
-  if (count_positive(r.TZ1, r.TP1, r.KP1) != 1) error_one_of_kp_tp_tz();
-  if (count_positive(r.TZ2, r.TP2, r.KP2) != 1) error_one_of_kp_tp_tz();
-  const peak_given given1 = peak_key(r.TZ1, r.TP1, r.KP1, "tz1", "tp1", "kp1");
-  const peak_given given2 = peak_key(r.TZ2, r.TP2, r.KP2, "tz2", "tp2", "kp2");
-  if (r.KP1 > 0.0) peak_wavenumber(r, period_of_wavenumber(r, r.KP1), "kp1", r.KP1);
-  if (r.KP2 > 0.0) peak_wavenumber(r, period_of_wavenumber(r, r.KP2), "kp2", r.KP2);
-  refuse_negative_height("hs1", r.HS1);
-  refuse_negative_height("hs2", r.HS2);
-  check_wave_steepness(r.HS1, r.TZ1, r.TP1, r.KP1, r.G, r.H);
-  check_wave_steepness(r.HS2, r.TZ2, r.TP2, r.KP2, r.G, r.H);
-  r.TP1 = peak_period(r, r.TZ1, r.TP1, r.KP1, r.GAMMA1, r.HS1);
-  r.TP2 = peak_period(r, r.TZ2, r.TP2, r.KP2, r.GAMMA2, r.HS2);
-  if (r.GAMMA1 < 0.0) r.GAMMA1 = jonswap_gamma_default(r.HS1, r.TP1);
-  if (r.GAMMA2 < 0.0) r.GAMMA2 = jonswap_gamma_default(r.HS2, r.TP2);
-  refuse_zero_gamma("gamma1", r.GAMMA1);
-  refuse_zero_gamma("gamma2", r.GAMMA2);
-  check_jonswap_form(r);
-  refuse_unknown_jonswap_fmt(r);
-  r.KP1 = peak_wavenumber(r, r.TP1, given1.key, given1.value);
-  r.KP2 = peak_wavenumber(r, r.TP2, given2.key, given2.value);
-  r.KPJ = r.KP1 > r.KP2 ? r.KP1 : r.KP2;
-  r.HS = std::sqrt(r.HS1 * r.HS1 + r.HS2 * r.HS2);
-  check_jonswap_validity(r.HS1, r.KP1, r.G, r.H);
-  check_jonswap_validity(r.HS2, r.KP2, r.G, r.H);
-}
-
-// Group 5: initial condition. Hands on the wavenumber limit of a spectrum file (ITYPE 3), for
-// group 7. A random sea's height is judged against the depth and its grid when the sea is built
-// (initial_conditions/random_sea_bounds.hpp).
-std::optional<double> check_initial_condition(namelist_record& r) {
-  switch (r.ITYPE) {
-    case 0:
-      if (!same_text(r.SOLVER, "Stokes") && !same_text(r.SOLVER, "Fenton"))
-        error_block(header_inconsistent, {"       Initial condition not chosen. Set itype > 0."},
-                    illegal_combination);
-      break;
-    case 1:
-      initial_jonswap(r);
-      break;
-    case 2:
-      if (r.TP > 0.0) r.KPJ = peak_wavenumber(r, r.TP, "tp", r.TP);
-      break;
-    case 3:
-      return initial_spectrum_file(r);
-    case 4:
-      initial_torsethaugen(r);
-      break;
-    case 5:
-      initial_crossing_seas(r);
-      break;
-    case 6:
-      break;
-    case 101:
-      warning_lines(
-          {"Warning:", "       itype = 101 (Stokes wave initial condition) is experimental and not supported",
-           "       and should only be used for special testing purposes.",
-           "       Use solver = 'Stokes' or solver = 'Fenton' instead."});
-      if (r.WAVE_LENGTH <= 0.0) refuse("wave_length", r.WAVE_LENGTH, "the wave length must be positive.");
-      // The same wave as the solver "Stokes" builds, with the same limit.
-      check_regular_wave_height(r);
-      r.KPJ = two_pi / r.WAVE_LENGTH;
-      break;
-    default:
-      error_block(header_inconsistent,
-                  {"       Only itype = 1, 2, 3, 4, 5 and 6 are valid initial conditions."},
-                  illegal_combination);
-  }
-  return {};
 }
 
 // A negative largest wavenumber is a multiple of the peak wavenumber.
@@ -593,129 +331,6 @@ void check_wavenumber_spacing(const namelist_record& r) {
   require_header_real("kxmax", r.KXMAX, 2.0 * r.KXMAX / r.NX, "the wavenumber spacing 2 kxmax/nx", note);
   if (r.NDIM == 2)
     require_header_real("kymax", r.KYMAX, 2.0 * r.KYMAX / r.NY, "the wavenumber spacing 2 kymax/ny", note);
-}
-
-// The filter of BREAKING 2 multiplies every mode of the grid by exp(-(|k|/kc)^BETA_2) after
-// each step, with the cut-off kc = BETA_1 KPJ. Below the grid's smallest wavenumber dk (dkx, and
-// dky in two dimensions) it damps every wave of the grid by at least exp(-1) at each step, so the
-// sea is gone within a few steps; a cut-off that is not a positive number at all (BETA_1 KPJ below
-// the smallest double, a positive subnormal BETA_1 among them) makes the weight of the mean 0/0
-// and the run no longer finite. Either is no filter of this grid: the cut-off must be at least dk.
-// A cut-off above the grid's largest wavenumber keeps every wave, as no filter would.
-void check_filter_cut_off(const namelist_record& r) {
-  double dk = 2.0 * std::abs(r.KXMAX) / r.NX;
-  if (r.NDIM == 2) dk = std::min(dk, 2.0 * std::abs(r.KYMAX) / r.NY);
-  const double cut_off = r.BETA_1 * r.KPJ;
-  if (cut_off >= dk) return;
-  // The smallest beta_1 that passes, so that the value named is not itself refused by rounding.
-  double least = dk / r.KPJ;
-  while (least * r.KPJ < dk) least = std::nextafter(least, std::numeric_limits<double>::infinity());
-  print_line(header_in_input);
-  print_line("       beta_1 = ", r.BETA_1,
-             ": the cut-off of the filter of breaking = 2, beta_1 kpj = ", free_form_rounded(cut_off, 6),
-             ",");
-  print_line("       lies below the grid's smallest wavenumber, ", r.NDIM == 2 ? "min(dkx, dky)" : "dkx",
-             " = ", free_form_rounded(dk, 6), ": the filter would damp every wave of the grid");
-  print_line("       by at least exp(-1) at each step. beta_1 must be at least ", least,
-             " (kpj = ", free_form_rounded(r.KPJ, 6), ").");
-  print_line(illegal_value);
-  error_stop();
-}
-
-// Group 11, BREAKING 1 and 2: the spectral filters of the fixed-step integrator of HOSM.
-void check_breaking_filter(const namelist_record& r) {
-  if (!same_text(r.SOLVER, "HOSM"))
-    error_block(header_inconsistent, {"       breaking = 1 or 2 can only be used with the HOSM solver."},
-                illegal_combination);
-  if (!same_text(r.ODESOLVER, "rkf45_step"))
-    error_block(header_inconsistent, {"       When breaking = 1 or 2, odesolver must be 'rkf45_step'."},
-                illegal_combination);
-  // The filters cut at FC times the largest wavenumber (1) or at BETA_1 times the peak
-  // wavenumber (2); without a positive cut-off they remove everything or divide by zero.
-  if (r.BREAKING == 1 && !(r.FC > 0.0)) refuse("fc", r.FC, "breaking = 1 needs a positive filter fraction.");
-  if (r.BREAKING == 2 && !(r.KPJ > 0.0))
-    refuse("kpj", r.KPJ, "breaking = 2 needs a positive peak wavenumber.");
-  if (r.BREAKING == 2 && !(r.BETA_1 > 0.0))
-    refuse("beta_1", r.BETA_1, "breaking = 2 needs a positive filter cut-off.");
-  // The filter exp(-(|k|/(BETA_1 kp))^BETA_2) is a cut-off only for a positive exponent: 0
-  // damps every wave by exp(-1) at each step, a negative one the long waves most.
-  if (r.BREAKING == 2 && !(r.BETA_2 > 0.0))
-    refuse("beta_2", r.BETA_2, "breaking = 2 needs a positive filter exponent.");
-  if (r.BREAKING == 2) check_filter_cut_off(r);
-}
-
-// The sea-state steepness kp Hs/2 that the breaking models of HOSM report.
-void steepness_lines(const namelist_record& r) {
-  print_line("Info: ");
-  print_line("      Seastate wave steepness: kp*Hs/2= ", r.KPJ * r.HS / 2.0);
-}
-
-// Group 11, BREAKING 6: 5 with energy pumping, the fixed-step integrator and a ratio u/c from HS,
-// or 0 (with the adaptive integrator) for a gentle sea in deep water.
-void resolve_breaking_6(namelist_record& r) {
-  if (!same_text(r.SOLVER, "HOSM"))
-    error_block(header_inconsistent, {"       breaking = 4, 5 and 6 can only be used with the HOSM solver."},
-                illegal_combination);
-  if (r.ITYPE != 1 && r.ITYPE != 2 && r.ITYPE != 4)
-    error_block(header_in_input,
-                {"     breaking = 6 can only be used with JONSWAP or",
-                 "     Torsethaugen spectrum (itype = 1 or 4)."},
-                illegal_combination);
-  steepness_lines(r);
-  if (r.KPJ * r.HS / 2.0 < 0.10 && r.H < 0.0) {
-    warning_lines({"      A breaking model is usually not necessary if kp*Hs/2 < 0.10 and deep water.",
-                   "      breaking is set as 0 and energy_pumping = F"});
-    r.BREAKING = 0;
-    r.ODESOLVER = "ode113";
-    r.ENERGY_PUMPING = false;
-    return;
-  }
-  r.BREAKING = 5;
-  r.ENERGY_PUMPING = true;
-  r.ODESOLVER = "rkf45_step";
-  r.ALPHA_BR5 = 0.025;
-  if (r.HS <= 12.0)
-    r.UCRATIO = 0.85;
-  else if (r.HS < 14.0)
-    r.UCRATIO = 1.45 - 0.05 * r.HS;
-  else
-    r.UCRATIO = 0.75;
-  warning_lines({"      breaking = 6 is the same as breaking = 5 but with:", "      energy_pumping = T",
-                 "      alpha_br5 = 0.025", "      odesolver = rkf45_step ",
-                 "      This odesolver requires the input value of dt >0.",
-                 "      A typical recommended value is dt ~ Tp/100."});
-  print_line("      Based on Hs, UCratio is automatically set as: ", r.UCRATIO);
-}
-
-// Group 11: breaking. BREAKING 6 is a shorthand that becomes 5 (with energy pumping and the
-// fixed-step integrator) or 0; no component ever sees 6.
-void check_breaking(namelist_record& r) {
-  switch (r.BREAKING) {
-    case 0:
-    case 3:
-      break;
-    case 1:
-    case 2:
-      check_breaking_filter(r);
-      break;
-    case 4:
-    case 5:
-      if (!same_text(r.SOLVER, "HOSM"))
-        error_block(header_in_input, {"      breaking = 4, 5 and 6 can only be used with the HOSM solver."},
-                    illegal_combination);
-      steepness_lines(r);
-      break;
-    case 6:
-      resolve_breaking_6(r);
-      break;
-    default:
-      error_block(header_inconsistent, {"       Valid values for breaking are 0, 1, 2, 3, 4, 5 or 6."},
-                  illegal_combination);
-  }
-  if (r.BREAKING == 4 && r.NDIM == 2)
-    error_block(header_inconsistent,
-                {"       breaking = 4 can only be used for long crested waves (ndim = 1)."},
-                illegal_combination);
 }
 
 // Group 12: variable depth.

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "framework/fatal.hpp"
+#include "framework/file_kind.hpp"
 #include "framework/format.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
-#include "framework/stream_read.hpp"
 #include "framework/text.hpp"
 
 namespace nerix::input_check {

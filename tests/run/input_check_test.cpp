@@ -103,6 +103,20 @@ std::string bathymetry(const std::string& name) {
   return std::string(NERIX_TEST_DATA) + "/bathymetry/" + name;
 }
 
+// The filter of BREAKING 2 with the cut-off beta_1 kpj on a 2-D grid of 16 by 64 points over the
+// default largest wavenumbers (8 kpj): dkx = kpj and dky = kpj/4.
+setup_fn breaking_2_on_2d_grid(double beta_1) {
+  return [=](namelist_record& r) {
+    r.BREAKING = 2;
+    r.ODESOLVER = "rkf45_step";
+    r.DT = 0.1;
+    r.NDIM = 2;
+    r.NX = 16;
+    r.NY = 64;
+    r.BETA_1 = beta_1;
+  };
+}
+
 // -------------------------------------------------------------------------------------------
 // Every rule that ends the run: the block is the last thing on the listing.
 struct error_case {
@@ -678,6 +692,15 @@ const error_case error_cases[] = {
             "       lies below the grid's smallest wavenumber, dkx = 0.000628797: the filter would damp every wave "
             "of the grid",
             "       by at least exp(-1) at each step. beta_1 must be at least 0.015625 (kpj = 0.040243)."},
+           illegal_value)},
+    // In two dimensions the grid's smallest wavenumber is the smaller spacing, here dky = kpj/4.
+    {"breaking_2_cut_off_below_the_2d_grid",
+     breaking_2_on_2d_grid(0.125),
+     block("Error in input file:",
+           {"       beta_1 = 0.125: the cut-off of the filter of breaking = 2, beta_1 kpj = 0.00503038,",
+            "       lies below the grid's smallest wavenumber, min(dkx, dky) = 0.0100608: the filter would damp "
+            "every wave of the grid",
+            "       by at least exp(-1) at each step. beta_1 must be at least 0.25 (kpj = 0.040243)."},
            illegal_value)},
     {"breaking_4_solver",
      [](auto& r) {
@@ -1391,6 +1414,12 @@ const pass_case pass_cases[] = {
        r.DT = 0.05;
      },
      "", [](const outcome& o) { EXPECT_EQ(o.nml.BREAKING, 1); }},
+    // A cut-off between the two spacings of a 2-D grid, dky = kpj/4 < kpj/2 < dkx = kpj: the
+    // waves that run along y with the longest wavelength of the grid are kept, so the filter is one
+    // of this grid and the run goes on.
+    {"breaking_2_cut_off_above_dky",
+     breaking_2_on_2d_grid(0.5),
+     "", [](const outcome& o) { EXPECT_EQ(o.nml.BREAKING, 2); }},
     // Group 12
     {"vardepth_with_file",
      [](auto& r) {

@@ -1,4 +1,4 @@
-#include "framework/stream_read.hpp"
+#include "framework/file_kind.hpp"
 
 #include <sys/stat.h>
 

@@ -1,5 +1,5 @@
 // Telling the kinds of file apart, symbolic links followed, and the words the messages use.
-#include "framework/stream_read.hpp"
+#include "framework/file_kind.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -18,7 +18,7 @@ namespace {
 
 using testing::scratch_dir;
 
-TEST(StreamRead, KindsOfFile) {
+TEST(FileKind, KindsOfFile) {
   const scratch_dir dir;
   testing::write_file(dir.file("plain"), "1 2\n");
   ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0644), 0);
