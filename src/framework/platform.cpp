@@ -473,6 +473,10 @@ int posix_platform::create_new_file(const std::string& path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
+int posix_platform::open_for_writing(const std::string& path, int flags) {
+  return ::open(path.c_str(), flags, 0666);
+}
+
 int posix_platform::reserve_room(int fd, std::uint64_t bytes) {
   // fallocate itself, not posix_fallocate: where the file system cannot take room ahead, the
   // library would write a byte into every block instead, which on a network file system sends
@@ -627,6 +631,14 @@ int fake_platform::reserve_room(int fd, std::uint64_t bytes) {
   if (fail_reserve != 0) return fail_reserve;
   if (bytes == 0) return 0;
   return ::fallocate(fd, 0, 0, static_cast<off_t>(bytes)) == 0 ? 0 : (errno != 0 ? errno : EIO);
+}
+
+int fake_platform::open_for_writing(const std::string& path, int flags) {
+  if (const auto failing = fail_open.find(path); failing != fail_open.end()) {
+    errno = failing->second;
+    return -1;
+  }
+  return ::open(path.c_str(), flags, 0666);
 }
 
 int fake_platform::create_new_file(const std::string& path) {

@@ -101,6 +101,10 @@ class platform {
   /// Creates the new file `path` open for writing, never one that exists (O_EXCL), with the
   /// permissions of any new file; its descriptor, or -1 with errno set.
   virtual int create_new_file(const std::string& path) = 0;
+  /// Opens the file `path` with the open(2) flags `flags` (O_WRONLY or O_RDWR with any others;
+  /// O_CREAT gives a new file the permissions of any new file); its descriptor, or -1 with errno
+  /// set. The one open of a file that is written in place or directly.
+  virtual int open_for_writing(const std::string& path, int flags) = 0;
   /// Takes room for the first `bytes` of the open file `fd` from its file system (fallocate), so
   /// that a full disk or quota shows before anything is written; 0, or the error number. A file
   /// system that cannot take room ahead (EOPNOTSUPP) gives that number; nothing is written then.
@@ -202,6 +206,7 @@ class posix_platform final : public platform {
   int sync_folder(const std::string& folder) override;
   file_lock lock_of(const std::string& path) override;
   int create_new_file(const std::string& path) override;
+  int open_for_writing(const std::string& path, int flags) override;
   int reserve_room(int fd, std::uint64_t bytes) override;
   double cpu_seconds() override;
   local_date_time now() override;
@@ -248,6 +253,7 @@ class fake_platform final : public platform {
   int sync_folder(const std::string& folder) override;
   file_lock lock_of(const std::string& path) override;
   int create_new_file(const std::string& path) override;
+  int open_for_writing(const std::string& path, int flags) override;
   int reserve_room(int fd, std::uint64_t bytes) override;
   double cpu_seconds() override { return cpu_time; }
   local_date_time now() override { return clock; }
@@ -264,8 +270,9 @@ class fake_platform final : public platform {
   bool fail_rename = false;              ///< every rename fails (EIO)
   std::set<std::string> fail_rename_to;  ///< a rename (or a swap) onto one of these names fails (EIO)
   int fail_exchange = 0;  ///< an error number (EINVAL: the file system cannot swap): every swap fails
-  int fail_create = 0;  ///< an error number (ENOSPC, EACCES, ...): every new file fails with it
-  int fail_reserve = 0;      ///< an error number (ENOSPC, EDQUOT, EOPNOTSUPP): every reservation fails
+  int fail_create = 0;    ///< an error number (ENOSPC, EACCES, ...): every new file fails with it
+  std::map<std::string, int> fail_open;  ///< opening one of these paths for writing fails with its number
+  int fail_reserve = 0;  ///< an error number (ENOSPC, EDQUOT, EOPNOTSUPP): every reservation fails
   std::vector<std::uint64_t> reserved;  ///< the bytes asked of each reservation, in order
   int fail_folder_sync = 0;  ///< an error number (EIO, ENOSPC, EINVAL, ...): every folder sync fails
   std::map<std::string, file_lock> locks;  ///< the flags of these paths (as given); others as they are
@@ -275,8 +282,8 @@ class fake_platform final : public platform {
   std::vector<std::string> registered_classes;
   std::vector<window_record> windows;
   std::vector<message_record> messages;
-  std::vector<std::string> removed;                          ///< successful removals
-  std::vector<std::pair<std::string, std::string>> renamed;  ///< successful renames
+  std::vector<std::string> removed;                            ///< successful removals
+  std::vector<std::pair<std::string, std::string>> renamed;    ///< successful renames
   std::vector<std::pair<std::string, std::string>> exchanged;  ///< successful swaps
   std::vector<std::string> synced_folders;  ///< every folder sync asked for, failed ones too
   std::optional<int> exit_status;
