@@ -58,6 +58,15 @@ std::vector<structure_square> read_structures_file(std::string_view path) {
       file.fail("a structure needs three numbers: centre x, centre y and half-width.");
     structures.push_back({v[0], v[1], v[2]});
   }
+  // A file without a structure would screen nothing, and the run would end as if all were well,
+  // an earlier log beside its results: an empty file, one of comments only, or one that reads
+  // empty (cut short, or not written yet on a network file system).
+  if (structures.empty()) {
+    print_line("Error reading file ", file.path(),
+               ": it holds no structure (a line of centre x, centre y and half-width); leave "
+               "screening_locations blank to watch the whole domain.");
+    error_stop();
+  }
   return structures;
 }
 

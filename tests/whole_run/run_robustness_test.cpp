@@ -623,18 +623,21 @@ TEST(RunRobustness, DataFileThatIsAPipeIsRefusedAtOnce) {
   }
 }
 
-// A data file that is a character device is read as it always was: /dev/null as the structures
-// file opens at once and reads as an empty file, so the run screens no structure and ends well,
-// where a refusal of every device would end it on its input.
-TEST(RunRobustness, StructuresFileThatIsDevNullRuns) {
+// A data file that is a character device is read as it always was, not refused for its kind:
+// /dev/null as the structures file opens at once and reads as an empty file, which holds no
+// structure and ends the run on its input, naming the file (a run that screened nothing would end
+// well and leave an earlier log beside its results), before any output is written.
+TEST(RunRobustness, StructuresFileThatIsDevNullIsReadAndHoldsNoStructure) {
   scratch_dir dir;
   std::string input = small_sea;
   input.insert(input.rfind("/\n"), "  SCREENING = 1\n  SCREENING_LOCATIONS = '/dev/null'\n");
   write_file(dir.file("sea.inp"), input);
   started_run run(dir, {"sea.inp"});
-  ASSERT_EQ(run.wait(time_limit), 0) << run.listing() << run.err();
+  ASSERT_EQ(run.wait(time_limit), 1) << run.listing() << run.err();
   EXPECT_FALSE(contains(run.listing(), "not a regular file")) << run.listing();
-  EXPECT_TRUE(std::filesystem::exists(dir.file("sea.swd")));
+  EXPECT_TRUE(contains(run.listing(), " Error reading file /dev/null: it holds no structure"))
+      << run.listing();
+  EXPECT_FALSE(std::filesystem::exists(dir.file("sea.swd")));
 }
 
 }  // namespace
