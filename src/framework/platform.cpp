@@ -428,8 +428,14 @@ bool posix_platform::exchange_files(const std::string& first, const std::string&
 }
 
 int posix_platform::sync_folder(const std::string& folder) {
+  errno = 0;
   const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return 0;  // a folder this process may not read cannot be synced by it
+  if (fd < 0) {
+    // A folder this process may not read cannot be synced by it. Any other failure (the folder
+    // is gone, an I/O error) is the sync's: the new names may not be on the storage.
+    if (errno == EACCES || errno == EPERM) return 0;
+    return errno != 0 ? errno : EIO;
+  }
   errno = 0;
   const int error = ::fsync(fd) == 0 ? 0 : (errno != 0 ? errno : EIO);
   ::close(fd);

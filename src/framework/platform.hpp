@@ -93,7 +93,8 @@ class platform {
   /// Hands the entries of `folder` ("" for the current one) to the storage (fsync), so that names
   /// renamed into it survive a power failure. 0, or the error number of the sync that failed (a
   /// file system that cannot sync a folder says EINVAL and the like; the caller tells these
-  /// apart); 0 too where the folder cannot be opened for reading, as nothing can sync it then.
+  /// apart); 0 too where this process may not read the folder (EACCES, EPERM), as nothing it does
+  /// can sync it then. Any other failure to open the folder is an error of the sync.
   virtual int sync_folder(const std::string& folder) = 0;
   /// The flags (chattr) that lock the file or folder `path` (links followed) against change;
   /// `none` where there is no such file or its file system has no such flags.

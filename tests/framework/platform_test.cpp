@@ -1,5 +1,6 @@
 #include "framework/platform.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -67,7 +68,6 @@ TEST(PosixPlatform, SwapSyncAndFlags) {
   }
   EXPECT_FALSE(os.exchange_files(a, dir.file("missing")));
   EXPECT_EQ(os.sync_folder(dir.path().string()), 0);
-  EXPECT_EQ(os.sync_folder(dir.file("missing")), 0);  // nothing to sync
 
   EXPECT_EQ(os.lock_of(a), file_lock::none);
   EXPECT_EQ(os.lock_of(dir.path().string()), file_lock::none);
@@ -84,6 +84,28 @@ TEST(PosixPlatform, SwapSyncAndFlags) {
   const std::string link = dir.file("link");
   std::filesystem::create_symlink("b.txt", link);
   EXPECT_EQ(os.lock_of(link), file_lock::immutable);  // the link followed
+}
+
+// A folder's sync is passed over only where this process may not read the folder (nothing it
+// does can sync it); any other failure to open it, as of a folder that is not there or a name that
+// is no folder, is the sync's own error, which the writer reports, not a sync that went well.
+TEST(PosixPlatform, FolderSyncIsPassedOverOnlyForAFolderThatMayNotBeRead) {
+  posix_platform os;
+  const testing::scratch_dir dir;
+  std::ofstream(dir.file("a.txt")) << "a file";
+  EXPECT_EQ(os.sync_folder(dir.file("missing")), ENOENT);
+  EXPECT_EQ(os.sync_folder(dir.file("a.txt")), ENOTDIR);
+  const std::string closed = dir.file("closed");
+  std::filesystem::create_directory(closed);
+  std::filesystem::permissions(closed,
+                               std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec);
+  // Root reads any folder: the copy of the process takes another user's identity first.
+  EXPECT_TRUE(succeeds_in_separate_process([&] {
+    if (::geteuid() == 0 && ::setuid(65534) != 0) return false;
+    return ::open(closed.c_str(), O_RDONLY | O_DIRECTORY) < 0 && errno == EACCES &&
+           os.sync_folder(closed) == 0;
+  }));
+  std::filesystem::permissions(closed, std::filesystem::perms::owner_all);
 }
 
 // A file system that keeps no such flags (as NFS, here the process file system) reports none: its
