@@ -54,6 +54,19 @@ struct local_date_time {
 /// is removed, renamed or replaced); everything (immutable, +i).
 enum class file_lock { none, append_only, immutable };
 
+/// A file that tells of the process's memory or of its limits, that is there but could not be
+/// read (an I/O error, a file it may not read): what it would have told is not known.
+struct unread_file {
+  std::string path;
+  std::string reason;  ///< the system's words ("Input/output error")
+};
+
+/// The memory a process may use, as far as it can be told (`platform::memory_limit`).
+struct memory_limit_reading {
+  std::uint64_t bytes = 0;          ///< the least limit found; 0 when none can be told
+  std::vector<unread_file> unread;  ///< the files whose read failed: the limit is told without them
+};
+
 /// Operating-system services of the framework.
 class platform {
  public:
@@ -128,8 +141,9 @@ class platform {
   /// Memory the process may use, in bytes: the least of the machine's physical memory, what its
   /// address-space and data-size limits (ulimit -v, -d) leave beside what it has mapped already,
   /// and the memory limits of the control group it runs in and of each group above it that it
-  /// can see; 0 when none of them can be told.
-  virtual std::uint64_t memory_limit() = 0;
+  /// can see; 0 when none of them can be told. A file of those figures that is there but whose
+  /// read fails is named in `unread`, never taken for one that sets no limit.
+  virtual memory_limit_reading memory_limit() = 0;
   /// Memory the process holds now (its resident pages), in bytes; 0 when it cannot be told.
   virtual std::uint64_t resident_memory() = 0;
 };
@@ -160,9 +174,10 @@ std::uint64_t least_memory_limit(std::uint64_t physical, const rlimit& address_s
 /// point (`root` is "" for the system's own files; tests give a folder of their own); "max", a
 /// missing file and a group folder that does not exist limit nothing, and groups above a
 /// mount's root, which it does not show, are not read. An empty `cgroup` (it could not be read)
-/// reads the group each mount shows.
+/// reads the group each mount shows. A limit file that is there but cannot be read is added to
+/// `unread` (when given) and limits nothing.
 std::uint64_t control_group_memory_limit(std::string_view cgroup, std::string_view mountinfo,
-                                         const std::string& root);
+                                         const std::string& root, std::vector<unread_file>* unread = nullptr);
 
 /// A number of this process, different from that of any other process running now.
 long process_number();
@@ -213,7 +228,7 @@ class posix_platform final : public platform {
   local_date_time now() override;
   [[noreturn]] void exit_process(int status) override;
   void install_signal_handlers() override;
-  std::uint64_t memory_limit() override;
+  memory_limit_reading memory_limit() override;
   std::uint64_t resident_memory() override;
 
  private:
@@ -260,7 +275,7 @@ class fake_platform final : public platform {
   local_date_time now() override { return clock; }
   void exit_process(int status) override { exit_status = status; }
   void install_signal_handlers() override { signal_handlers_installed = true; }
-  std::uint64_t memory_limit() override { return memory_bytes; }
+  memory_limit_reading memory_limit() override { return {memory_bytes, unread_memory_files}; }
   std::uint64_t resident_memory() override { return resident_bytes; }
 
   // Settings (before the call) and records (after it).
@@ -290,6 +305,7 @@ class fake_platform final : public platform {
   std::optional<int> exit_status;
   bool signal_handlers_installed = false;
   std::uint64_t memory_bytes = std::uint64_t{16} << 30;  ///< what `memory_limit` answers
+  std::vector<unread_file> unread_memory_files;          ///< and the files it names as unread
   std::uint64_t resident_bytes = 0;                      ///< what `resident_memory` answers
 };
 

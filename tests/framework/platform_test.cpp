@@ -194,7 +194,7 @@ TEST(MemoryLimit, ProcessLimitsOfAddressSpaceAndDataSize) {
   GTEST_SKIP() << "AddressSanitizer cannot run under a lowered address-space limit";
 #else
   posix_platform os;
-  const std::uint64_t before = os.memory_limit();
+  const std::uint64_t before = os.memory_limit().bytes;
   ASSERT_GT(before, 0u);
   for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
     EXPECT_TRUE(succeeds_in_separate_process([&] {
@@ -202,7 +202,7 @@ TEST(MemoryLimit, ProcessLimitsOfAddressSpaceAndDataSize) {
       if (::getrlimit(resource, &r) != 0) return false;
       r.rlim_cur = static_cast<rlim_t>(before / 2);
       if (::setrlimit(resource, &r) != 0) return false;
-      const std::uint64_t after = os.memory_limit();
+      const std::uint64_t after = os.memory_limit().bytes;
       return after < before / 2 && after > before / 4;
     })) << (resource == RLIMIT_AS ? "RLIMIT_AS" : "RLIMIT_DATA");
   }
@@ -308,6 +308,26 @@ TEST(MemoryLimit, ControlGroupAndTheGroupsAboveIt) {
     }
     EXPECT_EQ(control_group_memory_limit(r.cgroup, r.mountinfo, dir.path().string()), r.expected) << r.name;
   }
+}
+
+// A limit file that is there but whose read fails (here a link to /proc/self/mem, whose reads
+// fail with an I/O error) is named, not taken for a group without a limit; the limits of the
+// groups that could be read still count. A group without a limit file limits nothing, quietly.
+TEST(MemoryLimit, LimitFileThatCannotBeReadIsNamed) {
+  if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no process file system here";
+  const testing::scratch_dir dir;
+  const std::string job = dir.file("sys/fs/cgroup/system.slice/job.scope");
+  std::filesystem::create_directories(job);
+  testing::write_file(dir.file("sys/fs/cgroup/system.slice/memory.max"), std::to_string(3 * gib) + "\n");
+  std::filesystem::create_symlink("/proc/self/mem", job + "/memory.max");
+  std::vector<unread_file> unread;
+  EXPECT_EQ(control_group_memory_limit("0::/system.slice/job.scope\n",
+                                       mount_line("/", "/sys/fs/cgroup", "cgroup2", "rw"),
+                                       dir.path().string(), &unread),
+            3 * gib);
+  ASSERT_EQ(unread.size(), 1u);
+  EXPECT_EQ(unread[0].path, job + "/memory.max");
+  EXPECT_EQ(unread[0].reason, "Input/output error");
 }
 
 TEST(MessageBox, CaptionsAndText) {
