@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
 #include "framework/stream_read.hpp"
@@ -774,6 +775,35 @@ pair_placement write_pair(file_replacement& main, const std::function<int(std::F
   if (error != 0 && !main.placed()) return {error, false, false};
   companion.put_in_place();      // written in place already: its new text stays
   return {error, false, false};  // a folder sync that failed, with both in place
+}
+
+void write_text_file(file_replacement& target, std::string_view kind, std::string_view name,
+                     std::string_view text) {
+  const auto fail = [&](std::string_view what, int error) {
+    target.abandon();  // an earlier file stays as it was
+    print_file_error(what, kind, name, error, {&target});
+    error_stop();
+  };
+  if (const int error = target.open()) fail("create", error);
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), target.stream()) != text.size()) fail("write", last_error());
+  if (const int error = target.store()) fail("write", error);
+  if (const int error = target.put_in_place()) {
+    if (!target.placed()) fail("create", error);
+    target.close();
+    print_folder_sync_error(kind, name, error, {&target});
+    error_stop();
+  }
+  if (const int error = target.close()) fail("write", error);
+}
+
+void write_text_file(std::string_view kind, const std::string& name, std::string_view text) {
+  file_replacement target;
+  if (const int error = target.try_name(name, text.size())) {
+    print_file_error("create", kind, name, error, {&target});
+    error_stop();
+  }
+  write_text_file(target, kind, name, text);
 }
 
 }  // namespace nerix

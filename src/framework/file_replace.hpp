@@ -184,6 +184,18 @@ pair_placement put_in_place_together(file_replacement& main, file_replacement& c
 pair_placement write_pair(file_replacement& main, const std::function<int(std::FILE*)>& write_main,
                           file_replacement& companion, std::string_view text);
 
+/// Writes the whole `text` as the new contents of `target`, whose name is tried already, and puts
+/// them in place (`open`, write, `store`, `put_in_place`, `close`): an earlier file of that name
+/// stays whole until then. Ends the run when it cannot, after giving up what is not in place:
+/// "Error: Could not create (or write) the <kind> '<name>': <reason>.", or the message of a
+/// folder sync that failed (`print_folder_sync_error`), with the file in place.
+void write_text_file(file_replacement& target, std::string_view kind, std::string_view name,
+                     std::string_view text);
+
+/// The same for the file `name`, tried first (with room for the text): a name that cannot be
+/// written ends the run before anything changes.
+void write_text_file(std::string_view kind, const std::string& name, std::string_view text);
+
 /// One output file replaced as a run writes it: the file its name leads to (links followed, the
 /// links stay) gets its first contents under a temporary name beside it, and the temporary file
 /// is renamed over it once they are whole and stored; or, where the earlier file must stay the

@@ -244,28 +244,10 @@ void screening::write_log() {
       text << fmt_f(tmin_[k], log_width, 2) << fmt_f(tmax_[k], log_width, 2);
     text << '\n';
   }
-  const std::string log = text.str();
-  const std::string path = log_path();
-  const auto fail = [&](const char* what, int error) {
-    log_.abandon();  // the earlier log stays as it was
-    print_file_error(what, "screening log", path, error, {&log_});
-    error_stop();
-  };
   // The whole log goes to a temporary file beside the earlier one, to the storage, and then over
   // it in one step: a log that cannot be written whole (a full disk, a file-size limit) leaves
   // the earlier log whole.
-  if (const int error = log_.open()) fail("create", error);
-  errno = 0;
-  if (std::fwrite(log.data(), 1, log.size(), log_.stream()) != log.size())
-    fail("write", errno != 0 ? errno : EIO);
-  if (const int error = log_.store()) fail("write", error);
-  if (const int error = log_.put_in_place()) {
-    if (!log_.placed()) fail("create", error);
-    log_.close();
-    print_folder_sync_error("screening log", path, error, {&log_});
-    error_stop();
-  }
-  if (const int error = log_.close()) fail("write", error);
+  write_text_file(log_, "screening log", log_path(), text.str());
 }
 
 }  // namespace nerix
