@@ -200,6 +200,33 @@ TEST(RunRobustness, SignalStopsTheRunBetweenWholeSteps) {
   }
 }
 
+// A stop signal after "Starting integration in time..." but before the first output step is
+// written (here while the kinematics of t = 0 carry the potential down in 500 stages, some seconds
+// of the run) says that no step was written and that the earlier files are kept, as they are: the
+// SWD file and its echo of an earlier run stay as they were.
+TEST(RunRobustness, SignalBeforeTheFirstOutputStepSaysNoStepWasWritten) {
+  scratch_dir dir;
+  write_file(dir.file("slow.inp"),
+             "&HOSM\n  M = 5\n  ITYPE = 1\n  HS = 4.0\n  TP = 9.0\n  NDIM = 1\n  NX = 4096\n  KXMAX = -6\n"
+             "  N_STEP_H2 = 500\n  TMAX = 100.0\n  SF_NOUT = 3\n  OUTFILE = 'slow'\n/\n");
+  write_file(dir.file("slow.swd"), "an earlier result\n");
+  write_file(dir.file("slow.log_nml"), "an earlier echo\n");
+  started_run run(dir, {"slow.inp"});
+  const bool begun =
+      run.wait_until(time_limit, [&] { return contains(run.listing(), "Starting integration in time..."); });
+  ASSERT_TRUE(begun) << run.listing() << run.err();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  run.signal(SIGTERM);
+  ASSERT_EQ(run.wait(time_limit), 128 + SIGTERM) << run.listing() << run.err();
+  const std::string line =
+      "Run stopped by SIGTERM at t = 0.0, before its first output step: no step was written, and earlier "
+      "output files of this name are kept.";
+  EXPECT_TRUE(contains(run.listing(), " " + line + "\n")) << run.listing();
+  EXPECT_TRUE(contains(run.err(), line)) << run.err();
+  EXPECT_EQ(read_file(dir.file("slow.swd")), "an earlier result\n");
+  EXPECT_EQ(read_file(dir.file("slow.log_nml")), "an earlier echo\n");
+}
+
 // A stop request during a set-up of minutes (the second-order sums of a large short-crested sea;
 // the stream-function iteration of a high order, a dense system of 2004 equations per step): the
 // run ends within seconds, before its first output step, with the line that names the signal and
