@@ -270,7 +270,9 @@ TEST(OutputFiles, LockedOutputsAreRefusedBeforeTheSetUp) {
 
 // A run refused while it sets up (an output folder that does not exist, a structures file it
 // cannot read, a sea its grid cannot carry in 1 m of water) leaves nothing but its listing: the FFT wisdom of
-// its planning is written only once the set-up has passed.
+// its planning is written only once the set-up has passed, and the listing does not say that new
+// wisdom is calculated for the file ("Info: FFTW wisdom file not found. Calculating new FFTW
+// wisdom." comes with the wisdom that is written).
 TEST(OutputFiles, RunRefusedAtItsSetUpWritesNoWisdom) {
   struct row {
     const char* name;
@@ -295,7 +297,7 @@ TEST(OutputFiles, RunRefusedAtItsSetUpWritesNoWisdom) {
     const bounded_run run = run_in(dir, "case.inp");
     EXPECT_EQ(run.status, 1) << run.listing << run.err;
     EXPECT_TRUE(contains(run.listing, r.message)) << run.listing;
-    EXPECT_TRUE(contains(run.listing, " Info: FFTW wisdom file not found.")) << run.listing;  // planned
+    EXPECT_FALSE(contains(run.listing, "FFTW wisdom")) << run.listing;
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(dir.file(""))) {
       const std::string name = entry.path().filename().string();

@@ -251,7 +251,8 @@ TEST(RunRobustness, SignalDuringTheSetUpEndsTheRunBeforeItsFirstStep) {
       {"stream-function iteration",
        "&HOSM\n  SOLVER = 'Fenton'\n  ORDER = 1000\n  WAVE_HEIGHT = 0.5\n  WAVE_LENGTH = 120.0\n  H = 20.0\n"
        "  TMAX = 10.0\n  SF_NOUT = 3\n  OUTFILE = 'big'\n/\n",
-       "Calculating new FFTW wisdom.", 1000, "Fenton optimization converged"},
+       "It is worthy to do some quality convergence tests on the wave generated.", 1000,
+       "Fenton optimization converged"},
   };
   // From the signal to the end: a fraction of a second in a Release build; the bound leaves room
   // for the sanitizers and a busy machine, and is far below the minutes of either set-up.
