@@ -124,12 +124,7 @@ extern "C" void on_stop_signal(int signal_number) {
 // but cannot be read; a failed read is never taken for a file that says nothing.
 std::string system_file_text(const std::string& path, std::vector<unread_file>* unread) {
   line_reader file(path);
-  std::string text;
-  std::string line;
-  while (file.next(line)) {
-    text += line;
-    text += '\n';
-  }
+  std::string text = remaining_text(file);
   if (file.failure() == line_failure::none) return text;
   const bool missing =
       file.failure() == line_failure::open && (file.error() == ENOENT || file.error() == ENOTDIR);
