@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/fatal.hpp"
 #include "framework/file_kind.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
@@ -219,6 +220,10 @@ std::string file_error_text(int error_number) {
       return "Its folder is append-only (chattr +a), so no file in it can be replaced";
     case error_immutable_folder:
       return "Its folder is immutable (chattr +i), so no file in it can be made or replaced";
+    case error_no_file_beside:
+      return "Its folder takes no new file beside it, so it cannot be replaced";
+    case error_too_large_to_keep:
+      return "It is written in place and holds more than 16 MiB, more than a run keeps to put back";
     default:
       return std::strerror(error_number);
   }
@@ -337,12 +342,61 @@ int type_error(mode_t mode) {
 // The error number of the last failed call, never 0.
 int last_error() { return errno != 0 ? errno : EIO; }
 
-// Opens the existing file `path` for writing with the further `flags` and checks its type; the
-// descriptor, or -1 with `error` set. The open never waits: a name that became a named pipe
-// since it was looked at fails at once (no reader) or is refused by its type.
-int open_existing(const std::string& path, int flags, int& error) {
+// Reads the regular file open on `fd` from its start into `text`, at most `most` bytes (the
+// offset of `fd` stays): 0, or the error number.
+int read_from_start(int fd, std::string& text, std::size_t most) {
+  text.clear();
+  char buffer[65536];
+  while (text.size() < most) {
+    errno = 0;
+    const ssize_t got =
+        ::pread(fd, buffer, std::min(sizeof buffer, most - text.size()), static_cast<off_t>(text.size()));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return 0;
+}
+
+// Writes `earlier` back into the regular file open on `fd` (for reading and writing), then cuts
+// it to the length of `earlier` and hands it to the storage: 0, or the error number. Only the
+// bytes that differ from what the file holds now are written, so the bytes that new contents
+// never reached (stopped by a full disk or a file-size limit) are never written again, and the
+// undoing does not meet what stopped the new contents.
+int write_back(int fd, std::string_view earlier) {
+  std::string now;
+  if (const int error = read_from_start(fd, now, earlier.size())) return error;
+  const auto same = [&](std::size_t at) { return at < now.size() && now[at] == earlier[at]; };
+  for (std::size_t at = 0; at < earlier.size();) {
+    if (same(at)) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at + 1;
+    while (end < earlier.size() && !same(end)) ++end;
+    while (at < end) {
+      errno = 0;
+      const ssize_t put = ::pwrite(fd, earlier.data() + at, end - at, static_cast<off_t>(at));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return last_error();
+      at += static_cast<std::size_t>(put);
+    }
+  }
   errno = 0;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | flags, 0666);
+  if (::ftruncate(fd, static_cast<off_t>(earlier.size())) != 0 || ::fsync(fd) != 0) return last_error();
+  return 0;
+}
+
+// Opens the existing file `path` for writing (`access`: O_WRONLY, or O_RDWR) with the further
+// `flags` and checks its type; the descriptor, or -1 with `error` set. The open never waits: a
+// name that became a named pipe since it was looked at fails at once (no reader) or is refused
+// by its type.
+int open_existing(const std::string& path, int access, int flags, int& error) {
+  errno = 0;
+  const int fd = current_platform().open_for_writing(path, access | O_NONBLOCK | O_CLOEXEC | flags);
   if (fd < 0) {
     error = last_error();
     return -1;
@@ -359,6 +413,19 @@ int open_existing(const std::string& path, int flags, int& error) {
   return fd;
 }
 
+// Whether a regular file that is to be written in place can keep its earlier contents (`info` its
+// stat): it must take reading beside writing (opened so and closed) and hold no more than
+// `most_kept_bytes`. 0, or the error number.
+int keeps_earlier(const std::string& path, const struct stat& info) {
+  if (!S_ISREG(info.st_mode)) return 0;  // a device has no earlier contents
+  if (static_cast<std::uint64_t>(info.st_size) > most_kept_bytes) return error_too_large_to_keep;
+  int error = 0;
+  const int fd = open_existing(path, O_RDWR, 0, error);
+  if (fd < 0) return error;
+  ::close(fd);
+  return 0;
+}
+
 }  // namespace
 
 file_replacement::~file_replacement() { abandon(); }
@@ -368,8 +435,10 @@ file_replacement::file_replacement(file_replacement&& other) noexcept
       path_(std::exchange(other.path_, {})),
       temporary_(std::exchange(other.temporary_, {})),
       in_place_(std::exchange(other.in_place_, false)),
-      emptied_(std::exchange(other.emptied_, false)),
+      overwritten_(std::exchange(other.overwritten_, false)),
       placed_(std::exchange(other.placed_, false)),
+      kept_(std::exchange(other.kept_, false)),
+      earlier_(std::exchange(other.earlier_, {})),
       notes_(std::exchange(other.notes_, {})) {}
 
 file_replacement& file_replacement::operator=(file_replacement&& other) noexcept {
@@ -379,14 +448,17 @@ file_replacement& file_replacement::operator=(file_replacement&& other) noexcept
     path_ = std::exchange(other.path_, {});
     temporary_ = std::exchange(other.temporary_, {});
     in_place_ = std::exchange(other.in_place_, false);
-    emptied_ = std::exchange(other.emptied_, false);
+    overwritten_ = std::exchange(other.overwritten_, false);
     placed_ = std::exchange(other.placed_, false);
+    kept_ = std::exchange(other.kept_, false);
+    earlier_ = std::exchange(other.earlier_, {});
     notes_ = std::exchange(other.notes_, {});
   }
   return *this;
 }
 
-int file_replacement::try_name(const std::string& name, std::uint64_t first_contents) {
+int file_replacement::try_name(const std::string& name, std::uint64_t first_contents,
+                               earlier_in_place earlier) {
   errno = 0;
   path_ = file_behind_links(name);
   if (path_.empty()) return last_error();
@@ -404,7 +476,7 @@ int file_replacement::try_name(const std::string& name, std::uint64_t first_cont
   if (exists) {
     // It must take writing: opened for appending and closed, nothing written.
     int error = 0;
-    const int fd = open_existing(path_, O_APPEND, error);
+    const int fd = open_existing(path_, O_WRONLY, O_APPEND, error);
     if (fd < 0) return error;
     ::close(fd);
     if (S_ISCHR(info.st_mode)) return 0;  // a device has no earlier contents to keep
@@ -417,7 +489,8 @@ int file_replacement::try_name(const std::string& name, std::uint64_t first_cont
     // written in place (the same test as when it is opened, made on the trial) is emptied before
     // its new contents go in, so the room it holds now comes free for them.
     std::uint64_t room = std::max<std::uint64_t>(first_contents, 1);
-    if (exists && !carry_over_attributes(t, path_)) {
+    const bool in_place = exists && !carry_over_attributes(t, path_);
+    if (in_place) {
       const std::uint64_t held = static_cast<std::uint64_t>(info.st_blocks) * 512;
       room = room > held ? room - held : 0;
     }
@@ -425,17 +498,25 @@ int file_replacement::try_name(const std::string& name, std::uint64_t first_cont
     if (no_room != ENOSPC && no_room != EDQUOT) no_room = 0;
     std::fclose(t);
     errno = 0;
-    if (current_platform().remove_file(trial)) return no_room;
-    // The trial would stay beside the file, and so would every temporary file of the run.
-    const int error = last_error();
-    notes_.push_back(removal_note(trial, error));
-    return error;
+    if (!current_platform().remove_file(trial)) {
+      // The trial would stay beside the file, and so would every temporary file of the run.
+      const int error = last_error();
+      notes_.push_back(removal_note(trial, error));
+      return error;
+    }
+    if (no_room != 0) return no_room;
+    return in_place && earlier == earlier_in_place::kept ? keeps_earlier(path_, info) : 0;
   }
   // A folder closed to new files by its permissions, holding a file that takes writing: the file
   // is written in place. No space or no inode for the temporary file (a full disk, an inode
-  // quota), and any other failure, end the run with the earlier file as it is.
+  // quota), and any other failure, end the run with the earlier file as it is. A file that is
+  // there in a folder that makes no file beside it for any other reason (/proc says "no such
+  // file") cannot be replaced: that, not the temporary file's error, is the file's.
   const int error = last_error();
-  return exists && refused_by_permissions(error) ? 0 : error;
+  if (exists && refused_by_permissions(error))
+    return earlier == earlier_in_place::kept ? keeps_earlier(path_, info) : 0;
+  if (exists && error == ENOENT) return error_no_file_beside;
+  return error;
 }
 
 int file_replacement::open(in_place_open when) {
@@ -472,12 +553,29 @@ int file_replacement::open(in_place_open when) {
   return when == in_place_open::now ? open_in_place() : 0;
 }
 
-int file_replacement::open_in_place() {
+int file_replacement::open_in_place(earlier_in_place earlier) {
   int error = 0;
-  const int fd = open_existing(path_, O_CREAT | O_TRUNC, error);
+  struct stat info {};
+  const bool keep =
+      earlier == earlier_in_place::kept && ::stat(path_.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  // A file that keeps its earlier contents is read through the descriptor that writes it (what is
+  // kept is what the file held) and is not emptied: its new contents are written over the earlier
+  // ones, and it is cut to their length once they are whole (`store`).
+  const int fd = keep ? open_existing(path_, O_RDWR, 0, error)
+                      : open_existing(path_, O_WRONLY, O_CREAT | O_TRUNC, error);
   if (fd < 0) return error;
+  if (keep) {
+    error = read_from_start(fd, earlier_, most_kept_bytes + 1);
+    if (error == 0 && earlier_.size() > most_kept_bytes) error = error_too_large_to_keep;
+    if (error != 0) {
+      earlier_.clear();
+      ::close(fd);
+      return error;
+    }
+    kept_ = true;
+  }
   in_place_ = true;
-  emptied_ = true;
+  overwritten_ = true;
   errno = 0;
   file_ = ::fdopen(fd, "wb");
   if (file_ == nullptr) {
@@ -491,8 +589,17 @@ int file_replacement::open_in_place() {
 int file_replacement::store() {
   if (file_ == nullptr) return EBADF;
   errno = 0;
-  const bool stored = temporary_.empty() ? std::fflush(file_) == 0 : sync_to_storage(file_);
-  return stored ? 0 : last_error();
+  if (std::fflush(file_) != 0) return last_error();
+  const int fd = ::fileno(file_);
+  // Written over its kept earlier contents, the file ends where its new ones end.
+  if (kept_) {
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (end < 0 || ::ftruncate(fd, end) != 0) return last_error();
+  }
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  errno = 0;
+  return !regular || ::fsync(fd) == 0 ? 0 : last_error();
 }
 
 int file_replacement::put_in_place() {
@@ -535,16 +642,35 @@ void file_replacement::abandon() noexcept {
     // The first contents were not whole: no result, and the earlier file stays.
     remove_temporary(temporary_);
     temporary_.clear();
-  } else if (emptied_ && !placed_ && regular_file_size(path_)) {
-    // Written in place and not whole: no result at all. Emptied first, so that no other name
-    // of it keeps a fragment, then removed where its folder lets it.
+  } else if (overwritten_ && !placed_ && regular_file_size(path_) && !(kept_ && put_back_earlier())) {
+    // Written in place and not whole, with no earlier contents to put back: no result at all.
+    // Emptied first, so that no other name of it keeps a fragment, then removed where its folder
+    // lets it.
     std::error_code ignored;
     std::filesystem::resize_file(path_, 0, ignored);
     current_platform().remove_file(path_);
   }
   in_place_ = false;
-  emptied_ = false;
+  overwritten_ = false;
   placed_ = false;
+  kept_ = false;
+  earlier_.clear();
+}
+
+bool file_replacement::put_back_earlier() noexcept {
+  int error = 0;
+  const int fd = open_existing(path_, O_RDWR, 0, error);
+  if (fd >= 0) {
+    error = write_back(fd, earlier_);
+    ::close(fd);
+  }
+  if (error == 0) return true;
+  try {
+    notes_.push_back("The earlier contents of '" + path_ + "' could not be put back (" +
+                     file_error_text(error) + "); the file is emptied.");
+  } catch (...) {  // no memory for the note
+  }
+  return false;
 }
 
 pair_placement put_in_place_together(file_replacement& main, file_replacement& companion) {
@@ -610,6 +736,74 @@ pair_placement put_in_place_together(file_replacement& main, file_replacement& c
   }
   if (!earlier_main.empty()) main.remove_temporary(earlier_main);
   return synced;
+}
+
+pair_placement write_pair(file_replacement& main, const std::function<int(std::FILE*)>& write_main,
+                          file_replacement& companion, std::string_view text) {
+  // Writes `main`'s first contents to its open stream and hands them to the storage.
+  const auto write_main_whole = [&]() -> pair_placement {
+    if (const int error = write_main(main.stream())) return {error, false, true};
+    if (const int error = main.store()) return {error, false, true};
+    return {};
+  };
+  // The main file's contents, whole and stored in a temporary file beside it; one that is written
+  // in place keeps its earlier contents until the companion's are whole.
+  if (const int error = main.open(in_place_open::later)) return {error, false, false};
+  if (!main.writes_in_place()) {
+    if (const pair_placement written = write_main_whole(); written.error != 0) return written;
+  }
+  // The companion's text, whole and stored: in a temporary file beside it, or in the file itself
+  // where it is written in place, its earlier contents kept to be put back should the main file
+  // not take its place.
+  if (const int error = companion.open(in_place_open::later)) return {error, true, false};
+  if (companion.writes_in_place()) {
+    if (const int error = companion.open_in_place(earlier_in_place::kept)) return {error, true, false};
+  }
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), companion.stream()) != text.size())
+    return {last_error(), true, true};
+  if (const int error = companion.store()) return {error, true, true};
+  if (const int error = companion.close()) return {error, true, true};
+  // Only now is a main file written in place emptied.
+  if (main.writes_in_place()) {
+    if (const int error = main.open_in_place()) return {error, false, false};
+    if (const pair_placement written = write_main_whole(); written.error != 0) return written;
+  }
+  // Both are whole and stored: they take their places.
+  if (!companion.writes_in_place()) return put_in_place_together(main, companion);
+  const int error = main.put_in_place();
+  if (error != 0 && !main.placed()) return {error, false, false};
+  companion.put_in_place();      // written in place already: its new text stays
+  return {error, false, false};  // a folder sync that failed, with both in place
+}
+
+void write_text_file(file_replacement& target, std::string_view kind, std::string_view name,
+                     std::string_view text) {
+  const auto fail = [&](std::string_view what, int error) {
+    target.abandon();  // an earlier file stays as it was
+    print_file_error(what, kind, name, error, {&target});
+    error_stop();
+  };
+  if (const int error = target.open()) fail("create", error);
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), target.stream()) != text.size()) fail("write", last_error());
+  if (const int error = target.store()) fail("write", error);
+  if (const int error = target.put_in_place()) {
+    if (!target.placed()) fail("create", error);
+    target.close();
+    print_folder_sync_error(kind, name, error, {&target});
+    error_stop();
+  }
+  if (const int error = target.close()) fail("write", error);
+}
+
+void write_text_file(std::string_view kind, const std::string& name, std::string_view text) {
+  file_replacement target;
+  if (const int error = target.try_name(name, text.size())) {
+    print_file_error("create", kind, name, error, {&target});
+    error_stop();
+  }
+  write_text_file(target, kind, name, text);
 }
 
 }  // namespace nerix

@@ -9,7 +9,10 @@
 /// there. Where a rename would change more than the contents (the file belongs to another user or
 /// group, has other hard links, or extended attributes that cannot be carried over), or cannot
 /// take place at all (the file is a mount of its own, bound into its folder), or where the
-/// folder refuses a new file by its permissions, the file is written in place instead. A
+/// folder refuses a new file by its permissions, the file is written in place instead; one that
+/// must be replaced together with another (`write_pair`) keeps its earlier contents until both
+/// are whole, and gets them back when they are not. A file that is there but beside which its
+/// folder makes no file at all (a file of /proc) cannot be replaced and is refused. A
 /// temporary file that cannot be made for want of space or inodes (a full disk, an inode quota)
 /// is a failure: the earlier file is kept and the caller ends the run; so is a disk or quota that
 /// has no room left for the file's first contents when its name is tried. A file, or a folder, that
@@ -23,9 +26,11 @@
 /// folder at all (EINVAL and the like) keeps the rename as it keeps every other change.
 ///
 /// The platform layer (platform.hpp) keeps the process-wide services; these functions act on the
-/// file system directly, creating files through the platform (so that tests can refuse them).
+/// file system directly, creating and opening files through the platform (so that tests can
+/// refuse them).
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,6 +90,17 @@ inline constexpr int error_append_only_file = -4;
 inline constexpr int error_immutable_file = -5;
 inline constexpr int error_append_only_folder = -6;
 inline constexpr int error_immutable_folder = -7;
+/// The error number of a file that is there but beside which its folder takes no new file, for a
+/// reason that is neither its permissions nor a want of space or inodes (a file of /proc): it
+/// cannot be replaced, as no new file can be made to take its place.
+inline constexpr int error_no_file_beside = -8;
+/// The error number of a file written in place whose earlier contents are more than a run keeps
+/// until its new ones have taken their place (`most_kept_bytes`, see `earlier_in_place::kept`).
+inline constexpr int error_too_large_to_keep = -9;
+
+/// The most bytes of earlier contents that a file written in place keeps (16 MiB): an input echo
+/// holds a few kilobytes.
+inline constexpr std::uint64_t most_kept_bytes = std::uint64_t{1} << 24;
 
 /// The text of an error number: the system's (strerror), or for the numbers above "Not a regular
 /// file (a named pipe)" and the like.
@@ -118,25 +134,67 @@ enum class in_place_open {
   later  ///< only at `open_in_place`: the earlier contents stay until then
 };
 
-/// The outcome of `put_in_place_together`: 0, or the error number of the step that failed and
-/// whose file it was.
+/// What a regular file written in place does with its earlier contents until its new ones are in
+/// place (`file_replacement::placed`).
+enum class earlier_in_place {
+  dropped,  ///< they go when it is opened; new contents given up leave no file (removed, or emptied)
+  kept      ///< they are kept (at most `most_kept_bytes`) and put back when the new ones are given up
+};
+
+/// The outcome of `put_in_place_together` and `write_pair`: 0, or the error number of the step
+/// that failed, whose file it was, and whether it wrote contents.
 struct pair_placement {
   int error = 0;
   bool companion = false;  ///< the companion's step failed (else the main file's)
+  bool writing = false;    ///< the step wrote or stored contents (else it made, opened or placed a file)
 };
 
-/// Puts the first contents of `main` and of its `companion`, each whole and stored in a temporary
-/// file (or `main` written in place), in place so that either both replace their earlier files or
-/// neither does: `main` first, swapped with its earlier file where the file system can swap (so
-/// that it can be swapped back), then the companion renamed over its earlier file. Should the
-/// companion's rename fail, `main` is swapped back (the earlier files of both names stay as they
-/// were) or, where there was no earlier main file, removed; where the file system cannot swap,
-/// the earlier main file is gone by then, and the earlier companion, which belongs to it, is
-/// removed. Then one sync of the folder (both names are in one folder as a rule; two where links
-/// lead them apart) and the removal of the earlier main file. A sync that fails leaves both in
-/// place (`placed`) and is reported with the folder's file (`companion` for the companion's own
-/// folder). Lines about files that could not be removed go to each one's `notes`.
+/// Puts the first contents of `main` and of its `companion`, each whole and stored, the companion's
+/// in a temporary file (`main`'s in one too, or written in place), in place so that either both replace their
+/// earlier files or neither does: `main` first, swapped with its earlier file where the file system can swap
+/// (so that it can be swapped back), then the companion renamed over its earlier file. Should the companion's
+/// rename fail, `main` is swapped back (the earlier files of both names stay as they were) or, where there
+/// was no earlier main file, removed; where the file system cannot swap, the earlier main file is gone by
+/// then, and the earlier companion, which belongs to it, is removed. Then one sync of the folder (both names
+/// are in one folder as a rule; two where links lead them apart) and the removal of the earlier main file. A
+/// sync that fails leaves both in place (`placed`) and is reported with the folder's file (`companion` for
+/// the companion's own folder). Lines about files that could not be removed go to each one's `notes`.
 pair_placement put_in_place_together(file_replacement& main, file_replacement& companion);
+
+/// Writes the first contents of `main` and the whole `text` of its `companion`, both tried
+/// (`try_name`, the companion with `earlier_in_place::kept`), and puts them in place so that
+/// either both replace their earlier files or neither does, whatever kind of file each name leads
+/// to. `write_main` writes `main`'s first contents to the stream it is given and returns 0 or an
+/// error number. In this order:
+/// - `main`'s contents go to a temporary file beside it and to the storage;
+/// - the companion's text goes whole to a temporary file beside it, or, where it is written in
+///   place (a file of several names, of another owner, ...; a device), into the file itself, its
+///   earlier contents kept to be put back, and to the storage;
+/// - a `main` written in place (or a device) is opened, emptied and written only now, so that a
+///   companion that cannot take its text leaves it as it was;
+/// - both are put in place: with `put_in_place_together` where the companion has a temporary
+///   file, else by `main`'s own step, the companion being in place already.
+/// A step that fails returns its error with nothing more done: the caller then gives up what is
+/// not in place (`abandon`, the companion first), which leaves both earlier files as they were
+/// (the companion's written in place are put back), and no new file where there was none. Two
+/// exceptions, where the earlier contents are gone by then: a `main` written in place that cannot
+/// take its contents, or whose companion's rename fails after it took them (it is removed, or
+/// emptied), and the case of `put_in_place_together` where the file system cannot swap. A folder
+/// sync that fails returns its error with both in place (`placed`).
+pair_placement write_pair(file_replacement& main, const std::function<int(std::FILE*)>& write_main,
+                          file_replacement& companion, std::string_view text);
+
+/// Writes the whole `text` as the new contents of `target`, whose name is tried already, and puts
+/// them in place (`open`, write, `store`, `put_in_place`, `close`): an earlier file of that name
+/// stays whole until then. Ends the run when it cannot, after giving up what is not in place:
+/// "Error: Could not create (or write) the <kind> '<name>': <reason>.", or the message of a
+/// folder sync that failed (`print_folder_sync_error`), with the file in place.
+void write_text_file(file_replacement& target, std::string_view kind, std::string_view name,
+                     std::string_view text);
+
+/// The same for the file `name`, tried first (with room for the text): a name that cannot be
+/// written ends the run before anything changes.
+void write_text_file(std::string_view kind, const std::string& name, std::string_view text);
 
 /// One output file replaced as a run writes it: the file its name leads to (links followed, the
 /// links stay) gets its first contents under a temporary name beside it, and the temporary file
@@ -169,17 +227,27 @@ class file_replacement {
   /// for the `first_contents` bytes that the file's first contents will need (at least one
   /// block): a full disk or quota (ENOSPC, EDQUOT) is an error now, not at the first write.
   /// Where the file system cannot take room ahead, or for any other failure of that step (a
-  /// file-size limit), only the trial file itself was tried.
-  int try_name(const std::string& name, std::uint64_t first_contents = 1);
+  /// file-size limit), only the trial file itself was tried. A regular file that will be written
+  /// in place and is to keep its earlier contents (`earlier_in_place::kept`) must take reading as
+  /// well and hold no more than `most_kept_bytes`. A file that is there but beside which its
+  /// folder takes no new file, for no want of space and no permission (a file of /proc), is
+  /// `error_no_file_beside`.
+  int try_name(const std::string& name, std::uint64_t first_contents = 1,
+               earlier_in_place earlier = earlier_in_place::dropped);
   /// Opens the file for its first contents: a new temporary file beside it, with the permissions
   /// and extended attributes of the file it replaces, or the file itself, emptied, where it is
   /// written in place (decided now, as at `try_name`); with `in_place_open::later` such a file is
   /// only marked (`writes_in_place`) and opened by `open_in_place`. Never blocks.
   int open(in_place_open when = in_place_open::now);
-  /// Opens, emptying it, a file that `open` marked to be written in place.
-  int open_in_place();
-  /// Flushes the stream and hands a temporary file to the storage, so that a power failure after
-  /// the rename finds the new contents whole.
+  /// Opens, emptying it, a file that `open` marked to be written in place. With
+  /// `earlier_in_place::kept` a regular file is not emptied: its earlier contents are read (at
+  /// most `most_kept_bytes`, else `error_too_large_to_keep`), for `abandon` to put back, and the
+  /// new ones are written over them, the file cut to their length at `store`.
+  int open_in_place(earlier_in_place earlier = earlier_in_place::dropped);
+  /// Flushes the stream (cutting a file written over its kept earlier contents to the new
+  /// length) and hands a regular file, a temporary one or one written in place, to the storage,
+  /// so that a power failure after the rename finds the new contents whole; a device is only
+  /// flushed.
   int store();
   /// Renames the temporary file over the file, replacing an earlier one in one step, and syncs
   /// the folder (nothing to do for a file written in place). The stream stays open on the file.
@@ -188,9 +256,13 @@ class file_replacement {
   /// Flushes and closes the stream.
   int close();
   /// Gives up first contents that are not in place: closes the stream and removes a temporary
-  /// file, or empties and removes a regular file written in place (so that no other name of it
-  /// keeps a fragment); a device is left alone. Contents already in place are only closed. A
-  /// temporary file that cannot be removed is named in `notes`; other failures are ignored.
+  /// file; a regular file written in place gets back the earlier contents it kept (only the bytes
+  /// that changed are written, so what stopped the new contents, a full disk or a file-size
+  /// limit, does not stop their undoing), or, where it kept none (or they cannot be written back),
+  /// is emptied and removed (so that no other name of it keeps a fragment); a device is left
+  /// alone. Contents already in place are only closed. A
+  /// temporary file that cannot be removed, and earlier contents that cannot be put back, are
+  /// named in `notes`; other failures are ignored.
   void abandon() noexcept;
 
   /// The open stream; nullptr before `open` and after `close`.
@@ -206,15 +278,44 @@ class file_replacement {
 
  private:
   friend pair_placement put_in_place_together(file_replacement& main, file_replacement& companion);
+
+  /// Writes the first contents of `main` and the whole `text` of its `companion`, both tried
+  /// (`try_name`, the companion with `earlier_in_place::kept`), and puts them in place so that
+  /// either both replace their earlier files or neither does, whatever kind of file each name leads
+  /// to. `write_main` writes `main`'s first contents to the stream it is given and returns 0 or an
+  /// error number. In this order:
+  /// - `main`'s contents go to a temporary file beside it and to the storage;
+  /// - the companion's text goes whole to a temporary file beside it, or, where it is written in
+  ///   place (a file of several names, of another owner, ...; a device), into the file itself, its
+  ///   earlier contents kept to be put back, and to the storage;
+  /// - a `main` written in place (or a device) is opened, emptied and written only now, so that a
+  ///   companion that cannot take its text leaves it as it was;
+  /// - both are put in place: with `put_in_place_together` where the companion has a temporary
+  ///   file, else by `main`'s own step, the companion being in place already.
+  /// A step that fails returns its error with nothing more done: the caller then gives up what is
+  /// not in place (`abandon`, the companion first), which leaves both earlier files as they were
+  /// (the companion's written in place are put back), and no new file where there was none. Two
+  /// exceptions, where the earlier contents are gone by then: a `main` written in place that cannot
+  /// take its contents, or whose companion's rename fails after it took them (it is removed, or
+  /// emptied), and the case of `put_in_place_together` where the file system cannot swap. A folder
+  /// sync that fails returns its error with both in place (`placed`).
+  pair_placement write_pair(file_replacement& main, const std::function<int(std::FILE*)>& write_main,
+                            file_replacement& companion, std::string_view text);
   /// Removes the temporary file `name`; a failure is noted.
   void remove_temporary(const std::string& name) noexcept;
+  /// Writes the kept earlier contents back into the file written in place; false, noted, when
+  /// they cannot be written whole.
+  bool put_back_earlier() noexcept;
 
   std::FILE* file_ = nullptr;
-  std::string path_;       // the file behind the links
-  std::string temporary_;  // the temporary file while the first contents go to it
-  bool in_place_ = false;  // written on the file itself
-  bool emptied_ = false;   // opened in place: its earlier contents are gone
+  std::string path_;          // the file behind the links
+  std::string temporary_;     // the temporary file while the first contents go to it
+  bool in_place_ = false;     // written on the file itself
+  bool overwritten_ = false;  // opened in place: its earlier contents are gone from the file, or
+                              // (kept) being written over
   bool placed_ = false;
+  bool kept_ = false;  // its earlier contents held in `earlier_`
+  std::string earlier_;
   std::vector<std::string> notes_;
 };
 

@@ -233,4 +233,14 @@ void line_reader::refuse() const {
   error_stop();
 }
 
+std::string remaining_text(line_reader& file) {
+  std::string text;
+  std::string line;
+  while (file.next(line)) {
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
 }  // namespace nerix

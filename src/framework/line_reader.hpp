@@ -115,4 +115,8 @@ class line_reader {
   int error_ = 0;
 };
 
+/// The lines `file` has left, each with a line feed after it, up to its end or its failure (which
+/// stays in `file` for the caller to tell).
+std::string remaining_text(line_reader& file);
+
 }  // namespace nerix

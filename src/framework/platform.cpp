@@ -16,14 +16,17 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <iostream>
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "framework/line_reader.hpp"
 
 namespace nerix {
 
@@ -115,9 +118,25 @@ extern "C" void on_stop_signal(int signal_number) {
   pending_stop = signal_number;
 }
 
-// The first number in the file (a limit in bytes), or 0 when there is none ("max", no file).
-std::uint64_t number_in_file(const std::string& path) {
-  std::ifstream in(path);
+// The text of a small file of the system (/proc, /sys), read through the program's one reader,
+// which tells a read that fails from the end of the file: empty when there is no such file (or
+// no folder on its way), and empty with the file added to `unread` (when given) when it is there
+// but cannot be read; a failed read is never taken for a file that says nothing.
+std::string system_file_text(const std::string& path, std::vector<unread_file>* unread) {
+  line_reader file(path);
+  std::string text = remaining_text(file);
+  if (file.failure() == line_failure::none) return text;
+  const bool missing =
+      file.failure() == line_failure::open && (file.error() == ENOENT || file.error() == ENOTDIR);
+  if (!missing && unread != nullptr)
+    unread->push_back({path, file.error() != 0 ? std::strerror(file.error()) : file.failure_text()});
+  return {};
+}
+
+// The first number in the file (a limit in bytes), or 0 when there is none ("max", no file, a
+// file that cannot be read, which goes to `unread`).
+std::uint64_t number_in_file(const std::string& path, std::vector<unread_file>* unread) {
+  std::istringstream in(system_file_text(path, unread));
   unsigned long long value = 0;
   if (!(in >> value)) return 0;
   return value;
@@ -125,15 +144,15 @@ std::uint64_t number_in_file(const std::string& path) {
 
 // The memory the process holds, in bytes, from /proc/self/statm (Linux): all its mappings, its
 // resident pages, and its data and stack (the first, second and sixth figures, in pages); all 0
-// when they cannot be read.
+// when they cannot be told (a statm that cannot be read goes to `unread`).
 struct held_memory {
   std::uint64_t mapped = 0;
   std::uint64_t resident = 0;
   std::uint64_t data = 0;
 };
 
-held_memory memory_held() {
-  std::ifstream statm("/proc/self/statm");
+held_memory memory_held(std::vector<unread_file>* unread = nullptr) {
+  std::istringstream statm(system_file_text("/proc/self/statm", unread));
   unsigned long long size = 0, resident = 0, shared = 0, text = 0, library = 0, data = 0;
   const long page_size = ::sysconf(_SC_PAGESIZE);
   if (!(statm >> size >> resident >> shared >> text >> library >> data) || page_size <= 0) return {};
@@ -144,12 +163,6 @@ held_memory memory_held() {
 // Lowers `least` to `limit` when that is a limit (above 0) and lower; `least` 0 is none yet.
 void take_lower(std::uint64_t& least, std::uint64_t limit) {
   if (limit > 0 && (least == 0 || limit < least)) least = limit;
-}
-
-// The whole text of a file; empty when it cannot be read.
-std::string text_of_file(const char* path) {
-  std::ifstream in(path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The parts of `text` between the `separator`s, empty ones kept.
@@ -254,7 +267,7 @@ std::uint64_t least_memory_limit(std::uint64_t physical, const rlimit& address_s
 }
 
 std::uint64_t control_group_memory_limit(std::string_view cgroup, std::string_view mountinfo,
-                                         const std::string& root) {
+                                         const std::string& root, std::vector<unread_file>* unread) {
   // The process's group in each hierarchy: lines "0::/path" (cgroup2) and
   // "id:controller,...:/path" (version 1, the memory controller among the names).
   std::optional<std::string> group_v2, group_v1;
@@ -284,14 +297,15 @@ std::uint64_t control_group_memory_limit(std::string_view cgroup, std::string_vi
     else if (group)
       folders = group_folders(*group, mount, root);
     for (const std::string& folder : folders) {
-      take_lower(least, number_in_file(folder + (mount.version2 ? "/memory.max" : "/memory.limit_in_bytes")));
+      take_lower(least, number_in_file(folder + (mount.version2 ? "/memory.max" : "/memory.limit_in_bytes"),
+                                       unread));
     }
   }
   return least;
 }
 
 std::uint64_t memory_left(platform& os) {
-  const std::uint64_t limit = os.memory_limit();
+  const std::uint64_t limit = os.memory_limit().bytes;
   if (limit == 0) return std::numeric_limits<std::uint64_t>::max();
   const std::uint64_t held = os.resident_memory();
   return held < limit ? limit - held : 0;
@@ -428,8 +442,14 @@ bool posix_platform::exchange_files(const std::string& first, const std::string&
 }
 
 int posix_platform::sync_folder(const std::string& folder) {
+  errno = 0;
   const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return 0;  // a folder this process may not read cannot be synced by it
+  if (fd < 0) {
+    // A folder this process may not read cannot be synced by it. Any other failure (the folder
+    // is gone, an I/O error) is the sync's: the new names may not be on the storage.
+    if (errno == EACCES || errno == EPERM) return 0;
+    return errno != 0 ? errno : EIO;
+  }
   errno = 0;
   const int error = ::fsync(fd) == 0 ? 0 : (errno != 0 ? errno : EIO);
   ::close(fd);
@@ -473,6 +493,10 @@ int posix_platform::create_new_file(const std::string& path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
+int posix_platform::open_for_writing(const std::string& path, int flags) {
+  return ::open(path.c_str(), flags, 0666);
+}
+
 int posix_platform::reserve_room(int fd, std::uint64_t bytes) {
   // fallocate itself, not posix_fallocate: where the file system cannot take room ahead, the
   // library would write a byte into every block instead, which on a network file system sends
@@ -513,7 +537,7 @@ void posix_platform::install_signal_handlers() {
   ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
-std::uint64_t posix_platform::memory_limit() {
+memory_limit_reading posix_platform::memory_limit() {
   std::uint64_t physical = 0;
   const long pages = ::sysconf(_SC_PHYS_PAGES);
   const long page_size = ::sysconf(_SC_PAGESIZE);
@@ -527,10 +551,13 @@ std::uint64_t posix_platform::memory_limit() {
   rlimit data_size{};
   if (::getrlimit(RLIMIT_AS, &address_space) != 0) address_space = {RLIM_INFINITY, RLIM_INFINITY};
   if (::getrlimit(RLIMIT_DATA, &data_size) != 0) data_size = {RLIM_INFINITY, RLIM_INFINITY};
-  const held_memory held = memory_held();
-  const std::uint64_t group =
-      control_group_memory_limit(text_of_file("/proc/self/cgroup"), text_of_file("/proc/self/mountinfo"), "");
-  return least_memory_limit(physical, address_space, held.mapped, data_size, held.data, group);
+  memory_limit_reading reading;
+  const held_memory held = memory_held(&reading.unread);
+  const std::string cgroup = system_file_text("/proc/self/cgroup", &reading.unread);
+  const std::string mountinfo = system_file_text("/proc/self/mountinfo", &reading.unread);
+  const std::uint64_t group = control_group_memory_limit(cgroup, mountinfo, "", &reading.unread);
+  reading.bytes = least_memory_limit(physical, address_space, held.mapped, data_size, held.data, group);
+  return reading;
 }
 
 std::uint64_t posix_platform::resident_memory() { return memory_held().resident; }
@@ -627,6 +654,14 @@ int fake_platform::reserve_room(int fd, std::uint64_t bytes) {
   if (fail_reserve != 0) return fail_reserve;
   if (bytes == 0) return 0;
   return ::fallocate(fd, 0, 0, static_cast<off_t>(bytes)) == 0 ? 0 : (errno != 0 ? errno : EIO);
+}
+
+int fake_platform::open_for_writing(const std::string& path, int flags) {
+  if (const auto failing = fail_open.find(path); failing != fail_open.end()) {
+    errno = failing->second;
+    return -1;
+  }
+  return ::open(path.c_str(), flags, 0666);
 }
 
 int fake_platform::create_new_file(const std::string& path) {

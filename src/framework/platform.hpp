@@ -54,6 +54,19 @@ struct local_date_time {
 /// is removed, renamed or replaced); everything (immutable, +i).
 enum class file_lock { none, append_only, immutable };
 
+/// A file that tells of the process's memory or of its limits, that is there but could not be
+/// read (an I/O error, a file it may not read): what it would have told is not known.
+struct unread_file {
+  std::string path;
+  std::string reason;  ///< the system's words ("Input/output error")
+};
+
+/// The memory a process may use, as far as it can be told (`platform::memory_limit`).
+struct memory_limit_reading {
+  std::uint64_t bytes = 0;          ///< the least limit found; 0 when none can be told
+  std::vector<unread_file> unread;  ///< the files whose read failed: the limit is told without them
+};
+
 /// Operating-system services of the framework.
 class platform {
  public:
@@ -93,7 +106,8 @@ class platform {
   /// Hands the entries of `folder` ("" for the current one) to the storage (fsync), so that names
   /// renamed into it survive a power failure. 0, or the error number of the sync that failed (a
   /// file system that cannot sync a folder says EINVAL and the like; the caller tells these
-  /// apart); 0 too where the folder cannot be opened for reading, as nothing can sync it then.
+  /// apart); 0 too where this process may not read the folder (EACCES, EPERM), as nothing it does
+  /// can sync it then. Any other failure to open the folder is an error of the sync.
   virtual int sync_folder(const std::string& folder) = 0;
   /// The flags (chattr) that lock the file or folder `path` (links followed) against change;
   /// `none` where there is no such file or its file system has no such flags.
@@ -101,6 +115,10 @@ class platform {
   /// Creates the new file `path` open for writing, never one that exists (O_EXCL), with the
   /// permissions of any new file; its descriptor, or -1 with errno set.
   virtual int create_new_file(const std::string& path) = 0;
+  /// Opens the file `path` with the open(2) flags `flags` (O_WRONLY or O_RDWR with any others;
+  /// O_CREAT gives a new file the permissions of any new file); its descriptor, or -1 with errno
+  /// set. The one open of a file that is written in place or directly.
+  virtual int open_for_writing(const std::string& path, int flags) = 0;
   /// Takes room for the first `bytes` of the open file `fd` from its file system (fallocate), so
   /// that a full disk or quota shows before anything is written; 0, or the error number. A file
   /// system that cannot take room ahead (EOPNOTSUPP) gives that number; nothing is written then.
@@ -123,8 +141,9 @@ class platform {
   /// Memory the process may use, in bytes: the least of the machine's physical memory, what its
   /// address-space and data-size limits (ulimit -v, -d) leave beside what it has mapped already,
   /// and the memory limits of the control group it runs in and of each group above it that it
-  /// can see; 0 when none of them can be told.
-  virtual std::uint64_t memory_limit() = 0;
+  /// can see; 0 when none of them can be told. A file of those figures that is there but whose
+  /// read fails is named in `unread`, never taken for one that sets no limit.
+  virtual memory_limit_reading memory_limit() = 0;
   /// Memory the process holds now (its resident pages), in bytes; 0 when it cannot be told.
   virtual std::uint64_t resident_memory() = 0;
 };
@@ -155,9 +174,10 @@ std::uint64_t least_memory_limit(std::uint64_t physical, const rlimit& address_s
 /// point (`root` is "" for the system's own files; tests give a folder of their own); "max", a
 /// missing file and a group folder that does not exist limit nothing, and groups above a
 /// mount's root, which it does not show, are not read. An empty `cgroup` (it could not be read)
-/// reads the group each mount shows.
+/// reads the group each mount shows. A limit file that is there but cannot be read is added to
+/// `unread` (when given) and limits nothing.
 std::uint64_t control_group_memory_limit(std::string_view cgroup, std::string_view mountinfo,
-                                         const std::string& root);
+                                         const std::string& root, std::vector<unread_file>* unread = nullptr);
 
 /// A number of this process, different from that of any other process running now.
 long process_number();
@@ -202,12 +222,13 @@ class posix_platform final : public platform {
   int sync_folder(const std::string& folder) override;
   file_lock lock_of(const std::string& path) override;
   int create_new_file(const std::string& path) override;
+  int open_for_writing(const std::string& path, int flags) override;
   int reserve_room(int fd, std::uint64_t bytes) override;
   double cpu_seconds() override;
   local_date_time now() override;
   [[noreturn]] void exit_process(int status) override;
   void install_signal_handlers() override;
-  std::uint64_t memory_limit() override;
+  memory_limit_reading memory_limit() override;
   std::uint64_t resident_memory() override;
 
  private:
@@ -248,12 +269,13 @@ class fake_platform final : public platform {
   int sync_folder(const std::string& folder) override;
   file_lock lock_of(const std::string& path) override;
   int create_new_file(const std::string& path) override;
+  int open_for_writing(const std::string& path, int flags) override;
   int reserve_room(int fd, std::uint64_t bytes) override;
   double cpu_seconds() override { return cpu_time; }
   local_date_time now() override { return clock; }
   void exit_process(int status) override { exit_status = status; }
   void install_signal_handlers() override { signal_handlers_installed = true; }
-  std::uint64_t memory_limit() override { return memory_bytes; }
+  memory_limit_reading memory_limit() override { return {memory_bytes, unread_memory_files}; }
   std::uint64_t resident_memory() override { return resident_bytes; }
 
   // Settings (before the call) and records (after it).
@@ -264,8 +286,9 @@ class fake_platform final : public platform {
   bool fail_rename = false;              ///< every rename fails (EIO)
   std::set<std::string> fail_rename_to;  ///< a rename (or a swap) onto one of these names fails (EIO)
   int fail_exchange = 0;  ///< an error number (EINVAL: the file system cannot swap): every swap fails
-  int fail_create = 0;  ///< an error number (ENOSPC, EACCES, ...): every new file fails with it
-  int fail_reserve = 0;      ///< an error number (ENOSPC, EDQUOT, EOPNOTSUPP): every reservation fails
+  int fail_create = 0;    ///< an error number (ENOSPC, EACCES, ...): every new file fails with it
+  std::map<std::string, int> fail_open;  ///< opening one of these paths for writing fails with its number
+  int fail_reserve = 0;  ///< an error number (ENOSPC, EDQUOT, EOPNOTSUPP): every reservation fails
   std::vector<std::uint64_t> reserved;  ///< the bytes asked of each reservation, in order
   int fail_folder_sync = 0;  ///< an error number (EIO, ENOSPC, EINVAL, ...): every folder sync fails
   std::map<std::string, file_lock> locks;  ///< the flags of these paths (as given); others as they are
@@ -275,13 +298,14 @@ class fake_platform final : public platform {
   std::vector<std::string> registered_classes;
   std::vector<window_record> windows;
   std::vector<message_record> messages;
-  std::vector<std::string> removed;                          ///< successful removals
-  std::vector<std::pair<std::string, std::string>> renamed;  ///< successful renames
+  std::vector<std::string> removed;                            ///< successful removals
+  std::vector<std::pair<std::string, std::string>> renamed;    ///< successful renames
   std::vector<std::pair<std::string, std::string>> exchanged;  ///< successful swaps
   std::vector<std::string> synced_folders;  ///< every folder sync asked for, failed ones too
   std::optional<int> exit_status;
   bool signal_handlers_installed = false;
   std::uint64_t memory_bytes = std::uint64_t{16} << 30;  ///< what `memory_limit` answers
+  std::vector<unread_file> unread_memory_files;          ///< and the files it names as unread
   std::uint64_t resident_bytes = 0;                      ///< what `resident_memory` answers
 };
 

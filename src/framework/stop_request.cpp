@@ -21,11 +21,19 @@ namespace {
 
 void throw_stop_requested() { throw stop_requested{}; }
 
-void stop_run_on_signal(double t) {
+void throw_stop_requested_at(double t) { throw stop_requested{t}; }
+
+void stop_run_on_signal(double t, bool steps_written) {
   const int signal_number = stop_signal();
+  // Before the first output step the SWD file and its echo have not been touched: an earlier
+  // pair of this name is as it was, and none is left where there was none.
   end_stopped_run(signal_number,
-                  free_line("Run stopped by ", signal_name(signal_number), " at t = ", time_text(t),
-                            "; the output files end with the last whole output step before it."));
+                  steps_written
+                      ? free_line("Run stopped by ", signal_name(signal_number), " at t = ", time_text(t),
+                                  "; the output files end with the last whole output step before it.")
+                      : free_line("Run stopped by ", signal_name(signal_number), " at t = ", time_text(t),
+                                  ", before its first output step: no step was written, and earlier "
+                                  "output files of this name are kept."));
 }
 
 void stop_run_during_setup() {

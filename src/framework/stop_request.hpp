@@ -14,34 +14,53 @@
 /// batch system that sends SIGTERM kills the process some seconds later. Its long loops are
 /// safe points too (`poll_stop_request`), polled often enough that a request is acted on within
 /// about a second, and the run then ends before it has written any output step.
+#include <optional>
+
 #include "framework/platform.hpp"
 
 namespace nerix {
 
-/// Ends the run because a stop signal has arrived: the line "Run stopped by <signal> at t = <t>;
-/// ..." on the listing and on standard error, then the fatal path with exit status 128 + the
-/// signal number. `t` is the simulated time [s] the run had reached.
-[[noreturn]] void stop_run_on_signal(double t);
+/// Ends the run because a stop signal has arrived in its time loop: the line "Run stopped by
+/// <signal> at t = <t>; the output files end with the last whole output step before it." on the
+/// listing and on standard error, or, when no output step was written yet (`steps_written`
+/// false), "Run stopped by <signal> at t = <t>, before its first output step: no step was
+/// written, and earlier output files of this name are kept."; then the fatal path with exit
+/// status 128 + the signal number. `t` is the simulated time [s] the run had reached.
+[[noreturn]] void stop_run_on_signal(double t, bool steps_written);
 
 /// Ends the run because a stop signal arrived during its set-up, before the first output step:
 /// the line "Run stopped by <signal> during the set-up, before its first output step." on the
 /// listing and on standard error, then the fatal path with exit status 128 + the signal number.
 [[noreturn]] void stop_run_during_setup();
 
-/// A safe point: returns at once unless a stop signal has arrived (`stop_signal`), in which case
-/// the run ends there (`stop_run_on_signal`).
-inline void stop_point(double t) {
-  if (stop_signal() != 0) stop_run_on_signal(t);
-}
-
-/// Carries a stop request from a safe point that does not know where the run stands to the run
+/// Carries a stop request from a safe point, which does not know where the run stands, to the run
 /// driver, which does and ends the run with the line that says so: `stop_run_during_setup` in
 /// the set-up, `stop_run_on_signal` at the time reached in the time loop (the second-order sums
-/// serve both). Holds nothing: the signal is `stop_signal()`.
-class stop_requested {};
+/// serve both), saying whether an output step was written. The signal is `stop_signal()`; a safe
+/// point that knows the simulated time it stands at (`stop_point`) carries it.
+class stop_requested {
+ public:
+  stop_requested() = default;
+  explicit stop_requested(double t) : t_(t) {}
+  /// The simulated time [s] of the safe point, where it knows one.
+  std::optional<double> time() const { return t_; }
+
+ private:
+  std::optional<double> t_;
+};
 
 /// Throws `stop_requested`; kept out of line, so that the loops that poll stay as they were.
 [[noreturn]] void throw_stop_requested();
+/// Throws `stop_requested` carrying the simulated time `t` [s].
+[[noreturn]] void throw_stop_requested_at(double t);
+
+/// A safe point at the simulated time `t` [s] (inside an integrator's step, a time of its own):
+/// returns at once unless a stop signal has arrived (`stop_signal`), in which case it throws
+/// `stop_requested` with `t`, and the run driver ends the run there.
+inline void stop_point(double t) {
+  if (stop_signal() != 0) [[unlikely]]
+    throw_stop_requested_at(t);
+}
 
 /// A safe point inside a long computation: throws `stop_requested` when a stop signal has
 /// arrived, and only then. One read of a flag: poll it in outer loops, where it costs nothing

@@ -1,11 +1,10 @@
 #include "numerics/dispersion.hpp"
 
 #include <cmath>
-#include <fstream>
 #include <numbers>
 #include <vector>
 
-#include "framework/fatal.hpp"
+#include "framework/file_replace.hpp"
 #include "framework/format.hpp"
 #include "framework/listing.hpp"
 #include "framework/text.hpp"
@@ -96,21 +95,13 @@ double sinh_cosh_ratio(double a, double b) {
 }
 
 void write_real_table(const std::string& path, const array2d<double>& a) {
-  const std::string name(rtrim(path));
-  std::ofstream out(name, std::ios::out | std::ios::trunc);
-  if (!out.is_open()) {
-    print_line("Error: cannot create file ", name, ".");
-    error_stop();
-  }
+  std::string text;
   for (int i = 0; i < a.nx(); ++i) {
-    std::string record;
-    for (int j = 0; j < a.ny(); ++j) record.append("  ").append(fmt_es(a(i, j), 24, 16));
-    out << record << '\n';
+    for (int j = 0; j < a.ny(); ++j) text.append("  ").append(fmt_es(a(i, j), 24, 16));
+    text += '\n';
   }
-  if (!out) {
-    print_line("Error: cannot write file ", name, ".");
-    error_stop();
-  }
+  // Through the one writer: an earlier table of the name stays whole until this one is.
+  write_text_file("table file", std::string(rtrim(path)), text);
 }
 
 array2d<double> read_real_table(const std::string& path, int m, int n) {

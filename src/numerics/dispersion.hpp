@@ -39,8 +39,9 @@ double cosh_ratio(double a, double b);
 double sinh_cosh_ratio(double a, double b);
 
 /// Writes `a` (m = a.nx() rows by n = a.ny() columns) to the file `path`, one line per row i,
-/// each value as two blanks and ES24.16. The file is created or replaced; a failure to create
-/// it ends the run through the fatal path.
+/// each value as two blanks and ES24.16. The file is created or replaced through the one writer
+/// (`write_text_file`): a table that cannot be written ends the run, naming it, with an earlier
+/// one of the name whole.
 void write_real_table(const std::string& path, const array2d<double>& a);
 
 /// Reads an m by n table from `path`: row i (a(i, 0..n-1)) by one free-format read starting on a

@@ -125,7 +125,12 @@ fft_layer::fft_layer(int nx, int ny, int nx_ext, int ny_ext, const std::string& 
   if (when == wisdom_export::at_planning) export_wisdom();
 }
 
-void fft_layer::export_wisdom() const { export_fft_wisdom(wisdom_file_); }
+void fft_layer::export_wisdom() const {
+  // The line that says new wisdom is calculated for the file comes with the wisdom written to it:
+  // a run refused before then neither writes the file nor says so.
+  if (!wisdom_note_.empty()) print_line(wisdom_note_);
+  export_fft_wisdom(wisdom_file_);
+}
 
 fft_layer::~fft_layer() = default;  // plans, then buffers, then the session (fftw_cleanup)
 
@@ -136,11 +141,11 @@ void fft_layer::make_plans() {
     case wisdom_import::imported:
       break;
     case wisdom_import::missing:
-      print_line("Info: FFTW wisdom file not found. Calculating new FFTW wisdom.");
+      wisdom_note_ = "Info: FFTW wisdom file not found. Calculating new FFTW wisdom.";
       break;
     case wisdom_import::unusable:
-      print_line("Info: FFTW wisdom file ", wisdom_file, " not used (", reason,
-                 "). Calculating new FFTW wisdom.");
+      wisdom_note_ = "Info: FFTW wisdom file " + wisdom_file + " not used (" + reason +
+                     "). Calculating new FFTW wisdom.";
       break;
   }
 

@@ -105,11 +105,12 @@ enum class wisdom_export {
 };
 
 /// The transforms of one run on its plain and dealiased grid (one object per run, owned by the run
-/// and passed by reference). Construction imports the wisdom file (printing
-/// "Info: FFTW wisdom file not found. Calculating new FFTW wisdom." when there is none, and a line
-/// naming the file and why when it cannot be used; see `import_fft_wisdom`), makes twelve
-/// FFTW_ESTIMATE plans on the layer's aligned buffers (whole field, along x, along y; plain and
-/// dealiased) and exports the wisdom (`export_fft_wisdom`), at once or when the caller says. A
+/// and passed by reference). Construction imports the wisdom file (see `import_fft_wisdom`), makes
+/// twelve FFTW_ESTIMATE plans on the layer's aligned buffers (whole field, along x, along y; plain
+/// and dealiased) and exports the wisdom (`export_fft_wisdom`), at once or when the caller says,
+/// printing first "Info: FFTW wisdom file not found. Calculating new FFTW wisdom." when there was
+/// none, and a line naming the file and why when it could not be used: a run refused before the
+/// export neither writes the file nor says that it calculates wisdom for it. A
 /// plan that FFTW cannot make ends the run with a message. Destruction destroys the plans and then
 /// calls `fftw_cleanup` (once the last layer of the process is gone). Neither copyable nor
 /// movable: plans are bound to its buffers.
@@ -268,6 +269,7 @@ class fft_layer {
   // never touched and never made resident.
   fftw_session session_;  // first member: fftw_cleanup runs after every plan is destroyed
   std::string wisdom_file_;
+  std::string wisdom_note_;  // printed with the export: why no wisdom was imported
   page_buffer<double> work_real_, work_real_ext_;
   // No transform uses the half layout (nxh, ny) and the y-half layout (nx, nyh) of one grid at the
   // same time, so both work spectra of a grid share one store, sized for the larger.

@@ -44,12 +44,7 @@ wisdom_import import_fft_wisdom(const std::string& path, std::string& reason) {
   // refuses reads) is told as such and passes the file over, where a stream would end the
   // process or take it for the end of the file.
   line_reader file(path);
-  std::string text;
-  std::string line;
-  while (file.next(line)) {
-    text += line;
-    text += '\n';
-  }
+  const std::string text = remaining_text(file);
   switch (file.failure()) {
     case line_failure::none:
       break;

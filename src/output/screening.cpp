@@ -58,6 +58,15 @@ std::vector<structure_square> read_structures_file(std::string_view path) {
       file.fail("a structure needs three numbers: centre x, centre y and half-width.");
     structures.push_back({v[0], v[1], v[2]});
   }
+  // A file without a structure would screen nothing, and the run would end as if all were well,
+  // an earlier log beside its results: an empty file, one of comments only, or one that reads
+  // empty (cut short, or not written yet on a network file system).
+  if (structures.empty()) {
+    print_line("Error reading file ", file.path(),
+               ": it holds no structure (a line of centre x, centre y and half-width); leave "
+               "screening_locations blank to watch the whole domain.");
+    error_stop();
+  }
   return structures;
 }
 
@@ -235,28 +244,10 @@ void screening::write_log() {
       text << fmt_f(tmin_[k], log_width, 2) << fmt_f(tmax_[k], log_width, 2);
     text << '\n';
   }
-  const std::string log = text.str();
-  const std::string path = log_path();
-  const auto fail = [&](const char* what, int error) {
-    log_.abandon();  // the earlier log stays as it was
-    print_file_error(what, "screening log", path, error, {&log_});
-    error_stop();
-  };
   // The whole log goes to a temporary file beside the earlier one, to the storage, and then over
   // it in one step: a log that cannot be written whole (a full disk, a file-size limit) leaves
   // the earlier log whole.
-  if (const int error = log_.open()) fail("create", error);
-  errno = 0;
-  if (std::fwrite(log.data(), 1, log.size(), log_.stream()) != log.size())
-    fail("write", errno != 0 ? errno : EIO);
-  if (const int error = log_.store()) fail("write", error);
-  if (const int error = log_.put_in_place()) {
-    if (!log_.placed()) fail("create", error);
-    log_.close();
-    print_folder_sync_error("screening log", path, error, {&log_});
-    error_stop();
-  }
-  if (const int error = log_.close()) fail("write", error);
+  write_text_file(log_, "screening log", log_path(), text.str());
 }
 
 }  // namespace nerix

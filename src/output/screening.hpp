@@ -42,7 +42,8 @@ struct structure_square {
 /// format (blanks or one comma between them; anything after the third number is ignored).
 /// Blank lines and comment text after "#" or "!" are skipped. A line that does not begin with
 /// three finite numbers prints "Error reading file <name>, line <n>: ..." on the listing and
-/// ends the run, as does a missing file.
+/// ends the run, as does a missing file, and a file that holds no structure at all ("Error
+/// reading file <name>: it holds no structure ...").
 std::vector<structure_square> read_structures_file(std::string_view path);
 
 /// The log's name without ".log": "screening_" put in front of the file-name part of `outfile`

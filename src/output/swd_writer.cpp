@@ -63,7 +63,8 @@ byte_file& byte_file::operator=(byte_file&& other) noexcept {
 void byte_file::add_companion(std::string_view kind, std::string name, std::string text) {
   assert(reserved_ && !companion_);
   companion_file companion{std::string(kind), std::move(name), std::move(text), {}};
-  if (const int error = companion.target.try_name(companion.name, companion.text.size())) {
+  if (const int error =
+          companion.target.try_name(companion.name, companion.text.size(), earlier_in_place::kept)) {
     print_file_error("create", companion.kind, companion.name, error, {&companion.target});
     error_stop();
   }
@@ -74,60 +75,40 @@ void byte_file::start(std::initializer_list<std::span<const unsigned char>> part
   assert(reserved_ && !is_open());
   reserved_ = false;
   whole_length_ = 0;
-  // The block goes to a temporary file beside the file (or, where the earlier file must stay
-  // the file it is, into that file); a failure removes it.
-  if (const int error = target_.open()) fail("create", error);
-  put_block(parts);
   if (companion_) {
-    // The companion is written whole and closed beside its own file before anything replaces
-    // an earlier file: either both take their places or neither does. A companion that is to be
-    // written in place keeps its earlier contents until the file has taken its place.
-    file_replacement& beside = companion_->target;
-    if (const int error = beside.open(in_place_open::later)) fail_companion("create", error);
-    if (!beside.writes_in_place()) write_companion(beside);
-  }
-  // The block goes to the storage before it replaces the earlier file: a power failure after the
-  // rename then finds the new file whole, never an empty one in place of the earlier.
-  if (const int error = target_.store()) fail("write", error);
-  // Both are whole and stored: only now do they replace the earlier files, the file first and
-  // then the companion, and the stream goes on writing to the file under its own name.
-  if (companion_ && !companion_->target.writes_in_place()) {
-    const pair_placement placed = put_in_place_together(target_, companion_->target);
-    if (placed.error != 0 && target_.placed() && companion_->target.placed()) {
-      if (placed.companion) fail_companion_sync(placed.error);
-      fail_sync(placed.error);
-    }
+    // The block and the companion's text are written whole and stored before either replaces an
+    // earlier file, and then take their places together: either both are new or both are as they
+    // were, whatever kind of file each name leads to (see `write_pair`).
+    const pair_placement placed = write_pair(
+        target_, [&](std::FILE* file) { return write_block(file, parts); }, companion_->target,
+        companion_->text);
     if (placed.error != 0) {
-      if (placed.companion) fail_companion("create", placed.error);
-      fail("create", placed.error);
+      if (target_.placed() && companion_->target.placed()) {
+        if (placed.companion) fail_companion_sync(placed.error);
+        fail_sync(placed.error);
+      }
+      const std::string_view what = placed.writing ? "write" : "create";
+      if (placed.companion) fail_companion(what, placed.error);
+      fail(what, placed.error);
     }
   } else {
+    // The block goes to a temporary file beside the file (or, where the earlier file must stay
+    // the file it is, into that file) and to the storage before it replaces the earlier file: a
+    // power failure after the rename then finds the new file whole, never an empty one in place
+    // of the earlier.
+    if (const int error = target_.open()) fail("create", error);
+    put_block(parts);
+    if (const int error = target_.store()) fail("write", error);
     const int placed = target_.put_in_place();
-    if (placed != 0 && !target_.placed()) fail("create", placed);
-    // The file is in place (its folder's sync may have failed): the companion written in place
-    // follows it, so that the earlier one of another run never stands beside it.
-    if (companion_) {
-      file_replacement& beside = companion_->target;
-      if (const int error = beside.open_in_place()) fail_companion("create", error);
-      write_companion(beside);
-      if (const int error = beside.put_in_place()) fail_companion("create", error);
+    if (placed != 0) {
+      if (!target_.placed()) fail("create", placed);
+      fail_sync(placed);
     }
-    if (placed != 0) fail_sync(placed);
   }
   // Notes of a temporary file that could not be removed once the files were in place.
-  for (const file_replacement* f : {&target_, companion_ ? &companion_->target : nullptr})
-    if (f != nullptr)
-      for (const std::string& note : f->notes()) print_line("Warning: ", note);
+  for (const file_replacement* f : replacements())
+    for (const std::string& note : f->notes()) print_line("Warning: ", note);
   companion_.reset();
-}
-
-void byte_file::write_companion(file_replacement& beside) {
-  errno = 0;
-  const std::string& text = companion_->text;
-  if (std::fwrite(text.data(), 1, text.size(), beside.stream()) != text.size())
-    fail_companion("write", errno != 0 ? errno : EIO);
-  if (const int error = beside.store()) fail_companion("write", error);
-  if (const int error = beside.close()) fail_companion("write", error);
 }
 
 void byte_file::write(std::initializer_list<std::span<const unsigned char>> parts) {
@@ -136,20 +117,24 @@ void byte_file::write(std::initializer_list<std::span<const unsigned char>> part
 }
 
 void byte_file::put_block(std::initializer_list<std::span<const unsigned char>> parts) {
-  std::FILE* const file = target_.stream();
+  if (const int error = write_block(target_.stream(), parts)) fail("write", error);
+}
+
+int byte_file::write_block(std::FILE* file, std::initializer_list<std::span<const unsigned char>> parts) {
   std::uintmax_t block = 0;
   for (const std::span<const unsigned char> part : parts) {
     if (part.empty()) continue;  // an empty span may hold no address at all
     errno = 0;
-    if (std::fwrite(part.data(), 1, part.size(), file) != part.size()) fail("write", errno);
+    if (std::fwrite(part.data(), 1, part.size(), file) != part.size()) return errno != 0 ? errno : EIO;
     block += part.size();
   }
   // A step goes to the system whole, not at the stream's buffer boundaries: a reader (or a run
   // killed now) never sees the file end inside a step that was written.
   errno = 0;
-  if (std::fflush(file) != 0) fail("write", errno);
+  if (std::fflush(file) != 0) return errno != 0 ? errno : EIO;
   // Only now has the system taken every byte of the block: the file is whole up to here.
   whole_length_ += block;
+  return 0;
 }
 
 void byte_file::overwrite_i32(long offset, std::int32_t value) noexcept {

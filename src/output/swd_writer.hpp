@@ -28,7 +28,9 @@
 /// and renamed over the file once it is whole, so a run that fails before or while writing it
 /// (its initial sea cannot be stored, a full disk, a file-size limit, a stop signal) leaves an
 /// earlier result of the same name as it was, and no file where there was none. A companion
-/// file, the input echo, takes its place together with that block. `close` checks
+/// file, the input echo, takes its place together with that block: both new, or both as they
+/// were, whatever kind of file the echo's name leads to (a device, one of several hard links, a
+/// file of another owner; see `write_pair`). `close` checks
 /// the step count and closes the file, and the destructor closes a file that is still open (a run
 /// that unwinds on a fatal error keeps every complete record it wrote). The header with the first
 /// step, and every later step, are handed to the system whole as they are written, so a run
@@ -126,20 +128,24 @@ class byte_file {
   bool is_reserved() const { return reserved_; }
   const std::string& name() const { return name_; }
   /// Adds a companion, the text file `name` holding `text`, to a file tried and not started: its
-  /// name is tried now, with room for the text (ends the run, naming it and calling it `kind`,
-  /// when it cannot be written), and it is written and put in place with the first block (see
-  /// `start`).
+  /// name is tried now, with room for the text, and, where it will be written in place, as a file
+  /// whose earlier contents are kept until the first block is in place (ends the run, naming it
+  /// and calling it `kind`, when it cannot be written), and it is written and put in place with
+  /// the first block (see `start`).
   void add_companion(std::string_view kind, std::string name, std::string text);
   /// Writes the parts as the file's first block and hands it to the storage (fsync), under a
-  /// temporary name beside the file, writes the companion whole beside its own file in the same
-  /// way, then puts the file and then the companion in place over the earlier ones
-  /// (`put_in_place_together`), with one sync of their folder; the file stays open for the next
-  /// blocks. Ends the run when it cannot, after removing the temporary files: the earlier files of
-  /// both names are then as they were (where the file system cannot swap two files and only the
-  /// companion's rename failed, the file is in place and the earlier companion removed). A file
-  /// written in place (see the class) that cannot take its first block whole is removed, or
-  /// emptied where it cannot be removed; a companion written in place is written once the file is
-  /// in place. A folder sync that fails ends the run with both files in place.
+  /// temporary name beside the file, writes the companion whole and stores it, then puts the file
+  /// and the companion in place over the earlier ones, with one sync of their folder (with a
+  /// companion, `write_pair`); the file stays open for the next blocks. A companion written in
+  /// place (a device, a file of several names, ...) takes its text before the file takes its
+  /// place, its earlier text kept and put back should the file not take it; a file written in
+  /// place takes its block only once the companion's text is whole. Ends the run when it cannot,
+  /// after giving up what is not in place: the earlier files of both names are then as they were,
+  /// and none are left where there were none. Where the file system cannot swap two files and
+  /// only the companion's rename failed, the file is in place and the earlier companion removed;
+  /// a file written in place that cannot take its first block whole, or whose companion's rename
+  /// fails, is removed, or emptied where it cannot be removed. A folder sync that fails ends the
+  /// run with both files in place.
   void start(std::initializer_list<std::span<const unsigned char>> parts);
   /// Appends the parts as one block and hands it to the system (flush); ends the run when it
   /// cannot be written, after cutting the file back to the blocks written whole before.
@@ -153,6 +159,8 @@ class byte_file {
  private:
   /// Writes the parts to the open stream and flushes; ends the run (`fail`) when it cannot.
   void put_block(std::initializer_list<std::span<const unsigned char>> parts);
+  /// Writes the parts to `file` and flushes, adding them to `whole_length_`; 0, or the error number.
+  int write_block(std::FILE* file, std::initializer_list<std::span<const unsigned char>> parts);
   /// Ends the run with the message naming the SWD file (or the companion) and the reason, after
   /// `give_up`.
   [[noreturn]] void fail(std::string_view what, int error_number);
@@ -160,9 +168,6 @@ class byte_file {
   /// Ends the run after a sync of the folder failed, the file (or the companion) in place.
   [[noreturn]] void fail_sync(int error_number);
   [[noreturn]] void fail_companion_sync(int error_number);
-  /// Writes the companion's text whole to its opened file, stores and closes it; ends the run
-  /// when it cannot.
-  void write_companion(file_replacement& beside);
   /// The replacements of the file and of its companion, for the notes of a message.
   std::vector<const file_replacement*> replacements() const;
   /// After a failure: removes the temporary files of a first block and its companion (or the

@@ -272,4 +272,13 @@ void check_run_memory(const namelist_record& nml, std::uint64_t limit) {
   error_stop();
 }
 
+void check_run_memory(const namelist_record& nml, const memory_limit_reading& limit) {
+  // A limit that could not be read is not known, which is not the same as none: the run goes on
+  // against the limits that were read, and says which one it could not.
+  for (const unread_file& f : limit.unread)
+    print_line("Warning: Could not read ", f.path, " (", f.reason,
+               "); the memory this run may use is told without it.");
+  check_run_memory(nml, limit.bytes);
+}
+
 }  // namespace nerix

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/platform.hpp"
 #include "input/input_parameters.hpp"
 
 namespace nerix {
@@ -39,6 +40,12 @@ memory_estimate estimate_run_memory(const namelist_record& nml);
 /// `limit` bytes (0: unknown, nothing is refused). The message names the keys of the largest
 /// parts (1 % of the estimate or more), the bytes needed and the bytes available.
 void check_run_memory(const namelist_record& nml, std::uint64_t limit);
+
+/// The same with the limit as the platform tells it (`platform::memory_limit`): first, for each
+/// file of the limits (or of the memory the process holds) that could not be read, a warning that
+/// names it, "Warning: Could not read <path> (<reason>); the memory this run may use is told
+/// without it.", then the check against the limit found.
+void check_run_memory(const namelist_record& nml, const memory_limit_reading& limit);
 
 /// The sizes that the line of a failed allocation of the run asks to reduce, in the form of
 /// `default_memory_sizes`: the bottom series (mb) beside them when the series is one of the parts

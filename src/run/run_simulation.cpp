@@ -107,13 +107,14 @@ class time_loop {
   }
 
   // Runs the loop; returns the run status: 0 when every output time was reached, 1 when the loop
-  // ended early (solver failure, or tolerances at their limits). A stop request heard inside a
-  // model's computation (the second-order sums of an advance) ends the run at the time reached.
+  // ended early (solver failure, or tolerances at their limits). A stop request heard at a safe
+  // point (an integrator's step, a kinematics stage, the second-order sums of an advance) ends the
+  // run at the time reached, saying whether an output step was written before it.
   int run(platform& os, double cpu_start) {
     try {
       return run_steps(os, cpu_start);
-    } catch (const stop_requested&) {
-      stop_run_on_signal(model_.t);
+    } catch (const stop_requested& stop) {
+      stop_run_on_signal(stop.time().value_or(model_.t), steps_written_);
     }
   }
 
@@ -130,6 +131,7 @@ class time_loop {
         update_kinematics(0.0);
         if (potential_) potential_->judge(model_, *models_.kin);
         record_.write_output_sf(source_);
+        steps_written_ = true;
       }
       if (times[0].ts) record_.write_output_ts(model_);
     }
@@ -176,6 +178,7 @@ class time_loop {
       update_kinematics(t);
       if (potential_) potential_->judge(model_, *models_.kin);
       record_.write_output_sf(source_);
+      steps_written_ = true;
       if (screen_) {
         model_.get_eta_into(screen_eta_);
         model_.get_psi_into(screen_psi_);
@@ -201,6 +204,7 @@ class time_loop {
   std::optional<energy_judgement> energy_;  // the initial state's energy, when the run is judged
   // The potential at z = 0 of a HOSM run, judged before each spatial output writes it.
   std::optional<written_potential_judgement> potential_;
+  bool steps_written_ = false;  // a spatial output step is whole in the output
 };
 
 }  // namespace

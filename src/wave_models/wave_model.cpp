@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <string>
 
 #include "framework/fatal.hpp"
+#include "framework/file_replace.hpp"
 #include "framework/format.hpp"
 #include "framework/listing.hpp"
 #include "framework/text.hpp"
@@ -84,31 +84,22 @@ void wave_model::amplitudes_to_spectral(const_spectrum_view a, spectrum_view eta
 // ---- Snapshot -------------------------------------------------------------------------------
 
 void wave_model::write_snapshot(std::string_view nml_text) {
-  const std::string name = std::string(rtrim(input_->NML.OUTFILE)) + ".dat";
-  std::ofstream file(name, std::ios::out | std::ios::trunc);
-  if (!file) {
-    print_line("Cannot open the snapshot file ", name, " in wave_model::write_snapshot.");
-    error_stop();
-  }
   field2d& eta = stat_field(0);
   field2d& psi = stat_field(1);
   get_eta_into(eta);
   get_psi_into(psi);
-  file << free_line("! Time for snapshot: t = ", t) << '\n';
-  file << free_line("! ********* NAMELIST INPUT *********") << '\n';
-  file << nml_text;
-  if (!nml_text.empty() && nml_text.back() != '\n') file << '\n';
-  file << free_line("! ********* END NAMELIST INPUT *********") << '\n';
+  std::string text = free_line("! Time for snapshot: t = ", t) + '\n';
+  text += free_line("! ********* NAMELIST INPUT *********") + '\n';
+  text += nml_text;
+  if (!nml_text.empty() && nml_text.back() != '\n') text += '\n';
+  text += free_line("! ********* END NAMELIST INPUT *********") + '\n';
   const grid& g = *grid_;
   for (int i = 0; i < g.nx; ++i) {
-    for (int j = 0; j < g.ny; ++j) {
-      file << free_line(g.x(i, j), "  ", g.y(i, j), "  ", eta(i, j), "  ", psi(i, j)) << '\n';
-    }
+    for (int j = 0; j < g.ny; ++j)
+      text += free_line(g.x(i, j), "  ", g.y(i, j), "  ", eta(i, j), "  ", psi(i, j)) + '\n';
   }
-  if (!file) {
-    print_line("Error writing the snapshot file ", name, " in wave_model::write_snapshot.");
-    error_stop();
-  }
+  // Through the one writer: an earlier snapshot of the name stays whole until this one is.
+  write_text_file("snapshot file", std::string(rtrim(input_->NML.OUTFILE)) + ".dat", text);
 }
 
 // ---- Statistics -----------------------------------------------------------------------------

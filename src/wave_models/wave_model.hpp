@@ -109,7 +109,9 @@ class wave_model {
   void amplitudes_to_spectral(const_spectrum_view a, spectrum_view eta_hat, spectrum_view psi_hat) const;
 
   /// Writes the text snapshot "<OUTFILE>.dat": the time, the namelist text between two marker
-  /// records, then "x y eta psi" per grid point (x index outer, y inner).
+  /// records, then "x y eta psi" per grid point (x index outer, y inner). The file is replaced
+  /// through the one writer (`write_text_file`): a snapshot that cannot be written ends the run,
+  /// naming it, with an earlier one of the name whole.
   void write_snapshot(std::string_view nml_text);
 
   /// 1/2 sum(psi d(eta)/dt + G eta^2)/(nx ny): the linear energy per unit area divided by the

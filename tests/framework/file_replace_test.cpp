@@ -196,6 +196,87 @@ TEST(FileReplacement, RoomTriedForAFileWrittenInPlaceLeavesOutItsOwn) {
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"copy.swd", "run.swd"}));
 }
 
+// A file written in place (one of two names) that keeps its earlier contents is written over them,
+// not emptied, and gets them back, under both names, when its new ones are given up; one that
+// drops them is emptied at once, and removed when they are given up. Where they cannot be written
+// back (the file cannot be opened again), the file is emptied as well, so that no name keeps a
+// fragment, and a note says so. New contents shorter than the earlier ones, whole and in place,
+// are all the file holds.
+TEST(FileReplacement, FileWrittenInPlaceGetsItsKeptContentsBack) {
+  struct row {
+    const char* what;
+    earlier_in_place earlier;
+    bool given_up;
+    bool put_back_fails;
+    const char* left;  // what the other name holds afterwards
+  };
+  const row rows[] = {
+      {"kept", earlier_in_place::kept, true, false, "an earlier echo of some length\n"},
+      {"dropped", earlier_in_place::dropped, true, false, ""},
+      {"kept, not put back", earlier_in_place::kept, true, true, ""},
+      {"kept, new contents in place", earlier_in_place::kept, false, false, "new echo"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    scratch_dir dir;
+    const std::string path = dir.file("run.log_nml");
+    write_file(path, "an earlier echo of some length\n");
+    ASSERT_EQ(::link(path.c_str(), dir.file("other").c_str()), 0);
+    fake_platform fake;
+    scoped_platform use(fake);
+    file_replacement replacement;
+    ASSERT_EQ(replacement.try_name(path, 100, r.earlier), 0);
+    ASSERT_EQ(replacement.open(in_place_open::later), 0);
+    ASSERT_TRUE(replacement.writes_in_place());
+    ASSERT_EQ(replacement.open_in_place(r.earlier), 0);
+    const bool kept = r.earlier == earlier_in_place::kept;
+    EXPECT_EQ(read_file(path), kept ? "an earlier echo of some length\n" : "");
+    ASSERT_GE(std::fputs("new echo", replacement.stream()), 0);
+    ASSERT_EQ(replacement.store(), 0);
+    EXPECT_EQ(read_file(path), "new echo");
+    if (r.put_back_fails) fake.fail_open[path] = EIO;
+    if (r.given_up) {
+      replacement.abandon();
+    } else {
+      ASSERT_EQ(replacement.put_in_place(), 0);
+      ASSERT_EQ(replacement.close(), 0);
+    }
+    EXPECT_EQ(read_file(dir.file("other")), r.left);
+    if (r.put_back_fails) {
+      EXPECT_EQ(
+          replacement.notes(),
+          std::vector<std::string>{"The earlier contents of '" + path +
+                                   "' could not be put back (Input/output error); the file is emptied."});
+    } else {
+      EXPECT_TRUE(replacement.notes().empty());
+    }
+    EXPECT_EQ(std::filesystem::exists(path), (kept && !r.put_back_fails) || !r.given_up);
+  }
+}
+
+// A file that cannot be replaced says why as the file's own error, not as that of the temporary
+// file beside it: a file of /proc takes writing (as root), but its folder makes no file beside it
+// ("No such file or directory" would say that the file is not there). A file written in place that
+// is to keep its earlier contents may hold at most 16 MiB.
+TEST(FileReplacement, FileThatCannotBeReplacedTellsItsOwnReason) {
+  if (::access("/proc/self/mem", W_OK) == 0) {
+    file_replacement replacement;
+    EXPECT_EQ(replacement.try_name("/proc/self/mem"), error_no_file_beside);
+    EXPECT_EQ(file_error_text(error_no_file_beside),
+              "Its folder takes no new file beside it, so it cannot be replaced");
+  }
+  scratch_dir dir;
+  const std::string path = dir.file("run.log_nml");
+  write_file(path, "");
+  std::filesystem::resize_file(path, most_kept_bytes + 1);
+  ASSERT_EQ(::link(path.c_str(), dir.file("other").c_str()), 0);
+  file_replacement replacement;
+  EXPECT_EQ(replacement.try_name(path, 100, earlier_in_place::kept), error_too_large_to_keep);
+  EXPECT_EQ(replacement.try_name(path, 100, earlier_in_place::dropped), 0);
+  std::filesystem::resize_file(path, most_kept_bytes);
+  EXPECT_EQ(replacement.try_name(path, 100, earlier_in_place::kept), 0);
+}
+
 // A rename puts a new file in place: a new inode, with the permissions of the one it replaces.
 // Where the rename would change the file in more than its contents, it is written in place (the
 // same inode): a file of another owner, or of another group than the run's new files (root gives

@@ -1,5 +1,6 @@
 #include "framework/platform.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -67,7 +68,6 @@ TEST(PosixPlatform, SwapSyncAndFlags) {
   }
   EXPECT_FALSE(os.exchange_files(a, dir.file("missing")));
   EXPECT_EQ(os.sync_folder(dir.path().string()), 0);
-  EXPECT_EQ(os.sync_folder(dir.file("missing")), 0);  // nothing to sync
 
   EXPECT_EQ(os.lock_of(a), file_lock::none);
   EXPECT_EQ(os.lock_of(dir.path().string()), file_lock::none);
@@ -84,6 +84,28 @@ TEST(PosixPlatform, SwapSyncAndFlags) {
   const std::string link = dir.file("link");
   std::filesystem::create_symlink("b.txt", link);
   EXPECT_EQ(os.lock_of(link), file_lock::immutable);  // the link followed
+}
+
+// A folder's sync is passed over only where this process may not read the folder (nothing it
+// does can sync it); any other failure to open it, as of a folder that is not there or a name that
+// is no folder, is the sync's own error, which the writer reports, not a sync that went well.
+TEST(PosixPlatform, FolderSyncIsPassedOverOnlyForAFolderThatMayNotBeRead) {
+  posix_platform os;
+  const testing::scratch_dir dir;
+  std::ofstream(dir.file("a.txt")) << "a file";
+  EXPECT_EQ(os.sync_folder(dir.file("missing")), ENOENT);
+  EXPECT_EQ(os.sync_folder(dir.file("a.txt")), ENOTDIR);
+  const std::string closed = dir.file("closed");
+  std::filesystem::create_directory(closed);
+  std::filesystem::permissions(closed,
+                               std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec);
+  // Root reads any folder: the copy of the process takes another user's identity first.
+  EXPECT_TRUE(succeeds_in_separate_process([&] {
+    if (::geteuid() == 0 && ::setuid(65534) != 0) return false;
+    return ::open(closed.c_str(), O_RDONLY | O_DIRECTORY) < 0 && errno == EACCES &&
+           os.sync_folder(closed) == 0;
+  }));
+  std::filesystem::permissions(closed, std::filesystem::perms::owner_all);
 }
 
 // A file system that keeps no such flags (as NFS, here the process file system) reports none: its
@@ -172,7 +194,7 @@ TEST(MemoryLimit, ProcessLimitsOfAddressSpaceAndDataSize) {
   GTEST_SKIP() << "AddressSanitizer cannot run under a lowered address-space limit";
 #else
   posix_platform os;
-  const std::uint64_t before = os.memory_limit();
+  const std::uint64_t before = os.memory_limit().bytes;
   ASSERT_GT(before, 0u);
   for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
     EXPECT_TRUE(succeeds_in_separate_process([&] {
@@ -180,7 +202,7 @@ TEST(MemoryLimit, ProcessLimitsOfAddressSpaceAndDataSize) {
       if (::getrlimit(resource, &r) != 0) return false;
       r.rlim_cur = static_cast<rlim_t>(before / 2);
       if (::setrlimit(resource, &r) != 0) return false;
-      const std::uint64_t after = os.memory_limit();
+      const std::uint64_t after = os.memory_limit().bytes;
       return after < before / 2 && after > before / 4;
     })) << (resource == RLIMIT_AS ? "RLIMIT_AS" : "RLIMIT_DATA");
   }
@@ -286,6 +308,26 @@ TEST(MemoryLimit, ControlGroupAndTheGroupsAboveIt) {
     }
     EXPECT_EQ(control_group_memory_limit(r.cgroup, r.mountinfo, dir.path().string()), r.expected) << r.name;
   }
+}
+
+// A limit file that is there but whose read fails (here a link to /proc/self/mem, whose reads
+// fail with an I/O error) is named, not taken for a group without a limit; the limits of the
+// groups that could be read still count. A group without a limit file limits nothing, quietly.
+TEST(MemoryLimit, LimitFileThatCannotBeReadIsNamed) {
+  if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no process file system here";
+  const testing::scratch_dir dir;
+  const std::string job = dir.file("sys/fs/cgroup/system.slice/job.scope");
+  std::filesystem::create_directories(job);
+  testing::write_file(dir.file("sys/fs/cgroup/system.slice/memory.max"), std::to_string(3 * gib) + "\n");
+  std::filesystem::create_symlink("/proc/self/mem", job + "/memory.max");
+  std::vector<unread_file> unread;
+  EXPECT_EQ(control_group_memory_limit("0::/system.slice/job.scope\n",
+                                       mount_line("/", "/sys/fs/cgroup", "cgroup2", "rw"),
+                                       dir.path().string(), &unread),
+            3 * gib);
+  ASSERT_EQ(unread.size(), 1u);
+  EXPECT_EQ(unread[0].path, job + "/memory.max");
+  EXPECT_EQ(unread[0].reason, "Input/output error");
 }
 
 TEST(MessageBox, CaptionsAndText) {

@@ -13,6 +13,7 @@
 
 #include "framework/fatal.hpp"
 #include "framework/listing.hpp"
+#include "framework/platform.hpp"
 #include "framework/scratch_dir.hpp"
 
 namespace nerix {
@@ -135,6 +136,17 @@ TEST(RealTable, WritesAndReadsBackExactly) {
   EXPECT_EQ(first, "    1.0000000000000000E+00    1.0000000000000001+300");
   const array2d<double> b = read_real_table(name, 3, 2);
   for (int n = 0; n < 6; ++n) EXPECT_EQ(b(n % 3, n / 3), a(n % 3, n / 3));
+
+  // It goes through the one writer: a table that cannot take its place (its rename fails) ends the
+  // run naming it, and the earlier one stays whole.
+  const std::string earlier = testing::read_file(name);
+  fake_platform fake;
+  fake.fail_rename = true;
+  scoped_platform use(fake);
+  listing_capture out;
+  EXPECT_THROW(write_real_table(name, array2d<double>(1, 1)), fatal_stop);
+  EXPECT_EQ(out.text(), " Error: Could not create the table file '" + name + "': Input/output error.\n");
+  EXPECT_EQ(testing::read_file(name), earlier);
 }
 
 }  // namespace

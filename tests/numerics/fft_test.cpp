@@ -555,6 +555,21 @@ TEST(FftOneOff, ForwardFillsHalfAndLeavesTheRest) {
 TEST(FftLayer, WisdomImportedAndExported) {
   scratch_dir dir;
   {
+    // Exported when the caller says: the line that new wisdom is calculated comes with the export,
+    // and a layer given up before it (a run refused on its sea) neither writes nor says anything.
+    listing_capture capture;
+    {
+      fft_layer refused(8, 4, 12, 6, dir.wisdom(), wisdom_export::by_caller);
+      EXPECT_EQ(capture.text(), "");
+    }
+    EXPECT_EQ(capture.text(), "");
+    EXPECT_FALSE(std::filesystem::exists(dir.wisdom()));
+    fft_layer fft(8, 4, 12, 6, dir.wisdom(), wisdom_export::by_caller);
+    fft.export_wisdom();
+    EXPECT_EQ(capture.text(), " Info: FFTW wisdom file not found. Calculating new FFTW wisdom.\n");
+    std::filesystem::remove(dir.wisdom());
+  }
+  {
     listing_capture capture;
     fft_layer fft(8, 4, 12, 6, dir.wisdom());
     EXPECT_EQ(capture.text(), " Info: FFTW wisdom file not found. Calculating new FFTW wisdom.\n");

@@ -419,6 +419,23 @@ TEST(Screening, BadStructuresFilesEndTheRunWithTheLineNumber) {
   }
 }
 
+// A structures file that holds no structure would screen nothing and leave an earlier log beside
+// the new SWD file without a word: a file that is empty (or reads empty, as one cut short or not
+// yet written on a network file system), or holds only comments and blank lines, ends the run
+// naming it.
+TEST(Screening, StructuresFileWithoutAStructureEndsTheRun) {
+  for (const char* file : {"", "# centre x, centre y, half-width\n", "\n  \n! none yet\n"}) {
+    screening_setup s(16, 8);
+    s.structures(file);
+    listing_capture out;
+    EXPECT_THROW(screening(s.in, s.plain, 1.0), fatal_stop) << file;
+    EXPECT_EQ(out.text(), " Error reading file " + s.dir.file("structures.dat") +
+                              ": it holds no structure (a line of centre x, centre y and half-width); "
+                              "leave screening_locations blank to watch the whole domain.\n")
+        << file;
+  }
+}
+
 TEST(Screening, MissingStructuresFileEndsTheRun) {
   screening_setup s(16, 8);
   s.in.NML.SCREENING_LOCATIONS = s.dir.file("none.dat");

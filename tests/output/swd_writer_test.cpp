@@ -894,6 +894,11 @@ TEST(SwdReplace, ExtendedAttributesAreCarriedOver) {
 // ---------------------------------------------------------------------------------------------
 // The companion file (the input echo)
 
+ino_t inode_of(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
 // An SWD file and its companion, each with an earlier file of a run before: the companion is
 // reached through a link into another folder (the link stays, the file behind it is replaced).
 struct companion_scene {
@@ -978,12 +983,156 @@ TEST(SwdCompanion, EarlierFilesStayWhenTheRunEndsBeforeTheFirstBlock) {
   }
 }
 
+// An echo that cannot take its text, whatever kind of file its name leads to, leaves the SWD file
+// and the echo both as they were, and none where there were none: a device that refuses every
+// write (a link to /dev/full), an echo written in place (one of two hard links, both names keeping
+// the earlier text) and one replaced by a rename, the last two meeting a full disk (a file-size
+// limit) inside the echo's text, which is larger than the SWD file's first block.
+TEST(SwdCompanion, EchoOfAnyKindThatCannotBeWrittenLeavesBothAsTheyWere) {
+  enum class echo { device, hard_link, replaced };
+  struct row {
+    const char* what;
+    echo kind;
+    bool earlier;  // an earlier SWD file (and, but for the device, an earlier echo)
+    const char* reason;
+  };
+  const row rows[] = {
+      {"device", echo::device, true, "No space left on device"},
+      {"device, no earlier SWD file", echo::device, false, "No space left on device"},
+      {"hard link", echo::hard_link, true, "File too large"},
+      {"replaced", echo::replaced, true, "File too large"},
+      {"replaced, no earlier files", echo::replaced, false, "File too large"},
+  };
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    fixed_clock clock;
+    companion_scene scene;
+    const std::string other = scene.dir.file("data/other");
+    if (r.kind == echo::device) {
+      std::filesystem::remove(scene.echo);
+      std::filesystem::create_symlink("/dev/full", scene.echo);
+    }
+    if (r.kind == echo::hard_link) std::filesystem::create_hard_link(scene.echo_behind, other);
+    if (!r.earlier) {
+      std::filesystem::remove(scene.swd);
+      if (r.kind != echo::device) std::filesystem::remove(scene.echo_behind);
+    }
+    const auto before = names_in(scene.dir.path());
+    const spectrum2d a = numbered(5, 1, 0);
+    const auto write = [&] {
+      swd_write_shape_1_or_2 w(scene.swd, header("t", 3, 2, -1.0), 8, 1.0);
+      w.add_companion("input echo", scene.echo, scene.new_echo);
+      w.write_step(a, a);
+    };
+    const std::string message =
+        " Error: Could not write the input echo '" + scene.echo + "': " + r.reason + ".\n";
+    if (r.kind == echo::device) {
+      listing_capture out;
+      EXPECT_THROW(write(), fatal_stop);
+      EXPECT_EQ(out.text(), message);
+    } else {
+      EXPECT_TRUE(ends_on_full_disk_with(1000, message, write));
+    }
+    EXPECT_EQ(names_in(scene.dir.path()), before);
+    if (r.earlier) {
+      EXPECT_EQ(testing::read_file(scene.swd), "earlier result");
+    }
+    if (r.kind == echo::device) {
+      EXPECT_TRUE(std::filesystem::is_character_file(scene.echo));
+    } else {
+      EXPECT_EQ(names_in(scene.dir.file("data")), r.kind == echo::hard_link
+                                                      ? (std::vector<std::string>{"keep.log_nml", "other"})
+                                                  : r.earlier ? std::vector<std::string>{"keep.log_nml"}
+                                                              : std::vector<std::string>{});
+      if (r.earlier) {
+        EXPECT_EQ(testing::read_file(scene.echo_behind), "earlier echo");
+      }
+    }
+    if (r.kind == echo::hard_link) {
+      EXPECT_EQ(testing::read_file(other), "earlier echo");
+    }
+  }
+}
+
+// Files written in place (each here one of two hard links) take their places with the other file
+// or not at all. An echo in place takes its text before the SWD file takes its place: one that
+// cannot be opened then (after its name was tried) leaves the earlier SWD file and echo as they
+// were. An SWD file in place takes its first block only once the echo's text is whole: an echo
+// that cannot take it (a full disk, here a file-size limit) leaves the SWD file's earlier
+// contents. Both in place and whole: both files keep their inodes and both names of each hold the
+// new contents.
+TEST(SwdCompanion, FilesWrittenInPlaceTakeTheirPlacesTogetherOrNot) {
+  enum class fails { nothing, echo_open, echo_write };
+  struct row {
+    const char* what;
+    bool swd_in_place;
+    bool echo_in_place;
+    fails failure;
+  };
+  const row rows[] = {
+      {"echo in place cannot be opened", false, true, fails::echo_open},
+      {"both in place, the echo cannot be opened", true, true, fails::echo_open},
+      {"SWD file in place, the echo meets a full disk", true, false, fails::echo_write},
+      {"both in place and whole", true, true, fails::nothing},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    fixed_clock clock;
+    companion_scene scene;
+    const std::string other_swd = scene.dir.file("data/other.swd");
+    const std::string other_echo = scene.dir.file("data/other.log_nml");
+    if (r.swd_in_place) std::filesystem::create_hard_link(scene.swd, other_swd);
+    if (r.echo_in_place) std::filesystem::create_hard_link(scene.echo_behind, other_echo);
+    const ino_t swd_inode = inode_of(scene.swd);
+    const ino_t echo_inode = inode_of(scene.echo_behind);
+    const spectrum2d a = numbered(5, 1, 0);
+    const auto write = [&] {
+      swd_write_shape_1_or_2 w(scene.swd, header("t", 3, 2, -1.0), 8, 1.0);
+      w.add_companion("input echo", scene.echo, scene.new_echo);
+      if (r.failure == fails::echo_open) clock.fake.fail_open[scene.echo_behind] = EIO;
+      w.write_step(a, a);
+    };
+    switch (r.failure) {
+      case fails::nothing: {
+        write();
+        EXPECT_EQ(inode_of(scene.swd), swd_inode);
+        EXPECT_EQ(inode_of(scene.echo_behind), echo_inode);
+        EXPECT_EQ(read_swd(other_swd).records.size(), 1u);
+        EXPECT_EQ(testing::read_file(other_echo), scene.new_echo);
+        EXPECT_EQ(testing::read_file(scene.echo_behind), scene.new_echo);
+        continue;
+      }
+      case fails::echo_open: {
+        listing_capture out;
+        EXPECT_THROW(write(), fatal_stop);
+        EXPECT_EQ(out.text(),
+                  " Error: Could not create the input echo '" + scene.echo + "': Input/output error.\n");
+        break;
+      }
+      case fails::echo_write:
+        EXPECT_TRUE(ends_on_full_disk_with(
+            1000, " Error: Could not write the input echo '" + scene.echo + "': File too large.\n", write));
+        break;
+    }
+    if (r.swd_in_place) {
+      EXPECT_EQ(testing::read_file(other_swd), "earlier result");
+      std::filesystem::remove(other_swd);
+    }
+    if (r.echo_in_place) {
+      EXPECT_EQ(testing::read_file(other_echo), "earlier echo");
+      std::filesystem::remove(other_echo);
+    }
+    scene.expect_earlier_files();
+  }
+}
+
 // The renames that put the first block and the echo in place fail (as a file system may, after the
 // names were tried): the earlier echo is kept wherever the earlier SWD file is, and no temporary
 // file is left. The SWD file's rename fails: nothing has changed. The echo's fails: the SWD file
 // is swapped back. The SWD file's fails with an echo written in place (it has a second name, so a
-// rename would part it from that name): the echo, written only once the SWD file is in place,
-// keeps its earlier contents.
+// rename would part it from that name): the echo, which took its text before, gets its earlier
+// contents back.
 TEST(SwdCompanion, FailedRenameKeepsTheEarlierEchoWithTheEarlierFile) {
   enum class fails { swd, echo, swd_echo_in_place };
   for (const fails f : {fails::swd, fails::echo, fails::swd_echo_in_place}) {
@@ -1014,7 +1163,7 @@ TEST(SwdCompanion, FailedRenameKeepsTheEarlierEchoWithTheEarlierFile) {
 // A sync of the folder that fails once both files are in place (the storage did not take the
 // folder's entries) ends the run naming the SWD file: the files stay as the system shows them, the
 // SWD file with its whole first step and the new echo beside it, also where the echo is written in
-// place (it has a second name), after the SWD file's rename and its folder's sync.
+// place (it has a second name), before the SWD file's rename and its folder's sync.
 TEST(SwdCompanion, FolderSyncThatFailsEndsTheRunWithTheFilesInPlace) {
   for (const bool echo_in_place : {false, true}) {
     SCOPED_TRACE(echo_in_place ? "echo written in place" : "echo replaced");

@@ -54,6 +54,22 @@ std::string out_of_memory_line(const input_parameters& input) {
   return ::testing::internal::GetCapturedStderr();
 }
 
+// A file of the memory limits that could not be read is named on the listing before the run is
+// checked against the limits that were read: its limit is not known, which is not the same as none.
+TEST(MemoryEstimate, LimitThatCouldNotBeReadIsNamed) {
+  scratch_dir dir;
+  in_directory here(dir);
+  testing::write_file("bank.dat", "0 30\n1024 12\n2048 30\n");
+  const namelist_record nml = checked_input(sea_over_bank(1, 5)).NML;
+  const memory_limit_reading reading{std::uint64_t{1} << 30,
+                                     {{"/sys/fs/cgroup/job/memory.max", "Input/output error"}}};
+  listing_capture out;
+  check_run_memory(nml, reading);
+  EXPECT_EQ(out.text(),
+            " Warning: Could not read /sys/fs/cgroup/job/memory.max (Input/output error); the "
+            "memory this run may use is told without it.\n");
+}
+
 TEST(MemoryEstimate, BottomSeriesIsCountedAndNamedWhenItIsTheCause) {
   scratch_dir dir;
   in_directory here(dir);

@@ -12,6 +12,8 @@
 #include "common/model_setup.hpp"
 #include "common/transforms.hpp"
 #include "framework/fatal.hpp"
+#include "framework/listing.hpp"
+#include "framework/platform.hpp"
 #include "wave_models/wave_model_linear.hpp"
 
 namespace nerix {
@@ -351,6 +353,20 @@ TEST(WaveModel, SnapshotHoldsTheNamelistAndEveryPoint) {
   EXPECT_NEAR(y, s.plain.dy, 1e-15);
   EXPECT_NEAR(eta, model.get_eta()(0, 1), 1e-14);
   EXPECT_NEAR(psi, model.get_psi()(0, 1), 1e-14);
+
+  // It goes through the one writer: a snapshot that cannot take its place (its rename fails)
+  // ends the run naming it, and the earlier one stays whole.
+  const std::string earlier = (dir / "snapshot.dat").string();
+  std::ofstream(earlier) << "an earlier snapshot\n";
+  fake_platform fake;
+  fake.fail_rename = true;
+  scoped_platform use(fake);
+  listing_capture out;
+  EXPECT_THROW(model.write_snapshot("&HOSM\n NX = 6\n/\n"), fatal_stop);
+  EXPECT_EQ(out.text(),
+            " Error: Could not create the snapshot file '" + earlier + "': Input/output error.\n");
+  std::ifstream kept(earlier);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an earlier snapshot\n");
 }
 
 // ---- Default vertical velocity --------------------------------------------------------------

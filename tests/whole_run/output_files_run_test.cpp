@@ -113,6 +113,67 @@ TEST(OutputFiles, OutputsThatAreOneFileAreRefused) {
   }
 }
 
+// The SWD file and its echo take their places as one pair, whatever kind of file the echo is: an
+// echo that cannot take its text ends the run with the earlier SWD file and echo as they were, and
+// none where there were none. The echo is a link to a device that refuses every write (/dev/full),
+// with and without an earlier result, or one of two hard links (written in place) that meets a
+// file-size limit (a full disk) in its text of some 1.9 kB, beyond the SWD file's first block of
+// 0.8 kB (the listing meets the limit too, and goes to standard error).
+TEST(OutputFiles, EchoThatCannotBeWrittenLeavesTheEarlierPair) {
+  struct row {
+    const char* name;
+    std::string grid;  // keys
+    bool earlier;      // a run before, whose SWD file and echo must stay
+    std::string make;  // shell commands run in the folder before the run
+    rlim_t file_size;
+  };
+  const std::string wide = "  NX = 256\n  KXMAX = -6\n";
+  const row rows[] = {
+      {"echo a link to /dev/full", wide, true, "rm out.log_nml && ln -s /dev/full out.log_nml",
+       RLIM_INFINITY},
+      {"echo a link to /dev/full, no earlier files", wide, false, "ln -s /dev/full out.log_nml",
+       RLIM_INFINITY},
+      {"echo one of two hard links", "  NX = 32\n  KXMAX = -3\n", true, "ln out.log_nml other.log_nml", 1024},
+  };
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    scratch_dir dir;
+    write_file(dir.file("case.inp"),
+               "&HOSM\n  SOLVER = 'Linear'\n  M = 1\n  HS = 2.5\n  TP = 7.0\n  H = 40.0\n" + r.grid +
+                   "  TMAX = 100.0\n  SF_NOUT = 11\n  OUTFILE = 'out'\n/\n");
+    if (r.earlier) {
+      ASSERT_EQ(run_in(dir, "case.inp").status, 0);
+    }
+    ASSERT_EQ(std::system(("cd '" + dir.file(".") + "' && " + r.make).c_str()), 0);
+    const std::string swd = read_file(dir.file("out.swd"));
+    // (A link to /dev/full is never read: it would never end.)
+    const bool device = std::filesystem::is_character_file(dir.file("out.log_nml"));
+    const std::string echo = device ? std::string() : read_file(dir.file("out.log_nml"));
+    const bounded_run run = run_in(dir, "case.inp", r.file_size);
+    EXPECT_EQ(run.status, 1) << run.listing << run.err;
+    if (r.file_size == RLIM_INFINITY) {
+      EXPECT_TRUE(contains(
+          run.listing, " Error: Could not write the input echo 'out.log_nml': No space left on device.\n"))
+          << run.listing;
+    }
+    if (r.earlier) {
+      EXPECT_EQ(read_swd(dir.file("out.swd")).records.size(), 12u);
+      EXPECT_EQ(read_file(dir.file("out.swd")), swd);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(dir.file("out.swd")));
+    }
+    if (device) {
+      EXPECT_TRUE(std::filesystem::is_symlink(dir.file("out.log_nml")));
+    } else {
+      EXPECT_GT(echo.size(), 1000u);
+      EXPECT_EQ(read_file(dir.file("out.log_nml")), echo);
+      EXPECT_EQ(read_file(dir.file("other.log_nml")), echo);
+    }
+    EXPECT_EQ(temporary_files(dir.file(".")), std::vector<std::string>{});
+  }
+}
+
 // The screening log goes through the same trial and replacement as the SWD file: a log that is a
 // named pipe is refused at once (its open held the run after its fourth step, deaf to SIGTERM),
 // and a log that meets a file-size limit leaves the earlier log whole (it was cut at the limit,
@@ -209,7 +270,9 @@ TEST(OutputFiles, LockedOutputsAreRefusedBeforeTheSetUp) {
 
 // A run refused while it sets up (an output folder that does not exist, a structures file it
 // cannot read, a sea its grid cannot carry in 1 m of water) leaves nothing but its listing: the FFT wisdom of
-// its planning is written only once the set-up has passed.
+// its planning is written only once the set-up has passed, and the listing does not say that new
+// wisdom is calculated for the file ("Info: FFTW wisdom file not found. Calculating new FFTW
+// wisdom." comes with the wisdom that is written).
 TEST(OutputFiles, RunRefusedAtItsSetUpWritesNoWisdom) {
   struct row {
     const char* name;
@@ -234,7 +297,7 @@ TEST(OutputFiles, RunRefusedAtItsSetUpWritesNoWisdom) {
     const bounded_run run = run_in(dir, "case.inp");
     EXPECT_EQ(run.status, 1) << run.listing << run.err;
     EXPECT_TRUE(contains(run.listing, r.message)) << run.listing;
-    EXPECT_TRUE(contains(run.listing, " Info: FFTW wisdom file not found.")) << run.listing;  // planned
+    EXPECT_FALSE(contains(run.listing, "FFTW wisdom")) << run.listing;
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(dir.file(""))) {
       const std::string name = entry.path().filename().string();

@@ -200,6 +200,33 @@ TEST(RunRobustness, SignalStopsTheRunBetweenWholeSteps) {
   }
 }
 
+// A stop signal after "Starting integration in time..." but before the first output step is
+// written (here while the kinematics of t = 0 carry the potential down in 500 stages, some seconds
+// of the run) says that no step was written and that the earlier files are kept, as they are: the
+// SWD file and its echo of an earlier run stay as they were.
+TEST(RunRobustness, SignalBeforeTheFirstOutputStepSaysNoStepWasWritten) {
+  scratch_dir dir;
+  write_file(dir.file("slow.inp"),
+             "&HOSM\n  M = 5\n  ITYPE = 1\n  HS = 4.0\n  TP = 9.0\n  NDIM = 1\n  NX = 4096\n  KXMAX = -6\n"
+             "  N_STEP_H2 = 500\n  TMAX = 100.0\n  SF_NOUT = 3\n  OUTFILE = 'slow'\n/\n");
+  write_file(dir.file("slow.swd"), "an earlier result\n");
+  write_file(dir.file("slow.log_nml"), "an earlier echo\n");
+  started_run run(dir, {"slow.inp"});
+  const bool begun =
+      run.wait_until(time_limit, [&] { return contains(run.listing(), "Starting integration in time..."); });
+  ASSERT_TRUE(begun) << run.listing() << run.err();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  run.signal(SIGTERM);
+  ASSERT_EQ(run.wait(time_limit), 128 + SIGTERM) << run.listing() << run.err();
+  const std::string line =
+      "Run stopped by SIGTERM at t = 0.0, before its first output step: no step was written, and earlier "
+      "output files of this name are kept.";
+  EXPECT_TRUE(contains(run.listing(), " " + line + "\n")) << run.listing();
+  EXPECT_TRUE(contains(run.err(), line)) << run.err();
+  EXPECT_EQ(read_file(dir.file("slow.swd")), "an earlier result\n");
+  EXPECT_EQ(read_file(dir.file("slow.log_nml")), "an earlier echo\n");
+}
+
 // A stop request during a set-up of minutes (the second-order sums of a large short-crested sea;
 // the stream-function iteration of a high order, a dense system of 2004 equations per step): the
 // run ends within seconds, before its first output step, with the line that names the signal and
@@ -224,7 +251,8 @@ TEST(RunRobustness, SignalDuringTheSetUpEndsTheRunBeforeItsFirstStep) {
       {"stream-function iteration",
        "&HOSM\n  SOLVER = 'Fenton'\n  ORDER = 1000\n  WAVE_HEIGHT = 0.5\n  WAVE_LENGTH = 120.0\n  H = 20.0\n"
        "  TMAX = 10.0\n  SF_NOUT = 3\n  OUTFILE = 'big'\n/\n",
-       "Calculating new FFTW wisdom.", 1000, "Fenton optimization converged"},
+       "It is worthy to do some quality convergence tests on the wave generated.", 1000,
+       "Fenton optimization converged"},
   };
   // From the signal to the end: a fraction of a second in a Release build; the bound leaves room
   // for the sanitizers and a busy machine, and is far below the minutes of either set-up.
@@ -623,18 +651,21 @@ TEST(RunRobustness, DataFileThatIsAPipeIsRefusedAtOnce) {
   }
 }
 
-// A data file that is a character device is read as it always was: /dev/null as the structures
-// file opens at once and reads as an empty file, so the run screens no structure and ends well,
-// where a refusal of every device would end it on its input.
-TEST(RunRobustness, StructuresFileThatIsDevNullRuns) {
+// A data file that is a character device is read as it always was, not refused for its kind:
+// /dev/null as the structures file opens at once and reads as an empty file, which holds no
+// structure and ends the run on its input, naming the file (a run that screened nothing would end
+// well and leave an earlier log beside its results), before any output is written.
+TEST(RunRobustness, StructuresFileThatIsDevNullIsReadAndHoldsNoStructure) {
   scratch_dir dir;
   std::string input = small_sea;
   input.insert(input.rfind("/\n"), "  SCREENING = 1\n  SCREENING_LOCATIONS = '/dev/null'\n");
   write_file(dir.file("sea.inp"), input);
   started_run run(dir, {"sea.inp"});
-  ASSERT_EQ(run.wait(time_limit), 0) << run.listing() << run.err();
+  ASSERT_EQ(run.wait(time_limit), 1) << run.listing() << run.err();
   EXPECT_FALSE(contains(run.listing(), "not a regular file")) << run.listing();
-  EXPECT_TRUE(std::filesystem::exists(dir.file("sea.swd")));
+  EXPECT_TRUE(contains(run.listing(), " Error reading file /dev/null: it holds no structure"))
+      << run.listing();
+  EXPECT_FALSE(std::filesystem::exists(dir.file("sea.swd")));
 }
 
 }  // namespace
