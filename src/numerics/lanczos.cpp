@@ -49,14 +49,28 @@ std::optional<double> tridiagonal_smallest_eigenpair::operator()(const std::vect
   return eigenvalues_[0];
 }
 
-lanczos_smallest::lanczos_smallest(linear_map a, std::span<const double> start, int steps_max)
+lanczos_smallest::lanczos_smallest(linear_map a, std::span<const double> start, int steps_max,
+                                   std::vector<std::vector<double>> kept_out)
     : a_(std::move(a)),
       n_(start.size()),
       steps_max_(steps_max),
       basis_(static_cast<std::size_t>(std::max(steps_max, 0)) * start.size()),
-      next_(start.size()) {
+      next_(start.size()),
+      kept_out_(std::move(kept_out)) {
   assert(steps_max >= 1);
-  std::copy(start.begin(), start.end(), basis_.begin());
+  double* q = basis_.data();
+  std::copy(start.begin(), start.end(), q);
+  for (int pass = 0; pass < 2; ++pass) keep_out(q);
+  const double norm = std::sqrt(dot_product(q, q, n_));
+  for (std::size_t i = 0; i < n_; ++i) q[i] /= norm;
+}
+
+void lanczos_smallest::keep_out(double* w) const {
+  for (const std::vector<double>& v : kept_out_) {
+    assert(v.size() == n_);
+    const double c = dot_product(v.data(), w, n_);
+    for (std::size_t i = 0; i < n_; ++i) w[i] -= c * v[i];
+  }
 }
 
 bool lanczos_smallest::step() {
@@ -75,12 +89,14 @@ bool lanczos_smallest::step() {
   largest_alpha_ = std::max(largest_alpha_, std::abs(alpha_.back()));
   // Full reorthogonalisation, twice (classical Gram-Schmidt), against every vector so far: this
   // removes alpha q and beta q_previous of the three-term recurrence along with the rounding.
-  for (int pass = 0; pass < 2; ++pass)
+  for (int pass = 0; pass < 2; ++pass) {
+    keep_out(w);
     for (int j = 0; j <= done; ++j) {
       const double* qj = basis_.data() + static_cast<std::size_t>(j) * n;
       const double c = dot_product(qj, w, n);
       for (std::size_t i = 0; i < n; ++i) w[i] -= c * qj[i];
     }
+  }
   next_norm_ = std::sqrt(dot_product(w, w, n));
 
   const std::optional<double> theta = smallest_(alpha_, beta_, ritz_);
@@ -98,6 +114,11 @@ void lanczos_smallest::ritz_vector(std::span<double> y) const {
     const double c = ritz_[j];
     for (std::size_t i = 0; i < n_; ++i) y[i] += c * qj[i];
   }
+}
+
+std::span<const double> lanczos_smallest::basis_vector(int j) const {
+  assert(j >= 0 && j < steps());
+  return {basis_.data() + static_cast<std::size_t>(j) * n_, n_};
 }
 
 }  // namespace nerix

@@ -46,8 +46,15 @@ class lanczos_smallest {
  public:
   using linear_map = std::function<void(std::span<const double> v, std::span<double> av)>;
 
-  /// Room for `steps_max` steps (steps_max n values kept) from the unit vector `start` (n values).
-  lanczos_smallest(linear_map a, std::span<const double> start, int steps_max);
+  /// Room for `steps_max` steps (steps_max n values kept) from the vector `start` (n values).
+  /// `kept_out` (orthonormal vectors of n values, none by default) spans a space that the
+  /// iteration keeps out of its basis: the start and every new vector are orthogonalised against
+  /// it along with the basis. A space that A maps to zero belongs there: a basis vector that
+  /// strays into it (the rounding of the operator, magnified where the basis nears an invariant
+  /// space and the next vector is tiny) brings its eigenvalue 0 into the Ritz values, where it
+  /// can hold the smallest one from converging.
+  lanczos_smallest(linear_map a, std::span<const double> start, int steps_max,
+                   std::vector<std::vector<double>> kept_out = {});
 
   /// Extends the basis by one vector (A applied to the newest, orthogonalised against all) and
   /// finds the smallest Ritz value and its vector. false, with nothing changed, once `steps_max`
@@ -70,13 +77,23 @@ class lanczos_smallest {
   bool spans_invariant_subspace() const { return !(next_norm_ > 1e-12 * largest_alpha_); }
   /// The Ritz vector y of the smallest Ritz value, in the original space, into `y` (n values).
   void ritz_vector(std::span<double> y) const;
+  /// Lanczos vector j (0 <= j < steps()) of the orthonormal basis Q (n values), and the diagonal
+  /// and off-diagonal of the tridiagonal T = Q^T A Q (steps() and steps() - 1 values): for a
+  /// Rayleigh-Ritz projection of another operator on the Krylov space.
+  std::span<const double> basis_vector(int j) const;
+  const std::vector<double>& diagonal() const { return alpha_; }
+  const std::vector<double>& off_diagonal() const { return beta_; }
 
  private:
+  // w := w minus its projection on the space kept out.
+  void keep_out(double* w) const;
+
   linear_map a_;
   std::size_t n_;
   int steps_max_;
   aligned_vector<double> basis_;  // steps_max n values: the Lanczos vectors q_0, q_1, ...
   aligned_vector<double> next_;   // the next Lanczos vector before it is normalised
+  std::vector<std::vector<double>> kept_out_;
   std::vector<double> alpha_, beta_, ritz_;
   tridiagonal_smallest_eigenpair smallest_;
   double largest_alpha_ = 0.0;
