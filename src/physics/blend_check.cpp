@@ -202,11 +202,12 @@ void report_blend(const depth& d, const blend_words& words, const blend_dip& dip
     print_line("       change too abruptly along x, as over a steep slope of the bed: waves grow instead of");
     print_line("       travelling, at least e-fold every ", free_form_rounded(1.0 / wave->rate, 3), " s");
   }
-  print_line("       (the growth lives near x = ", free_form_rounded(wave->x, 8),
-             " m, at k = ", free_form_rounded(wave->k, 4), " rad/m).");
+  print_line("       (the growth lives near x = ", free_form_rounded(wave->x, 8), " m, at ",
+             wavenumber_words(*wave, d.plain_grid()), ").");
   if (!wave->converged)
     print_line(
         "       The search ran out of steps before this rate converged: the fastest wave grows faster.");
+  print_undamped_note(*wave, d.plain_grid());
   const std::string series = series_advice(d, fft, damping);
   if (!series.empty()) {
     print_line("       ", series, "; so may vardepth = 2 with a reference depth nearer the");
@@ -232,14 +233,6 @@ linear_wave_model blend_wave_model(depth& d, fft_layer& fft, std::span<const dou
   };
   linear_wave_model model{std::move(l), d.gravity(), shallowest, true, {}};
   model.damping.assign(damping.begin(), damping.end());
-  // With damping the stiffness d^2 + g L decides (see growth_search.hpp), but its smallest
-  // eigenvalue, tiny beside the damping of the long waves, was missed by Lanczos' method (zones of
-  // 50 m on the bank of the tests: settled positive, where the damped system's eigenvalues grow
-  // e-fold in 47 s and the run grew 2 cm waves to 44 cm in 600 s). The eigenvalues of the damped
-  // system are found directly where its matrix is small enough.
-  if (!damping.empty() &&
-      dense_search_size(static_cast<std::size_t>(d.plain_grid().nx), true) <= dense_search_order)
-    model.symmetric = false;
   return model;
 }
 

@@ -4,11 +4,15 @@
 #include <cassert>
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "framework/format.hpp"
+#include "framework/listing.hpp"
 #include "framework/stop_request.hpp"
 #include "numerics/lanczos.hpp"
 
@@ -18,6 +22,16 @@ extern "C" void dgeev_(const char* jobvl, const char* jobvr, const int* n, doubl
                        double* wr, double* wi, double* vl, const int* ldvl, double* vr, const int* ldvr,
                        double* work, const int* lwork, int* info);
 
+// LAPACK: selected eigenvalues and eigenvectors of a real symmetric matrix (dsyevr), and all of
+// a symmetric-definite generalized problem A x = lambda B x (dsygv).
+extern "C" void dsyevr_(const char* jobz, const char* range, const char* uplo, const int* n, double* a,
+                        const int* lda, const double* vl, const double* vu, const int* il, const int* iu,
+                        const double* abstol, int* m, double* w, double* z, const int* ldz, int* isuppz,
+                        double* work, const int* lwork, int* iwork, const int* liwork, int* info);
+extern "C" void dsygv_(const int* itype, const char* jobz, const char* uplo, const int* n, double* a,
+                       const int* lda, double* b, const int* ldb, double* w, double* work, const int* lwork,
+                       int* info);
+
 namespace nerix {
 namespace {
 
@@ -25,35 +39,75 @@ double dot(std::span<const double> a, std::span<const double> b) {
   return std::inner_product(a.begin(), a.end(), b.begin(), 0.0);
 }
 
-void remove_mean(std::span<double> f) {
-  double mean = 0.0;
-  for (double value : f) mean += value;
-  mean /= static_cast<double>(f.size());
-  for (double& value : f) value -= mean;
+// The smallest eigenvalue of the real symmetric matrix `a` (order m, column-major, destroyed) and
+// its unit eigenvector into `z` (m values), by LAPACK's dsyevr (Householder tridiagonalisation,
+// then the relatively robust representations); nothing when LAPACK reports a failure.
+std::optional<double> smallest_symmetric_eigenpair(std::vector<double>& a, std::size_t m,
+                                                   std::vector<double>& z) {
+  const int order = static_cast<int>(m);
+  const char* jobz = "V";
+  const double unused = 0.0, abstol = 0.0;
+  const int first = 1;
+  int found = 0, info = 0;
+  std::vector<double> w(m);
+  z.assign(m, 0.0);
+  std::vector<int> isuppz(2);
+  double work_size = 0.0;
+  int iwork_size = 0, lwork = -1, liwork = -1;
+  dsyevr_(jobz, "I", "U", &order, a.data(), &order, &unused, &unused, &first, &first, &abstol, &found,
+          w.data(), z.data(), &order, isuppz.data(), &work_size, &lwork, &iwork_size, &liwork, &info);
+  if (info != 0) return std::nullopt;
+  lwork = static_cast<int>(work_size);
+  liwork = iwork_size;
+  std::vector<double> work(static_cast<std::size_t>(lwork));
+  std::vector<int> iwork(static_cast<std::size_t>(liwork));
+  dsyevr_(jobz, "I", "U", &order, a.data(), &order, &unused, &unused, &first, &first, &abstol, &found,
+          w.data(), z.data(), &order, isuppz.data(), work.data(), &lwork, iwork.data(), &liwork, &info);
+  if (info != 0 || found != 1) return std::nullopt;
+  return w[0];
 }
 
-// The first Lanczos vector: a fixed pseudo-random start (a 64-bit linear congruential sequence),
-// so that a run is repeatable and every eigenvector has a share in it; without its mean, of unit
-// length. The mean (k = 0) is no wave: the operator maps it to zero, and a start that held it
-// would bring the eigenvalue 0 into the search, where its Ritz value would hold up the
-// convergence of the smallest one.
-std::vector<double> lanczos_start(std::size_t n) {
-  std::vector<double> v(n);
-  std::uint64_t state = 0x9E3779B97F4A7C15ull;
-  for (double& value : v) {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    value = static_cast<double>(state >> 11) * 0x1.0p-53 - 0.5;
+// Where a growing mode z lives, L z at hand: the point of its most negative energy density z L z
+// and the wavenumber of the most negative share Re(conj(z_k) (L z)_k) of its energy <z, L z>
+// (the largest elevation would name the longest waves, which any mode that is a potential over a
+// slope holds: the potential of a velocity localised there is a step).
+struct energy_place {
+  std::size_t x_at = 0, k_at = 1;
+};
+energy_place most_negative_energy(std::span<const double> z, std::span<const double> lz, const grid& plain,
+                                  fft_layer& fft) {
+  energy_place at;
+  for (std::size_t i = 0; i < z.size(); ++i)
+    if (z[i] * lz[i] < z[at.x_at] * lz[at.x_at]) at.x_at = i;
+  spectrum2d z_hat(plain.nxh, 1), lz_hat(plain.nxh, 1);
+  fft.fft_forward_into(const_field_view(z.data(), plain.nx, 1), z_hat);
+  fft.fft_forward_into(const_field_view(lz.data(), plain.nx, 1), lz_hat);
+  double lowest = 0.0;
+  for (std::size_t i = 1; i < z_hat.size(); ++i) {
+    const double share = (std::conj(z_hat[i]) * lz_hat[i]).real();
+    if (share < lowest) {
+      lowest = share;
+      at.k_at = i;
+    }
   }
-  remove_mean(v);
-  const double norm = std::sqrt(dot(v, v));
-  for (double& value : v) value /= norm;
-  return v;
+  return at;
 }
 
 // The searches measured took 10 to 120 steps, on grids of 64 to 131072 points; the Lanczos
 // vectors are kept (for the reorthogonalisation): up to 64 MB of them, and 50 vectors on a grid
 // of more than 167772 points. A search that reaches the last step undecided says so.
 int steps_for(int n) { return std::min(n - 1, std::clamp((1 << 23) / n, 50, 300)); }
+
+// When nothing grows. Where L has a negative eigenvalue the smallest Ritz value turned negative
+// within 4 to 7 steps on every bed searched (the sandbank of the examples just past its
+// threshold, shelves, the steep slope, the bank at the seam; 256 to 131072 points). Where it has
+// none, the smallest Ritz value converges to 1e-2 of itself within 2 to 26 steps, but to 1e-3 it
+// took up to 80 steps and more (beyond the 64 steps of 131072 points) where the bottom of B's
+// spectrum is a cluster: every wave over a flat shallow shelf or the crest of a bank has B about
+// 1. Only the sign matters: the search settles once the smallest Ritz value is positive and
+// converged to 1e-2 of itself after at least `settle_steps` steps, several times the steps a
+// negative eigenvalue took to show.
+constexpr int settle_steps = 30;
 
 // Lanczos' method (Golub & Van Loan, Matrix Computations, 4th ed., 10.1) on the operator
 // preconditioned by the flat-bottom operator of the shallowest depth, p(k) = |k| tanh(hmin |k|):
@@ -62,19 +116,30 @@ int steps_for(int n) { return std::min(n - 1, std::clamp((1 << 23) / n, 50, 300)
 // 1 and hmax/hmin for a blend that follows the depth, where L's spans |k| tanh(hmin |k|) from
 // the longest to the shortest wave. A negative eigenvalue of B stands far apart from the rest and
 // appears within a few steps; the search ends once the smallest Ritz value is positive and
-// converged. The mean (k = 0) is no wave and is kept out of the search: the start is free of it,
-// and B removes it from whatever it is given (S is 0 at k = 0), so that what mean a new Lanczos
-// vector holds is the rounding of one transform, which no step carries on to the next. The
-// search needs no projection of its own.
+// converged.
+//
+// What L cannot see is kept out of the search: the mean (k = 0), which is no wave, and on a grid
+// without dealiasing the Nyquist mode, which the x-derivative of the real transform maps to zero.
+// Their eigenvalue 0 of B would otherwise be the smallest Ritz value wherever nothing grows, and
+// a Ritz value that converges to 0 never settles (the criterion is relative): on a shelf of 10 m
+// to 1 m on 64 points without dealiasing (peak period 6 s, where nothing grows) the search ran
+// out of steps so. S is set to 0 on them, so that B removes them from whatever it is given, and
+// the iteration keeps them out of its basis: the rounding of the transforms leaves a part of them
+// in every vector, which the normalisation of a tiny next vector magnifies where the basis nears
+// an invariant space (slopes of 1:100 on 131072 and 262144 points: a Ritz value of 1e-11, on
+// which the search settled, or which held it undecided to its last step).
 //
 // A negative Ritz value is confirmed on L itself: the Rayleigh quotient rho = <z, L z>/<z, z> of
 // the mode z = S y (y the Ritz vector) is an upper bound of L's smallest eigenvalue, so rho < 0
 // proves a mode that grows at least as fast as exp(sqrt(-g rho) t). L is symmetric up to the
-// aliasing of the weighted products (a few parts in a million); its symmetric part decides.
-//
-// With damping the search runs on L + d^2/g (the stiffness of the damped system over g, still
-// symmetric), and the rate of a mode z is the growing root of s^2 + c s + g rho = 0, c the damping
-// 2 <z, d z>/<z, z> the mode sees: the damped system's equation projected on z.
+// aliasing of the weighted products (a few parts in a million); its symmetric part decides. B's
+// eigenvectors are not L's: B weighs the long waves up, so its most negative mode mixes L's with
+// longer waves and grows slower than L's fastest (on the example's sandbank once in 30 m of water
+// at a peak period of 4.65 s: e-folding in 70.7 s on 131072 points against 52 s on 4096). The rate
+// is therefore taken from the best Rayleigh quotient of L over the whole Krylov space S Q that the
+// search has spanned (a Rayleigh-Ritz projection: the smallest theta of T c = theta M c, with
+// T = Q^T B Q the Lanczos tridiagonal and M = Q^T S^2 Q), still an upper bound of L's smallest
+// eigenvalue and within a few per cent of it.
 class growth_search {
  public:
   growth_search(const linear_wave_model& model, const grid& plain, fft_layer& fft)
@@ -83,31 +148,28 @@ class growth_search {
         fft_(fft),
         n_(static_cast<std::size_t>(plain.nx)),
         nk_(static_cast<std::size_t>(plain.nxh)),
-        scale_(preconditioner(plain, model.shallowest)),
         // A Rayleigh quotient of L below -tolerance is a growing mode: it is far above the
         // rounding of <z, L z> (L's largest eigenvalue is about kxmax) and far below any growth a
         // run would see (omega^2 = -g tolerance grows e-fold in about 10^4 s for kxmax = 1 rad/m).
         tolerance_(1e-9 * plain.kxmax),
         plain_hat_(plain.nxh, 1),
         mode_(plain.nx, 1),
-        l_mode_(plain.nx, 1),
-        scaled_(plain.nx, 1) {
+        l_mode_(plain.nx, 1) {
     assert(plain.ny == 1);
-    assert(model.damping.empty() || model.damping.size() == n_);
+    scale_ = preconditioner();
   }
 
   growth_verdict run() {
-    const std::vector<double> start = lanczos_start(n_);
     lanczos_smallest lanczos(
         [this](std::span<const double> v, std::span<double> bv) {
           poll_stop_request();
           apply(const_field_view(v.data(), plain_.nx, 1), field_view(bv.data(), plain_.nx, 1), scale_);
         },
-        start, steps_for(plain_.nx));
+        lanczos_start(), steps_for(plain_.nx), unseen_);
     while (lanczos.step()) {
       if (lanczos.ritz_value() < 0.0) {
-        const mode m = confirm(lanczos);
-        if (grows(m, lanczos)) return {describe(m, converged(lanczos)), true};
+        const double rho = confirm(lanczos);
+        if (grows(rho, lanczos)) return {describe(refine(lanczos, rho), converged(lanczos)), true};
       }
       if (settled(lanczos)) return {std::nullopt, true};
     }
@@ -116,67 +178,137 @@ class growth_search {
   }
 
  private:
-  // S = p^(-1/2) on the plain half layout, 0 at k = 0.
-  static std::vector<double> preconditioner(const grid& plain, double h) {
-    std::vector<double> scale(static_cast<std::size_t>(plain.nxh), 0.0);
-    for (std::size_t i = 1; i < scale.size(); ++i) {
-      const double k = plain.k[i];
+  // S = p^(-1/2) on the plain half layout; 0 at k = 0, and at the Nyquist mode where L maps it
+  // to zero. The modes where S is 0 go into unseen_, as unit vectors of the plain grid.
+  std::vector<double> preconditioner() {
+    const double h = model_.shallowest;
+    std::vector<double> scale(nk_, 0.0);
+    for (std::size_t i = 1; i < nk_; ++i) {
+      const double k = plain_.k[i];
       scale[i] = 1.0 / std::sqrt(k * std::tanh(h * k));
+    }
+    const double unit = 1.0 / std::sqrt(static_cast<double>(n_));
+    unseen_.assign(1, std::vector<double>(n_, unit));
+    if (plain_.nx % 2 == 0) {
+      for (std::size_t i = 0; i < n_; ++i) mode_[i] = i % 2 == 0 ? 1.0 : -1.0;
+      apply(mode_, l_mode_);
+      double largest = 0.0;
+      for (double v : l_mode_) largest = std::max(largest, std::abs(v));
+      if (largest <= 1e-10 * plain_.kxmax) {
+        scale[nk_ - 1] = 0.0;
+        unseen_.emplace_back(mode_.begin(), mode_.end());
+        for (double& v : unseen_.back()) v *= unit;
+      }
     }
     return scale;
   }
 
-  // out = S K S psi on the plain grid, K = L + d^2/g and S the spectral multiplier `scale`
-  // (plain half layout); without `scale`, out = K psi, through the same transforms.
+  // The first Lanczos vector: a fixed pseudo-random start (a 64-bit linear congruential
+  // sequence), so that a run is repeatable and every eigenvector has a share in it.
+  static std::vector<double> lanczos_start(std::size_t n) {
+    std::vector<double> v(n);
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (double& value : v) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      value = static_cast<double>(state >> 11) * 0x1.0p-53 - 0.5;
+    }
+    return v;
+  }
+  std::vector<double> lanczos_start() const { return lanczos_start(n_); }
+
+  // out = S L S psi on the plain grid, S the spectral multiplier `scale` (plain half layout);
+  // without `scale`, out = L psi, through the same transforms.
   void apply(const_field_view psi, field_view out, std::span<const double> scale = {}) {
     fft_.fft_forward_into(psi, plain_hat_);
     if (!scale.empty())
       for (std::size_t i = 0; i < nk_; ++i) plain_hat_[i] *= scale[i];
     model_.dirichlet_to_neumann(plain_hat_, out);
-    if (!model_.damping.empty()) {
-      fft_.fft_backward_into(plain_hat_, scaled_);
-      const double* d = model_.damping.data();
-      for (std::size_t i = 0; i < n_; ++i) out[i] += d[i] * d[i] / model_.g * scaled_[i];
-    }
     fft_.fft_forward_into(out, plain_hat_);
     if (!scale.empty())
       for (std::size_t i = 0; i < nk_; ++i) plain_hat_[i] *= scale[i];
     fft_.fft_backward_into(plain_hat_, out);
   }
 
-  // The mode z = S y of the Ritz vector y (into mode_, K z into l_mode_), its Rayleigh quotient
-  // on K and the damping it sees, and the wavenumber that contributes most to its negative
-  // energy <z, K z>: the most negative Re(conj(z_k) (K z)_k).
-  struct mode {
-    double rho = 0.0;
-    double damping = 0.0;  // c = 2 <z, d z>/<z, z>
-    std::size_t k_at = 1;
-  };
-  mode confirm(const lanczos_smallest& lanczos) {
-    lanczos.ritz_vector(mode_.span());
-    fft_.fft_forward_into(mode_, plain_hat_);
+  // f := S f (in place, through its spectrum).
+  void precondition(field_view f) {
+    fft_.fft_forward_into(f, plain_hat_);
     for (std::size_t i = 0; i < nk_; ++i) plain_hat_[i] *= scale_[i];
-    fft_.fft_backward_into(plain_hat_, mode_);
-    const std::vector<complex> z_hat(plain_hat_.begin(), plain_hat_.end());
+    fft_.fft_backward_into(plain_hat_, f);
+  }
+
+  // The Rayleigh quotient <z, L z>/<z, z> of the mode in mode_ (L z into l_mode_).
+  double rayleigh_quotient() {
     apply(mode_, l_mode_);
-    mode m;
-    const double norm = dot(mode_.span(), mode_.span());
-    m.rho = dot(mode_.span(), l_mode_.span()) / norm;
-    if (!model_.damping.empty()) {
-      double seen = 0.0;
-      for (std::size_t i = 0; i < n_; ++i) seen += model_.damping[i] * mode_[i] * mode_[i];
-      m.damping = 2.0 * seen / norm;
+    return dot(mode_.span(), l_mode_.span()) / dot(mode_.span(), mode_.span());
+  }
+
+  // The mode z = S y of the Ritz vector y into mode_, and its Rayleigh quotient on L.
+  double confirm(const lanczos_smallest& lanczos) {
+    lanczos.ritz_vector(mode_.span());
+    precondition(mode_);
+    return rayleigh_quotient();
+  }
+
+  // The best Rayleigh quotient of L over the Krylov space S Q spanned, with its mode in mode_ and
+  // L z in l_mode_; the mode of the Ritz vector (rho, in mode_ already) where the projection
+  // gives nothing better (or M is not numerically positive definite).
+  double refine(const lanczos_smallest& lanczos, double rho) {
+    const int m = lanczos.steps();
+    const auto size = static_cast<std::size_t>(m);
+    std::vector<double> t(size * size, 0.0), s2(size * size, 0.0);
+    const std::vector<double>& alpha = lanczos.diagonal();
+    const std::vector<double>& beta = lanczos.off_diagonal();
+    for (std::size_t j = 0; j < size; ++j) {
+      t[j + j * size] = alpha[j];
+      if (j + 1 < size) t[(j + 1) + j * size] = t[j + (j + 1) * size] = beta[j];
     }
-    fft_.fft_forward_into(l_mode_, plain_hat_);
-    double lowest = 0.0;
-    for (std::size_t i = 1; i < nk_; ++i) {
-      const double share = (std::conj(z_hat[i]) * plain_hat_[i]).real();
-      if (share < lowest) {
-        lowest = share;
-        m.k_at = i;
+    // M_ij = <q_i, S^2 q_j>, one transform pair per column.
+    field2d squared(plain_.nx, 1);
+    for (int j = 0; j < m; ++j) {
+      poll_stop_request();
+      const std::span<const double> q = lanczos.basis_vector(j);
+      fft_.fft_forward_into(const_field_view(q.data(), plain_.nx, 1), plain_hat_);
+      for (std::size_t i = 0; i < nk_; ++i) plain_hat_[i] *= scale_[i] * scale_[i];
+      fft_.fft_backward_into(plain_hat_, squared);
+      for (int i = 0; i <= j; ++i) {
+        const double v = dot(lanczos.basis_vector(i), squared.span());
+        s2[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * size] = v;
+        s2[static_cast<std::size_t>(j) + static_cast<std::size_t>(i) * size] = v;
       }
     }
-    return m;
+    const std::optional<std::vector<double>> c = smallest_generalized(t, s2, size);
+    if (!c) return rho;
+    const field2d ritz_mode = mode_;
+    mode_.fill(0.0);
+    for (int j = 0; j < m; ++j) {
+      const std::span<const double> q = lanczos.basis_vector(j);
+      const double cj = (*c)[static_cast<std::size_t>(j)];
+      for (std::size_t i = 0; i < n_; ++i) mode_[i] += cj * q[i];
+    }
+    precondition(mode_);
+    const double refined = rayleigh_quotient();
+    if (refined < rho) return refined;
+    mode_ = ritz_mode;
+    return rayleigh_quotient();
+  }
+
+  // The eigenvector c of the smallest eigenvalue of T c = theta M c (T, M symmetric of order m,
+  // M positive definite; both destroyed), by LAPACK's dsygv; nothing when M is not numerically
+  // positive definite or LAPACK fails.
+  static std::optional<std::vector<double>> smallest_generalized(std::vector<double>& t,
+                                                                 std::vector<double>& s2, std::size_t m) {
+    const int order = static_cast<int>(m), type = 1;
+    std::vector<double> w(m);
+    double work_size = 0.0;
+    int lwork = -1, info = 0;
+    dsygv_(&type, "V", "U", &order, t.data(), &order, s2.data(), &order, w.data(), &work_size, &lwork, &info);
+    if (info != 0) return std::nullopt;
+    lwork = static_cast<int>(work_size);
+    std::vector<double> work(static_cast<std::size_t>(lwork));
+    dsygv_(&type, "V", "U", &order, t.data(), &order, s2.data(), &order, w.data(), work.data(), &lwork,
+           &info);
+    if (info != 0) return std::nullopt;
+    return std::vector<double>(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(m));
   }
 
   // A growing mode is certain once its Rayleigh quotient is negative beyond rounding; it is
@@ -185,26 +317,21 @@ class growth_search {
   static bool converged(const lanczos_smallest& lanczos) {
     return lanczos.residual() <= 1e-2 * -lanczos.ritz_value() || lanczos.spans_invariant_subspace();
   }
-  bool grows(const mode& m, const lanczos_smallest& lanczos) const {
-    return m.rho < -tolerance_ && (converged(lanczos) || lanczos.last_step());
+  bool grows(double rho, const lanczos_smallest& lanczos) const {
+    return rho < -tolerance_ && (converged(lanczos) || lanczos.last_step());
   }
 
-  // Converged (to a value that is not negative beyond rounding), or the search has spanned an
-  // invariant space of B: nothing grows.
+  // Converged (see `settle_steps`), or the search has spanned an invariant space of B: nothing
+  // grows.
   static bool settled(const lanczos_smallest& lanczos) {
-    return lanczos.residual() <= 1e-3 * std::abs(lanczos.ritz_value()) || lanczos.spans_invariant_subspace();
+    return (lanczos.steps() >= settle_steps && lanczos.residual() <= 1e-2 * std::abs(lanczos.ritz_value())) ||
+           lanczos.spans_invariant_subspace();
   }
 
-  // The growing wave of the mode in mode_: its rate, and where it lives: the point of its most
-  // negative energy density z K z (the largest elevation would name the longest waves, which the
-  // preconditioner lifts in every mode it returns) and the wavenumber found by `confirm`.
-  growing_wave describe(const mode& m, bool converged) const {
-    std::size_t x_at = 0;
-    for (std::size_t i = 0; i < n_; ++i)
-      if (mode_[i] * l_mode_[i] < mode_[x_at] * l_mode_[x_at]) x_at = i;
-    const double c = m.damping;
-    const double rate = 0.5 * (-c + std::sqrt(c * c - 4.0 * model_.g * m.rho));
-    return {rate, plain_.x[x_at], plain_.k[m.k_at], converged};
+  // The growing wave of the mode in mode_ (L z in l_mode_) of Rayleigh quotient rho.
+  growing_wave describe(double rho, bool converged) {
+    const energy_place at = most_negative_energy(mode_.span(), l_mode_.span(), plain_, fft_);
+    return {std::sqrt(-model_.g * rho), plain_.x[at.x_at], plain_.k[at.k_at], converged};
   }
 
   const linear_wave_model& model_;
@@ -212,11 +339,123 @@ class growth_search {
   fft_layer& fft_;
   std::size_t n_;   // points of the plain grid
   std::size_t nk_;  // values of its half spectrum
-  std::vector<double> scale_;
   double tolerance_;
   spectrum2d plain_hat_;
-  field2d mode_, l_mode_;  // z = S y and K z
-  field2d scaled_;         // S psi in physical space (the damping term)
+  field2d mode_, l_mode_;                    // z and L z
+  std::vector<std::vector<double>> unseen_;  // what L maps to zero, kept out of the search
+  std::vector<double> scale_;
+};
+
+// The search of a symmetric L with a wave maker's damping d(x). The damped system
+//   psi_tt + 2 d psi_t + g K psi = 0,   K = L + d^2/g,
+// keeps the energy 1/2 |psi_t|^2 + g/2 <psi, K psi> or loses it to the damping, so no wave grows
+// while K is positive; where K has a negative eigenvalue a wave grows (the inertia theorem of
+// damped systems: as many eigenvalues with Re s > 0 as K has negative ones). Every such s is
+// real: an eigenvector z gives s^2 + 2 s <z, d z> + g <z, K z> = 0 (unit z), whose roots are
+// complex only as a pair of real part -<z, d z> <= 0.
+//
+// d^2 adds no negative energy, so where L has no negative eigenvalue K has none either, and the
+// search of L (Lanczos' method, any grid) decides. Where L has one, the damping zones may absorb
+// the wave or not: K decides, and Lanczos' method cannot be trusted with it: d^2/g lifts the long
+// waves in the zones by orders of magnitude in the preconditioned operator, and a small negative
+// eigenvalue of K is missed (a bank at the periodic seam, 512 points: with zones of 100 to 200 m
+// it settled positive where the damped system grows e-folding in 44 to 91 s, with 50 m it named
+// e-folding in 500 s for 44 s). K is searched as a dense matrix instead, on grids of up to
+// `damped_search_points`:
+// all columns (one application of L each) and LAPACK's smallest eigenpair. The rate of a negative
+// K is that of the largest root s of det(s^2 + 2 s D + g K) = 0: Q(s) = s^2 + 2 s D + g K grows with
+// s (its derivative 2 s + 2 D is positive), so its smallest eigenvalue mu(s) rises through zero
+// once, at that root; each step takes the unit eigenvector z of mu at the current s and moves s
+// to the root of z's quadratic, which matches mu and its slope there (a Newton step from below,
+// converging in a few steps). On a larger grid the wave of L is returned, marked undamped: the
+// check cannot say whether the zones absorb it, and refuses it all the same. A wave maker's run is
+// forced, so the run's judgement of its energy does not watch it: a refusal that may be too strict
+// (its message says why, and that the grid of 2048 points decides) is safer than a pass that lets
+// a wave grow.
+class stiffness_growth_search {
+ public:
+  stiffness_growth_search(const linear_wave_model& model, const grid& plain, fft_layer& fft)
+      : model_(model), plain_(plain), fft_(fft), n_(static_cast<std::size_t>(plain.nx)) {}
+
+  growth_verdict run() {
+    form_matrix();
+    std::vector<double> a = stiffness_;
+    std::vector<double> z;
+    const std::optional<double> lowest = smallest_symmetric_eigenpair(a, n_, z);
+    if (!lowest) return {std::nullopt, false};
+    if (!(*lowest < -1e-9 * plain_.kxmax)) return {std::nullopt, true};
+    double s = root(z);
+    for (int step = 0; step < 20; ++step) {
+      poll_stop_request();
+      a = stiffness_;
+      for (std::size_t i = 0; i < n_; ++i) {
+        for (std::size_t j = 0; j < n_; ++j) a[i + j * n_] *= model_.g;
+        a[i + i * n_] += s * s + 2.0 * s * model_.damping[i];
+      }
+      std::vector<double> next;
+      if (!smallest_symmetric_eigenpair(a, n_, next)) break;
+      const double moved = root(next);
+      if (!(moved > s)) break;
+      z = std::move(next);
+      const bool done = moved - s <= 1e-4 * s;
+      s = moved;
+      if (done) break;
+    }
+    return {describe(z, s), true};
+  }
+
+ private:
+  // K = (L + L^T)/2 + d^2/g, column j from the unit potential at point j.
+  void form_matrix() {
+    const std::size_t n = n_;
+    stiffness_.assign(n * n, 0.0);
+    field2d unit(plain_.nx, 1), column(plain_.nx, 1);
+    spectrum2d hat(plain_.nxh, 1);
+    for (std::size_t j = 0; j < n; ++j) {
+      poll_stop_request();
+      unit.fill(0.0);
+      unit[j] = 1.0;
+      fft_.fft_forward_into(unit, hat);
+      model_.dirichlet_to_neumann(hat, column);
+      for (std::size_t i = 0; i < n; ++i) stiffness_[i + j * n] = column[i];
+    }
+    for (std::size_t j = 0; j < n; ++j)
+      for (std::size_t i = 0; i < j; ++i)
+        stiffness_[i + j * n] = stiffness_[j + i * n] = 0.5 * (stiffness_[i + j * n] + stiffness_[j + i * n]);
+    for (std::size_t i = 0; i < n; ++i)
+      stiffness_[i + i * n] += model_.damping[i] * model_.damping[i] / model_.g;
+  }
+
+  // The growing root of s^2 + 2 s <z, d z> + g <z, K z> = 0 for the unit vector z (0 when
+  // <z, K z> is not negative).
+  double root(const std::vector<double>& z) const {
+    double dz = 0.0, kz = 0.0;
+    for (std::size_t i = 0; i < n_; ++i) dz += model_.damping[i] * z[i] * z[i];
+    for (std::size_t j = 0; j < n_; ++j) {
+      double column = 0.0;
+      for (std::size_t i = 0; i < n_; ++i) column += stiffness_[i + j * n_] * z[i];
+      kz += z[j] * column;
+    }
+    if (!(kz < 0.0)) return 0.0;
+    return -dz + std::sqrt(dz * dz - model_.g * kz);
+  }
+
+  // The growing wave of the mode z: where its energy under L is most negative.
+  growing_wave describe(const std::vector<double>& z, double rate) {
+    field2d mode(plain_.nx, 1), l_mode(plain_.nx, 1);
+    std::copy(z.begin(), z.end(), mode.begin());
+    spectrum2d hat(plain_.nxh, 1);
+    fft_.fft_forward_into(mode, hat);
+    model_.dirichlet_to_neumann(hat, l_mode);
+    const energy_place at = most_negative_energy(mode.span(), l_mode.span(), plain_, fft_);
+    return {rate, plain_.x[at.x_at], plain_.k[at.k_at], true};
+  }
+
+  const linear_wave_model& model_;
+  const grid& plain_;
+  fft_layer& fft_;
+  std::size_t n_;
+  std::vector<double> stiffness_;
 };
 
 // The eigenvalues of the model's matrix (dgeev), and the growth of each: without damping the
@@ -336,13 +575,31 @@ class dense_growth_search {
 
 }  // namespace
 
+std::string wavenumber_words(const growing_wave& wave, const grid& plain) {
+  std::string words = "k = " + free_form_rounded(wave.k, 4) + " rad/m";
+  if (plain.nxh > 1 && wave.k <= plain.k[1]) words += ", the longest wave of the domain";
+  return words;
+}
+
+void print_undamped_note(const growing_wave& wave, const grid& plain) {
+  if (!wave.undamped) return;
+  print_line("       That is its growth without the wave maker's damping zones: whether they absorb it is");
+  print_line("       searched on grids of up to ", static_cast<long long>(damped_search_points),
+             " points, and this grid has ", plain.nx, ".");
+}
+
 std::size_t dense_search_size(std::size_t n, bool damped) { return damped ? 2 * n : n; }
 
 int lanczos_steps(int n) { return steps_for(n); }
 
 growth_verdict search_growing_wave(const linear_wave_model& model, const grid& plain, fft_layer& fft) {
-  if (model.symmetric) return growth_search(model, plain, fft).run();
-  return dense_growth_search(model, plain, fft).run();
+  if (!model.symmetric) return dense_growth_search(model, plain, fft).run();
+  growth_verdict free = growth_search(model, plain, fft).run();
+  if (model.damping.empty() || (free.decided && !free.wave)) return free;
+  if (static_cast<std::size_t>(plain.nx) <= damped_search_points)
+    return stiffness_growth_search(model, plain, fft).run();
+  if (free.wave) free.wave->undamped = true;
+  return free;
 }
 
 }  // namespace nerix

@@ -104,7 +104,8 @@ void refuse(depth& d, fft_layer& fft, double omegap, std::span<const double> dam
   print_line("       over tmax = ", free_form_rounded(tmax, 6), " s (more than ",
              free_form_rounded(series_energy_growth, 2), " times)");
   print_line("       (the wave lives near x = ", free_form_rounded(wave.x, 8), " m, depth ",
-             free_form_rounded(depth_at, 6), " m, at k = ", free_form_rounded(wave.k, 4), " rad/m).");
+             free_form_rounded(depth_at, 6), " m, at ", wavenumber_words(wave, plain), ").");
+  print_undamped_note(wave, plain);
   const std::string alpha = free_form_rounded(d.input().NML.ALPHA_DEPTH, 4);
   if (shorter && blend)
     print_line("       ", mb_words(*shorter),

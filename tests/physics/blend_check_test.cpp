@@ -113,9 +113,10 @@ bool set_up_refused(depth& d, double tp) {
 }
 
 // The smallest eigenvalue of the symmetric part of the linear operator of method 2 on the plain
-// grid, psi -> P[vardepth2_term(pad psi_hat)], from the dense matrix (the mean,
-// which the operator ignores, is lifted out of the way by adding 1 to it).
-double smallest_eigenvalue(physics_setup& s, depth& d) {
+// grid, psi -> P[vardepth2_term(pad psi_hat)], from the dense matrix (the mean, which the
+// operator ignores, is lifted out of the way by adding 1 to it, and so is the Nyquist mode
+// where `nyquist_unseen`: without dealiasing the operator maps it to zero too).
+double smallest_eigenvalue(physics_setup& s, depth& d, bool nyquist_unseen = false) {
   const int n = s.plain.nx;
   std::vector<double> a(static_cast<std::size_t>(n * n));
   auto at = [&](int i, int j) -> double& { return a[static_cast<std::size_t>(i * n + j)]; };
@@ -133,6 +134,9 @@ double smallest_eigenvalue(physics_setup& s, depth& d) {
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < i; ++j) at(i, j) = at(j, i) = 0.5 * (at(i, j) + at(j, i));
   for (double& v : a) v += 1.0 / n;
+  if (nyquist_unseen)
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) at(i, j) += ((i + j) % 2 == 0 ? 1.0 : -1.0) / n;
   // All eigenvalues, in ascending order, by LAPACK's dense symmetric solver (Householder
   // tridiagonalisation and QR): a way to them that shares nothing with the search.
   std::vector<double> eigenvalues(static_cast<std::size_t>(n)), work(static_cast<std::size_t>(3 * n));
@@ -150,7 +154,10 @@ double smallest_eigenvalue(physics_setup& s, depth& d) {
 // blend that stays positive everywhere rule a growing wave out: over a step from 48 m to 28 m in
 // 8 m (64 points over 256 m) the weights grow to about 100 with a peak period of 4.1 s and change
 // abruptly at the step, and the operator has a negative eigenvalue; with 4.2 s it has none. The
-// set-up's verdict and growth rate agree with the eigenvalues of the dense operator.
+// set-up's verdict and growth rate agree with the eigenvalues of the dense operator. So they do
+// on a grid without dealiasing (fx 1, as for M 1), where the operator maps the Nyquist mode to
+// zero as well as the mean: the search keeps both out (with only the mean kept out, the shelf with
+// 5 and 6 s ended undecided, its smallest Ritz value converging to that zero).
 TEST(DepthBlend, TheRunIsRefusedExactlyWhenTheOperatorHasAGrowingWave) {
   const std::string shelf = "0 10\n153.6 10\n281.6 1\n358.4 1\n460.8 10\n512 10\n";
   const std::string step = "0 48\n40 48\n48 28\n120 28\n128 48\n256 48\n";
@@ -161,7 +168,8 @@ TEST(DepthBlend, TheRunIsRefusedExactlyWhenTheOperatorHasAGrowingWave) {
     const char* printed;  // the first words on the listing ("" for none)
     const char* why;      // words the refusal must hold ("" for none)
     bool refused;
-    bool dips;  // the blend is negative at some point and wavenumber
+    bool dips;   // the blend is negative at some point and wavenumber
+    int fx = 3;  // the dealiasing factor
   };
   const blend_case cases[] = {
       {512.0, shelf, 4.5, " Error: vardepth = 2 cannot carry waves", "the blend gives\n", true, true},
@@ -170,10 +178,13 @@ TEST(DepthBlend, TheRunIsRefusedExactlyWhenTheOperatorHasAGrowingWave) {
       {256.0, step, 4.1, " Error: vardepth = 2 cannot carry waves",
        "The blend gives omega^2 > 0 at every point and wavenumber, but its weights", true, false},
       {256.0, step, 4.2, "", "", false, false},
+      {512.0, shelf, 4.5, " Error: vardepth = 2 cannot carry waves", "the blend gives\n", true, true, 1},
+      {512.0, shelf, 5.0, " Info: vardepth = 2 blends the flat-bottom responses", "", false, true, 1},
+      {512.0, shelf, 6.0, "", "", false, false, 1},
   };
   for (const blend_case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.lx) + " m, Tp " + std::to_string(c.tp) + " s");
-    physics_setup s(64, c.lx);
+    SCOPED_TRACE(std::to_string(c.lx) + " m, Tp " + std::to_string(c.tp) + " s, fx " + std::to_string(c.fx));
+    physics_setup s(64, c.lx, c.fx);
     s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", c.table);
     s.in.NML.VARDEPTH = 2;
     depth d(s.in, s.plain, s.dealiased, *s.fft);
@@ -199,7 +210,7 @@ TEST(DepthBlend, TheRunIsRefusedExactlyWhenTheOperatorHasAGrowingWave) {
       }
     EXPECT_EQ(lowest < -1e-9, c.dips) << lowest;
 
-    const double lambda = smallest_eigenvalue(s, d);
+    const double lambda = smallest_eigenvalue(s, d, c.fx == 1);
     const std::optional<growing_wave> wave =
         search_growing_wave(blend_wave_model(d, *s.fft), s.plain, *s.fft).wave;
     ASSERT_EQ(wave.has_value(), c.refused) << lambda;
@@ -247,21 +258,23 @@ TEST(DepthBlend, NearTheThresholdTheGrowthNamedIsTheOperators) {
   }
 }
 
-// A search that runs out of steps says so, and the run goes on unchecked. On a grid without
-// dealiasing (FX 1, as for M 1) the operator maps the Nyquist mode to zero as well as the mean
-// (the real transform keeps no imaginary Nyquist term, and the x-derivative makes it one); the
-// search keeps only the mean out of its start, so over a shelf from 10 m to 1 m (64 points over
-// 512 m, peak period 6 s), where no wave grows, its smallest Ritz value converges to that zero and
-// never settles. (A search that also kept the Nyquist mode out would decide here, and this bed
-// would then no longer serve this test.)
+// A search that runs out of steps says so, and the run goes on unchecked. A notch from 1000 m of
+// water to 0.2 m in the middle of 16384 m (2048 points, the reference depth at alpha_depth 0.999,
+// a peak period of 100 s) spreads the spectrum of the operator the search iterates on over more
+// than three decades (hmax/hmin = 5000), the waves of the deep water at its top and those of the
+// notch at its bottom, where its smallest eigenvalue is not resolved to the search's tolerance
+// within its 300 steps (the residual stops at 2.3 % of the Ritz value, against 1 %). Nothing grows
+// there (the smallest eigenvalue of the dense operator beyond the mean is 6.6e-5), but the search
+// cannot say so.
 TEST(DepthBlend, ASearchThatEndsUndecidedSaysSoAndTheRunGoesOn) {
-  physics_setup s(64, 512.0, 1);
-  const std::string file = s.write("bathymetry.dat", "0 10\n153.6 10\n281.6 1\n358.4 1\n460.8 10\n512 10\n");
+  physics_setup s(2048, 16384.0);
+  const std::string file = s.write("bathymetry.dat", "0 1000\n7000 1000\n8192 0.2\n9384 1000\n16384 1000\n");
   s.in.NML.BATHYMETRY_FILE = file;
   s.in.NML.VARDEPTH = 2;
+  s.in.NML.ALPHA_DEPTH = 0.999;
   depth d(s.in, s.plain, s.dealiased, *s.fft);
   listing_capture listing;
-  EXPECT_NO_THROW(d.setup(2.0 * pi / 6.0));
+  EXPECT_NO_THROW(d.setup(2.0 * pi / 100.0));
   EXPECT_EQ(
       listing.text(),
       " Warning: vardepth = 2: the search for waves that grow over the bathymetry of bathymetry_file = " +
@@ -314,12 +327,14 @@ namespace {
 
 // A wave maker's damping zones (damping rate d(x), 1/s at the seam) take energy from every wave
 // that reaches them: the damped system psi_tt + 2 d psi_t + (d^2 + g L) psi = 0 grows only where
-// d^2 + g L has a negative eigenvalue. A bank centred on the periodic seam (12 m there, 30 m in
-// the middle of 2048 m) with a blend tuned to 4.5 s has a wave that e-folds in about 17 s at the
-// seam without damping (here on 256 points, 13.5 s); damping zones of 400 m there absorb it,
-// zones of 50 m do not, though they slow it down. The
-// search's verdict (Lanczos' method on d^2/g + L) agrees with the eigenvalues of the damped
-// system of the elevation and the potential, found by the search of a non-symmetric model.
+// d^2 + g L has a negative eigenvalue, and then at the largest real root s of
+// det(s^2 + 2 s d + d^2 + g L) = 0. A bank centred on the periodic seam (12 m there, 30 m in the
+// middle of 2048 m) with a blend tuned to 4.5 s has a wave that e-folds in about 15 s at the seam
+// without damping; damping zones of 400 m there absorb it, zones of 50 and 150 m do not, though
+// they slow it down to e-folding in 44 and 48 s. The search's verdict and rate (the smallest
+// eigenpair of d^2 + g L, then the root) agree with the eigenvalues of the damped system of the
+// elevation and the potential, found by the search of a non-symmetric model, to 1e-6. Lanczos'
+// method on d^2/g + L, which the search once made, settles positive with the zones of 150 m.
 TEST(DepthBlend, AGrowingWaveThatTheDampingZonesAbsorbIsNoGrowth) {
   const std::string bank =
       "0 12.000\n64 12.685\n128 14.636\n192 17.556\n256 21.000\n320 24.444\n384 27.364\n448 29.315\n"
@@ -330,8 +345,8 @@ TEST(DepthBlend, AGrowingWaveThatTheDampingZonesAbsorbIsNoGrowth) {
     bool grows;
     double efold_below;  // [s]
   };
-  for (const damping_case c :
-       {damping_case{0.0, true, 15.0}, damping_case{400.0, false, 0.0}, damping_case{50.0, true, 1e3}}) {
+  for (const damping_case c : {damping_case{0.0, true, 16.0}, damping_case{400.0, false, 0.0},
+                               damping_case{50.0, true, 45.0}, damping_case{150.0, true, 49.0}}) {
     SCOPED_TRACE(c.length);
     physics_setup s(256, 2048.0, 1);
     s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", bank);
@@ -351,27 +366,65 @@ TEST(DepthBlend, AGrowingWaveThatTheDampingZonesAbsorbIsNoGrowth) {
       damping.assign(maker.damping().data(), maker.damping().data() + s.plain.nx);
     }
     linear_wave_model model = blend_wave_model(d, *s.fft, damping);
-    model.symmetric = true;  // Lanczos' method on d^2/g + L, which the check keeps for larger grids
-    const growth_verdict lanczos = search_growing_wave(model, s.plain, *s.fft);
-    model.symmetric = false;  // the eigenvalues of the damped system's matrix
+    const growth_verdict search = search_growing_wave(model, s.plain, *s.fft);
+    model.symmetric = false;  // the eigenvalues of the matrix of the state (eta, psi)
     const growth_verdict dense = search_growing_wave(model, s.plain, *s.fft);
-    ASSERT_TRUE(lanczos.decided);
+    ASSERT_TRUE(search.decided);
     ASSERT_TRUE(dense.decided);
-    EXPECT_EQ(lanczos.wave.has_value(), c.grows);
+    EXPECT_EQ(search.wave.has_value(), c.grows);
     // The damped system decays where nothing grows: its fastest eigenvalue is rounding (e-folding
     // beyond 1e5 s) or none.
     const bool dense_grows = dense.wave && dense.wave->rate > 1e-5;
     ASSERT_EQ(dense_grows, c.grows) << (dense.wave ? dense.wave->rate : 0.0);
     if (!c.grows) continue;
-    // The rate named is that of a Rayleigh quotient: no faster than the fastest wave; without
-    // damping within a factor of it (the search may converge to a slower wave than the
-    // fastest), with damping a bound only (0.0019 against 0.0114 1/s for the zones of 50 m).
-    EXPECT_LE(lanczos.wave->rate, dense.wave->rate * (1.0 + 1e-6));
-    if (c.length == 0.0) {
-      EXPECT_GT(lanczos.wave->rate, 0.5 * dense.wave->rate);
-    }
+    EXPECT_FALSE(search.wave->undamped);
     EXPECT_LT(1.0 / dense.wave->rate, c.efold_below);
+    if (c.length == 0.0) {
+      // Without damping a Rayleigh quotient: no faster than the fastest wave, and near it (0.89
+      // of its rate here).
+      EXPECT_LE(search.wave->rate, dense.wave->rate * (1.0 + 1e-6));
+      EXPECT_GT(search.wave->rate, 0.8 * dense.wave->rate);
+    } else {
+      EXPECT_NEAR(search.wave->rate, dense.wave->rate, 1e-6 * dense.wave->rate);
+    }
   }
+}
+
+// On a grid beyond the one on which the damped system is searched (2048 points), a wave that
+// grows without the damping is refused all the same, saying that the zones may absorb it: the
+// bank at the seam with zones of 400 m on 4096 points, which absorb its wave on 256 to 2048
+// points. (Lanczos' method on d^2/g + L, the only search such a grid could afford, misses a
+// wave that the damping only slows down.)
+TEST(DepthBlend, BeyondTheDampedSearchAWaveThatGrowsWithoutTheDampingIsRefused) {
+  physics_setup s(4096, 2048.0);
+  s.in.NML.BATHYMETRY_FILE =
+      s.write("bathymetry.dat",
+              "0 12.000\n64 12.685\n128 14.636\n192 17.556\n256 21.000\n320 24.444\n384 27.364\n448 29.315\n"
+              "512 30.000\n1536 30.000\n1600 29.315\n1664 27.364\n1728 24.444\n1792 21.000\n1856 17.556\n"
+              "1920 14.636\n1984 12.685\n2048 12.000\n");
+  s.in.NML.VARDEPTH = 2;
+  s.in.NML.INFLUXING = 1;
+  s.in.NML.INFLUX_FILE = s.write("influx.dat", "0 0\n1 0.01\n2 0\n3 -0.01\n4 0\n");
+  s.in.NML.TMAX = 4.0;
+  s.in.NML.INFLUX_POS = 1024.0;
+  s.in.NML.DAMPING_LENGTH = 400.0;
+  s.in.NML.NLADJUST_LENGTH = 100.0;
+  depth d(s.in, s.plain, s.dealiased, *s.fft);
+  std::vector<double> damping;
+  {
+    listing_capture quiet;
+    influx maker(s.in, s.plain, d.depth_x());
+    damping.assign(maker.damping().data(), maker.damping().data() + s.plain.nx);
+  }
+  const std::string listing = test::listing_of_error_stop([&] { d.setup(2.0 * pi / 4.5, damping); });
+  EXPECT_NE(listing.find(" Error: vardepth = 2 cannot carry waves over the bathymetry"), std::string::npos)
+      << listing;
+  EXPECT_NE(
+      listing.find(
+          "        That is its growth without the wave maker's damping zones: whether they absorb it is\n"
+          "        searched on grids of up to 2048 points, and this grid has 4096.\n"),
+      std::string::npos)
+      << listing;
 }
 
 }  // namespace

@@ -43,10 +43,12 @@ linear_wave_model flat_bottom_with(physics_setup& s, double h, double shallowest
 // Water 20 m deep, searched with the flat-bottom operator of 5 m as its preconditioner, so that
 // the preconditioned spectrum spreads over 1 to 4 and the search takes steps: no wave grows over
 // the flat bottom; a wavenumber with lambda < 0 grows at sqrt(-g lambda), found to 1e-3. The
-// search ranks the waves by lambda/p(k), p(k) = |k| tanh(5 |k|) (the eigenvalues of the operator
-// it iterates on), not by lambda: of a long wave with lambda = -2e-4 (-0.0071 p) and a short one
-// with -8e-4 (-0.0013 p) it names the long one, whose growth is half the short one's. The rate
-// named is a bound: the fastest wave grows at least as fast.
+// operator the search iterates on ranks the waves by lambda/p(k), p(k) = |k| tanh(5 |k|), not by
+// lambda: of a long wave with lambda = -2e-4 (-0.0071 p) and a short one with -8e-4 (-0.0013 p)
+// it finds the long one first, whose growth is half the short one's. The rate is taken from the
+// best Rayleigh quotient of the operator itself over the space the search has spanned, which
+// names the short one, the fastest. The rate named is a bound: the fastest wave grows at least as
+// fast.
 TEST(GrowthSearch, AGrowingWaveOfAKnownSpectrumAndItsRate) {
   struct spectrum_case {
     const char* name;
@@ -58,7 +60,7 @@ TEST(GrowthSearch, AGrowingWaveOfAKnownSpectrumAndItsRate) {
       {"a flat bottom", {}, 0.0, 0},
       {"one long wave", {{3, -1e-4}}, std::sqrt(gravity * 1e-4), 3},
       {"one short wave", {{100, -0.05}}, std::sqrt(gravity * 0.05), 100},
-      {"two waves", {{5, -2e-4}, {40, -8e-4}}, std::sqrt(gravity * 2e-4), 5},
+      {"two waves", {{5, -2e-4}, {40, -8e-4}}, std::sqrt(gravity * 8e-4), 40},
   };
   for (const spectrum_case& c : cases) {
     SCOPED_TRACE(c.name);
