@@ -99,15 +99,16 @@ energy_place most_negative_energy(std::span<const double> z, std::span<const dou
 int steps_for(int n) { return std::min(n - 1, std::clamp((1 << 23) / n, 50, 300)); }
 
 // When nothing grows. Where L has a negative eigenvalue the smallest Ritz value turned negative
-// within 4 to 7 steps on every bed searched (the sandbank of the examples just past its
-// threshold, shelves, the steep slope, the bank at the seam; 256 to 131072 points). Where it has
-// none, the smallest Ritz value converges to 1e-2 of itself within 2 to 26 steps, but to 1e-3 it
-// took up to 80 steps and more (beyond the 64 steps of 131072 points) where the bottom of B's
-// spectrum is a cluster: every wave over a flat shallow shelf or the crest of a bank has B about
-// 1. Only the sign matters: the search settles once the smallest Ritz value is positive and
-// converged to 1e-2 of itself after at least `settle_steps` steps, several times the steps a
-// negative eigenvalue took to show.
-constexpr int settle_steps = 30;
+// within 2 to 17 steps in each of 44 searches that found one (the beds of docs/input.md, slopes,
+// shelves, banks, trenches and steps, on grids of 128 to 262144 points; 17 steps for a wave
+// e-folding in 46 s on 32768 points). Where it has none, the smallest Ritz value converges to 1e-2
+// of itself within a few steps where the bottom of B's spectrum is isolated, but to 1e-3 it took
+// 80 steps and more (beyond the 64 steps of 131072 points) where the bottom is a cluster: every
+// wave over a flat shallow shelf or the crest of a bank has B about 1. Only the sign matters: the
+// search settles once the smallest Ritz value is positive and converged to 1e-2 of itself after
+// at least `settle_steps` steps, three times the most a negative eigenvalue took to show (the 169
+// searches of the same set that found none settled within 50 to 99 steps).
+constexpr int settle_steps = 50;
 
 // Lanczos' method (Golub & Van Loan, Matrix Computations, 4th ed., 10.1) on the operator
 // preconditioned by the flat-bottom operator of the shallowest depth, p(k) = |k| tanh(hmin |k|):
@@ -397,7 +398,7 @@ class stiffness_growth_search {
       const double moved = root(next);
       if (!(moved > s)) break;
       z = std::move(next);
-      const bool done = moved - s <= 1e-4 * s;
+      const bool done = moved - s <= 1e-3 * s;  // the three digits a refusal prints
       s = moved;
       if (done) break;
     }

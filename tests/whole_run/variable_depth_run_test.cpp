@@ -259,12 +259,14 @@ namespace nerix::test {
 namespace {
 
 // A wave maker's damping zones absorb what reaches them. A bank centred on the periodic seam (12 m
-// there, 30 m in the middle) under a blend tuned to 4.5 s has a wave that e-folds in about 17 s
+// there, 30 m in the middle) under a blend tuned to 4.5 s has a wave that e-folds in about 15 s
 // at the seam, where the zones of 400 m damp it: the run of a 2 cm wave maker was refused before
 // the damping was searched with the operator, and runs for 600 s at the height of its signal
 // (without the zones the same bed blew up at 160 s). Zones of 50 m do not absorb it: the damped
-// system grows e-fold in 47 s (the run, not refused, grew the 2 cm waves to 44 cm in 600 s), and
-// is refused. Without a wave maker the growth is refused.
+// system grows e-fold in 44 s (with the check taken out the 2 cm waves grew to 7.3 m within
+// 600 s), and is refused. Nor do zones of 150 m (e-folding in 48 s), which the search let
+// through on 1024 points when it took Lanczos' method to the damped system. Without a wave maker
+// the growth is refused.
 TEST(VariableDepthRun, AGrowthThatTheWaveMakersDampingAbsorbsRuns) {
   const std::string bank =
       "0 12.000\n64 12.685\n128 14.636\n192 17.556\n256 21.000\n320 24.444\n384 27.364\n448 29.315\n"
@@ -276,11 +278,10 @@ TEST(VariableDepthRun, AGrowthThatTheWaveMakersDampingAbsorbsRuns) {
     std::snprintf(line, sizeof line, "%.1f %.10f\n", 0.1 * i, 0.02 * std::sin(2.0 * pi * 0.1 * i / 4.5));
     signal += line;
   }
-  auto keys = [](const std::string& sea) {
+  auto keys = [](const std::string& sea, int nx = 512) {
     return "  SOLVER = 'HOSM'\n  M = 1\n  VARDEPTH = 2\n  ALPHA_DEPTH = 0.5\n  BATHYMETRY_FILE = 'bed.dat'\n"
-           "  RELT = 1.0e-6\n  ABST = 1.0e-10\n  TP = 4.5\n  H = 30.0\n  NDIM = 1\n  NX = 512\n"
-           "  XDOM = 2048.0\n  KXMAX = 0.0\n  TMAX = 600.0\n  SF_NOUT = 31\n" +
-           sea;
+           "  RELT = 1.0e-6\n  ABST = 1.0e-10\n  TP = 4.5\n  H = 30.0\n  NDIM = 1\n  NX = " +
+           std::to_string(nx) + "\n  XDOM = 2048.0\n  KXMAX = 0.0\n  TMAX = 600.0\n  SF_NOUT = 31\n" + sea;
   };
   auto maker = [](int damping_length) {
     return "  ITYPE = 6\n  INFLUXING = 1\n  INFLUX_FILE = 'influx.dat'\n  INFLUX_POS = 1024.0\n"
@@ -295,6 +296,7 @@ TEST(VariableDepthRun, AGrowthThatTheWaveMakersDampingAbsorbsRuns) {
   const maker_row rows[] = {
       {"damping zones of 400 m", keys(maker(400)), false},
       {"damping zones of 50 m", keys(maker(50)), true},
+      {"damping zones of 150 m, 1024 points", keys(maker(150), 1024), true},
       {"no wave maker", keys("  ITYPE = 1\n  HS = 0.5\n  RAND_SEED = 1\n"), true},
   };
   for (const maker_row& r : rows) {
