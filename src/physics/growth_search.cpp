@@ -67,6 +67,23 @@ std::optional<double> smallest_symmetric_eigenpair(std::vector<double>& a, std::
   return w[0];
 }
 
+// The columns of L, each from the unit potential at one point of the plain grid, into rows 0 to
+// nx - 1 of the column-major matrix `a` (leading dimension `lda`) from column `first` on.
+void operator_columns(const linear_wave_model& model, const grid& plain, fft_layer& fft,
+                      std::vector<double>& a, std::size_t lda, std::size_t first) {
+  const auto n = static_cast<std::size_t>(plain.nx);
+  field2d unit(plain.nx, 1), column(plain.nx, 1);
+  spectrum2d hat(plain.nxh, 1);
+  for (std::size_t j = 0; j < n; ++j) {
+    poll_stop_request();
+    unit.fill(0.0);
+    unit[j] = 1.0;
+    fft.fft_forward_into(unit, hat);
+    model.dirichlet_to_neumann(hat, column);
+    std::copy(column.begin(), column.end(), a.begin() + static_cast<std::ptrdiff_t>((first + j) * lda));
+  }
+}
+
 // Where a growing mode z lives, L z at hand: the point of its most negative energy density z L z
 // and the wavenumber of the most negative share Re(conj(z_k) (L z)_k) of its energy <z, L z>
 // (the largest elevation would name the longest waves, which any mode that is a potential over a
@@ -410,16 +427,7 @@ class stiffness_growth_search {
   void form_matrix() {
     const std::size_t n = n_;
     stiffness_.assign(n * n, 0.0);
-    field2d unit(plain_.nx, 1), column(plain_.nx, 1);
-    spectrum2d hat(plain_.nxh, 1);
-    for (std::size_t j = 0; j < n; ++j) {
-      poll_stop_request();
-      unit.fill(0.0);
-      unit[j] = 1.0;
-      fft_.fft_forward_into(unit, hat);
-      model_.dirichlet_to_neumann(hat, column);
-      for (std::size_t i = 0; i < n; ++i) stiffness_[i + j * n] = column[i];
-    }
+    operator_columns(model_, plain_, fft_, stiffness_, n, 0);
     for (std::size_t j = 0; j < n; ++j)
       for (std::size_t i = 0; i < j; ++i)
         stiffness_[i + j * n] = stiffness_[j + i * n] = 0.5 * (stiffness_[i + j * n] + stiffness_[j + i * n]);
@@ -500,17 +508,7 @@ class dense_growth_search {
   void form_matrix() {
     const std::size_t n = n_, m = order_;
     matrix_.assign(m * m, 0.0);
-    field2d unit(plain_.nx, 1), column(plain_.nx, 1);
-    spectrum2d hat(plain_.nxh, 1);
-    const std::size_t psi_at = damped_ ? n : 0;
-    for (std::size_t j = 0; j < n; ++j) {
-      poll_stop_request();
-      unit.fill(0.0);
-      unit[j] = 1.0;
-      fft_.fft_forward_into(unit, hat);
-      model_.dirichlet_to_neumann(hat, column);
-      for (std::size_t i = 0; i < n; ++i) matrix_[i + (psi_at + j) * m] = column[i];
-    }
+    operator_columns(model_, plain_, fft_, matrix_, m, damped_ ? n : 0);
     if (!damped_) return;
     for (std::size_t i = 0; i < n; ++i) {
       const double d = model_.damping[i];
