@@ -78,5 +78,32 @@ TEST(GrowthSearch, AGrowingWaveOfAKnownSpectrumAndItsRate) {
   }
 }
 
+// What the operator maps to zero is no wave, and the search keeps it out: the mean always, and
+// the Nyquist mode where the operator does not see it (the method-2 operator without dealiasing:
+// the x-derivative of the real transform makes it zero). Left in, its eigenvalue 0 would be the
+// smallest of a positive operator, and the search would settle on it or not at all (a shelf of
+// 10 m to 1 m on 64 points, fx 1, ended undecided so). A Nyquist mode that the operator sees is
+// searched like any other wave: one that grows is found. The flat bottom of 20 m on 512 points.
+TEST(GrowthSearch, WhatTheOperatorMapsToZeroIsKeptOut) {
+  struct nyquist_case {
+    const char* name;
+    double lambda;  // the operator's eigenvalue at the Nyquist wavenumber [1/m]
+    double rate;    // the growth expected [1/s] (0: none)
+  };
+  for (const nyquist_case c : {nyquist_case{"mapped to zero", 0.0, 0.0},
+                               nyquist_case{"growing", -0.05, std::sqrt(gravity * 0.05)}}) {
+    SCOPED_TRACE(c.name);
+    physics_setup s(512, 2048.0);
+    const std::size_t nyquist = static_cast<std::size_t>(s.plain.nxh - 1);
+    const growth_verdict verdict =
+        search_growing_wave(flat_bottom_with(s, 20.0, 5.0, {{nyquist, c.lambda}}), s.plain, *s.fft);
+    EXPECT_TRUE(verdict.decided);
+    ASSERT_EQ(verdict.wave.has_value(), c.rate > 0.0);
+    if (!verdict.wave) continue;
+    EXPECT_NEAR(verdict.wave->rate, c.rate, 1e-3 * c.rate);
+    EXPECT_EQ(verdict.wave->k, s.plain.k[nyquist]);
+  }
+}
+
 }  // namespace
 }  // namespace nerix
