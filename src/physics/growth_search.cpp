@@ -138,14 +138,14 @@ constexpr int settle_steps = 50;
 //
 // What L cannot see is kept out of the search: the mean (k = 0), which is no wave, and on a grid
 // without dealiasing the Nyquist mode, which the x-derivative of the real transform maps to zero.
-// Their eigenvalue 0 of B would otherwise be the smallest Ritz value wherever nothing grows, and
-// a Ritz value that converges to 0 never settles (the criterion is relative): on a shelf of 10 m
-// to 1 m on 64 points without dealiasing (peak period 6 s, where nothing grows) the search ran
-// out of steps so. S is set to 0 on them, so that B removes them from whatever it is given, and
-// the iteration keeps them out of its basis: the rounding of the transforms leaves a part of them
-// in every vector, which the normalisation of a tiny next vector magnifies where the basis nears
-// an invariant space (slopes of 1:100 on 131072 and 262144 points: a Ritz value of 1e-11, on
-// which the search settled, or which held it undecided to its last step).
+// Their eigenvalue 0 of B would otherwise be the smallest Ritz value wherever nothing grows, on
+// which the search settles only once its residual has fallen to the rounding of a Ritz value at 0
+// (the criterion is relative), or not at all: on a shelf of 10 m to 1 m on 64 points without
+// dealiasing (peak period 6 s, where nothing grows) it ran out of steps so. S is set to 0 on them, so that B
+// removes them from whatever it is given, and the iteration keeps them out of its basis: the rounding of the
+// transforms leaves a part of them in every vector, which the normalisation of a tiny next vector magnifies
+// where the basis nears an invariant space (slopes of 1:100 on 131072 and 262144 points: a Ritz value of
+// 1e-11, on which the search settled, or which held it undecided to its last step).
 //
 // A negative Ritz value is confirmed on L itself: the Rayleigh quotient rho = <z, L z>/<z, z> of
 // the mode z = S y (y the Ritz vector) is an upper bound of L's smallest eigenvalue, so rho < 0
@@ -157,7 +157,9 @@ constexpr int settle_steps = 50;
 // is therefore taken from the best Rayleigh quotient of L over the whole Krylov space S Q that the
 // search has spanned (a Rayleigh-Ritz projection: the smallest theta of T c = theta M c, with
 // T = Q^T B Q the Lanczos tridiagonal and M = Q^T S^2 Q), still an upper bound of L's smallest
-// eigenvalue and within a few per cent of it.
+// eigenvalue and nearer to it: on the same bank 51.7 s on 4096 points and 55.0 s on 131072, where
+// L's fastest wave e-folds in 48.5 s. Where several waves grow the bound may be a slower one's
+// (4.6 s for 3.5 s over a shelf of 50 m to 5 m on 256 points).
 class growth_search {
  public:
   growth_search(const linear_wave_model& model, const grid& plain, fft_layer& fft)
