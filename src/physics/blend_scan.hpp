@@ -6,7 +6,8 @@
 ///   b(x, k) = a_max(x) tanh(hmax k) + a_ref(x) tanh(href k) + a_min(x) tanh(hmin k),
 /// where the depth itself gives b = tanh(h(x) k). The scan evaluates b at every point of the
 /// dealiased grid and every wavenumber of the plain grid but k = 0 (the model's state carries no
-/// others), once for each set of weights.
+/// others), at once for whole blocks of wavenumbers where it can, and once for each set of
+/// weights.
 #include <cstddef>
 
 namespace nerix {
@@ -27,8 +28,10 @@ struct blend_dip {
 /// The lowest blend of `d` over its points and the plain grid's wavenumbers (after
 /// `depth::setup` has fitted its weights, which must be finite). A point whose weights equal
 /// those of one of the last few points evaluated is passed over: the same weights give the same
-/// blend. Costs one pass over the wavenumbers for each point evaluated; a stop request is heard
-/// every 256 points.
+/// blend. At a point evaluated, blocks of wavenumbers over which a bound keeps the blend above
+/// zero are passed over, and the others tried wavenumber by wavenumber (see blend_scan.cpp); the
+/// dip found is that of a scan of every point and wavenumber. A stop request is heard every 256
+/// points.
 blend_dip lowest_blend(const depth& d);
 
 }  // namespace nerix

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 
+#include "framework/fatal.hpp"
 #include "framework/listing.hpp"
 #include "physics/depth.hpp"
 #include "physics_setup.hpp"
@@ -33,24 +34,50 @@ blend_dip every_point_and_wavenumber(const physics_setup& s, const depth& d) {
   return lowest;
 }
 
-// Over the sandbank of the examples with a peak period of 4.8 s the blend dips below zero on the
-// bank's flanks (and no wave grows, so the set-up goes on): the scan names the same point,
-// wavenumber and blend as a scan of everything.
+// The scan passes over repeated weights and over blocks of wavenumbers whose bound keeps the
+// blend above zero; it must name the same point, wavenumber and blend as a scan of everything.
+// The sandbank of the examples dips on the bank's flanks with a peak period of 4.8 s (and no wave
+// grows, so the set-up goes on) and deeply with 4 s (refused; the weights stay); a shelf of 10 to
+// 1 m dips with 5 s; a gentle bed that varies at every point does not dip. On 4096 points (2049
+// wavenumbers) the blocks of the scan nest two deep.
 TEST(BlendScan, FindsTheDipOfAScanOfEveryPointAndWavenumber) {
-  physics_setup s(256, 2048.0);
-  s.in.NML.VARDEPTH = 2;
-  s.in.NML.BATHYMETRY_FILE = NERIX_EXAMPLES "/sandbank.dat";
-  depth d(s.in, s.plain, s.dealiased, *s.fft);
-  {
-    listing_capture info;
-    d.setup(2.0 * pi / 4.8);
+  const std::string sandbank = NERIX_EXAMPLES "/sandbank.dat";
+  const std::string shelf = "0 10\n153.6 10\n281.6 1\n358.4 1\n460.8 10\n512 10\n";
+  const std::string gentle = "0 30\n1024 10\n2048 30\n";
+  struct scan_case {
+    const char* name;
+    std::string table;  // a file name, or the table itself
+    int nx;
+    double lx, tp;
+    bool dips;
+  };
+  const scan_case cases[] = {
+      {"sandbank, Tp 4.8 s", sandbank, 256, 2048.0, 4.8, true},
+      {"sandbank, Tp 4.8 s, 4096 points", sandbank, 4096, 2048.0, 4.8, true},
+      {"sandbank, Tp 4 s, 4096 points", sandbank, 4096, 2048.0, 4.0, true},
+      {"shelf 10 to 1 m, Tp 5 s", shelf, 64, 512.0, 5.0, true},
+      {"a gentle bed, 4096 points", gentle, 4096, 2048.0, 9.0, false},
+  };
+  for (const scan_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    physics_setup s(c.nx, c.lx);
+    s.in.NML.VARDEPTH = 2;
+    s.in.NML.BATHYMETRY_FILE = c.table == sandbank ? sandbank : s.write("bed.dat", c.table);
+    depth d(s.in, s.plain, s.dealiased, *s.fft);
+    {
+      listing_capture said;  // the information block of a dip, or the refusal
+      try {
+        d.setup(2.0 * pi / c.tp);
+      } catch (const fatal_stop&) {
+      }
+    }
+    const blend_dip expected = every_point_and_wavenumber(s, d);
+    EXPECT_EQ(expected.blend < 0.0, c.dips);
+    const blend_dip found = lowest_blend(d);
+    EXPECT_EQ(found.blend, expected.blend);
+    EXPECT_EQ(found.p, expected.p);
+    EXPECT_EQ(found.i, expected.i);
   }
-  const blend_dip expected = every_point_and_wavenumber(s, d);
-  ASSERT_LT(expected.blend, 0.0);
-  const blend_dip found = lowest_blend(d);
-  EXPECT_EQ(found.blend, expected.blend);
-  EXPECT_EQ(found.p, expected.p);
-  EXPECT_EQ(found.i, expected.i);
 }
 
 // A flat bed gives its points one depth but for the last bit of the interpolation, which takes
