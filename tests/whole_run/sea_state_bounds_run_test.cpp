@@ -325,10 +325,13 @@ TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
        "  SOLVER = 'HOSM'\n  M = 3\n  VARDEPTH = 1\n  BATHYMETRY_FILE = 'bank.dat'\n  HS = 2.0\n  TP = 8.0\n"
        "  H = 20.0\n  NX = 512\n  XDOM = 2048.0\n  KXMAX = 0.0\n",
        nullptr, bathymetry("0 20\n1000 20\n1001 3\n1002 20\n2048 20\n")},
-      // The shallowest depth at the domain's end: the slope at the last grid point (3.0488 m carried
-      // for HS = 3.13 m is above its limit, 3.0196 m for 3.1 m below it).
+      // The shallowest depth at the domain's end: the slope at the last point of the dealiased grid,
+      // which the user's grid does not have (3.0488 m carried for HS = 3.13 m is above its limit,
+      // 3.0196 m for 3.1 m below it).
       {"a sea just above the limit at the domain's end", bank_keys(3.13),
-       "h = 5.09766 at x = 2040.0 of its grid (bathymetry_file = bank.dat), 0.59397 h = 3.02785.", slope},
+       "h = 5.09766 at x = 2040.0 of its dealiased grid, the finer grid on which it forms the nonlinear "
+       "terms of order M = 3 (bathymetry_file = bank.dat), 0.59397 h = 3.02785.",
+       slope},
       {"a sea just below the limit at the domain's end", bank_keys(3.1), nullptr, slope},
       // Shoals the model never sees: before x = 0, between the last grid point and the domain's
       // length, and beyond the domain.
