@@ -264,12 +264,26 @@ spectrum_file_sea sea_of_spectrum_file(const spectrum_file_data& data, double g,
   std::vector<double> row(static_cast<std::size_t>(n_freq) + 1, 0.0);
   std::vector<std::complex<double>> moment(static_cast<std::size_t>(n_freq) + 1);
   const direction_axis axis = two_d ? axis_of(data) : direction_axis{};
+  // The widest stretch between neighbouring directions (the first of equal ones), the widest of
+  // the others, and per wavenumber of the table the density integrated over that stretch alone.
+  std::size_t widest = 0;
+  double other_width = 0.0;
+  for (std::size_t m = 1; m + 1 < axis.theta.size(); ++m) {
+    const double width = axis.theta[m + 1] - axis.theta[m];
+    const double widest_width = axis.theta[widest + 1] - axis.theta[widest];
+    other_width = std::max(other_width, std::min(width, widest_width));
+    if (width > widest_width) widest = m;
+  }
+  std::vector<double> gap_row(static_cast<std::size_t>(n_freq) + 1, 0.0);
   for (int j = 0; j < n_freq; ++j) {
     const auto q = static_cast<std::size_t>(j) + 1;
     if (two_d) {
       const row_integrals r = integrate_row(data, axis, j);
       row[q] = t.factor_2d(q) * r.sum;
       moment[q] = t.factor_2d(q) * r.moment;
+      const double a = data.value(j, axis.column[widest]);
+      const double b = data.value(j, axis.column[widest + 1]);
+      gap_row[q] = t.factor_2d(q) * (0.5 * (a + b) * (axis.theta[widest + 1] - axis.theta[widest]));
     } else {
       row[q] = t.density_1d(q, data.value(j));
     }
@@ -305,10 +319,18 @@ spectrum_file_sea sea_of_spectrum_file(const spectrum_file_data& data, double g,
     const double part = wa * row[q] + wb * row[q + 1];
     const std::complex<double> part_moment = wa * moment[q] + wb * moment[q + 1];
     sea.variance += part;
+    sea.gap.variance += wa * gap_row[q] + wb * gap_row[q + 1];
     if (q == 0) sea.ramp_variance = part;  // from (0, 0) up to the lowest frequency
     total_moment += part_moment;
     sea.bands[band].variance += part;
     sea.bands[band].moment += part_moment;
+  }
+  if (two_d) {
+    constexpr double degrees = 180.0 / pi;
+    sea.gap.from = data.dirs[static_cast<std::size_t>(axis.column[widest])];
+    sea.gap.to = data.dirs[static_cast<std::size_t>(axis.column[widest + 1])];
+    sea.gap.width = (axis.theta[widest + 1] - axis.theta[widest]) * degrees;
+    sea.gap.next_width = other_width * degrees;
   }
   sea.file_height = significant_wave_height(data);
   sea.lowest_frequency = data.freqs.front();
