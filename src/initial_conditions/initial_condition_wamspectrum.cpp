@@ -199,6 +199,7 @@ random_sea_description description_of_file(const std::string& file_name, const s
   d.sea = sea_of_file(file_name);
   d.hs = sea.height();
   d.hs_key = "the spectrum's 4 sqrt(m0)";
+  d.variance_words = "m0";
   const bool one = sea.bands.size() == 1;
   for (const spectrum_band& b : sea.bands) {
     wave_system w;
