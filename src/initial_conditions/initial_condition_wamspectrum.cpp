@@ -209,8 +209,9 @@ random_sea_description description_of_file(const std::string& file_name, const s
     if (two_d) {
       w.direction = b.peak_direction;
       if (b.variance > 0.0) {
-        w.mean_direction = std::arg(b.moment);
-        w.spread = std::sqrt(2.0 * (1.0 - std::min(std::abs(b.moment) / b.variance, 1.0)));
+        const sea_part part{b.variance, b.moment.real(), b.moment.imag()};
+        w.mean_direction = part.mean_direction();
+        w.spread = part.spread();
       }
       w.spreading = one ? "that of the spectrum file" : "that of the spectrum file over the band";
       w.direction_words =
@@ -357,9 +358,9 @@ spectrum_file_sea sea_of_spectrum_file(const spectrum_file_data& data, double g,
     if (two_d) sea.bands[b].peak_direction = std::arg(moment[p + 1]);
   }
   if (two_d && sea.variance > 0.0) {
-    sea.mean_direction = std::arg(total_moment);
-    const double r = std::min(std::abs(total_moment) / sea.variance, 1.0);
-    sea.spread = std::sqrt(2.0 * (1.0 - r));
+    const sea_part whole{sea.variance, total_moment.real(), total_moment.imag()};
+    sea.mean_direction = whole.mean_direction();
+    sea.spread = whole.spread();
   }
   return sea;
 }
