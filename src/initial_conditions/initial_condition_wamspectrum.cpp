@@ -199,6 +199,7 @@ random_sea_description description_of_file(const std::string& file_name, const s
   d.sea = sea_of_file(file_name);
   d.hs = sea.height();
   d.hs_key = "the spectrum's 4 sqrt(m0)";
+  d.variance_words = "m0";
   const bool one = sea.bands.size() == 1;
   for (const spectrum_band& b : sea.bands) {
     wave_system w;
@@ -208,8 +209,9 @@ random_sea_description description_of_file(const std::string& file_name, const s
     if (two_d) {
       w.direction = b.peak_direction;
       if (b.variance > 0.0) {
-        w.mean_direction = std::arg(b.moment);
-        w.spread = std::sqrt(2.0 * (1.0 - std::min(std::abs(b.moment) / b.variance, 1.0)));
+        const sea_part part{b.variance, b.moment.real(), b.moment.imag()};
+        w.mean_direction = part.mean_direction();
+        w.spread = part.spread();
       }
       w.spreading = one ? "that of the spectrum file" : "that of the spectrum file over the band";
       w.direction_words =
@@ -264,12 +266,26 @@ spectrum_file_sea sea_of_spectrum_file(const spectrum_file_data& data, double g,
   std::vector<double> row(static_cast<std::size_t>(n_freq) + 1, 0.0);
   std::vector<std::complex<double>> moment(static_cast<std::size_t>(n_freq) + 1);
   const direction_axis axis = two_d ? axis_of(data) : direction_axis{};
+  // The widest stretch between neighbouring directions (the first of equal ones), the widest of
+  // the others, and per wavenumber of the table the density integrated over that stretch alone.
+  std::size_t widest = 0;
+  double other_width = 0.0;
+  for (std::size_t m = 1; m + 1 < axis.theta.size(); ++m) {
+    const double width = axis.theta[m + 1] - axis.theta[m];
+    const double widest_width = axis.theta[widest + 1] - axis.theta[widest];
+    other_width = std::max(other_width, std::min(width, widest_width));
+    if (width > widest_width) widest = m;
+  }
+  std::vector<double> gap_row(static_cast<std::size_t>(n_freq) + 1, 0.0);
   for (int j = 0; j < n_freq; ++j) {
     const auto q = static_cast<std::size_t>(j) + 1;
     if (two_d) {
       const row_integrals r = integrate_row(data, axis, j);
       row[q] = t.factor_2d(q) * r.sum;
       moment[q] = t.factor_2d(q) * r.moment;
+      const double a = data.value(j, axis.column[widest]);
+      const double b = data.value(j, axis.column[widest + 1]);
+      gap_row[q] = t.factor_2d(q) * (0.5 * (a + b) * (axis.theta[widest + 1] - axis.theta[widest]));
     } else {
       row[q] = t.density_1d(q, data.value(j));
     }
@@ -305,10 +321,18 @@ spectrum_file_sea sea_of_spectrum_file(const spectrum_file_data& data, double g,
     const double part = wa * row[q] + wb * row[q + 1];
     const std::complex<double> part_moment = wa * moment[q] + wb * moment[q + 1];
     sea.variance += part;
+    sea.gap.variance += wa * gap_row[q] + wb * gap_row[q + 1];
     if (q == 0) sea.ramp_variance = part;  // from (0, 0) up to the lowest frequency
     total_moment += part_moment;
     sea.bands[band].variance += part;
     sea.bands[band].moment += part_moment;
+  }
+  if (two_d) {
+    constexpr double degrees = 180.0 / pi;
+    sea.gap.from = data.dirs[static_cast<std::size_t>(axis.column[widest])];
+    sea.gap.to = data.dirs[static_cast<std::size_t>(axis.column[widest + 1])];
+    sea.gap.width = (axis.theta[widest + 1] - axis.theta[widest]) * degrees;
+    sea.gap.next_width = other_width * degrees;
   }
   sea.file_height = significant_wave_height(data);
   sea.lowest_frequency = data.freqs.front();
@@ -334,9 +358,9 @@ spectrum_file_sea sea_of_spectrum_file(const spectrum_file_data& data, double g,
     if (two_d) sea.bands[b].peak_direction = std::arg(moment[p + 1]);
   }
   if (two_d && sea.variance > 0.0) {
-    sea.mean_direction = std::arg(total_moment);
-    const double r = std::min(std::abs(total_moment) / sea.variance, 1.0);
-    sea.spread = std::sqrt(2.0 * (1.0 - r));
+    const sea_part whole{sea.variance, total_moment.real(), total_moment.imag()};
+    sea.mean_direction = whole.mean_direction();
+    sea.spread = whole.spread();
   }
   return sea;
 }

@@ -55,6 +55,19 @@ struct spectrum_band {
 /// two are bands of their own.
 inline constexpr double band_trough_ratio = 0.5;
 
+/// The widest stretch of the circle between two neighbouring directions of a frequency-direction
+/// file (from its last direction round to its first one where it wraps). The table interpolates
+/// the values at its two ends across it, so a file that gives a sector of directions, its
+/// values not 0 at the sector's edges, fills the rest of the circle with waves: two directions 20
+/// degrees apart of equal values give a sea spread evenly over the circle.
+struct direction_gap {
+  double from = 0.0;        ///< [degrees] the direction it starts at, as the file gives it
+  double to = 0.0;          ///< [degrees] the direction it ends at, as the file gives it
+  double width = 0.0;       ///< [degrees] its width, 360 for a file of one direction
+  double next_width = 0.0;  ///< [degrees] the widest of the other stretches; 0 for one direction
+  double variance = 0.0;    ///< [m^2] of the sea as the model builds it, within the stretch
+};
+
 struct spectrum_file_sea {
   double variance = 0.0;          ///< m0 [m^2] of the spectrum as the model builds it, ramp included
   double ramp_variance = 0.0;     ///< the part of `variance` below the lowest frequency
@@ -68,11 +81,14 @@ struct spectrum_file_sea {
   double peak_direction = 0.0;       ///< 2-D: the same over the directions of the peak frequency alone
   double spread = 0.0;               ///< 2-D: circular spread sqrt(2 (1 - |mean of exp(i theta)|)) [rad]
   std::vector<spectrum_band> bands;  ///< its frequency bands, from the lowest (`spectrum_band`)
+  direction_gap gap;                 ///< 2-D: the widest stretch between its directions
 
   /// 4 sqrt(m0) [m] of the spectrum as the model builds it.
   double height() const { return 4.0 * std::sqrt(variance); }
   /// Share of the variance that the ramp below the lowest frequency holds.
   double ramp_share() const { return variance > 0.0 ? ramp_variance / variance : 0.0; }
+  /// Share of the variance that the widest stretch between the directions holds (2-D).
+  double gap_share() const { return variance > 0.0 ? gap.variance / variance : 0.0; }
 };
 
 /// The sea of usable spectrum-file data (`spectrum_file_problem` finds nothing) at gravity `g` and

@@ -181,11 +181,13 @@ void require_height_on_grid(double hs_on_grid, const random_sea_description& sea
   const double hs = *sea.hs;
   // A height whose variance double precision cannot carry is no sea the grid could be blamed for.
   if (hs > 0.0 && hs < height_lower) {
+    const std::string variance = sea.variance_words.empty() ? sea.hs_key + "^2/16" : sea.variance_words;
     print_line("Error: ", sea.hs_key, " = ", free_form_rounded(hs, 6), " is too small for the ", sea.sea,
-               ": its variance ", sea.hs_key, "^2/16 underflows in double precision.");
+               ": its variance ", variance, " underflows in double precision.");
     print_line("       Below ", height_lower,
                " m the variances of its wave components fall below the smallest normal double (2.2E-308)");
-    print_line("       or to 0. Give 0 for a sea without waves.");
+    // A parametric sea of height 0 has no waves; a file's values would have to be 0 throughout.
+    print_line(sea.shape.empty() ? "       or to 0." : "       or to 0. Give 0 for a sea without waves.");
     error_stop();
   }
   // Written so that a variance that is not a number fails too.

@@ -178,6 +178,8 @@ struct random_sea_description {
   /// against one.
   std::optional<double> hs;
   std::string hs_key;
+  /// The words of the variance hs^2/16 ("(HS1^2 + HS2^2)/16", "m0"); empty: hs_key + "^2/16".
+  std::string variance_words;
   std::string shape;
   std::string spread_keys;
   /// The wave systems, whose weights add up to 1.

@@ -420,6 +420,17 @@ TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
       {"HS of 5E-324", jonswap_of_height + "5e-324\n",
        "Error: HS = 5E-324 is too small for the JONSWAP spectrum"},
       {"HS of 1E-145", jonswap_of_height + "1e-145\n", nullptr},
+      // The same for the height of two crossing seas and of a spectrum file, each named with the
+      // words of its variance.
+      {"HS1 and HS2 of 1E-160",
+       linear + "  ITYPE = 5\n  HS1 = 1e-160\n  TP1 = 14.0\n  THP1 = 0.0\n  HS2 = 1e-160\n  TP2 = 7.0\n"
+                "  THP2 = 0.0\n  H = -1.0\n  NX = 256\n  KXMAX = -6.0\n",
+       "Error: sqrt(HS1^2 + HS2^2) = 1.41421E-160 is too small for the sea of two crossing JONSWAP spectra: "
+       "its variance (HS1^2 + HS2^2)/16 underflows in double precision."},
+      {"a spectrum file of 2E-149 m", spectrum_keys(linear, 10.0, 64, 2000.0),
+       "is too small for the sea of the spectrum file sea.spc: its variance m0 underflows in double "
+       "precision.",
+       spectrum_file("0.06 0.08 0.10 0.12 0.14", "50e-300\n400e-300\n600e-300\n300e-300\n100e-300\n")},
   };
   for (const sea_row& row : rows) {
     SCOPED_TRACE(row.name);
