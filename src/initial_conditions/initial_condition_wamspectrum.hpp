@@ -37,6 +37,15 @@ double omega_to_k(double omega, double g, double h);
 /// from its neighbour lies below `band_trough_ratio` times the lower of the two; otherwise the two
 /// are one band (a wiggle on the flank of a hindcast's peak is no system). A swell beside a wind
 /// sea, parted by a trough of a fifth of the lower peak, is two bands.
+///
+/// On the grid that carries the sea, a peak whose wave the grid cannot carry (inside its first cell
+/// about k = 0, `inside_first_cell`, in the mean direction of the peak frequency's row) is a band
+/// of its own whatever the trough that parts it from a neighbour the grid carries: how deep the
+/// trough is says nothing about whether the grid holds the system below it. Joined to a wind sea
+/// across a trough of 0.65 of its peak, a swell of 28 % of the variance was judged at the wind
+/// sea's peak, and the grid dropped it without a word. Peaks the grid carries are joined among
+/// themselves by their troughs alone, as are peaks it cannot carry, so that a hindcast's wiggles
+/// stay within their system; on the grids that hold a file's systems no band changes.
 struct spectrum_band {
   double f_low = 0.0;   ///< [Hz] the trough below it; 0 for the lowest band, which holds the ramp
   double f_high = 0.0;  ///< [Hz] the trough above it; 0 for the highest band
@@ -94,8 +103,10 @@ struct spectrum_file_sea {
 /// The sea of usable spectrum-file data (`spectrum_file_problem` finds nothing) at gravity `g` and
 /// depth `h` (<= 0 infinite), integrated exactly as the model interpolates it: linear in k from
 /// (0, 0) through the table's points (1-D); bilinear in k and direction over the plane, the
-/// directions wrapped by 360 degrees (2-D).
-spectrum_file_sea sea_of_spectrum_file(const spectrum_file_data& data, double g, double h);
+/// directions wrapped by 360 degrees (2-D). Its bands part it on the grid `carried_on` (nothing:
+/// by the troughs alone, as for a grid that carries every peak; see `spectrum_band`).
+spectrum_file_sea sea_of_spectrum_file(const spectrum_file_data& data, double g, double h,
+                                       const grid* carried_on = nullptr);
 
 /// The spectrum file is read once, when the sea is built: a file that cannot describe a sea ends
 /// the run there, naming the file and the line. The sea is judged (random_sea_bounds.hpp) against

@@ -120,14 +120,9 @@ void needs_of(const wave_system& w, axis_need& x, axis_need& y) {
 // ---- 1. The peak -------------------------------------------------------------------------------
 
 void require_peak_on_grid(const grid& g, const random_sea_description& sea, const wave_system& w) {
-  if (!(w.kp > 0.0) || !judged(w)) return;
+  if (!(w.kp > 0.0) || !judged(w) || !inside_first_cell(g, w.kp, w.direction)) return;
   const double cx = w.kp * std::abs(std::cos(w.direction));
   const double cy = g.ndim == 2 ? w.kp * std::abs(std::sin(w.direction)) : 0.0;
-  // Inside the grid's first cell only when below the spacing by more than rounding
-  // (`grid_wavenumber_rounding`): a domain of exactly one peak wavelength holds the peak wave.
-  const bool inside_x = cx < g.dkx * (1.0 - grid_wavenumber_rounding);
-  const bool inside_y = g.ndim == 1 || cy < g.dky * (1.0 - grid_wavenumber_rounding);
-  if (!inside_x || !inside_y) return;
 
   const double two_pi = 2.0 * pi;
   const double lx = two_pi / g.dkx;
@@ -455,6 +450,15 @@ void add_to_largest(std::span<sea_part> parts, std::span<const double> own, doub
   }
   for (std::size_t m = 0; m < parts.size(); ++m)
     if (own[m] == largest) parts[m].add(kx, ky, v / static_cast<double>(count));
+}
+
+// Inside only when below the spacing by more than rounding: a domain of exactly one wavelength
+// holds the wave.
+bool inside_first_cell(const grid& g, double k, double direction) {
+  const bool inside_x = k * std::abs(std::cos(direction)) < g.dkx * (1.0 - grid_wavenumber_rounding);
+  const bool inside_y =
+      g.ndim == 1 || k * std::abs(std::sin(direction)) < g.dky * (1.0 - grid_wavenumber_rounding);
+  return inside_x && inside_y;
 }
 
 double as_printed(double value) { return std::strtod(free_form_rounded(value, 6).c_str(), nullptr); }
