@@ -467,6 +467,29 @@ TEST(DepthMethod1, AnOrderThatFormsNoSeriesIsNotBounded) {
   }
 }
 
+// The search for a growing wave of a bottom series of two terms or more finds the eigenvalues of
+// the model's matrix, which it forms only up to 1024 values of the state: on a larger grid it is
+// not made, the warning says why, and the run goes on unchecked (a bed that varies, 2048 points).
+TEST(DepthMethod1, ASearchThatCannotBeMadeSaysSoAndTheRunGoesOn) {
+  physics_setup s(2048, 4096.0);
+  const std::string file = s.write("bathymetry.dat", "0 30\n1500 30\n2000 20\n2500 30\n4096 30\n");
+  s.in.NML.BATHYMETRY_FILE = file;
+  s.in.NML.VARDEPTH = 1;
+  s.in.NML.MB = 2;
+  depth d(s.in, s.plain, s.dealiased, *s.fft);
+  listing_capture listing;
+  EXPECT_NO_THROW(d.setup(2.0 * pi / 9.0));
+  EXPECT_EQ(
+      listing.text(),
+      " Warning: vardepth = 1: the search for waves that grow over the bathymetry of bathymetry_file = " +
+          file +
+          "\n"
+          "          with mb = 2 was not made: it finds the eigenvalues of the matrix of the model,\n"
+          "          made only up to 1024 values of the state (the potential, and the elevation with a "
+          "wave maker),\n"
+          "          and this grid has 2048 points. The run goes on unchecked.\n");
+}
+
 // A stop request is heard between the orders of the bottom series, which take about MB^2
 // transforms (the model's first evaluation is made in its set-up).
 TEST(DepthMethod1, AStopRequestIsHeardInTheBottomSeries) {
