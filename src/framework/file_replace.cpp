@@ -156,8 +156,6 @@ bool carry_over_attributes(std::FILE* made, const std::string& path) {
   return carried && *carried == *wanted;
 }
 
-bool sync_to_storage(std::FILE* file) { return std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0; }
-
 std::FILE* create_file_beside(const std::string& path, std::string& name) {
   struct stat replaced {};
   const bool replaces = ::stat(path.c_str(), &replaced) == 0;

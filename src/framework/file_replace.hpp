@@ -58,10 +58,6 @@ std::string file_behind_links(const std::string& path);
 /// attribute that cannot be carried over.
 bool carry_over_attributes(std::FILE* made, const std::string& path);
 
-/// Hands what the system holds of the open `file` to its storage (fsync), after flushing its
-/// stream; false, with errno set, when the storage does not take it.
-bool sync_to_storage(std::FILE* file);
-
 /// Creates a new file beside `path` (in its folder, so that a rename moves it over `path` in one
 /// step), open for writing bytes, and sets `name` to its name: "nerix-<process number>.tmp" in
 /// that folder, or with a further number before ".tmp" when a file of that name is there (the
@@ -279,28 +275,6 @@ class file_replacement {
  private:
   friend pair_placement put_in_place_together(file_replacement& main, file_replacement& companion);
 
-  /// Writes the first contents of `main` and the whole `text` of its `companion`, both tried
-  /// (`try_name`, the companion with `earlier_in_place::kept`), and puts them in place so that
-  /// either both replace their earlier files or neither does, whatever kind of file each name leads
-  /// to. `write_main` writes `main`'s first contents to the stream it is given and returns 0 or an
-  /// error number. In this order:
-  /// - `main`'s contents go to a temporary file beside it and to the storage;
-  /// - the companion's text goes whole to a temporary file beside it, or, where it is written in
-  ///   place (a file of several names, of another owner, ...; a device), into the file itself, its
-  ///   earlier contents kept to be put back, and to the storage;
-  /// - a `main` written in place (or a device) is opened, emptied and written only now, so that a
-  ///   companion that cannot take its text leaves it as it was;
-  /// - both are put in place: with `put_in_place_together` where the companion has a temporary
-  ///   file, else by `main`'s own step, the companion being in place already.
-  /// A step that fails returns its error with nothing more done: the caller then gives up what is
-  /// not in place (`abandon`, the companion first), which leaves both earlier files as they were
-  /// (the companion's written in place are put back), and no new file where there was none. Two
-  /// exceptions, where the earlier contents are gone by then: a `main` written in place that cannot
-  /// take its contents, or whose companion's rename fails after it took them (it is removed, or
-  /// emptied), and the case of `put_in_place_together` where the file system cannot swap. A folder
-  /// sync that fails returns its error with both in place (`placed`).
-  pair_placement write_pair(file_replacement& main, const std::function<int(std::FILE*)>& write_main,
-                            file_replacement& companion, std::string_view text);
   /// Removes the temporary file `name`; a failure is noted.
   void remove_temporary(const std::string& name) noexcept;
   /// Writes the kept earlier contents back into the file written in place; false, noted, when

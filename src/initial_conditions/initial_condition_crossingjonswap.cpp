@@ -74,6 +74,7 @@ initial_condition_crossingjonswap::initial_condition_crossingjonswap(const input
   sea.sea = "sea of two crossing JONSWAP spectra";
   sea.hs = std::sqrt(hs2);
   sea.hs_key = "sqrt(HS1^2 + HS2^2)";
+  sea.variance_words = "(HS1^2 + HS2^2)/16";
   sea.shape = "a peak enhancement GAMMA1 or GAMMA2";
   sea.spread_keys = "a spreading exponent N1 or N2";
   const bool two_d = plain.ndim == 2;

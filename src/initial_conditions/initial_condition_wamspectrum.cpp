@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "framework/listing.hpp"
 #include "framework/stop_request.hpp"
 #include "framework/text.hpp"
+#include "initial_conditions/random_sea_bounds.hpp"
 #include "initial_conditions/spectrum_file.hpp"
 #include "numerics/interpolation.hpp"
 
@@ -132,8 +134,9 @@ row_integrals integrate_row(const spectrum_file_data& data, const direction_axis
 }
 
 // The troughs that part the peaks of the values `v` of a file's frequencies (`spectrum_band`): the
-// indices of the frequencies at which one band ends and the next begins, increasing.
-std::vector<int> band_troughs(const std::vector<double>& v) {
+// indices of the frequencies at which one band ends and the next begins, increasing. `uncarried`
+// marks the frequencies whose wave the grid cannot carry (empty: none).
+std::vector<int> band_troughs(const std::vector<double>& v, const std::vector<bool>& uncarried) {
   const int n = static_cast<int>(v.size());
   // The local maxima: a value above the one before it (or the first) and not below the one after
   // it (or the last).
@@ -157,16 +160,21 @@ std::vector<int> band_troughs(const std::vector<double>& v) {
     const double bottom = v[static_cast<std::size_t>(trough(peaks[m], peaks[m + 1]))];
     return lower > 0.0 ? bottom / lower : 1.0;
   };
+  // A peak the grid cannot carry is never joined to one it carries, whatever the trough.
+  auto joinable = [&](std::size_t m) {
+    return uncarried.empty() || uncarried[static_cast<std::size_t>(peaks[m])] ==
+                                    uncarried[static_cast<std::size_t>(peaks[m + 1])];
+  };
   // Neighbours parted by a shallow trough are one band, the shallowest trough first; the band
   // keeps the higher peak (the first of equal ones).
   while (peaks.size() > 1) {
-    std::size_t shallowest = 0;
-    for (std::size_t m = 1; m + 1 < peaks.size(); ++m)
-      if (depth_share(m) > depth_share(shallowest)) shallowest = m;
-    if (depth_share(shallowest) < band_trough_ratio) break;
-    const bool keep_first =
-        v[static_cast<std::size_t>(peaks[shallowest])] >= v[static_cast<std::size_t>(peaks[shallowest + 1])];
-    peaks.erase(peaks.begin() + static_cast<std::ptrdiff_t>(keep_first ? shallowest + 1 : shallowest));
+    std::optional<std::size_t> shallowest;
+    for (std::size_t m = 0; m + 1 < peaks.size(); ++m)
+      if (joinable(m) && (!shallowest || depth_share(m) > depth_share(*shallowest))) shallowest = m;
+    if (!shallowest || depth_share(*shallowest) < band_trough_ratio) break;
+    const std::size_t m = *shallowest;
+    const bool keep_first = v[static_cast<std::size_t>(peaks[m])] >= v[static_cast<std::size_t>(peaks[m + 1])];
+    peaks.erase(peaks.begin() + static_cast<std::ptrdiff_t>(keep_first ? m + 1 : m));
   }
   std::vector<int> troughs;
   for (std::size_t m = 0; m + 1 < peaks.size(); ++m) troughs.push_back(trough(peaks[m], peaks[m + 1]));
@@ -199,6 +207,7 @@ random_sea_description description_of_file(const std::string& file_name, const s
   d.sea = sea_of_file(file_name);
   d.hs = sea.height();
   d.hs_key = "the spectrum's 4 sqrt(m0)";
+  d.variance_words = "m0";
   const bool one = sea.bands.size() == 1;
   for (const spectrum_band& b : sea.bands) {
     wave_system w;
@@ -208,8 +217,9 @@ random_sea_description description_of_file(const std::string& file_name, const s
     if (two_d) {
       w.direction = b.peak_direction;
       if (b.variance > 0.0) {
-        w.mean_direction = std::arg(b.moment);
-        w.spread = std::sqrt(2.0 * (1.0 - std::min(std::abs(b.moment) / b.variance, 1.0)));
+        const sea_part part{b.variance, b.moment.real(), b.moment.imag()};
+        w.mean_direction = part.mean_direction();
+        w.spread = part.spread();
       }
       w.spreading = one ? "that of the spectrum file" : "that of the spectrum file over the band";
       w.direction_words =
@@ -255,7 +265,8 @@ double omega_to_k(double omega, double g, double h) {
   return k;
 }
 
-spectrum_file_sea sea_of_spectrum_file(const spectrum_file_data& data, double g, double h) {
+spectrum_file_sea sea_of_spectrum_file(const spectrum_file_data& data, double g, double h,
+                                       const grid* carried_on) {
   const bool two_d = data.kind == spectrum_kind::frequency_direction;
   const wavenumber_table t = table_of(data, g, h);
   const int n_freq = data.n_freq;
@@ -264,12 +275,26 @@ spectrum_file_sea sea_of_spectrum_file(const spectrum_file_data& data, double g,
   std::vector<double> row(static_cast<std::size_t>(n_freq) + 1, 0.0);
   std::vector<std::complex<double>> moment(static_cast<std::size_t>(n_freq) + 1);
   const direction_axis axis = two_d ? axis_of(data) : direction_axis{};
+  // The widest stretch between neighbouring directions (the first of equal ones), the widest of
+  // the others, and per wavenumber of the table the density integrated over that stretch alone.
+  std::size_t widest = 0;
+  double other_width = 0.0;
+  for (std::size_t m = 1; m + 1 < axis.theta.size(); ++m) {
+    const double width = axis.theta[m + 1] - axis.theta[m];
+    const double widest_width = axis.theta[widest + 1] - axis.theta[widest];
+    other_width = std::max(other_width, std::min(width, widest_width));
+    if (width > widest_width) widest = m;
+  }
+  std::vector<double> gap_row(static_cast<std::size_t>(n_freq) + 1, 0.0);
   for (int j = 0; j < n_freq; ++j) {
     const auto q = static_cast<std::size_t>(j) + 1;
     if (two_d) {
       const row_integrals r = integrate_row(data, axis, j);
       row[q] = t.factor_2d(q) * r.sum;
       moment[q] = t.factor_2d(q) * r.moment;
+      const double a = data.value(j, axis.column[widest]);
+      const double b = data.value(j, axis.column[widest + 1]);
+      gap_row[q] = t.factor_2d(q) * (0.5 * (a + b) * (axis.theta[widest + 1] - axis.theta[widest]));
     } else {
       row[q] = t.density_1d(q, data.value(j));
     }
@@ -279,7 +304,15 @@ spectrum_file_sea sea_of_spectrum_file(const spectrum_file_data& data, double g,
   for (int j = 0; j < n_freq; ++j)
     for (int d = 0; d < (two_d ? data.n_dir : 1); ++d)
       values[static_cast<std::size_t>(j)] += data.value(j, d);
-  const std::vector<int> troughs = band_troughs(values);
+  // The frequencies whose wave, in the mean direction of their row, the grid cannot carry.
+  std::vector<bool> uncarried;
+  if (carried_on != nullptr) {
+    for (int j = 0; j < n_freq; ++j) {
+      const auto q = static_cast<std::size_t>(j) + 1;
+      uncarried.push_back(inside_first_cell(*carried_on, t.k[q], two_d ? std::arg(moment[q]) : 0.0));
+    }
+  }
+  const std::vector<int> troughs = band_troughs(values, uncarried);
   spectrum_file_sea sea;
   sea.bands.resize(troughs.size() + 1);
   for (std::size_t b = 0; b < troughs.size(); ++b) {
@@ -305,10 +338,18 @@ spectrum_file_sea sea_of_spectrum_file(const spectrum_file_data& data, double g,
     const double part = wa * row[q] + wb * row[q + 1];
     const std::complex<double> part_moment = wa * moment[q] + wb * moment[q + 1];
     sea.variance += part;
+    sea.gap.variance += wa * gap_row[q] + wb * gap_row[q + 1];
     if (q == 0) sea.ramp_variance = part;  // from (0, 0) up to the lowest frequency
     total_moment += part_moment;
     sea.bands[band].variance += part;
     sea.bands[band].moment += part_moment;
+  }
+  if (two_d) {
+    constexpr double degrees = 180.0 / pi;
+    sea.gap.from = data.dirs[static_cast<std::size_t>(axis.column[widest])];
+    sea.gap.to = data.dirs[static_cast<std::size_t>(axis.column[widest + 1])];
+    sea.gap.width = (axis.theta[widest + 1] - axis.theta[widest]) * degrees;
+    sea.gap.next_width = other_width * degrees;
   }
   sea.file_height = significant_wave_height(data);
   sea.lowest_frequency = data.freqs.front();
@@ -334,9 +375,9 @@ spectrum_file_sea sea_of_spectrum_file(const spectrum_file_data& data, double g,
     if (two_d) sea.bands[b].peak_direction = std::arg(moment[p + 1]);
   }
   if (two_d && sea.variance > 0.0) {
-    sea.mean_direction = std::arg(total_moment);
-    const double r = std::min(std::abs(total_moment) / sea.variance, 1.0);
-    sea.spread = std::sqrt(2.0 * (1.0 - r));
+    const sea_part whole{sea.variance, total_moment.real(), total_moment.imag()};
+    sea.mean_direction = whole.mean_direction();
+    sea.spread = whole.spread();
   }
   return sea;
 }
@@ -349,7 +390,7 @@ initial_condition_wamspectrum_1d::initial_condition_wamspectrum_1d(const input_p
     : spectral_initial_condition(input, plain, fft, random),
       file_name_(rtrim(input.NML.INITFILE)),
       data_(read_checked(file_name_, spectrum_kind::frequency)) {
-  const spectrum_file_sea sea = sea_of_spectrum_file(data_, g(), h());
+  const spectrum_file_sea sea = sea_of_spectrum_file(data_, g(), h(), &plain);
   band_edges_ = edges_of(sea);
   describe_sea(description_of_file(file_name_, sea, false));
 }
@@ -386,7 +427,7 @@ initial_condition_wamspectrum::initial_condition_wamspectrum(const input_paramet
     : spectral_initial_condition(input, plain, fft, random),
       file_name_(rtrim(input.NML.INITFILE)),
       data_(read_checked(file_name_, spectrum_kind::frequency_direction)) {
-  const spectrum_file_sea sea = sea_of_spectrum_file(data_, g(), h());
+  const spectrum_file_sea sea = sea_of_spectrum_file(data_, g(), h(), &plain);
   band_edges_ = edges_of(sea);
   describe_sea(description_of_file(file_name_, sea, true));
 }

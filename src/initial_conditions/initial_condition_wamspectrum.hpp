@@ -37,6 +37,15 @@ double omega_to_k(double omega, double g, double h);
 /// from its neighbour lies below `band_trough_ratio` times the lower of the two; otherwise the two
 /// are one band (a wiggle on the flank of a hindcast's peak is no system). A swell beside a wind
 /// sea, parted by a trough of a fifth of the lower peak, is two bands.
+///
+/// On the grid that carries the sea, a peak whose wave the grid cannot carry (inside its first cell
+/// about k = 0, `inside_first_cell`, in the mean direction of the peak frequency's row) is a band
+/// of its own whatever the trough that parts it from a neighbour the grid carries: how deep the
+/// trough is says nothing about whether the grid holds the system below it. Joined to a wind sea
+/// across a trough of 0.65 of its peak, a swell of 28 % of the variance was judged at the wind
+/// sea's peak, and the grid dropped it without a word. Peaks the grid carries are joined among
+/// themselves by their troughs alone, as are peaks it cannot carry, so that a hindcast's wiggles
+/// stay within their system; on the grids that hold a file's systems no band changes.
 struct spectrum_band {
   double f_low = 0.0;   ///< [Hz] the trough below it; 0 for the lowest band, which holds the ramp
   double f_high = 0.0;  ///< [Hz] the trough above it; 0 for the highest band
@@ -55,6 +64,19 @@ struct spectrum_band {
 /// two are bands of their own.
 inline constexpr double band_trough_ratio = 0.5;
 
+/// The widest stretch of the circle between two neighbouring directions of a frequency-direction
+/// file (from its last direction round to its first one where it wraps). The table interpolates
+/// the values at its two ends across it, so a file that gives a sector of directions, its
+/// values not 0 at the sector's edges, fills the rest of the circle with waves: two directions 20
+/// degrees apart of equal values give a sea spread evenly over the circle.
+struct direction_gap {
+  double from = 0.0;        ///< [degrees] the direction it starts at, as the file gives it
+  double to = 0.0;          ///< [degrees] the direction it ends at, as the file gives it
+  double width = 0.0;       ///< [degrees] its width, 360 for a file of one direction
+  double next_width = 0.0;  ///< [degrees] the widest of the other stretches; 0 for one direction
+  double variance = 0.0;    ///< [m^2] of the sea as the model builds it, within the stretch
+};
+
 struct spectrum_file_sea {
   double variance = 0.0;          ///< m0 [m^2] of the spectrum as the model builds it, ramp included
   double ramp_variance = 0.0;     ///< the part of `variance` below the lowest frequency
@@ -68,18 +90,23 @@ struct spectrum_file_sea {
   double peak_direction = 0.0;       ///< 2-D: the same over the directions of the peak frequency alone
   double spread = 0.0;               ///< 2-D: circular spread sqrt(2 (1 - |mean of exp(i theta)|)) [rad]
   std::vector<spectrum_band> bands;  ///< its frequency bands, from the lowest (`spectrum_band`)
+  direction_gap gap;                 ///< 2-D: the widest stretch between its directions
 
   /// 4 sqrt(m0) [m] of the spectrum as the model builds it.
   double height() const { return 4.0 * std::sqrt(variance); }
   /// Share of the variance that the ramp below the lowest frequency holds.
   double ramp_share() const { return variance > 0.0 ? ramp_variance / variance : 0.0; }
+  /// Share of the variance that the widest stretch between the directions holds (2-D).
+  double gap_share() const { return variance > 0.0 ? gap.variance / variance : 0.0; }
 };
 
 /// The sea of usable spectrum-file data (`spectrum_file_problem` finds nothing) at gravity `g` and
 /// depth `h` (<= 0 infinite), integrated exactly as the model interpolates it: linear in k from
 /// (0, 0) through the table's points (1-D); bilinear in k and direction over the plane, the
-/// directions wrapped by 360 degrees (2-D).
-spectrum_file_sea sea_of_spectrum_file(const spectrum_file_data& data, double g, double h);
+/// directions wrapped by 360 degrees (2-D). Its bands part it on the grid `carried_on` (nothing:
+/// by the troughs alone, as for a grid that carries every peak; see `spectrum_band`).
+spectrum_file_sea sea_of_spectrum_file(const spectrum_file_data& data, double g, double h,
+                                       const grid* carried_on = nullptr);
 
 /// The spectrum file is read once, when the sea is built: a file that cannot describe a sea ends
 /// the run there, naming the file and the line. The sea is judged (random_sea_bounds.hpp) against

@@ -120,14 +120,9 @@ void needs_of(const wave_system& w, axis_need& x, axis_need& y) {
 // ---- 1. The peak -------------------------------------------------------------------------------
 
 void require_peak_on_grid(const grid& g, const random_sea_description& sea, const wave_system& w) {
-  if (!(w.kp > 0.0) || !judged(w)) return;
+  if (!(w.kp > 0.0) || !judged(w) || !inside_first_cell(g, w.kp, w.direction)) return;
   const double cx = w.kp * std::abs(std::cos(w.direction));
   const double cy = g.ndim == 2 ? w.kp * std::abs(std::sin(w.direction)) : 0.0;
-  // Inside the grid's first cell only when below the spacing by more than rounding
-  // (`grid_wavenumber_rounding`): a domain of exactly one peak wavelength holds the peak wave.
-  const bool inside_x = cx < g.dkx * (1.0 - grid_wavenumber_rounding);
-  const bool inside_y = g.ndim == 1 || cy < g.dky * (1.0 - grid_wavenumber_rounding);
-  if (!inside_x || !inside_y) return;
 
   const double two_pi = 2.0 * pi;
   const double lx = two_pi / g.dkx;
@@ -181,11 +176,13 @@ void require_height_on_grid(double hs_on_grid, const random_sea_description& sea
   const double hs = *sea.hs;
   // A height whose variance double precision cannot carry is no sea the grid could be blamed for.
   if (hs > 0.0 && hs < height_lower) {
+    const std::string variance = sea.variance_words.empty() ? sea.hs_key + "^2/16" : sea.variance_words;
     print_line("Error: ", sea.hs_key, " = ", free_form_rounded(hs, 6), " is too small for the ", sea.sea,
-               ": its variance ", sea.hs_key, "^2/16 underflows in double precision.");
+               ": its variance ", variance, " underflows in double precision.");
     print_line("       Below ", height_lower,
                " m the variances of its wave components fall below the smallest normal double (2.2E-308)");
-    print_line("       or to 0. Give 0 for a sea without waves.");
+    // A parametric sea of height 0 has no waves; a file's values would have to be 0 throughout.
+    print_line(sea.shape.empty() ? "       or to 0." : "       or to 0. Give 0 for a sea without waves.");
     error_stop();
   }
   // Written so that a variance that is not a number fails too.
@@ -453,6 +450,15 @@ void add_to_largest(std::span<sea_part> parts, std::span<const double> own, doub
   }
   for (std::size_t m = 0; m < parts.size(); ++m)
     if (own[m] == largest) parts[m].add(kx, ky, v / static_cast<double>(count));
+}
+
+// Inside only when below the spacing by more than rounding: a domain of exactly one wavelength
+// holds the wave.
+bool inside_first_cell(const grid& g, double k, double direction) {
+  const bool inside_x = k * std::abs(std::cos(direction)) < g.dkx * (1.0 - grid_wavenumber_rounding);
+  const bool inside_y =
+      g.ndim == 1 || k * std::abs(std::sin(direction)) < g.dky * (1.0 - grid_wavenumber_rounding);
+  return inside_x && inside_y;
 }
 
 double as_printed(double value) { return std::strtod(free_form_rounded(value, 6).c_str(), nullptr); }

@@ -105,6 +105,13 @@ inline constexpr double height_lower = 1e-145;
 /// height refused is above it as shown.
 double as_printed(double value);
 
+/// Whether the wave of wavenumber `k` [rad/m] travelling in `direction` [rad] lies inside the grid's
+/// first cell about k = 0, |k cos(direction)| < dkx and, on a two-dimensional grid, |k sin(direction)|
+/// < dky, by more than rounding (`grid_wavenumber_rounding`): the domain is shorter than its
+/// wavelength along its direction, and no wave of the grid lies near it. A domain of exactly one
+/// wavelength holds it.
+bool inside_first_cell(const grid& g, double k, double direction);
+
 /// Circular spread sqrt(2 (1 - m1)) [rad] of the normalised spreading cos^n(theta) on
 /// |theta| < pi/2, m1 = Gamma(n/2 + 1)^2 / (Gamma((n + 1)/2) Gamma((n + 3)/2)) its mean of
 /// cos(theta): 24.92 degrees for n = 4, 48.84 for n = 0. Nothing for n < 0 (no spreading).
@@ -178,6 +185,8 @@ struct random_sea_description {
   /// against one.
   std::optional<double> hs;
   std::string hs_key;
+  /// The words of the variance hs^2/16 ("(HS1^2 + HS2^2)/16", "m0"); empty: hs_key + "^2/16".
+  std::string variance_words;
   std::string shape;
   std::string spread_keys;
   /// The wave systems, whose weights add up to 1.

@@ -10,8 +10,7 @@
 #include "framework/fatal.hpp"
 #include "framework/format.hpp"
 #include "framework/listing.hpp"
-#include "framework/stop_request.hpp"
-#include "numerics/wide_loop.hpp"
+#include "physics/blend_scan.hpp"
 #include "physics/depth.hpp"
 #include "physics/series_check.hpp"
 
@@ -48,22 +47,6 @@ namespace nerix {
 // and its operator has no negative eigenvalue.
 
 namespace {
-
-// A blend below zero by less than this fraction of the size of its terms is rounding.
-constexpr double blend_rounding = 1e-12;
-
-// Whether b = a_max t_max + a_ref t_ref + a_min t_min is below zero beyond rounding at any of the
-// wavenumbers 1 .. nk-1: one pass without branches (it runs over every point and wavenumber).
-NERIX_WIDE_LOOP bool dips_below_zero(double a_max, double a_ref, double a_min, const double* t_max,
-                                     const double* t_ref, const double* t_min, std::size_t nk) {
-  int below = 0;
-  for (std::size_t i = 1; i < nk; ++i) {
-    const double b = a_max * t_max[i] + a_ref * t_ref[i] + a_min * t_min[i];
-    const double size = std::abs(a_max * t_max[i]) + std::abs(a_ref * t_ref[i]) + std::abs(a_min * t_min[i]);
-    below |= static_cast<int>(b + blend_rounding * size < 0.0);
-  }
-  return below != 0;
-}
 
 // The three depths (in two parts, for two message lines) and the peak period, as the messages
 // about the blend print them.
@@ -108,39 +91,6 @@ void refuse_weights_not_finite(const depth& d, const blend_words& words, fft_lay
     if (!series.empty()) print_line("       ", series, ".");
     error_stop();
   }
-}
-
-// The lowest blend b below zero beyond rounding, at dealiased point p and plain wavenumber i
-// (blend 0 when it dips nowhere).
-struct blend_dip {
-  double blend = 0.0;
-  std::size_t p = 0, i = 0;
-};
-
-blend_dip lowest_blend(const depth& d) {
-  // Neighbouring points of equal weights (a flat stretch of the bed) give the same b and are
-  // skipped.
-  blend_dip dip;
-  const std::size_t nk = static_cast<std::size_t>(d.plain_grid().nxh);
-  const double* t_max = d.tanhkh_max().data();
-  const double* t_ref = d.tanhkh_ref().data();
-  const double* t_min = d.tanhkh_min().data();
-  const const_field_view coef_hmax = d.coef_hmax(), coef_href = d.coef_href(), coef_hmin = d.coef_hmin();
-  for (std::size_t p = 0; p < coef_hmax.size(); ++p) {
-    if (p % 256 == 0) poll_stop_request();
-    const double a_max = coef_hmax[p], a_ref = coef_href[p], a_min = coef_hmin[p];
-    if (p > 0 && a_max == coef_hmax[p - 1] && a_ref == coef_href[p - 1] && a_min == coef_hmin[p - 1])
-      continue;
-    if (!dips_below_zero(a_max, a_ref, a_min, t_max, t_ref, t_min, nk)) continue;
-    for (std::size_t i = 1; i < nk; ++i) {
-      const double b = a_max * t_max[i] + a_ref * t_ref[i] + a_min * t_min[i];
-      if (!(b < dip.blend)) continue;
-      const double size =
-          std::abs(a_max * t_max[i]) + std::abs(a_ref * t_ref[i]) + std::abs(a_min * t_min[i]);
-      if (b < -blend_rounding * size) dip = {b, p, i};
-    }
-  }
-  return dip;
 }
 
 // An undecided search says so, and nothing more: where the blend dips, a wave may grow from it

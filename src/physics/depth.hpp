@@ -23,8 +23,8 @@
 /// weights a_j(x) fitted so that tanh(kp h), the frequency and the group velocity at the local
 /// peak wavenumber kp(x) are reproduced (`setup`). Even derivatives are the plain |k|^n.
 ///
-/// The table holds water depths: a depth that is not positive, or beyond the range of the 4-byte
-/// reals, is refused when the file is read, naming its line.
+/// The table holds water depths: a depth that is not positive, or no normal 4-byte real (the
+/// bounds of the depth H), is refused when the file is read, naming its line.
 ///
 /// Both methods are checked when the run is set up, before any output: the bottom series of
 /// method 1 must stay finite in double precision (`MB` bounded by its factorials and powers), and
@@ -61,7 +61,7 @@ class depth : public hosm_depth {
   /// Reads the bathymetry file `BATHYMETRY_FILE` (`read_bathymetry`) and interpolates it linearly
   /// to the x of both grids; copies `MB`, `ALPHA_DEPTH`, `G` and sizes its work for `M` orders.
   /// A table of fewer than two lines, positions that do not increase strictly or do not cover
-  /// 0 .. (nxd-1) dxd, and a depth that is not positive or beyond the 4-byte reals end the run
+  /// 0 .. (nxd-1) dxd, and a depth that is not positive or no normal 4-byte real end the run
   /// with "Error reading file <name>, line <n>: ..." (the interpolation's own words for the
   /// first three; no line for a table too short; for positions out of order, the line of the x
   /// that breaks the order, and the neighbour it is compared with); nothing else is printed.

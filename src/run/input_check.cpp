@@ -333,6 +333,42 @@ void check_wavenumber_spacing(const namelist_record& r) {
     require_header_real("kymax", r.KYMAX, 2.0 * r.KYMAX / r.NY, "the wavenumber spacing 2 kymax/ny", note);
 }
 
+// Group 12, method 2: the blend of the flat-bottom responses of the deepest and the shallowest
+// depth of the bathymetry and of a reference depth between them, href = hmax + ALPHA_DEPTH
+// (hmin - hmax). Outside 0 to 1 the reference lies outside the bathymetry's depths (ALPHA_DEPTH
+// -1 put it at 48 m over a bed of 12 to 30 m, 1.5 at 3 m, and the blend drifted from method 1),
+// or the fit fails for a cause that is not the user's. 0 and 1 are kept: a flat bed runs with
+// them, and over a bed that varies the fit refuses them as singular in words of its own.
+void check_blend_reference(const namelist_record& r) {
+  if (!(r.ALPHA_DEPTH >= 0.0 && r.ALPHA_DEPTH <= 1.0))
+    refuse("alpha_depth", r.ALPHA_DEPTH,
+           "the reference depth of vardepth = 2 lies between the deepest (alpha_depth = 0) and the "
+           "shallowest (1) depth of the bathymetry; alpha_depth must lie in 0 to 1.");
+}
+
+// Group 12, method 2 under HOSM: the blend is fitted to one peak wave, of the influx signal's
+// peak frequency when there is a wave maker, else of the period TP, which JONSWAP, spectrum-file
+// and Torsethaugen seas give. The other seas give none (the sea at rest, a state file), or two:
+// crossing seas have a peak period per system, and a blend exact at one of them is only
+// approximate at the other, so the choice is the user's (see docs/input.md, TP).
+void check_blend_period(const namelist_record& r) {
+  if (!same_text(r.SOLVER, "HOSM") || r.INFLUXING == 1 || (r.TP > 0.0 && std::isfinite(r.TP))) return;
+  if (r.ITYPE == 5)
+    error_block(
+        header_inconsistent,
+        {"       vardepth = 2 fits its blend of depths to one peak period, tp, and crossing seas "
+         "(itype = 5) have two,",
+         "       tp1 = " + free_form_rounded(r.TP1, 6) + " s and tp2 = " + free_form_rounded(r.TP2, 6) +
+             " s: give tp, the period of the system the bathymetry must carry best."},
+        illegal_combination);
+  error_block(
+      header_inconsistent,
+      {"       vardepth = 2 fits its blend of depths to the peak period tp, which itype = " +
+           free_form(r.ITYPE) + " does not give:",
+       "       give a positive tp, or a wave maker (influxing = 1), whose signal's peak is then taken."},
+      illegal_combination);
+}
+
 // Group 12: variable depth.
 void check_variable_depth(const namelist_record& r) {
   switch (r.VARDEPTH) {
@@ -349,6 +385,10 @@ void check_variable_depth(const namelist_record& r) {
         error_stop();
       }
       refuse_special_data_file("The bathymetry file", "bathymetry_file", r.BATHYMETRY_FILE);
+      if (r.VARDEPTH == 2) {
+        check_blend_reference(r);
+        check_blend_period(r);
+      }
       return;
     default:
       error_block(header_inconsistent, {"       Valid values for vardepth are 0, 1 or 2."},

@@ -169,6 +169,32 @@ void report_spectrum_ramp(const namelist_record& r, const spectrum_file_sea& sea
        "       Give the spectrum's low-frequency flank down to values near 0 to keep the file's height."});
 }
 
+// A frequency-direction spectrum is interpolated around the whole circle, across every stretch
+// between its neighbouring directions. A file that gives a sector of directions (or two close
+// ones) whose values are not 0 at its edges fills the stretch beyond them with waves travelling
+// every way: where that stretch is a quarter of the circle or more, twice as wide as any other,
+// and holds more than a tenth of the variance, the listing says so. (A file of one direction has
+// a warning of its own.)
+void report_direction_gap(const namelist_record& r, const spectrum_file_sea& sea) {
+  const direction_gap& gap = sea.gap;
+  if (!(gap.next_width > 0.0) || gap.width < 90.0 || !(gap.width > 2.0 * gap.next_width)) return;
+  if (!(sea.gap_share() > variance_share_warned)) return;
+  const std::string from = free_form(gap.from) + " degrees";
+  const std::string to = free_form(gap.to) + " degrees";
+  warning_lines(
+      {"Warning:",
+       "       The spectrum of initfile = " + std::string(rtrim(r.INITFILE)) + " gives no direction from " +
+           from + " to " + to + ",",
+       "       a stretch of " + free_form_rounded(gap.width, 4) +
+           " degrees, where its other directions lie at most " + free_form_rounded(gap.next_width, 4) +
+           " degrees apart. The",
+       "       directions are interpolated around the circle, across this stretch from the values at",
+       "       " + from + " to those at " + to + ", which puts " +
+           free_form_rounded(100.0 * sea.gap_share(), 3) + " % of the variance of the sea there,",
+       "       travelling every way. For a sea without waves there, give the directions at its edges the",
+       "       values 0."});
+}
+
 // Group 5 for a spectrum file: the peak period and the wavenumber limit of the grid (for group 7).
 std::optional<double> initial_spectrum_file(namelist_record& r) {
   if (r.TZ > 0.0 || r.TP > 0.0 || r.KPJ > 0.0)
@@ -186,6 +212,7 @@ std::optional<double> initial_spectrum_file(namelist_record& r) {
     return {};  // group 10 rejects the dimension
   }
   report_spectrum_ramp(r, periods.sea);
+  if (r.NDIM == 2) report_direction_gap(r, periods.sea);
   r.TP = periods.peak;
   r.KPJ = k_of_period(r, r.TP);
   return k_of_period(r, periods.shortest);

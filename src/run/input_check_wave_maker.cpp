@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,8 +10,7 @@
 #include "framework/format.hpp"
 #include "framework/text.hpp"
 #include "numerics/dispersion.hpp"
-#include "numerics/interpolation.hpp"
-#include "physics/data_table.hpp"
+#include "physics/bathymetry.hpp"
 #include "physics/influx.hpp"
 #include "run/input_check_blocks.hpp"
 
@@ -40,9 +38,7 @@ constexpr double influx_share_refused = 0.5;
 // the table cannot give it (the depth component refuses such a table when it reads it).
 double depth_at_wave_maker(const namelist_record& r, double x) {
   if (r.VARDEPTH != 1 && r.VARDEPTH != 2) return r.H;
-  const two_column_table t = read_two_column_table(rtrim(r.BATHYMETRY_FILE));
-  if (t.first.size() < 2 || interp1_fault(t.first, std::span<const double>(&x, 1))) return r.H;
-  return interp1(t.first, t.second, std::span<const double>(&x, 1)).front();
+  return bathymetry_depth_if_usable(std::string(rtrim(r.BATHYMETRY_FILE)), x).value_or(r.H);
 }
 
 std::string hz(double omega) { return free_form_rounded(omega / two_pi, 3) + " Hz"; }

@@ -537,6 +537,53 @@ TEST(SpectrumFileSea, OverThePlaneItIsWhatAFineGridCarries) {
   EXPECT_NEAR(sum, sea.variance, 2e-3 * sea.variance);
   EXPECT_NEAR(std::atan2(n, c), sea.mean_direction, 1e-3);
   EXPECT_NEAR(std::sqrt(2.0 * (1.0 - std::hypot(c, n) / sum)), sea.spread, 1e-3 * sea.spread);
+  // The stretch from 50 to 370 degrees, where the file gives no direction, holds what the grid
+  // carries outside 10 to 50 degrees.
+  double outside = 0.0;
+  for (int j = 0; j < s.plain.ny; ++j) {
+    for (int i = 0; i < s.plain.nx; ++i) {
+      const double theta = std::atan2(s.plain.ky_vector[j], s.plain.kx_vector_full[i]) / degree;
+      if (theta < 10.0 || theta > 50.0) outside += v(i, j);
+    }
+  }
+  EXPECT_NEAR(sea.gap.width, 320.0, 1e-9);
+  EXPECT_NEAR(sea.gap.next_width, 10.0, 1e-9);
+  EXPECT_EQ(sea.gap.from, 50.0);
+  EXPECT_EQ(sea.gap.to, 10.0);
+  EXPECT_NEAR(sea.gap.variance, outside, 2e-3 * outside);
+}
+
+// The widest stretch between the directions of a file: its ends as the file gives them, its
+// width and the widest of the others, and its share of the variance, which for values the same
+// in every direction is its share of the circle.
+TEST(SpectrumFileSea, TheWidestStretchBetweenItsDirections) {
+  struct gap_case {
+    std::vector<double> dirs;
+    double from, to, width, next_width;
+  };
+  const gap_case cases[] = {
+      {{30.0}, 30.0, 30.0, 360.0, 0.0},
+      {{40.0, 20.0}, 40.0, 20.0, 340.0, 20.0},
+      {{-90.0, 90.0, 0.0, 180.0}, -90.0, 0.0, 90.0, 90.0},  // the first of equal ones
+      {{350.0, 10.0, 100.0}, 100.0, 350.0, 250.0, 90.0},
+      {{0.0, 10.0, 20.0, 200.0}, 20.0, 200.0, 180.0, 160.0},
+  };
+  for (const gap_case& c : cases) {
+    SCOPED_TRACE(c.dirs.size());
+    spectrum_file_data data;
+    data.kind = spectrum_kind::frequency_direction;
+    data.n_freq = 2;
+    data.n_dir = static_cast<int>(c.dirs.size());
+    data.freqs = {0.08, 0.10};
+    data.dirs = c.dirs;
+    data.values.assign(2 * c.dirs.size(), 2.0);
+    const spectrum_file_sea sea = sea_of_spectrum_file(data, gravity, -1.0);
+    EXPECT_EQ(sea.gap.from, c.from);
+    EXPECT_EQ(sea.gap.to, c.to);
+    EXPECT_NEAR(sea.gap.width, c.width, 1e-9);
+    EXPECT_NEAR(sea.gap.next_width, c.next_width, 1e-9);
+    EXPECT_NEAR(sea.gap_share(), c.width / 360.0, 1e-12);
+  }
 }
 
 // The peak of a file is judged in the direction of its peak frequency, not in the mean direction of

@@ -57,8 +57,10 @@ TEST(DepthTable, TablesThatDoNotFitTheGridEndTheRun) {
     const char* name;
     std::string text;
     const char* message;  // after "Error reading file <name>"; nullptr: accepted
+    int fx = 3;
   };
-  // Plain grid to x = 75, dealiased grid to x = 77.5.
+  // Plain grid to x = 75, dealiased grid (FX 3) to x = 77.5. A table that ends between the two
+  // misses a point the user's grid does not have: the refusal names the dealiased grid.
   const table_case cases[] = {
       {"x not increasing", "0 2\n50 3\n# a comment\n40 4\n100 5\n",
        ", line 4: Input to interpolation routine x_in is not sorted (should be strictly increasing). x = "
@@ -75,7 +77,13 @@ TEST(DepthTable, TablesThatDoNotFitTheGridEndTheRun) {
        "1000.0 on line 1 is not below x = 0.0 on line 2.\n"},
       {"ends between the two grids' last x", "0 2\n76 5\n",
        ", line 2: Interpolation value is outside valid range. Extrapolation not supported. The table ends "
-       "at x = 76.0, before the last grid x = 77.5.\n"},
+       "at x = 76.0, before x = 77.5, the last point of the dealiased grid (32 points, where the grid has "
+       "16), on which the nonlinear terms of order M are formed; a table that reaches the end of the "
+       "domain, x = 80.0, covers both grids.\n"},
+      {"ends before the last x of a grid without dealiasing", "0 2\n74 5\n",
+       ", line 2: Interpolation value is outside valid range. Extrapolation not supported. The table ends "
+       "at x = 74.0, before the last grid x = 75.0.\n",
+       1},
       {"starts after 0", "\n1 2\n100 5\n",
        ", line 2: Interpolation value is outside valid range. Extrapolation not supported. The table "
        "begins at x = 1.0, after the first grid x = 0.0.\n"},
@@ -86,7 +94,7 @@ TEST(DepthTable, TablesThatDoNotFitTheGridEndTheRun) {
   };
   for (const table_case& c : cases) {
     SCOPED_TRACE(c.name);
-    physics_setup s(16, 80.0);
+    physics_setup s(16, 80.0, c.fx);
     const std::string path = s.write("bathymetry.dat", c.text);
     s.in.NML.BATHYMETRY_FILE = path;
     listing_capture listing;
@@ -100,10 +108,10 @@ TEST(DepthTable, TablesThatDoNotFitTheGridEndTheRun) {
   }
 }
 
-// A bathymetry holds water: a depth that is not positive, or beyond the 4-byte reals, is refused
-// as the file is read, naming its line. A table flat up to the rounding of the interpolation is
-// flat for method 2; depths whose responses to the peak wave (Tp = 8 s) cannot be told apart, by
-// a depth that varies too little or by water deep at every depth, are refused naming the file.
+// A bathymetry holds water: a depth that is not positive, or not a normal 4-byte real (the bounds
+// of the depth H), is refused as the file is read, naming its line. A table flat up to the rounding of the
+// interpolation is flat for method 2; depths whose responses to the peak wave (Tp = 8 s) cannot be told
+// apart, by a depth that varies too little or by water deep at every depth, are refused naming the file.
 TEST(DepthTable, DepthsThatAreNotWaterOrTooAlikeForMethod2) {
   struct bathymetry_case {
     const char* name;
@@ -118,6 +126,16 @@ TEST(DepthTable, DepthsThatAreNotWaterOrTooAlikeForMethod2) {
        ", line 3: the depth -1.5 is not positive; the table must hold water depths."},
       {"a depth beyond the 4-byte reals", "0 2\n40 1e300\n80 10\n", true,
        ", line 2: the depth 1E+300 is beyond the range of the 4-byte reals, as the depth H may not be."},
+      // Without the bound 5E-324 reached method 2, whose dispersion relation came out as NaN.
+      {"a depth of the smallest double", "0 2\n40 5e-324\n80 10\n", true,
+       ", line 2: the depth 5E-324 is below 1.2E-38, the smallest normal 4-byte real, as the depth H may not "
+       "be."},
+      {"a depth just below the bound", "0 2\n40 1.1e-38\n80 10\n", true,
+       ", line 2: the depth 1.1E-38 is below 1.2E-38, the smallest normal 4-byte real, as the depth H may "
+       "not "
+       "be."},
+      {"a depth just inside the bound", "0 2\n40 1.2e-38\n80 10\n", false,
+       " cannot be weighted for vardepth = 2: at x = "},
       {"flat, but not after interpolation", "-100 20\n100000 20\n", false, ""},
       {"varying by a millionth", "0 20\n80 20.00002\n", false,
        " cannot be weighted for vardepth = 2: at x = "},
@@ -447,6 +465,29 @@ TEST(DepthMethod1, AnOrderThatFormsNoSeriesIsNotBounded) {
     EXPECT_NO_THROW(depth(s.in, s.plain, s.dealiased, *s.fft));
     EXPECT_EQ(listing.text(), "");
   }
+}
+
+// The search for a growing wave of a bottom series of two terms or more finds the eigenvalues of
+// the model's matrix, which it forms only up to 1024 values of the state: on a larger grid it is
+// not made, the warning says why, and the run goes on unchecked (a bed that varies, 2048 points).
+TEST(DepthMethod1, ASearchThatCannotBeMadeSaysSoAndTheRunGoesOn) {
+  physics_setup s(2048, 4096.0);
+  const std::string file = s.write("bathymetry.dat", "0 30\n1500 30\n2000 20\n2500 30\n4096 30\n");
+  s.in.NML.BATHYMETRY_FILE = file;
+  s.in.NML.VARDEPTH = 1;
+  s.in.NML.MB = 2;
+  depth d(s.in, s.plain, s.dealiased, *s.fft);
+  listing_capture listing;
+  EXPECT_NO_THROW(d.setup(2.0 * pi / 9.0));
+  EXPECT_EQ(
+      listing.text(),
+      " Warning: vardepth = 1: the search for waves that grow over the bathymetry of bathymetry_file = " +
+          file +
+          "\n"
+          "          with mb = 2 was not made: it finds the eigenvalues of the matrix of the model,\n"
+          "          made only up to 1024 values of the state (the potential, and the elevation with a "
+          "wave maker),\n"
+          "          and this grid has 2048 points. The run goes on unchecked.\n");
 }
 
 // A stop request is heard between the orders of the bottom series, which take about MB^2

@@ -117,6 +117,26 @@ setup_fn breaking_2_on_2d_grid(double beta_1) {
   };
 }
 
+// Variable depth by method 2 over the bank of bank_12m.dat, then the keys `more` sets.
+setup_fn method_2_over_bank(const setup_fn& more) {
+  return [more](namelist_record& r) {
+    r.VARDEPTH = 2;
+    r.BATHYMETRY_FILE = bathymetry("bank_12m.dat");
+    more(r);
+  };
+}
+
+// Crossing seas of 2 m, 8 s and 2 m, 11 s in 30 m of water, with the period tp.
+void crossing_seas(namelist_record& r, double tp) {
+  r.H = 30.0;
+  r.ITYPE = 5;
+  r.TP = tp;
+  r.HS1 = 2.0;
+  r.TP1 = 8.0;
+  r.HS2 = 2.0;
+  r.TP2 = 11.0;
+}
+
 // -------------------------------------------------------------------------------------------
 // Every rule that ends the run: the block is the last thing on the listing.
 struct error_case {
@@ -759,6 +779,35 @@ const error_case error_cases[] = {
        r.BATHYMETRY_FILE = "no_such_bathymetry.dat";
      },
      lines({"Error: File with bathymetry cannot be found. Check 'bathymetry_file' in input file."})},
+    // The reference depth of method 2 lies between the deepest (0) and the shallowest (1) depth:
+    // -1 put it below the deepest, 1.5 above the shallowest, and 2 was refused for a cause that
+    // was not the user's.
+    {"alpha_depth_below_0", method_2_over_bank([](auto& r) { r.ALPHA_DEPTH = -1.0; }),
+     refusal("       alpha_depth = -1.0: the reference depth of vardepth = 2 lies between the deepest "
+             "(alpha_depth = 0) and the shallowest (1) depth of the bathymetry; alpha_depth must lie in 0 to "
+             "1.")},
+    {"alpha_depth_just_above_1", method_2_over_bank([](auto& r) { r.ALPHA_DEPTH = 1.0000001; }),
+     refusal("       alpha_depth = 1.0000001: the reference depth of vardepth = 2 lies between the deepest "
+             "(alpha_depth = 0) and the shallowest (1) depth of the bathymetry; alpha_depth must lie in 0 to "
+             "1.")},
+    // Method 2 is fitted to one peak period: crossing seas have two, the sea at rest none. Without
+    // this the run ended in the model's set-up with "Invalid peak frequency omegap, ...".
+    {"vardepth_2_crossing_seas_without_tp", method_2_over_bank([](auto& r) { crossing_seas(r, -1.0); }),
+     block(inconsistent,
+           {"       vardepth = 2 fits its blend of depths to one peak period, tp, and crossing seas (itype = 5) "
+            "have two,",
+            "       tp1 = 8.0 s and tp2 = 11.0 s: give tp, the period of the system the bathymetry must carry "
+            "best."},
+           combination)},
+    {"vardepth_2_rest_without_tp",
+     method_2_over_bank([](auto& r) {
+       r.ITYPE = 6;
+       r.TP = -1.0;
+     }),
+     block(inconsistent,
+           {"       vardepth = 2 fits its blend of depths to the peak period tp, which itype = 6 does not give:",
+            "       give a positive tp, or a wave maker (influxing = 1), whose signal's peak is then taken."},
+           combination)},
     // Group 13: data files the run will read
     {"state_file_missing",
      [](auto& r) {
@@ -1426,6 +1475,21 @@ const pass_case pass_cases[] = {
        r.VARDEPTH = 2;
        r.BATHYMETRY_FILE = bathymetry("bank_12m.dat");
      },
+     "", nullptr},
+    // The ends of the range of the reference depth: a flat bed runs with them (over a bed that
+    // varies the fit refuses them as singular).
+    {"alpha_depth_0", method_2_over_bank([](auto& r) { r.ALPHA_DEPTH = 0.0; }), "", nullptr},
+    {"alpha_depth_1", method_2_over_bank([](auto& r) { r.ALPHA_DEPTH = 1.0; }), "", nullptr},
+    {"vardepth_2_crossing_seas_with_tp", method_2_over_bank([](auto& r) { crossing_seas(r, 11.0); }), "",
+     nullptr},
+    // A wave maker gives the period: the peak of its signal.
+    {"vardepth_2_rest_with_a_wave_maker",
+     method_2_over_bank([](auto& r) {
+       r.ITYPE = 6;
+       r.TP = -1.0;
+       r.INFLUXING = 1;
+       r.INFLUX_FILE = sine_10s_influx_file();
+     }),
      "", nullptr},
     // Group 13
     {"outfile_swd",

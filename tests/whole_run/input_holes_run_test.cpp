@@ -328,8 +328,25 @@ const hole_row rows[] = {
      false,
      [](const whole_run& run) {
        EXPECT_EQ(run.program.listing.find("gives one direction"), std::string::npos);
+       EXPECT_EQ(run.program.listing.find("gives no direction"), std::string::npos);
        EXPECT_LT(share_against(run, 30.0), 1e-6);
      }},
+    // Two directions 20 degrees apart, of equal values, are interpolated across the 340 degrees
+    // beyond them as well: the sea is isotropic, and the listing says so. A sector of 0 to 90
+    // degrees whose values at its edges are half the largest fills the rest of the circle too.
+    {"spectrum_of_two_close_directions",
+     direction_keys,
+     {{"sea.spc", direction_spectrum({20.0, 40.0}, {1.0, 1.0})}},
+     {"The spectrum of initfile = sea.spc gives no direction from 40.0 degrees to 20.0 degrees,",
+      "a stretch of 340.0 degrees, where its other directions lie at most 20.0 degrees apart.",
+      "which puts 94.4 % of the variance of the sea there,"},
+     false,
+     [](const whole_run& run) { EXPECT_NEAR(share_against(run, 30.0), 0.5, 0.02); }},
+    {"spectrum_of_a_sector",
+     direction_keys,
+     {{"sea.spc", direction_spectrum({0.0, 30.0, 60.0, 90.0}, {0.5, 0.875, 0.875, 0.5})}},
+     {"gives no direction from 90.0 degrees to 0.0 degrees,", "a stretch of 270.0 degrees,"},
+     false},
     {"components_on_more_columns",
      state_keys(31),
      {{"state.dat", components("1", 16)}},

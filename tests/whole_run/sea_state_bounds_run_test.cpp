@@ -173,6 +173,22 @@ const std::vector<data_file> bimodal = spectrum_file(
     "0.00063\n0.375\n2.43\n10.3\n4.81\n2.29\n1.97\n2.45\n3.51\n6.22\n12.1\n10.5\n5.67\n3.49\n2.66\n2.2\n"
     "1.82\n1.51\n1.25\n1.04\n0.862\n0.719\n0.602\n0.507\n0.428\n0.363\n0.309\n",
     27);
+// A swell at 0.07 Hz (318.6 m) beside a wind sea at 0.12 Hz, 3.94 m in all, the trough between
+// them at 0.09 Hz: `swell` gives the values from 0.04 to 0.09 Hz. The swell of 10 8.5 6.5 holds 28 %
+// of the variance, its trough 0.65 of its peak; those of 2.5 and 2.6 with a trough of 0.9 of their
+// peak hold 9.9 % and 10.3 %.
+std::vector<data_file> swell_beside_wind_sea(const std::string& swell) {
+  return spectrum_file(
+      "0.04 0.05 0.06 0.07 0.08 0.09 0.10 0.11 0.12 0.13 0.14 0.15 0.16 0.17 0.18 0.19 0.20 0.21 0.22 0.23 "
+      "0.24 0.25 0.26 0.27 0.28 0.29 0.30",
+      swell + "7\n11\n14\n10\n6\n4\n3\n2.3\n1.8\n1.4\n1.1\n0.9\n0.75\n0.6\n0.5\n0.42\n0.36\n0.31\n0.27\n0.23\n0.2\n",
+      27);
+}
+const std::vector<data_file> shallow_trough_swell = swell_beside_wind_sea("0.01\n0.8\n5\n10\n8.5\n6.5\n");
+// On 8 points over 120 m, KYMAX left at -8 kp: the grid is shrunk into the file's range, to
+// 168.6 m.
+const std::string shallow_trough_keys =
+    linear + "  ITYPE = 3\n  INITFILE = 'sea.spc'\n  RAND_AMP = F\n  H = -1.0\n  NX = 8\n  XDOM = 120.0\n  KXMAX = 0.0\n";
 const std::string jonswap_of_height =
     linear + "  TP = 9.0\n  H = -1.0\n  NX = 256\n  KXMAX = -8.0\n  RAND_AMP = F\n  HS = ";
 
@@ -325,10 +341,13 @@ TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
        "  SOLVER = 'HOSM'\n  M = 3\n  VARDEPTH = 1\n  BATHYMETRY_FILE = 'bank.dat'\n  HS = 2.0\n  TP = 8.0\n"
        "  H = 20.0\n  NX = 512\n  XDOM = 2048.0\n  KXMAX = 0.0\n",
        nullptr, bathymetry("0 20\n1000 20\n1001 3\n1002 20\n2048 20\n")},
-      // The shallowest depth at the domain's end: the slope at the last grid point (3.0488 m carried
-      // for HS = 3.13 m is above its limit, 3.0196 m for 3.1 m below it).
+      // The shallowest depth at the domain's end: the slope at the last point of the dealiased grid,
+      // which the user's grid does not have (3.0488 m carried for HS = 3.13 m is above its limit,
+      // 3.0196 m for 3.1 m below it).
       {"a sea just above the limit at the domain's end", bank_keys(3.13),
-       "h = 5.09766 at x = 2040.0 of its grid (bathymetry_file = bank.dat), 0.59397 h = 3.02785.", slope},
+       "h = 5.09766 at x = 2040.0 of its dealiased grid, the finer grid on which it forms the nonlinear "
+       "terms of order M = 3 (bathymetry_file = bank.dat), 0.59397 h = 3.02785.",
+       slope},
       {"a sea just below the limit at the domain's end", bank_keys(3.1), nullptr, slope},
       // Shoals the model never sees: before x = 0, between the last grid point and the domain's
       // length, and beyond the domain.
@@ -347,6 +366,27 @@ TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
        bimodal, "A grid of NX = 128 with KXMAX = 0.362036 (Lx = pi NX/KXMAX = 1110.73 m) holds it."},
       {"the same file on the grid its message names", spectrum_grid_keys(linear, -1.0, 128, 0.362036),
        nullptr, bimodal},
+      // A swell joined to the wind sea by a shallow trough, whose peak the domain of 168.6 m cannot
+      // carry, is a band of its own whatever the trough (it was judged at the wind sea's peak and
+      // written as 0.0 m, the sea as 3.25 m of 3.94 m). A swell of a tenth of the variance is
+      // judged; one of less is not.
+      {"a swell beyond the domain joined to the wind sea by a shallow trough", shallow_trough_keys,
+       "Error: the domain is shorter than the peak wavelength of the band below 0.09 Hz (peak 0.07 Hz) of the "
+       "sea of the spectrum file sea.spc: Lx = 168.622 m, the peak wavelength 2 pi/kp = 318.635 m.",
+       shallow_trough_swell, "A grid of NX = 32 with KXMAX = 0.149048 (Lx = pi NX/KXMAX = 674.487 m) holds it."},
+      {"the same file on the grid its message names", spectrum_grid_keys(linear, -1.0, 32, 0.149048), nullptr,
+       shallow_trough_swell},
+      {"the same file on a domain of one swell wavelength", spectrum_grid_keys(linear, -1.0, 16, 0.15773), nullptr,
+       shallow_trough_swell},
+      {"the same file on a domain just short of it", spectrum_grid_keys(linear, -1.0, 16, 0.15778),
+       "the peak wavelength of the band below 0.09 Hz (peak 0.07 Hz) of the sea of the spectrum file sea.spc: "
+       "Lx = 318.58 m, the peak wavelength 2 pi/kp = 318.635 m.",
+       shallow_trough_swell},
+      {"a swell of 10.3 % behind a trough of 0.9 of its peak", shallow_trough_keys,
+       "the peak wavelength of the band below 0.09 Hz (peak 0.07 Hz) of the sea of the spectrum file sea.spc",
+       swell_beside_wind_sea("0.0026\n0.208\n1.3\n2.6\n2.47\n2.34\n")},
+      {"a swell of 9.9 % behind a trough of 0.9 of its peak", shallow_trough_keys, nullptr,
+       swell_beside_wind_sea("0.0025\n0.2\n1.25\n2.5\n2.375\n2.25\n")},
       // The Torsethaugen swell (12.5 s, 243 m) on a domain of 120 m, written as 0.0 m with the sea at
       // 3.54 m for 4 m; and on the grid the message names.
       {"a Torsethaugen sea whose swell the domain misses",
@@ -417,6 +457,17 @@ TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
       {"HS of 5E-324", jonswap_of_height + "5e-324\n",
        "Error: HS = 5E-324 is too small for the JONSWAP spectrum"},
       {"HS of 1E-145", jonswap_of_height + "1e-145\n", nullptr},
+      // The same for the height of two crossing seas and of a spectrum file, each named with the
+      // words of its variance.
+      {"HS1 and HS2 of 1E-160",
+       linear + "  ITYPE = 5\n  HS1 = 1e-160\n  TP1 = 14.0\n  THP1 = 0.0\n  HS2 = 1e-160\n  TP2 = 7.0\n"
+                "  THP2 = 0.0\n  H = -1.0\n  NX = 256\n  KXMAX = -6.0\n",
+       "Error: sqrt(HS1^2 + HS2^2) = 1.41421E-160 is too small for the sea of two crossing JONSWAP spectra: "
+       "its variance (HS1^2 + HS2^2)/16 underflows in double precision."},
+      {"a spectrum file of 2E-149 m", spectrum_keys(linear, 10.0, 64, 2000.0),
+       "is too small for the sea of the spectrum file sea.spc: its variance m0 underflows in double "
+       "precision.",
+       spectrum_file("0.06 0.08 0.10 0.12 0.14", "50e-300\n400e-300\n600e-300\n300e-300\n100e-300\n")},
   };
   for (const sea_row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -71,6 +71,21 @@ struct bed_row {
   bool dips = false;    // method 2: the blend dips below zero (an information block) in a run that completes
 };
 
+// Runs the row over its bed: a refusal ends the run before its integration and any output, with
+// the refusal's first line on the listing; a run without one completes with finite steps.
+void expect_refused_or_complete(const bed_row& r) {
+  const whole_run run = run_program(r.keys, {{"bed.dat", r.bed}});
+  if (!r.refusal.empty()) {
+    EXPECT_EQ(run.program.status, 1) << run.program.listing;
+    EXPECT_NE(run.program.listing.find(r.refusal + "\n"), std::string::npos) << run.program.listing;
+    EXPECT_EQ(run.program.listing.find("Starting integration in time..."), std::string::npos);
+    EXPECT_TRUE(run.swd.records.empty());
+    return;
+  }
+  expect_complete(run);
+  EXPECT_TRUE(all_finite(run.swd));
+}
+
 // The runs of method 2 that grew waves from nothing before this check (the sandbank with short peak
 // periods, the shelves) are refused before any output, naming the blend's dip and method 1. Next to
 // them, a dip of the blend too narrow for the long waves it touches grows nothing: the run goes on
@@ -150,16 +165,40 @@ TEST(VariableDepthRun, AMethod1SeriesBeyondTheDoublesIsRefused) {
   };
   for (const bed_row& r : rows) {
     SCOPED_TRACE(r.name);
-    const whole_run run = run_program(r.keys, {{"bed.dat", r.bed}});
-    if (!r.refusal.empty()) {
-      EXPECT_EQ(run.program.status, 1) << run.program.listing;
-      EXPECT_NE(run.program.listing.find(r.refusal + "\n"), std::string::npos) << run.program.listing;
-      EXPECT_EQ(run.program.listing.find("Starting integration in time..."), std::string::npos);
-      EXPECT_TRUE(run.swd.records.empty());
-      continue;
-    }
-    expect_complete(run);
-    EXPECT_TRUE(all_finite(run.swd));
+    expect_refused_or_complete(r);
+  }
+}
+
+// The inputs of method 2 that ran before with a reference depth outside the bathymetry's depths,
+// or ended in the model's set-up for a cause not named (crossing seas: "Invalid peak frequency
+// omegap ..."), or reached the fit with a depth no 4-byte real holds: each is refused before any
+// output, naming the key or the file and line; beside them the rows just inside run.
+TEST(VariableDepthRun, InputsOfMethod2OutsideTheirBoundsAreRefusedBeforeAnyOutput) {
+  const std::string flat = "0 30\n2048 30\n";
+  auto sea = [](const std::string& keys) {
+    return "  SOLVER = 'HOSM'\n  M = 3\n  VARDEPTH = 2\n  BATHYMETRY_FILE = 'bed.dat'\n  H = 30.0\n"
+           "  NDIM = 1\n  NX = 64\n  XDOM = 2048.0\n  KXMAX = 0.0\n  TMAX = 20.0\n  SF_NOUT = 3\n"
+           "  RAND_SEED = 1\n" +
+           keys;
+  };
+  const std::string jonswap = "  ITYPE = 1\n  HS = 2.0\n  TP = 9.0\n";
+  const std::string crossing = "  ITYPE = 5\n  HS1 = 1.0\n  TP1 = 8.0\n  HS2 = 1.0\n  TP2 = 11.0\n";
+  const bed_row rows[] = {
+      {"alpha_depth 1.5", sea(jonswap + "  ALPHA_DEPTH = 1.5\n"), sandbank(),
+       "        alpha_depth = 1.5: the reference depth of vardepth = 2 lies between the deepest "
+       "(alpha_depth = 0) and the shallowest (1) depth of the bathymetry; alpha_depth must lie in 0 to 1."},
+      {"alpha_depth 1 over a flat bed", sea(jonswap + "  ALPHA_DEPTH = 1.0\n"), flat, ""},
+      {"crossing seas without tp", sea(crossing), sandbank(),
+       "        tp1 = 8.0 s and tp2 = 11.0 s: give tp, the period of the system the bathymetry must carry "
+       "best."},
+      {"crossing seas with tp", sea(crossing + "  TP = 11.0\n"), sandbank(), ""},
+      {"a depth of 1E-39", sea(jonswap), "0 30\n1024 1e-39\n2048 30\n",
+       " Error reading file bed.dat, line 2: the depth 1E-39 is below 1.2E-38, the smallest normal 4-byte "
+       "real, as the depth H may not be."},
+  };
+  for (const bed_row& r : rows) {
+    SCOPED_TRACE(r.name);
+    expect_refused_or_complete(r);
   }
 }
 
