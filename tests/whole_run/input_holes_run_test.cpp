@@ -398,10 +398,15 @@ const hole_row rows[] = {
      sines({{3.5, 0.1}, {2.5, 0.103}}),
      {"The grid cannot carry the waves of the influx signal: 51.4 % of its variance lies beyond kxmax."},
      true},
-    // The depth at the wave maker is the bathymetry's there: in 0.5 m of water a 5 s wave has
-    // k = 0.57, beyond the grid, though in the 20 m of H it would fit.
+    // The depth at the wave maker is the bathymetry's there, under either method: in 0.5 m of
+    // water a 5 s wave has k = 0.57, beyond the grid, though in the 20 m of H it would fit.
     {"wave_maker_depth_from_the_bathymetry",
      wave_maker_keys("  VARDEPTH = 1\n  BATHYMETRY_FILE = 'bed.dat'\n"),
+     {sines({{5.0, 0.1}})[0], {"bed.dat", "0 0.5\n1600 0.5\n"}},
+     {"kxmax = 0.50265 rad/m is the wavenumber of 0.175 Hz in the 0.5 m of water at the wave maker."},
+     true},
+    {"wave_maker_depth_from_the_bathymetry_of_method_2",
+     wave_maker_keys("  VARDEPTH = 2\n  BATHYMETRY_FILE = 'bed.dat'\n"),
      {sines({{5.0, 0.1}})[0], {"bed.dat", "0 0.5\n1600 0.5\n"}},
      {"kxmax = 0.50265 rad/m is the wavenumber of 0.175 Hz in the 0.5 m of water at the wave maker."},
      true},
