@@ -262,6 +262,10 @@ TEST(VariableDepthRun, AMethod1SeriesUnderWhichWavesGrowIsRefusedWithAdviceThatH
        "        mb = 1 carries this bathymetry on this grid."},
       {"shelf, MB 4", series_sea(4, shelf(1200.0, 25)), shelf_bed, refused + " with mb = 4.",
        "        mb = 1 carries this bathymetry on this grid."},
+      // Its wave e-folds in 13.5 s: over 10000 s its energy would grow e^1480 times.
+      {"shelf, MB 2, 10000 s", series_sea(2, shelf(5000.0, 2)), shelf_bed,
+       "        it e-folds every 13.5 s, and its energy grows more than 1E+300 times",
+       "        mb = 1 carries this bathymetry on this grid."},
       {"shelf, MB 4, 450 s", series_sea(4, shelf(400.0, 9)), shelf_bed, refused + " with mb = 4.", ""},
       {"shelf, MB 4, 400 s", series_sea(4, shelf(350.0, 8)), shelf_bed, "", ""},
       {"shelf, MB 1", series_sea(1, shelf(1200.0, 25)), shelf_bed, "", ""},
