@@ -306,8 +306,8 @@ namespace {
 // at the seam, where the zones of 400 m damp it: the run of a 2 cm wave maker was refused before
 // the damping was searched with the operator, and runs for 600 s at the height of its signal
 // (without the zones the same bed blew up at 160 s). Zones of 50 m do not absorb it: the damped
-// system grows e-fold in 44 s (with the check taken out the 2 cm waves grew to 7.3 m within
-// 600 s), and is refused. Nor do zones of 150 m (e-folding in 48 s), which the search let
+// system grows e-fold in 47 s (with the check taken out the 2 cm waves grew to 7.3 m within
+// 600 s), and is refused. Nor do zones of 150 m (e-folding in 52 s), which the search let
 // through on 1024 points when it took Lanczos' method to the damped system. Without a wave maker
 // the growth is refused.
 TEST(VariableDepthRun, AGrowthThatTheWaveMakersDampingAbsorbsRuns) {
