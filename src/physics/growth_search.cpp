@@ -379,8 +379,8 @@ class growth_search {
 // the wave or not: K decides, and Lanczos' method cannot be trusted with it: d^2/g lifts the long
 // waves in the zones by orders of magnitude in the preconditioned operator, and a small negative
 // eigenvalue of K is missed (a bank at the periodic seam, 512 points: with zones of 100 to 200 m
-// it settled positive where the damped system grows e-folding in 44 to 91 s, with 50 m it named
-// e-folding in 500 s for 44 s). K is searched as a dense matrix instead, on grids of up to
+// it settled positive where the damped system grows e-folding in 48 to 113 s, with 50 m it named
+// e-folding in 500 s for 47 s). K is searched as a dense matrix instead, on grids of up to
 // `damped_search_points`:
 // all columns (one application of L each) and LAPACK's smallest eigenpair. The rate of a negative
 // K is that of the largest root s of det(s^2 + 2 s D + g K) = 0: Q(s) = s^2 + 2 s D + g K grows with

@@ -99,8 +99,14 @@ void refuse(depth& d, fft_layer& fft, double omegap, std::span<const double> dam
   print_line("Error: vardepth = 1 cannot carry waves over the bathymetry of bathymetry_file = ",
              d.bathymetry_file(), " with ", mb_words(mb), ".");
   print_line("       Its bottom series, truncated after mb terms, lets a wave grow instead of travelling:");
+  // The energy's factor over the run, e^(2 rate tmax), as far as a double holds it: on a grid far
+  // finer than the series can carry (the shelf of 50 m to 5 m on 1024 points with MB 8) it is
+  // e^1900 and more.
+  const double exponent = 2.0 * wave.rate * tmax;
+  const std::string factor =
+      exponent < std::log(1e300) ? free_form_rounded(std::exp(exponent), 3) : "more than 1E+300";
   print_line("       it e-folds every ", free_form_rounded(1.0 / wave.rate, 4), " s, and its energy grows ",
-             free_form_rounded(std::exp(std::min(2.0 * wave.rate * tmax, 700.0)), 3), " times");
+             factor, " times");
   print_line("       over tmax = ", free_form_rounded(tmax, 6), " s (more than ",
              free_form_rounded(series_energy_growth, 2), " times)");
   print_line("       (the wave lives near x = ", free_form_rounded(wave.x, 8), " m, depth ",

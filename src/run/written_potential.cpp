@@ -50,8 +50,11 @@ void written_potential_judgement::judge(wave_model& model, kinematics& kin) {
   const double k_top = g.ndim == 2 ? std::hypot(g.kxmax, g.kymax) : g.kxmax;
   const double shrink = std::min(1.0, written_potential_sound_kxmax_hs / (k_top * hs));
   const bool two_d = g.ndim == 2;
-  const std::string ratio_text =
-      ratio >= 100.0 ? free_form(static_cast<long long>(std::llround(ratio))) : free_form_rounded(ratio, 3);
+  // Whole numbers from 100 on, as far as they stay readable; a grid far finer than its sea departs
+  // by 1E+18 and more, beyond what a whole number of 64 bits holds, and is given in 3 digits.
+  const std::string ratio_text = ratio >= 100.0 && ratio < 1e6
+                                     ? free_form(static_cast<long long>(std::llround(ratio)))
+                                     : free_form_rounded(ratio, 3);
   const std::string product = two_d ? "|k|*Hs" : "kxmax*Hs";
   print_line("Error: The potential written at z = 0 is not the sea's at t = ", time_text(model.t),
              ": its velocity departs");

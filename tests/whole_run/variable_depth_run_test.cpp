@@ -262,6 +262,10 @@ TEST(VariableDepthRun, AMethod1SeriesUnderWhichWavesGrowIsRefusedWithAdviceThatH
        "        mb = 1 carries this bathymetry on this grid."},
       {"shelf, MB 4", series_sea(4, shelf(1200.0, 25)), shelf_bed, refused + " with mb = 4.",
        "        mb = 1 carries this bathymetry on this grid."},
+      // Its wave e-folds in 13.5 s: over 10000 s its energy would grow e^1480 times.
+      {"shelf, MB 2, 10000 s", series_sea(2, shelf(5000.0, 2)), shelf_bed,
+       "        it e-folds every 13.5 s, and its energy grows more than 1E+300 times",
+       "        mb = 1 carries this bathymetry on this grid."},
       {"shelf, MB 4, 450 s", series_sea(4, shelf(400.0, 9)), shelf_bed, refused + " with mb = 4.", ""},
       {"shelf, MB 4, 400 s", series_sea(4, shelf(350.0, 8)), shelf_bed, "", ""},
       {"shelf, MB 1", series_sea(1, shelf(1200.0, 25)), shelf_bed, "", ""},
@@ -302,8 +306,8 @@ namespace {
 // at the seam, where the zones of 400 m damp it: the run of a 2 cm wave maker was refused before
 // the damping was searched with the operator, and runs for 600 s at the height of its signal
 // (without the zones the same bed blew up at 160 s). Zones of 50 m do not absorb it: the damped
-// system grows e-fold in 44 s (with the check taken out the 2 cm waves grew to 7.3 m within
-// 600 s), and is refused. Nor do zones of 150 m (e-folding in 48 s), which the search let
+// system grows e-fold in 47 s (with the check taken out the 2 cm waves grew to 7.3 m within
+// 600 s), and is refused. Nor do zones of 150 m (e-folding in 52 s), which the search let
 // through on 1024 points when it took Lanczos' method to the damped system. Without a wave maker
 // the growth is refused.
 TEST(VariableDepthRun, AGrowthThatTheWaveMakersDampingAbsorbsRuns) {

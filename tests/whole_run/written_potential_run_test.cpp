@@ -58,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         grid_case{"just_inside_nx_2896", 2896, 3, 1, false, "", ""},
         grid_case{"nx_3448", 3448, 3, 1, true, "4.64 times", "kxmax <= 3.124 rad/m (nx <= 2036"},
         grid_case{"nx_4096", 4096, 3, 1, true, "9.48 times", "kxmax <= 3.024 rad/m (nx <= 1971"},
+        // Far finer still, the departure is beyond a whole number of 64 bits.
+        grid_case{"nx_65536", 65536, 3, 1, true, "1.3E+27 times", "kxmax <= 3.03 rad/m (nx <= 1975"},
         // M 1 writes the surface potential itself; swd_amp 3 writes no potential.
         grid_case{"order_1_writes_psi", 4096, 1, 1, false, "", ""},
         grid_case{"no_potential_written", 4096, 3, 3, false, "", ""}),
