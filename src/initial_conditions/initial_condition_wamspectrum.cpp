@@ -162,8 +162,8 @@ std::vector<int> band_troughs(const std::vector<double>& v, const std::vector<bo
   };
   // A peak the grid cannot carry is never joined to one it carries, whatever the trough.
   auto joinable = [&](std::size_t m) {
-    return uncarried.empty() || uncarried[static_cast<std::size_t>(peaks[m])] ==
-                                    uncarried[static_cast<std::size_t>(peaks[m + 1])];
+    return uncarried.empty() ||
+           uncarried[static_cast<std::size_t>(peaks[m])] == uncarried[static_cast<std::size_t>(peaks[m + 1])];
   };
   // Neighbours parted by a shallow trough are one band, the shallowest trough first; the band
   // keeps the higher peak (the first of equal ones).
@@ -173,7 +173,8 @@ std::vector<int> band_troughs(const std::vector<double>& v, const std::vector<bo
       if (joinable(m) && (!shallowest || depth_share(m) > depth_share(*shallowest))) shallowest = m;
     if (!shallowest || depth_share(*shallowest) < band_trough_ratio) break;
     const std::size_t m = *shallowest;
-    const bool keep_first = v[static_cast<std::size_t>(peaks[m])] >= v[static_cast<std::size_t>(peaks[m + 1])];
+    const bool keep_first =
+        v[static_cast<std::size_t>(peaks[m])] >= v[static_cast<std::size_t>(peaks[m + 1])];
     peaks.erase(peaks.begin() + static_cast<std::ptrdiff_t>(keep_first ? m + 1 : m));
   }
   std::vector<int> troughs;
@@ -243,6 +244,35 @@ std::size_t band_of(const std::vector<double>& edges, double k) {
   return static_cast<std::size_t>(std::upper_bound(edges.begin(), edges.end(), k) - edges.begin());
 }
 
+// The widest stretch between neighbouring directions of the axis (the index of its first
+// direction; the first of equal ones) and the width [rad] of the widest of the others.
+std::pair<std::size_t, double> widest_stretch(const direction_axis& axis) {
+  std::size_t widest = 0;
+  double other_width = 0.0;
+  for (std::size_t m = 1; m + 1 < axis.theta.size(); ++m) {
+    const double width = axis.theta[m + 1] - axis.theta[m];
+    const double widest_width = axis.theta[widest + 1] - axis.theta[widest];
+    other_width = std::max(other_width, std::min(width, widest_width));
+    if (width > widest_width) widest = m;
+  }
+  return {widest, other_width};
+}
+
+// The bands of a file parted at the frequencies of index `troughs` (increasing), with their
+// frequencies and the table's wavenumbers `t` at their edges.
+std::vector<spectrum_band> bands_parted_at(const std::vector<int>& troughs, const spectrum_file_data& data,
+                                           const wavenumber_table& t) {
+  std::vector<spectrum_band> bands(troughs.size() + 1);
+  for (std::size_t b = 0; b < troughs.size(); ++b) {
+    const auto j = static_cast<std::size_t>(troughs[b]);
+    bands[b].f_high = data.freqs[j];
+    bands[b].k_high = t.k[j + 1];
+    bands[b + 1].f_low = data.freqs[j];
+    bands[b + 1].k_low = t.k[j + 1];
+  }
+  return bands;
+}
+
 }  // namespace
 
 double omega_to_k(double omega, double g, double h) {
@@ -275,16 +305,9 @@ spectrum_file_sea sea_of_spectrum_file(const spectrum_file_data& data, double g,
   std::vector<double> row(static_cast<std::size_t>(n_freq) + 1, 0.0);
   std::vector<std::complex<double>> moment(static_cast<std::size_t>(n_freq) + 1);
   const direction_axis axis = two_d ? axis_of(data) : direction_axis{};
-  // The widest stretch between neighbouring directions (the first of equal ones), the widest of
-  // the others, and per wavenumber of the table the density integrated over that stretch alone.
-  std::size_t widest = 0;
-  double other_width = 0.0;
-  for (std::size_t m = 1; m + 1 < axis.theta.size(); ++m) {
-    const double width = axis.theta[m + 1] - axis.theta[m];
-    const double widest_width = axis.theta[widest + 1] - axis.theta[widest];
-    other_width = std::max(other_width, std::min(width, widest_width));
-    if (width > widest_width) widest = m;
-  }
+  // The widest stretch between neighbouring directions, and per wavenumber of the table the
+  // density integrated over that stretch alone.
+  const auto [widest, other_width] = widest_stretch(axis);
   std::vector<double> gap_row(static_cast<std::size_t>(n_freq) + 1, 0.0);
   for (int j = 0; j < n_freq; ++j) {
     const auto q = static_cast<std::size_t>(j) + 1;
@@ -314,14 +337,7 @@ spectrum_file_sea sea_of_spectrum_file(const spectrum_file_data& data, double g,
   }
   const std::vector<int> troughs = band_troughs(values, uncarried);
   spectrum_file_sea sea;
-  sea.bands.resize(troughs.size() + 1);
-  for (std::size_t b = 0; b < troughs.size(); ++b) {
-    const auto j = static_cast<std::size_t>(troughs[b]);
-    sea.bands[b].f_high = data.freqs[j];
-    sea.bands[b].k_high = t.k[j + 1];
-    sea.bands[b + 1].f_low = data.freqs[j];
-    sea.bands[b + 1].k_low = t.k[j + 1];
-  }
+  sea.bands = bands_parted_at(troughs, data, t);
 
   // The table is linear in k between its points; over the plane the area element is k dk dtheta,
   // so an interval [ka, kb] holds (kb - ka)/6 (Ta (2 ka + kb) + Tb (ka + 2 kb)) of a density whose
