@@ -29,9 +29,9 @@
 #include "numerics/grid.hpp"
 #include "numerics/random.hpp"
 #include "ode/ode_solver_ode113.hpp"
-#include "run/energy_judgement.hpp"
+#include "run/judgement/energy_judgement.hpp"
 #include "run/wave_model_factory.hpp"
-#include "run/written_potential.hpp"
+#include "run/judgement/written_potential.hpp"
 #include "transform_floor.hpp"
 #include "wave_models/wave_model_integrated.hpp"
 

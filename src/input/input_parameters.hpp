@@ -17,6 +17,11 @@ namespace nerix {
 /// Marks an unset element of the time-series location arrays.
 inline constexpr double unset_location = -666.051181;
 
+/// The largest error tolerance, relative or absolute, that a run may reach: a tolerance event
+/// that enlarges either tolerance beyond it ends the run, so the input check refuses RELT and
+/// ABST above it.
+inline constexpr double max_tolerance = 0.1;
+
 // X(kind, NAME, length, count, default)
 //   kind: real, integer, logical, text (scalars); reals, texts (arrays of `count` elements)
 //   length: declared length of a text key (0 for the others)

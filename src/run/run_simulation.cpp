@@ -20,11 +20,11 @@
 #include "output/output_schedule.hpp"
 #include "output/screening.hpp"
 #include "output/time_save.hpp"
-#include "run/energy_judgement.hpp"
+#include "run/judgement/energy_judgement.hpp"
 #include "run/memory_estimate.hpp"
-#include "run/shallowest_water.hpp"
+#include "run/judgement/shallowest_water.hpp"
 #include "run/wave_model_factory.hpp"
-#include "run/written_potential.hpp"
+#include "run/judgement/written_potential.hpp"
 
 namespace nerix {
 namespace {

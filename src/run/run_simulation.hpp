@@ -32,11 +32,6 @@ using wave_model_maker =
 int run_simulation_with_models(const input_parameters& in, std::string_view version,
                                const wave_model_maker& make_models);
 
-/// The largest error tolerance, relative or absolute, that a run may reach: a tolerance event
-/// that enlarges either tolerance beyond it ends the run, so the input check refuses RELT and
-/// ABST above it.
-inline constexpr double max_tolerance = 0.1;
-
 /// Tolerance events (solver status 3) counted so far in this process; the count is never reset
 /// between runs, so the seeded runs share its limit.
 int tolerance_event_count();

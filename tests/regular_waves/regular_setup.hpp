@@ -6,7 +6,7 @@
 #include "common/fatal_capture.hpp"
 #include "common/model_setup.hpp"
 #include "input/input_parameters.hpp"
-#include "run/input_check_regular.hpp"
+#include "run/input_check/input_check_regular.hpp"
 
 namespace nerix::test {
 

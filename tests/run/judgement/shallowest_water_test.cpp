@@ -3,7 +3,7 @@
 // the depths the model never sees (a spike between grid points, a shoal before x = 0, past the
 // last grid point or beyond the domain) and the one at the domain's end, on the slope at the last
 // grid point.
-#include "run/shallowest_water.hpp"
+#include "run/judgement/shallowest_water.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "run/input_check_run_length.hpp"
+#include "run/input_check/input_check_run_length.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "framework/listing.hpp"
 #include "framework/text.hpp"
 #include "numerics/finite.hpp"
-#include "run/input_check_blocks.hpp"
+#include "run/input_check/input_check_blocks.hpp"
 
 namespace nerix {
 namespace {

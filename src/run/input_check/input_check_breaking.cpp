@@ -1,4 +1,4 @@
-#include "run/input_check_breaking.hpp"
+#include "run/input_check/input_check_breaking.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "framework/format.hpp"
 #include "framework/text.hpp"
-#include "run/input_check_blocks.hpp"
+#include "run/input_check/input_check_blocks.hpp"
 
 namespace nerix {
 

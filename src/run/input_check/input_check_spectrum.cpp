@@ -1,4 +1,4 @@
-#include "run/input_check_spectrum.hpp"
+#include "run/input_check/input_check_spectrum.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "framework/text.hpp"
 #include "initial_conditions/spectrum_file.hpp"
 #include "numerics/finite.hpp"
-#include "run/input_check_blocks.hpp"
+#include "run/input_check/input_check_blocks.hpp"
 
 namespace nerix {
 namespace {

@@ -1,4 +1,4 @@
-#include "run/shallowest_water.hpp"
+#include "run/judgement/shallowest_water.hpp"
 
 #include <cstddef>
 #include <optional>

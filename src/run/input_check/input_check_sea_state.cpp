@@ -1,4 +1,4 @@
-#include "run/input_check_sea_state.hpp"
+#include "run/input_check/input_check_sea_state.hpp"
 
 #include <cmath>
 #include <limits>
@@ -11,10 +11,10 @@
 #include "framework/text.hpp"
 #include "initial_conditions/spectrum.hpp"
 #include "numerics/dispersion.hpp"
-#include "run/input_check_blocks.hpp"
-#include "run/input_check_regular.hpp"
-#include "run/input_check_spectrum.hpp"
-#include "run/plausibility.hpp"
+#include "run/input_check/input_check_blocks.hpp"
+#include "run/input_check/input_check_regular.hpp"
+#include "run/input_check/input_check_spectrum.hpp"
+#include "run/input_check/plausibility.hpp"
 
 namespace nerix {
 

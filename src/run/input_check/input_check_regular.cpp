@@ -1,4 +1,4 @@
-#include "run/input_check_regular.hpp"
+#include "run/input_check/input_check_regular.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include "framework/format.hpp"
 #include "framework/listing.hpp"
 #include "regular_waves/wave_limits.hpp"
-#include "run/input_check_blocks.hpp"
+#include "run/input_check/input_check_blocks.hpp"
 
 namespace nerix {
 

@@ -1,4 +1,4 @@
-#include "run/written_potential.hpp"
+#include "run/judgement/written_potential.hpp"
 
 #include <algorithm>
 #include <cmath>

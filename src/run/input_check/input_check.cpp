@@ -19,14 +19,13 @@
 #include "input/input_parameters.hpp"
 #include "numerics/dispersion.hpp"
 #include "numerics/finite.hpp"
-#include "run/fixed_step_growth.hpp"
-#include "run/input_check_blocks.hpp"
-#include "run/input_check_breaking.hpp"
-#include "run/input_check_regular.hpp"
-#include "run/input_check_run_length.hpp"
-#include "run/input_check_sea_state.hpp"
-#include "run/input_check_wave_maker.hpp"
-#include "run/run_simulation.hpp"
+#include "run/judgement/fixed_step_growth.hpp"
+#include "run/input_check/input_check_blocks.hpp"
+#include "run/input_check/input_check_breaking.hpp"
+#include "run/input_check/input_check_regular.hpp"
+#include "run/input_check/input_check_run_length.hpp"
+#include "run/input_check/input_check_sea_state.hpp"
+#include "run/input_check/input_check_wave_maker.hpp"
 
 namespace nerix {
 namespace {

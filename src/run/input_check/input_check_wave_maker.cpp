@@ -1,4 +1,4 @@
-#include "run/input_check_wave_maker.hpp"
+#include "run/input_check/input_check_wave_maker.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include "numerics/dispersion.hpp"
 #include "physics/bathymetry.hpp"
 #include "physics/influx.hpp"
-#include "run/input_check_blocks.hpp"
+#include "run/input_check/input_check_blocks.hpp"
 
 namespace nerix {
 

@@ -1,4 +1,4 @@
-#include "run/fixed_step_growth.hpp"
+#include "run/judgement/fixed_step_growth.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "framework/text.hpp"
 #include "input/input_parameters.hpp"
 #include "ode/fehlberg.hpp"
-#include "run/input_check_blocks.hpp"
+#include "run/input_check/input_check_blocks.hpp"
 
 namespace nerix {
 namespace {

@@ -2,7 +2,7 @@
 // the closed form of its amplification: N steps of length h multiply a free wave of angular
 // frequency omega by |R(i omega h)|^N, R(z) = sum_{j<=5} z^j/j! + z^6/2080 (Fehlberg's fifth-order
 // solution), and omega^2 = g k tanh(k h) is the dispersion relation of the waves the grid carries.
-#include "run/fixed_step_growth.hpp"
+#include "run/judgement/fixed_step_growth.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "run/plausibility.hpp"
+#include "run/input_check/plausibility.hpp"
 
 #include <gtest/gtest.h>
 

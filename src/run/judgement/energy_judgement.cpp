@@ -1,4 +1,4 @@
-#include "run/energy_judgement.hpp"
+#include "run/judgement/energy_judgement.hpp"
 
 #include <cmath>
 #include <string>
@@ -7,7 +7,7 @@
 #include "framework/format.hpp"
 #include "framework/listing.hpp"
 #include "framework/text.hpp"
-#include "run/fixed_step_growth.hpp"
+#include "run/judgement/fixed_step_growth.hpp"
 #include "wave_models/wave_model.hpp"
 
 namespace nerix {
