@@ -166,11 +166,16 @@ std::string block(std::string_view header, std::initializer_list<std::string_vie
   return s + lines({closing});
 }
 
-// Why the energy pumping is refused beside a wave maker.
-const std::string pumping_lines[] = {
-    "       The energy pumping rescales the sea after every step to its energy at t = 0, which the",
-    "       wave maker is there to change: from a sea at rest it scales every wave made to nothing,",
-    "       over a sea it holds the waves made to that sea's energy."};
+// The refusal of the energy pumping beside a wave maker: the keys that ask for it, why, and the
+// change that runs the wave maker.
+std::string pumping_refused(std::string_view asked, std::string_view advice) {
+  return block(
+      inconsistent,
+      {asked, "       The energy pumping rescales the sea after every step to its energy at t = 0, which the",
+       "       wave maker is there to change: from a sea at rest it scales every wave made to nothing,",
+       "       over a sea it holds the waves made to that sea's energy.", advice},
+      combination);
+}
 
 // A one-dimensional spectrum file (ITYPE 3) that the check refuses for the reason `why`.
 error_case spectrum_file_refused(const char* name, const std::string& file, int line,
@@ -513,11 +518,8 @@ const error_case error_cases[] = {
        r.INFLUXING = 1;
        r.INFLUX_FILE = sine_10s_influx_file();
      },
-     block(inconsistent,
-           {"       energy_pumping = T cannot be used with influxing = 1 (a wave maker).",
-            pumping_lines[0], pumping_lines[1], pumping_lines[2],
-            "       Set energy_pumping = F to run the wave maker."},
-           combination)},
+     pumping_refused("       energy_pumping = T cannot be used with influxing = 1 (a wave maker).",
+                     "       Set energy_pumping = F to run the wave maker.")},
     {"breaking_6_beside_wave_maker",
      [](auto& r) {
        r.BREAKING = 6;
@@ -527,11 +529,9 @@ const error_case error_cases[] = {
        r.INFLUXING = 1;
        r.INFLUX_FILE = sine_10s_influx_file();
      },
-     block(inconsistent,
-           {"       breaking = 6 cannot be used with influxing = 1 (a wave maker): it sets energy_pumping = T.",
-            pumping_lines[0], pumping_lines[1], pumping_lines[2],
-            "       Use breaking = 5 with alpha_br5 = 0.025 and ucratio = 0.8: breaking = 6 without the pumping."},
-           combination)},
+     pumping_refused(
+         "       breaking = 6 cannot be used with influxing = 1 (a wave maker): it sets energy_pumping = T.",
+         "       Use breaking = 5 with alpha_br5 = 0.025 and ucratio = 0.8: breaking = 6 without the pumping.")},
     // Scales written into the SWD header (before group 5), and the wavenumber spacing (after
     // group 10): values beyond the 4-byte reals of the file.
     {"g_beyond_4_byte_reals", [](auto& r) { r.G = 1e300; },
