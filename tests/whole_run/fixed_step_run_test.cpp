@@ -69,6 +69,7 @@ struct step_case {
   step_verdict verdict;
   int ts_nout = 0;
   const char* holds = "dt = 0.166667";
+  const char* factor = "132";  // of a refused step
 };
 void PrintTo(const step_case& c, std::ostream* os) { *os << c.name; }
 class FixedStepGrowthRun : public ::testing::TestWithParam<step_case> {};
@@ -97,7 +98,7 @@ TEST_P(FixedStepGrowthRun, WarnsOrRefusesByTheGrowthOfTheFastestWave) {
                                 ": the fixed-step integrator would swamp the sea with the grid's short "
                                 "waves:"))
           << listing;
-      EXPECT_TRUE(contains(listing, "by 132 over the run")) << listing;
+      EXPECT_TRUE(contains(listing, std::string("by ") + c.factor + " over the run")) << listing;
       EXPECT_TRUE(contains(listing, holds)) << listing;
       EXPECT_TRUE(r.swd.records.empty());
       break;
@@ -111,6 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
                       step_case{"dt_0_3", "0.3", step_verdict::warned},
                       step_case{"just_inside_the_refusal", "0.39", step_verdict::warned},
                       step_case{"dt_0_4", "0.4", step_verdict::refused},
+                      // omega*step = 3.7, beyond the damping band: 1040 steps multiply the fastest
+                      // wave by e^253, a figure beyond any whole number.
+                      step_case{"dt_1_25", "1.25", step_verdict::refused, 0, "dt = 0.166667", "10^110.0"},
                       // Samples every 1300/6000 s between the outputs every 100 s: most intervals
                       // are one step of 0.217 s (factor 1.39), where dt 0.15 alone gives 1.06.
                       step_case{"samples_between_the_outputs", "0.15", step_verdict::warned, 6001,
