@@ -38,11 +38,10 @@ ode_solver_rkf45step::ode_solver_rkf45step(int neqn, const rkf45_step_setup& set
   }
 }
 
-long long ode_solver_rkf45step::substeps(double t, double tout) const {
-  const double interval = std::abs(tout - t);
+long long fixed_step_substeps(double interval, double dt) {
   if (interval == 0.0) return 0;
   // Nearest integer, halves away from zero; an interval shorter than dt/2 still gets one step.
-  const double n = std::round(interval / dt_);
+  const double n = std::round(interval / dt);
   return std::max(1LL, static_cast<long long>(std::min(n, 9.0e18)));
 }
 

@@ -13,14 +13,16 @@
 namespace nerix {
 namespace {
 
-// Whether anything in the run forces or dissipates the waves: the wave maker (with its damping
-// and adjustment zones), the breaking treatments of the right-hand side (4, 5) and the wavenumber
-// filters of the fixed-step integrator (1, 2), and the energy pumping (which holds the energy by
-// rescaling, so that there is nothing left to judge). BREAKING 3 does nothing, and 6 has become 5
+// Whether anything in the run forces or dissipates the waves: the wave maker of HOSM (with its
+// damping and adjustment zones; the other models ignore INFLUXING), the breaking treatments of
+// the right-hand side (4, 5) and the wavenumber filters of the fixed-step integrator (1, 2), and
+// the energy pumping (which holds the energy by rescaling, so that there is nothing left to
+// judge). BREAKING 3 does nothing, and 6 has become 5
 // or 0 in the input check. The ramp TA changes the model's energy by its nonlinear part only as
 // it switches the nonlinear terms on (1.5 % for HS 6 m, TP 8 s and TA 100 s): it is judged.
 bool forced_or_dissipated(const namelist_record& nml) {
-  return nml.INFLUXING != 0 || (nml.BREAKING != 0 && nml.BREAKING != 3) || nml.ENERGY_PUMPING;
+  const bool wave_maker = nml.INFLUXING != 0 && same_text(nml.SOLVER, "HOSM");
+  return wave_maker || (nml.BREAKING != 0 && nml.BREAKING != 3) || nml.ENERGY_PUMPING;
 }
 
 bool integrated(const namelist_record& nml) {

@@ -44,7 +44,7 @@ class energy_judgement {
  public:
   /// The judgement of the run of `input`, taking the energy of `model` in its initial state as
   /// the start; none when the run is not judged: a solver that is not integrated in time
-  /// ("HOSM", "SecondOrderODE"), a wave maker (INFLUXING), a breaking treatment or filter
+  /// ("HOSM", "SecondOrderODE"), the wave maker of HOSM (INFLUXING), a breaking treatment or filter
   /// (BREAKING other than 0 and 3), energy pumping, or a start without energy (a sea at rest).
   static std::optional<energy_judgement> for_run(const input_parameters& input, wave_model& model);
 
