@@ -103,11 +103,12 @@ inline constexpr double height_lower = 1e-145;
 
 /// Largest relative distance of the wavenumber of a grid wave from that of a wave it carries in
 /// place of it, when the wave lies inside the grid's first cell (`grid_carries_wave`): 10 %, a
-/// factor of 1.1 either way. A JONSWAP peak of GAMMAJ 1 to 7 keeps at least 0.67 of its largest
-/// density there; a domain of exactly one peak wavelength along the system's direction, the
-/// shortest that puts a grid wave at or below the peak, samples the peak no closer than a
-/// domain of 1/1.1 = 0.91 wavelengths does from above, and 0.9 wavelengths carry a sea whose peak
-/// period is 5 % short.
+/// factor of 1.1 either way. A grid wave there carries a peak whose period is 5 % off in deep
+/// water (up to 10 % in shallow), no further than a domain of 1.1 peak wavelengths puts its first
+/// wave below the peak, and a JONSWAP peak of GAMMAJ 1 to 7 keeps 0.70 of its largest density
+/// within it in deep water (0.63 at kp h = 2, 0.44 at kp h = 1). A domain of 1/1.1 = 0.909 peak
+/// wavelengths carries such a sea at 1.04 to 1.43 of its height (TP 12 s on 64 points, deep water
+/// to kp h = 0.5); one of 0.9 carried a sea whose peak period was 5 % short.
 inline constexpr double wave_wavenumber_tolerance = 0.1;
 
 /// `value` to six significant digits, as the messages print it: a height is judged against the
