@@ -745,12 +745,13 @@ std::string domains_holding(double k, double length, char axis) {
 
 // The sea of the components is summed at the grid's points, and the model carries the grid's
 // trigonometric interpolant of it. Components that make a whole number of waves over the domain
-// (on the grid's wavenumbers, up to its largest) are carried as they are between the points too;
+// (on the grid's wavenumbers, short of the Nyquist ones) are carried as they are between the points too;
 // any other sea is carried as another, a jump at the domain's edges spread over all the grid's
 // waves (a component of 2.5 waves over the domain is written 1.9 m high at its crest and 3.1 m from
 // crest to trough for an amplitude of 1 m), or a component beyond the largest wavenumber folded
-// onto a longer wave. So both are compared halfway between the points, where the interpolant
-// strays most, and the sea is refused when they differ by more than `carried_sea_tolerance` of the
+// onto a longer wave, or one on the Nyquist wavenumber of which the points see a standing wave. So
+// both are compared halfway between the points, where the interpolant strays most, and the sea is
+// refused when they differ by more than `carried_sea_tolerance` of the
 // components' crest-to-trough height, naming the component that weighs most in the fault. A
 // sea whose components are off the grid's wavenumbers but which is quiet at the domain's edges
 // (a focused group amid a long domain) is carried, and runs.

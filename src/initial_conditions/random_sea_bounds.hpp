@@ -119,7 +119,8 @@ double as_printed(double value);
 /// Whether the wave of wavenumber `k` [rad/m] travelling in `direction` [rad] lies inside the grid's
 /// first cell about k = 0, |k cos(direction)| < dkx and, on a two-dimensional grid, |k sin(direction)|
 /// < dky, by more than rounding (`grid_wavenumber_rounding`): the domain is shorter than its
-/// wavelength along its direction, and no wave of the grid lies near it. A domain of exactly one
+/// wavelength along its direction, and the grid has no wave at or below its wavenumber there (a
+/// grid wave a little above it may still carry it, `grid_carries_wave`). A domain of exactly one
 /// wavelength holds it.
 bool inside_first_cell(const grid& g, double k, double direction);
 
