@@ -455,30 +455,40 @@ file_replacement& file_replacement::operator=(file_replacement&& other) noexcept
   return *this;
 }
 
-int file_replacement::try_name(const std::string& name, std::uint64_t first_contents,
-                               earlier_in_place earlier) {
+int output_name_error(const std::string& name) {
   errno = 0;
-  path_ = file_behind_links(name);
-  if (path_.empty()) return last_error();
+  const std::string path = file_behind_links(name);
+  if (path.empty()) return last_error();
   struct stat info {};
-  const bool exists = ::stat(path_.c_str(), &info) == 0;
+  const bool exists = ::stat(path.c_str(), &info) == 0;
   if (exists) {
     if (const int error = type_error(info.st_mode)) return error;
   }
   // A device is written directly, whatever its flags; a file, or its folder, that its flags lock
   // could neither be replaced nor left as it was by a run that fails (an append-only file even
-  // takes the trial below).
+  // takes the trial of `try_name`).
   if (!exists || S_ISREG(info.st_mode)) {
-    if (const int error = lock_error(path_)) return error;
+    if (const int error = lock_error(path)) return error;
   }
   if (exists) {
     // It must take writing: opened for appending and closed, nothing written.
     int error = 0;
-    const int fd = open_existing(path_, O_WRONLY, O_APPEND, error);
+    const int fd = open_existing(path, O_WRONLY, O_APPEND, error);
     if (fd < 0) return error;
     ::close(fd);
-    if (S_ISCHR(info.st_mode)) return 0;  // a device has no earlier contents to keep
   }
+  return 0;
+}
+
+int file_replacement::try_name(const std::string& name, std::uint64_t first_contents,
+                               earlier_in_place earlier) {
+  errno = 0;
+  path_ = file_behind_links(name);
+  if (path_.empty()) return last_error();
+  if (const int error = output_name_error(path_)) return error;
+  struct stat info {};
+  const bool exists = ::stat(path_.c_str(), &info) == 0;
+  if (exists && S_ISCHR(info.st_mode)) return 0;  // a device has no earlier contents to keep
   std::string trial;
   errno = 0;
   if (std::FILE* t = create_file_beside(path_, trial)) {

@@ -120,6 +120,14 @@ void print_folder_sync_error(std::string_view kind, std::string_view name, int e
 /// is append-only or immutable itself, or its folder is; 0 when nothing locks it.
 int lock_error(const std::string& path);
 
+/// Why the name `name` cannot take an output, as far as can be told without making anything: links
+/// that go round in a circle (ELOOP), a file behind them that takes no results (a folder, a named
+/// pipe, a socket, a block device), flags that lock it or its folder (`lock_error`), an existing
+/// file that does not take writing (opened for appending and closed, nothing written); 0 when
+/// none of these holds (`file_replacement::try_name` tries more). Lets a run refuse every output
+/// it will meet, a seed's among them, before it computes anything.
+int output_name_error(const std::string& name);
+
 /// Whether an error number of a folder's sync says that its file system cannot sync a folder
 /// (EINVAL, EROFS, EBADF, EOPNOTSUPP, ENOSYS), as opposed to a sync that failed (EIO, ENOSPC, ...).
 bool folder_cannot_sync(int error_number);

@@ -268,6 +268,22 @@ TEST(OutputFiles, LockedOutputsAreRefusedBeforeTheSetUp) {
   }
 }
 
+// In a seed loop, a later seed's SWD file that is a named pipe is refused when the input has been
+// read, before the first seed runs: nothing but the listing is written, where the pipe used to be
+// met only once the seeds before it had run to their end.
+TEST(OutputFiles, LaterSeedsFileThatTakesNoResultsIsRefusedAtTheStart) {
+  scratch_dir dir;
+  write_file(dir.file("case.inp"), small_sea("  N_RAND_SEEDS = 3\n  RAND_SEED = 1\n"));
+  ASSERT_EQ(::mkfifo(dir.file("out_0000000002.swd").c_str(), 0644), 0);
+  const bounded_run run = run_in(dir, "case.inp");
+  EXPECT_EQ(run.status, 1) << run.listing << run.err;
+  EXPECT_TRUE(contains(run.listing, " Error: Could not create the SWD file 'out_0000000002.swd': Not a "
+                                    "regular file (a named pipe).\n"))
+      << run.listing;
+  EXPECT_FALSE(contains(run.listing, "Running rand_seed")) << run.listing;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out_0000000001.swd")));
+}
+
 // A run refused while it sets up (an output folder that does not exist, a structures file it
 // cannot read, a sea its grid cannot carry in 1 m of water) leaves nothing but its listing: the FFT wisdom of
 // its planning is written only once the set-up has passed, and the listing does not say that new
