@@ -270,7 +270,8 @@ int run_one(const input_parameters& in, std::string_view version, const wave_mod
   const double cpu_used = os.cpu_seconds() - cpu_start;
   print_record("Time spent:" + fmt_f(cpu_used, 8, 1) + " sec.");
   record.output().write_run_info(in, plain, dealiased, cpu_used, models.model->nfev);
-  record.close();
+  // A run that ended early keeps the result of an earlier run of its name beside its own.
+  record.close(status == 0 ? run_outcome::completed : run_outcome::failed);
   return status;
 }
 

@@ -338,8 +338,10 @@ TEST(OutputFiles, LostListingLeavesTheSwdFailureOnStandardError) {
       << run.err;
   EXPECT_TRUE(contains(run.err, " Error: Could not write the SWD file 'out.swd': File too large.\n"))
       << run.err;
+  // Fewer than the 12 steps of the run, and the header says how many.
   const swd_file_contents swd = read_swd(dir.file("out.swd"));
-  EXPECT_LT(swd.records.size(), static_cast<std::size_t>(swd.nsteps));
+  EXPECT_LT(swd.records.size(), 12u);
+  EXPECT_EQ(static_cast<std::size_t>(swd.nsteps), swd.records.size());
 }
 
 }  // namespace
