@@ -55,6 +55,7 @@ struct script {
   double abst_after_3 = 1.0e-13;
   int nfev_per_advance = 0;
   double cpu_per_advance = 0.0;  // processor seconds each advance takes on the fake clock
+  double cpu_in_setup = 0.0;     // and the building of the model
   fake_platform* os = nullptr;
   std::vector<advance_call> calls;
 };
@@ -103,6 +104,7 @@ wave_model_maker scripted_maker(script& s) {
   return [&s](const input_parameters& in, const grid& plain, const grid& dealiased, fft_layer& fft,
               const initial_condition* ic) {
     run_models r;
+    if (s.os != nullptr) s.os->cpu_time += s.cpu_in_setup;
     auto model = std::make_unique<scripted_model>(in, plain, dealiased, fft, ic->spectral_amplitudes(), s);
     r.kin = std::make_unique<kinematics_linear>(*model);
     r.model = std::move(model);
@@ -113,6 +115,7 @@ wave_model_maker scripted_maker(script& s) {
 
 struct run_result {
   int status = -1;
+  std::string set_up;   // the listing before "Starting integration in time..."
   std::string listing;  // from "Starting integration in time..." on
   test::swd_file_contents swd;
 };
@@ -130,6 +133,7 @@ run_result run_scripted(const input_parameters& in, script& s) {
   const std::string text = capture.text();
   const std::size_t start = text.find("Starting integration in time...\n");
   r.listing = start == std::string::npos ? text : text.substr(start);
+  if (start != std::string::npos) r.set_up = text.substr(0, start);
   r.swd = test::read_swd("drv.swd");
   s.os = nullptr;
   return r;
@@ -150,11 +154,14 @@ TEST_F(RunDriver, RecordsTheInitialStateThenAdvancesOncePerOutputTime) {
   input_parameters in = checked_input(small_sea);
   script s;
   s.cpu_per_advance = 1.25;
+  s.cpu_in_setup = 2.5;
   const run_result r = run_scripted(in, s);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(s.calls, straight_calls);  // time 0 is never advanced to
-  // Progress after each output time with the remaining time extrapolated from the fake clock,
-  // then the processor time of the four advances.
+  // The processor time of the set-up on a line of its own before the loop; progress after each
+  // output time with the remaining time extrapolated from the fake clock, then the processor time
+  // of the four advances.
+  EXPECT_TRUE(r.set_up.ends_with("\nSet-up time:     2.5 sec.\n")) << r.set_up;
   EXPECT_EQ(r.listing,
             "Starting integration in time...\n"
             "  0% [--D --:--:--]\n"
