@@ -761,27 +761,26 @@ pair_placement put_in_place_together(file_replacement& main, file_replacement& c
     if (!os.rename_file(companion.temporary_, companion.path_)) {
       const int error = last_error();
       main.placed_ = false;
-      if (main_step) switch (step.how) {
+      // Where the earlier main file cannot be put back, it stays under the name it has now.
+      const auto note_kept = [&] {
+        main.notes_.push_back("The earlier file '" + main.path_ + "' is kept as '" + step.earlier + "' (" +
+                              file_error_text(last_error()) + ").");
+      };
+      errno = 0;
+      switch (main_step ? step.how : file_replacement::placement::made) {
         case file_replacement::placement::swapped:
           // Both earlier files as they were; the new main file is a temporary one again.
-          errno = 0;
-          if (os.exchange_files(step.earlier, main.path_)) {
+          if (os.exchange_files(step.earlier, main.path_))
             main.temporary_ = std::move(step.earlier);
-          } else {
-            main.notes_.push_back("The earlier file '" + main.path_ + "' is kept as '" + step.earlier + "' (" +
-                                  file_error_text(last_error()) + ").");
-          }
+          else
+            note_kept();
           break;
         case file_replacement::placement::linked:
           // The earlier file's second name takes its place again (the new main file goes).
-          errno = 0;
-          if (!os.rename_file(step.earlier, main.path_)) {
-            main.notes_.push_back("The earlier file '" + main.path_ + "' is kept as '" + step.earlier + "' (" +
-                                  file_error_text(last_error()) + ").");
-          }
+          if (!os.rename_file(step.earlier, main.path_)) note_kept();
           break;
         case file_replacement::placement::made:  // there was no earlier main file: there is none again
-          if (!os.remove_file(main.path_)) main.placed_ = true;
+          if (main_step && !os.remove_file(main.path_)) main.placed_ = true;
           break;
         case file_replacement::placement::replaced:
           // The earlier main file is gone: its companion must not stand beside the new one.

@@ -177,7 +177,8 @@ memory_term model_term(const namelist_record& nml, const run_sizes& s) {
     // of the full layout (complex), the companion linear model, and the interactions' work: seven
     // complex arrays and the table of the modes (64 bytes a position). The lists of interaction
     // coefficients are kept only where they fit in what the run may still use, and are left out.
-    const double table = (2.0 * std::floor(s.nx / 2.0) + 1.0) * (nml.NDIM == 2 ? 2.0 * std::floor(nml.NY / 2.0) + 1.0 : 1.0);
+    const double table =
+        (2.0 * std::floor(s.nx / 2.0) + 1.0) * (nml.NDIM == 2 ? 2.0 * std::floor(nml.NY / 2.0) + 1.0 : 1.0);
     model += 14.0 * n + 8.0 * h + linear_model_values(s) + 15.0 * n + 8.0 * table;
   } else if (same_text(nml.SOLVER, "Linear")) {
     model += linear_model_values(s);
@@ -263,8 +264,8 @@ memory_term integrator_term(const namelist_record& nml, const run_sizes& s) {
 // Kinematics: the potential and its time derivative with their spectra and a plain work field,
 // the surface and its time derivative on the dealiased grid with the potential's spectrum there;
 // then the model's own: HOSM a plain work field, and in stages (N_STEP_H2 > 1, for the potential
-// the SWD file holds) the expansion's fixed arrays and four per order; the second-order models the linear surface and its products
-// on the dealiased grid; the linear and regular-wave models their work spectra.
+// the SWD file holds) the expansion's fixed arrays and four per order; the second-order models the linear
+// surface and its products on the dealiased grid; the linear and regular-wave models their work spectra.
 memory_term kinematics_term(const namelist_record& nml, const run_sizes& s) {
   const double n = s.n, h = s.h, nd = s.nd, nh = s.nh;
   double kinematics = 3.0 * n + 4.0 * h + 4.0 * nd + 2.0 * nh;

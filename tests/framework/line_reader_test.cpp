@@ -251,7 +251,10 @@ TEST(LineReader, ByteOrderMarkAtTheStartIsPassedOver) {
     ::fcntl(fd, F_SETFL, 0);
     (void)!::write(fd, "\xEF", 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    (void)!::write(fd, "\xBB\xBF" "1 2\n", 6);
+    (void)!::write(fd,
+                   "\xBB\xBF"
+                   "1 2\n",
+                   6);
     ::close(fd);
   });
   line_reader pipe(dir.file("pipe"));

@@ -980,8 +980,9 @@ TEST(SwdFailure, RunThatFailsAfterItsFirstStepKeepsTheEarlierFile) {
         " Specified number of time steps = 4\n"
         " Number of provided time steps = 2\n";
     EXPECT_EQ(out.text(), (e == end::closed_failed ? warning : std::string()) + "        The SWD file '" +
-                              scene.swd + "' holds the 2 steps this run wrote; the earlier file of that name is "
-                                          "kept as '" +
+                              scene.swd +
+                              "' holds the 2 steps this run wrote; the earlier file of that name is "
+                              "kept as '" +
                               kept + "'.\n");
     const auto f = read_swd(scene.swd);
     EXPECT_EQ(f.nsteps, 2);
@@ -1269,8 +1270,9 @@ TEST(SwdCompanion, FolderSyncThatFailsEndsTheRunWithTheFilesInPlace) {
                   "        The file is in place, but its storage failed: a power failure may undo its "
                   "replacement.\n"
                   "        The SWD file '" +
-                  scene.swd + "' holds the 1 step this run wrote; the earlier file of that name is kept as '" +
-                  kept + "'.\n");
+                  scene.swd +
+                  "' holds the 1 step this run wrote; the earlier file of that name is kept as '" + kept +
+                  "'.\n");
     const auto f = read_swd(scene.swd);
     EXPECT_EQ(f.records.size(), 1u);
     EXPECT_EQ(f.nsteps, 1);

@@ -80,7 +80,8 @@ TEST(MemoryEstimate, BoundsWhatTheRunHolds) {
       {"Linear, 2-D",
        "  SOLVER = 'Linear'\n  M = 1\n  NDIM = 2\n  NX = 256\n  NY = 128\n  KXMAX = -8.0\n  KYMAX = -8.0\n"},
       {"SecondOrderODE, 1-D, rkf45",
-       "  SOLVER = 'SecondOrderODE'\n  M = 2\n  ODESOLVER = 'rkf45'\n  NDIM = 1\n  NX = 8192\n  KXMAX = -4.0\n"},
+       "  SOLVER = 'SecondOrderODE'\n  M = 2\n  ODESOLVER = 'rkf45'\n  NDIM = 1\n  NX = 8192\n  KXMAX = "
+       "-4.0\n"},
       {"SecondOrder, 1-D", "  SOLVER = 'SecondOrder'\n  M = 2\n  NDIM = 1\n  NX = 4096\n  KXMAX = -4.0\n"},
   };
   for (const row& r : rows) {

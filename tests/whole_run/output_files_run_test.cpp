@@ -277,8 +277,9 @@ TEST(OutputFiles, LaterSeedsFileThatTakesNoResultsIsRefusedAtTheStart) {
   ASSERT_EQ(::mkfifo(dir.file("out_0000000002.swd").c_str(), 0644), 0);
   const bounded_run run = run_in(dir, "case.inp");
   EXPECT_EQ(run.status, 1) << run.listing << run.err;
-  EXPECT_TRUE(contains(run.listing, " Error: Could not create the SWD file 'out_0000000002.swd': Not a "
-                                    "regular file (a named pipe).\n"))
+  EXPECT_TRUE(contains(run.listing,
+                       " Error: Could not create the SWD file 'out_0000000002.swd': Not a "
+                       "regular file (a named pipe).\n"))
       << run.listing;
   EXPECT_FALSE(contains(run.listing, "Running rand_seed")) << run.listing;
   EXPECT_FALSE(std::filesystem::exists(dir.file("out_0000000001.swd")));
