@@ -11,7 +11,7 @@
 #include <string>
 
 #include "common/fatal_capture.hpp"
-#include "common/heap_meter.hpp"
+#include "common/allocation_counter.hpp"
 #include "framework/entry.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
