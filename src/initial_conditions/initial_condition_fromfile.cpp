@@ -868,6 +868,12 @@ void require_sea_carried(const free_format_reader& reader, const grid& gr, fft_l
           "       Every component lies on the grid's wavenumbers; the sea is no sum the grid can carry.");
       break;
   }
+  // The grid each advice names has other points than this one, and the file holds the points it
+  // is summed at: the same file on that grid would be refused for its coordinates.
+  if (fault.fault != component_fault::none)
+    print_line(
+        "       The file's coordinates are the grid's points: for another grid, write its NX values of x",
+        w.two_d ? " and NY of y at its spacings dx and dy." : " at its spacing dx.");
   error_stop();
 }
 

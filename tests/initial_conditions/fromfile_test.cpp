@@ -433,9 +433,12 @@ TEST(StateFromFile, WaveComponentsThatCannotBeSummedEndTheRun) {
 // The grid carries the components' sea as its trigonometric interpolant of the sums at its points:
 // a component that makes no whole number of waves over the domain repeats with a jump at the
 // domain's edges, and one beyond the largest wavenumber folds onto a longer wave. Such a sea is
-// refused, naming the component and a domain that holds it; the components on the grid's
-// wavenumbers, and a focused group off them but quiet at the domain's edges, run. 16 points (64 for
-// the group) over 160 m (dkx = 2 pi/160) along a line; 8 by 8 over 160 by 80 m on a plane.
+// refused, naming the component and a domain that holds it, whose points the file's coordinates
+// must then be (the same file on that domain is refused for its coordinates); the components on the
+// grid's wavenumbers, and a focused group off them but quiet at the domain's edges, run. Of a
+// component on the Nyquist wavenumber the points see the cosine alone: a sine there is a sea they
+// cannot see at all. 16 points (64 for the group) over 160 m (dkx = 2 pi/160) along a line; 8 by 8
+// over 160 by 80 m on a plane.
 TEST(StateFromFile, WaveComponentsTheGridDoesNotCarry) {
   struct component {
     double a, b, kx, ky;  // kx, ky in units of the grid's spacings
@@ -469,13 +472,24 @@ TEST(StateFromFile, WaveComponentsTheGridDoesNotCarry) {
         "grid "
         "carries them with a jump at its edges.",
         "       A domain of Lx = 128.0 m or 192.0 m (2 or 3 of its wavelengths of 64.0 m along x) holds "
-        "it."}},
+        "it.",
+        "       The file's coordinates are the grid's points: for another grid, write its NX values of x at "
+        "its spacing dx."}},
       {"beyond the largest wavenumber",
        false,
        {{0.1, 0.0, 4.0, 0.0}, {0.5, 0.2, 9.0, 0.0}},
        {"       Wave component 2 (line 8), of amplitude |a + i b| = 0.538516 m, has the wavenumber 0.353429 "
         "rad/m, "
         "beyond the grid's largest, KXMAX = 0.314159: the grid's points see it as a longer wave."}},
+      {"a cosine on the Nyquist wavenumber", false, {{0.1, 0.0, 4.0, 0.0}, {0.5, 0.0, 8.0, 0.0}}, {}},
+      {"a sine on the Nyquist wavenumber",
+       false,
+       {{0.1, 0.0, 4.0, 0.0}, {0.0, 0.5, 8.0, 0.0}},
+       {"       Wave component 2 (line 8), of amplitude |a + i b| = 0.5 m, has the wavenumber 0.314159 "
+        "rad/m, "
+        "the grid's largest: its points see only a standing wave of it, the part in phase with them.",
+        "       The file's coordinates are the grid's points: for another grid, write its NX values of x at "
+        "its spacing dx."}},
       {"a focused group off the grid's wavenumbers", false, group, {}, 64},
       {"off the grid's wavenumbers along y",
        true,
@@ -485,7 +499,9 @@ TEST(StateFromFile, WaveComponentsTheGridDoesNotCarry) {
         "= 0.0392699 and dky = 0.0785398 rad/m",
         "       A domain of Ly = 61.5385 m or 123.077 m (1 or 2 of its wavelengths of 61.5385 m along y) "
         "holds "
-        "it."},
+        "it.",
+        "       The file's coordinates are the grid's points: for another grid, write its NX values of x and "
+        "NY of y at its spacings dx and dy."},
        8},
   };
   for (const carried_case& c : cases) {
