@@ -98,9 +98,9 @@ TEST(MemoryEstimate, BoundsWhatTheRunHolds) {
     const long long held = test::peak_bytes_of([&] { status = run_simulation(input, "test"); });
     ASSERT_EQ(status, 0) << quiet.text();
     const double mib = 1048576.0;
-    EXPECT_GE(estimate, static_cast<double>(held)) << estimate / mib << " MiB for " << held / mib << " MiB";
-    EXPECT_LE(estimate, 1.05 * static_cast<double>(held) + 1.5 * mib)
-        << estimate / mib << " MiB for " << held / mib << " MiB";
+    const double held_bytes = static_cast<double>(held);
+    EXPECT_GE(estimate, held_bytes) << estimate / mib << " MiB for " << held_bytes / mib << " MiB";
+    EXPECT_LE(estimate, 1.05 * held_bytes + 1.5 * mib) << estimate / mib << " MiB for " << held_bytes / mib << " MiB";
     EXPECT_GT(held, 3 * 1048576LL);  // the allowance is not the most of it
   }
 }
