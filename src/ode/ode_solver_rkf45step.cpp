@@ -58,6 +58,7 @@ ode_outcome ode_solver_rkf45step::integrate(ode_rhs& f, std::span<double> y, std
       if (filtering()) breaking_filter(y);
       f.rhs(tau, y, yp);  // yp belongs to the filtered state
       if (pumping_) energy_pumping(y, yp);
+      f.step_accepted(tau, y, yp);
     }
   }
   status_ = ode_status::reached;
@@ -103,6 +104,7 @@ void ode_solver_rkf45step::energy_pumping(std::span<double> y, std::span<double>
   }
   for (double& v : y) v *= c;
   for (double& v : yp) v *= c;
+  rescaling_work_ += energy0_ - energy;
 }
 
 }  // namespace nerix

@@ -53,6 +53,9 @@ class ode_solver_rkf45step final : public ode_solver {
   /// warning line is written on the listing.
   void energy_pumping(std::span<double> y, std::span<double> yp);
 
+  /// The energy the pumping has put in so far: the sum of energy0 - E over its rescalings.
+  double rescaling_work() const override { return rescaling_work_; }
+
   bool filtering() const { return breaking_ == 1 || breaking_ == 2; }
   /// The filter weights (nx/2+1, ny); empty unless filtering.
   const field2d& filter() const { return filter_; }
@@ -72,6 +75,7 @@ class ode_solver_rkf45step final : public ode_solver {
   spectrum2d spectrum_;                   // filter work
   fehlberg_stages stages_;
   bool pumping_warned_ = false;
+  double rescaling_work_ = 0.0;  // see `rescaling_work`
 };
 
 }  // namespace nerix

@@ -73,7 +73,7 @@ void require_surface_above_bed(wave_model& model) {
 // Every output time is judged before anything of it is recorded: a state that is no longer
 // finite, then energy that a sea without forcing has gained from nothing (or lost), then a
 // surface below the bed (which such a growth may reach, and which would name the wrong cause).
-void require_sound_state(wave_model& model, const std::optional<energy_judgement>& energy) {
+void require_sound_state(wave_model& model, std::optional<energy_judgement>& energy) {
   require_finite_state(model);
   if (energy) energy->judge(model);
   require_surface_above_bed(model);
