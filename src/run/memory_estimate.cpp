@@ -97,9 +97,9 @@ run_sizes sizes_of(const namelist_record& nml) {
 
 // Each grid caches six arrays on the half layout (about n/2 values) and five on the whole grid;
 // the transforms keep a real and a half-complex buffer per grid; a spatial output step holds four
-// half spectra and the step's record, and the judgement of a HOSM potential two half spectra more.
+// half spectra and the step's record, and the judgement of a HOSM potential three half spectra more.
 memory_term grids_term(const run_sizes& s) {
-  const double judgement = s.judged_potential ? 2.0 * s.n : 0.0;
+  const double judgement = s.judged_potential ? 3.0 * s.n : 0.0;
   return {"grids, transforms and spatial output", s.grid_keys,
           real_bytes * (10.0 * s.n + 10.0 * s.nd + 6.0 * s.n + judgement)};
 }
