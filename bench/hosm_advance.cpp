@@ -147,7 +147,7 @@ void BM_output_judgements(benchmark::State& state) {
   wave_model& model = *run.models.model;
   kinematics& kin = *run.models.kin;
   auto energy = energy_judgement::for_run(run.in, model);
-  auto potential = written_potential_judgement::for_run(run.in, run.plain);
+  auto potential = written_potential_judgement::for_run(run.in, run.plain, written_sea{});
   if (!energy || !potential) {
     state.SkipWithError("the reference sea is not judged");
     return;
@@ -182,6 +182,29 @@ BENCHMARK(BM_output_judgements)
     ->ArgsProduct({{2}, {128}, {0}})
     ->Iterations(40)  // the untimed advances are most of the time: a fixed count bounds it
     ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The set-up estimate of the written potential: the sea a run carries (its expected height from
+// its spectrum, its mean level and the short waves' share of its motion) and the decision on it,
+// for the reference seas as the run driver makes them. Counter: setup_us, microseconds per run.
+void BM_written_potential_setup(benchmark::State& state) {
+  listing_capture quiet;
+  const input_parameters in = reference_sea(state);
+  const grid plain(in.NML.NX, in.NML.NY, in.NML.KXMAX, in.NML.KYMAX, 1, 1, in.NML.G, in.NML.H);
+  const grid dealiased(in.NML.NX, in.NML.NY, in.NML.KXMAX, in.NML.KYMAX, in.NML.FX, in.NML.FY, in.NML.G, in.NML.H);
+  random_stream random(in.NML.RAND_SEED);
+  fft_layer fft(plain, dealiased, wisdom_path());
+  const auto ic = make_initial_condition(in, plain, fft, random);
+  run_models models = make_wave_model(in, plain, dealiased, fft, ic.get());
+  for (auto _ : state) {
+    const written_sea sea = written_sea_of_run(in.NML, plain, ic.get(), *models.model);
+    judge_written_potential_at_setup(in.NML, written_grid::of(plain), sea, "the initial sea");
+    benchmark::DoNotOptimize(sea);
+  }
+}
+BENCHMARK(BM_written_potential_setup)
+    ->ArgsProduct({{1}, {1024, 8192}, {0}})
+    ->ArgsProduct({{2}, {128}, {0}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -209,6 +210,11 @@ sea_amplitudes spectral_initial_condition::amplitudes_and_rms() const {
   // One evaluation of the spectrum: a spectrum file is read once, as for the amplitudes alone.
   const field2d s = checked_spectrum();
   return {random_complex_amplitudes(s, rand_amp_), random_complex_amplitudes(s, false)};
+}
+
+std::optional<double> spectral_initial_condition::expected_variance() const {
+  const field2d s = amplitude_spectrum();
+  return std::accumulate(s.begin(), s.end(), 0.0);
 }
 
 random_sea_description spectral_initial_condition::hs_and_nj_sea(std::string sea, std::string shape,

@@ -74,6 +74,10 @@ class initial_condition {
   /// variances, the Stokes wave, the sea at rest) has no `rms`: it is judged on the waves it
   /// gives. Reads a file no more often than `spectral_amplitudes`.
   virtual sea_amplitudes amplitudes_and_rms() const { return {spectral_amplitudes(), std::nullopt}; }
+  /// For a sea of random phases, the variance of its initial elevation expected over the phases,
+  /// before any random amplitude factor (the sum of `amplitude_spectrum`), which every seed
+  /// shares; none for a sea that carries its own phases, whose variance is that of its waves.
+  virtual std::optional<double> expected_variance() const { return std::nullopt; }
   /// `initial_surface_into` on new arrays.
   surface_fields initial_surface() const;
 
@@ -178,6 +182,7 @@ class spectral_initial_condition : public initial_condition {
   /// `spectral_amplitudes` (the judgement included) and the random-phase amplitudes of the same
   /// `amplitude_spectrum` without random amplitude factors, from one evaluation of it.
   sea_amplitudes amplitudes_and_rms() const final;
+  std::optional<double> expected_variance() const final;
   /// RAND_AMP: random amplitude factors in use.
   bool rand_amp() const { return rand_amp_; }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <numeric>
 #include <span>
 #include <string>
 #include <string_view>
@@ -989,6 +990,12 @@ sea_amplitudes initial_condition_fromfile::amplitudes_and_rms() const {
   // One reading of the variances serves both.
   const field2d s = checked_variances();
   return {random_complex_amplitudes(s, rand_amp_), random_complex_amplitudes(s, false)};
+}
+
+std::optional<double> initial_condition_fromfile::expected_variance() const {
+  if (layout_ != layout::variance) return std::nullopt;
+  const field2d s = checked_variances();
+  return std::accumulate(s.begin(), s.end(), 0.0);
 }
 
 field2d initial_condition_fromfile::amplitude_spectrum() const {

@@ -71,6 +71,8 @@ class initial_condition_fromfile final : public initial_condition {
   /// (random_sea_bounds.hpp), or the run ends. Other layouts: 2 (|a| sqrt(omega/2g))^2 of
   /// `spectral_amplitudes`.
   field2d amplitude_spectrum() const override;
+  /// Layout 20 (variances given random phases): their sum; the other layouts carry their phases.
+  std::optional<double> expected_variance() const override;
   /// Layouts 0, 10: split of the fields into travelling waves (`surface_to_amplitudes`); 1, 11,
   /// 31: `field_to_amplitudes` of the elevation; 20: random-phase amplitudes of the variances.
   spectrum2d spectral_amplitudes() const override;

@@ -576,4 +576,20 @@ void fft_1d_backward(std::span<double> x, int n, std::span<complex> xhat) {
   fftw_execute_dft_c2r(plan.get(), as_fftw(xhat.data()), x.data());
 }
 
+long long largest_fast_fft_size_at_most(long long n) {
+  if (n < 1) return 0;
+  // Every product 2^a 3^b 5^c up to n, the largest kept: some 40 products per power of ten.
+  long long best = 1;
+  for (long long p5 = 1;; p5 *= 5) {
+    for (long long p35 = p5;; p35 *= 3) {
+      long long p = p35;
+      while (p <= n / 2) p *= 2;
+      best = std::max(best, p);
+      if (p35 > n / 3) break;
+    }
+    if (p5 > n / 5) break;
+  }
+  return best;
+}
+
 }  // namespace nerix

@@ -292,4 +292,8 @@ void fft_1d_forward(std::span<complex> xhat, int n, std::span<const double> x);
 /// receiving the unscaled backward transform.
 void fft_1d_backward(std::span<double> x, int n, std::span<complex> xhat);
 
+/// The largest size of at most `n` points whose only prime factors are 2, 3 and 5: the sizes
+/// whose transforms FFTW computes fastest, which a message advising a grid names. 0 for n < 1.
+long long largest_fast_fft_size_at_most(long long n);
+
 }  // namespace nerix

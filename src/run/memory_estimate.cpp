@@ -123,14 +123,14 @@ run_sizes sizes_of(const namelist_record& nml) {
 }
 
 // Both grids and their transforms; a spatial output step holds four half spectra and the step's
-// record (complex binary32, 8 bytes a value), and the judgement of a HOSM potential two half
+// record (complex binary32, 8 bytes a value), and the judgement of a HOSM potential three half
 // spectra more. The transform library's plans keep tables of up to 2.1 values a point of each
 // length they transform (measured for lengths from 12288 to 4194304), and the library and the C
 // library some memory of their own besides the arrays: the plans' structures and the page that
 // each large array takes beyond its values (1 MiB together).
 memory_term grids_term(const run_sizes& s) {
   const double output = s.writes_swd ? 8.0 * s.h + s.record : 0.0;
-  const double judgement = s.judged_potential ? 4.0 * s.h : 0.0;
+  const double judgement = s.judged_potential ? 6.0 * s.h : 0.0;
   const double bookkeeping = 1048576.0 / real_bytes;
   return {"grids, transforms and spatial output", s.grid_keys,
           real_bytes * (s.grids + 2.1 * s.lengths + bookkeeping + output + judgement)};

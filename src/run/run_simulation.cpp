@@ -1,5 +1,6 @@
 #include "run/run_simulation.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -91,7 +92,7 @@ std::unique_ptr<screening> make_screening(const input_parameters& in, const grid
 class time_loop {
  public:
   time_loop(const input_parameters& in, const grid& plain, run_models& models, time_save& record,
-            std::unique_ptr<screening> screen)
+            std::unique_ptr<screening> screen, const written_sea& sea)
       : in_(in),
         models_(models),
         model_(*models.model),
@@ -99,7 +100,7 @@ class time_loop {
         source_(model_, *models.kin),
         screen_(std::move(screen)),
         energy_(energy_judgement::for_run(in, model_)),
-        potential_(written_potential_judgement::for_run(in, plain)) {
+        potential_(written_potential_judgement::for_run(in, plain, sea)) {
     if (screen_) {
       screen_eta_.resize(plain.nx, plain.ny);
       screen_psi_.resize(plain.nx, plain.ny);
@@ -243,6 +244,7 @@ int run_one(const input_parameters& in, std::string_view version, const wave_mod
   poll_stop_request();
 
   run_models models;
+  written_sea sea;
   {
     std::unique_ptr<initial_condition> ic;
     if (nml.ITYPE != 0) {
@@ -251,6 +253,19 @@ int run_one(const input_parameters& in, std::string_view version, const wave_mod
     }
     poll_stop_request();
     models = make_models(in, plain, dealiased, fft, ic.get());
+    // The potential the run would write is judged on the sea it carries before any output exists.
+    if (writes_series_potential(nml)) {
+      sea = written_sea_of_run(nml, plain, ic.get(), *models.model);
+      judge_written_potential_at_setup(nml, written_grid::of(plain), sea, "the initial sea");
+      if (const std::optional<written_sea> made = written_sea_of_wave_maker(nml)) {
+        judge_written_potential_at_setup(
+            nml, written_grid::of(plain), *made,
+            "the waves of the wave maker (influx_file = " + std::string(rtrim(nml.INFLUX_FILE)) + ")");
+        // The run is then judged as a wave maker's, on the higher of the two.
+        sea.wave_maker = true;
+        sea.hs = std::max(sea.hs, made->hs);
+      }
+    }
   }  // the initial sea state is released once the model holds it
   poll_stop_request();
 
@@ -260,7 +275,7 @@ int run_one(const input_parameters& in, std::string_view version, const wave_mod
   std::unique_ptr<screening> screen = make_screening(in, plain);
   poll_stop_request();
   time_save record(in, plain, in.nml_text.value_or(std::string()), models.order, version);
-  time_loop loop(in, plain, models, record, std::move(screen));
+  time_loop loop(in, plain, models, record, std::move(screen), sea);
   fft.export_wisdom();
 
   const double cpu_start = os.cpu_seconds();

@@ -732,5 +732,22 @@ TEST(FftLayer, PlanHandleIsMoveOnly) {
   EXPECT_TRUE(b);
 }
 
+// The sizes a message advises: the largest n of at most the limit with no prime factor above 5,
+// checked against a search by trial division.
+TEST(FastFftSize, LargestProductOfTwoThreeAndFiveAtMost) {
+  const auto smooth = [](long long n) {
+    for (long long p : {2, 3, 5})
+      while (n % p == 0) n /= p;
+    return n == 1;
+  };
+  for (long long limit = 1; limit <= 5000; ++limit) {
+    long long expected = limit;
+    while (!smooth(expected)) --expected;
+    ASSERT_EQ(largest_fast_fft_size_at_most(limit), expected) << limit;
+  }
+  EXPECT_EQ(largest_fast_fft_size_at_most(0), 0);
+  EXPECT_EQ(largest_fast_fft_size_at_most(2147483647), 2125764000);  // 2^5 3^12 5^3
+}
+
 }  // namespace
 }  // namespace nerix

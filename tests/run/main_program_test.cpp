@@ -227,13 +227,14 @@ TEST(Program, FaultyInputNamesItsLineAndExitsNonZero) {
 
 // A sea far too steep for its model (HOSM of order 5, Hs = 25 m at Tp = 10 s) blows up within a
 // few output steps: the run ends through the fatal path naming the time at which the solution is
-// no longer finite, and the SWD file keeps the steps before that time, whole and finite.
+// no longer finite, and the SWD file keeps the steps before that time, whole and finite. It writes
+// no potential (swd_amp 3): the potential of so steep a sea is refused when the run is set up.
 TEST(Program, SolutionNoLongerFiniteEndsTheRunAndKeepsTheStepsBefore) {
   scratch_dir dir;
   write_file(dir.file("steep.inp"),
              "&HOSM\n  SOLVER = 'HOSM'\n  M = 5\n  ITYPE = 1\n  HS = 25.0\n  TP = 10.0\n  NX = 32\n"
              "  KXMAX = -8.0\n  TMAX = 60.0\n  SF_NOUT = 7\n  ODESOLVER = 'rkf45_step'\n  DT = 0.1\n"
-             "  OUTFILE = 'steep'\n/\n");
+             "  SWD_AMP = 3\n  OUTFILE = 'steep'\n/\n");
   const program_run r = run_nerix(dir, "steep.inp");
   EXPECT_NE(r.status, 0);
   const std::string line = " Error: The solution is no longer finite at t = ";

@@ -291,7 +291,8 @@ TEST(BadValuesInDataFiles, BathymetryInfluxAndDirectoriesRefusedNamingFileAndLin
 // (the model's scaling, or the kinematics, carries them beyond the 4-byte reals of the SWD
 // file): the run ends at t = 0, and as it has written no step, the earlier result stays too, and
 // where there was none, no file is left. A second-order sea of such a height is refused already
-// when its model is built: its bound waves dwarf the free ones.
+// when its model is built (its bound waves dwarf the free ones), and so is a HOSM sea whose
+// potential at z = 0 no grid writes.
 TEST(BadValuesInDataFiles, FirstStepThatCannotBeStoredLeavesTheEarlierResult) {
   const std::string beyond_at_first_step =
       " Error: The amplitudes at t = 0.0 are beyond the range of the 4-byte reals of the SWD file.\n";
@@ -313,8 +314,10 @@ TEST(BadValuesInDataFiles, FirstStepThatCannotBeStoredLeavesTheEarlierResult) {
       // Fits a 4-byte real, but a kx > 0 coefficient is stored doubled.
       {"layout 1, Linear, coefficient 3e38", state_keys(1), state_file(1), state_file(1, 1, 2, "3e38"),
        beyond_at_first_step, true},
+      // HOSM refuses it as it is set up: no grid writes the potential of a sea so high at z = 0.
       {"layout 10, HOSM, elevation 1e5", with_solver(10, "HOSM", 3), state_file(10),
-       state_file(10, 2, 2, "1e5"), beyond_at_first_step, true},
+       state_file(10, 2, 2, "1e5"), " Error: The potential this run would write at z = 0 (swd_amp = 1)",
+       false},
       {"layout 10, SecondOrder, elevation 1e20", with_solver(10, "SecondOrder", 2), state_file(10),
        state_file(10, 2, 2, "1e20"), " Error: the second-order part of the sea at t = 0 has an elevation of",
        false},

@@ -1,68 +1,198 @@
-// Whole runs of HOSM on grids finer than their sea: the potential written at z = 0 comes from a
-// series in |k| eta that stops converging once kxmax times the significant wave height is well above
-// 6, and a potential whose velocity departs from the surface velocity by more than twice that
-// velocity ends the run before it is written. A sea of HS 2 m and TP 9 s in 30 m of water over
-// 2048 m, M 3: its velocity departs by 0.44 at nx 2048 (kxmax Hs = 6.3), 0.98 at 2896 (8.9),
-// 4.6 at 3448 (10.6) and 9.5 at 4096 (12.6).
+// Whole runs of the judgement of the potential that HOSM writes at z = 0. The model carries it
+// there from the surface in a series in |k| eta, which runs away for short waves riding high above
+// or deep below z = 0: at set-up a run whose grid's largest wavenumber times the height of its sea
+// is beyond what long runs held is refused before any file is written, naming the cause and a grid
+// that holds; and every potential a run writes is judged again, on the departure of its velocity
+// from the surface velocity (at most 2) and on the vertical velocity of its shortest waves against
+// the rate at which the elevation moves (at most 6).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "whole_run/whole_run.hpp"
 
 namespace nerix::test {
 namespace {
 
-std::string fine_grid_run(int nx, int m, int swd_amp = 1) {
+const std::string refused_at_setup =
+    " Error: The potential this run would write at z = 0 (swd_amp = 1) would not be that of\n";
+const std::string not_the_sea = " Error: The potential written at z = 0 is not the sea's at t = ";
+
+// The long-crested sea of the reproduction: HS 4.473 m, TP 10 s in deep water, M 4, on 2048 points
+// up to 32 kp (kxmax Hs = 5.76), which wrote its shortest waves 3 to 11 times too fast over a long
+// run and departed beyond the bound at 900 s.
+std::string fine_sea(int m, int swd_amp, int nx = 2048, const std::string& kxmax = "-32.0") {
   return "  SOLVER = 'HOSM'\n  M = " + std::to_string(m) +
-         "\n  ODESOLVER = 'ode113'\n  RELT = 1e-6\n  ABST = 1e-10\n  ITYPE = 1\n  HS = 2.0\n  TP = 9.0\n"
-         "  GAMMAJ = 3.3\n  H = 30.0\n  NDIM = 1\n  NX = " +
-         std::to_string(nx) +
-         "\n  XDOM = 2048.0\n  KXMAX = 0.0\n  TMAX = 1.0\n  SF_NOUT = 2\n  RAND_SEED = 1\n" +
+         "\n  ODESOLVER = 'ode113'\n  RELT = 1e-6\n  ABST = 1e-10\n  ITYPE = 1\n  HS = 4.473\n  TP = 10.0\n"
+         "  GAMMAJ = 3.3\n  H = -1.0\n  NDIM = 1\n  NX = " +
+         std::to_string(nx) + "\n  KXMAX = " + kxmax + "\n  TMAX = 2.0\n  SF_NOUT = 2\n  RAND_SEED = 11\n" +
          "  SWD_AMP = " + std::to_string(swd_amp) + "\n";
 }
 
-const std::string not_the_sea =
-    " Error: The potential written at z = 0 is not the sea's at t = 0.0: its velocity departs";
+// An 8 s sine of amplitude 1.8 m fed to a wave maker in 20 m of water.
+std::string sine_signal() {
+  std::string text;
+  char line[64];
+  for (int i = 0; i <= 1400; ++i) {
+    const double t = 0.25 * i;
+    std::snprintf(line, sizeof line, "%.2f %.9f\n", t, 1.8 * std::sin(2.0 * pi * t / 8.0));
+    text += line;
+  }
+  return text;
+}
 
-struct grid_case {
+std::string wave_maker(int nx) {
+  return "  SOLVER = 'HOSM'\n  M = 3\n  INFLUXING = 1\n  INFLUX_FILE = 'sine.dat'\n  ODESOLVER = 'ode113'\n"
+         "  ITYPE = 6\n  H = 20.0\n  NDIM = 1\n  NX = " +
+         std::to_string(nx) + "\n  XDOM = 3200.0\n  KXMAX = 0.0\n  TMAX = 10.0\n  SF_NOUT = 2\n";
+}
+
+// A 1 m wave on 16 points over 128 m, about a mean level 15 m below z = 0.
+std::string sunken_surface() {
+  std::string text;
+  char line[64];
+  for (int i = 0; i < 16; ++i) {
+    const double x = 8.0 * i;
+    std::snprintf(line, sizeof line, "%.1f 0.0 %.12f\n", x,
+                  -15.0 + 0.5 * std::cos(2.0 * pi * 4.0 * x / 128.0));
+    text += line;
+  }
+  return text;
+}
+
+struct setup_case {
   const char* name;
-  int nx, m, swd_amp;
-  bool refused;
-  const char* departure;  // as the message gives it
-  const char* holds;      // the grid it names
+  std::string keys;
+  std::vector<data_file> files;
+  std::vector<std::string> lines;  // what the refusal must say; none: the run starts and ends well
 };
-void PrintTo(const grid_case& c, std::ostream* os) { *os << c.name; }
-class WrittenPotentialRun : public ::testing::TestWithParam<grid_case> {};
+void PrintTo(const setup_case& c, std::ostream* os) { *os << c.name; }
+class WrittenPotentialSetup : public ::testing::TestWithParam<setup_case> {};
 
-TEST_P(WrittenPotentialRun, EndsBeforeWritingAPotentialThatIsNotTheSeas) {
-  const grid_case& c = GetParam();
-  const whole_run r = run_program(fine_grid_run(c.nx, c.m, c.swd_amp));
+TEST_P(WrittenPotentialSetup, RefusesBeforeAnyFileNamingTheCause) {
+  const setup_case& c = GetParam();
+  const whole_run r = run_program(c.keys, c.files);
   const std::string& listing = r.program.listing;
-  if (!c.refused) {
+  if (c.lines.empty()) {
     ASSERT_NO_FATAL_FAILURE(expect_complete(r));
-    EXPECT_FALSE(contains(listing, "Error: The potential written")) << listing;
-    EXPECT_TRUE(all_finite(r.swd));
+    EXPECT_FALSE(contains(listing, "Error:")) << listing;
     return;
   }
   EXPECT_EQ(r.program.status, 1) << listing;
-  EXPECT_TRUE(contains(listing, not_the_sea)) << listing;
-  EXPECT_TRUE(contains(listing, std::string("from the sea's surface velocity by ") + c.departure)) << listing;
-  EXPECT_TRUE(contains(listing, c.holds)) << listing;
-  EXPECT_TRUE(r.swd.records.empty());
+  EXPECT_TRUE(contains(listing, refused_at_setup)) << listing;
+  for (const std::string& line : c.lines) EXPECT_TRUE(contains(listing, line)) << line << "\n" << listing;
+  EXPECT_FALSE(contains(listing, "Starting integration in time")) << listing;
+  EXPECT_EQ(r.swd.nsteps, 0) << "no SWD file";
+  // Heights beyond reason give no number that is not one.
+  for (const char* word : {"Infinity", "inf ", "NaN", "nan"})
+    EXPECT_FALSE(contains(listing, word)) << listing;
 }
 INSTANTIATE_TEST_SUITE_P(
-    table, WrittenPotentialRun,
+    table, WrittenPotentialSetup,
     ::testing::Values(
-        grid_case{"nx_2048", 2048, 3, 1, false, "", ""},
-        grid_case{"just_inside_nx_2896", 2896, 3, 1, false, "", ""},
-        grid_case{"nx_3448", 3448, 3, 1, true, "4.64 times", "kxmax <= 3.124 rad/m (nx <= 2036"},
-        grid_case{"nx_4096", 4096, 3, 1, true, "9.48 times", "kxmax <= 3.024 rad/m (nx <= 1971"},
-        // Far finer still, the departure is beyond a whole number of 64 bits.
-        grid_case{"nx_65536", 65536, 3, 1, true, "1.3E+27 times", "kxmax <= 3.03 rad/m (nx <= 1975"},
-        // M 1 writes the surface potential itself; swd_amp 3 writes no potential.
-        grid_case{"order_1_writes_psi", 4096, 1, 1, false, "", ""},
-        grid_case{"no_potential_written", 4096, 3, 3, false, "", ""}),
+        setup_case{
+            "long_crested_sea_beyond_the_limit",
+            fine_sea(4, 1),
+            {},
+            {"kxmax = 1.28778 rad/m with a significant wave height of 4.471 m", "gives kxmax*Hs = 5.76,",
+             "A grid that holds: nx = 1350 on this domain (kxmax = 0.8488 rad/m, Lx = 4996.19 m),",
+             "or swd_amp = 3, which writes no potential."}},
+        // The grid named starts (and over 1000 s kept both measures within their bounds).
+        setup_case{"grid_named_for_it", fine_sea(4, 1, 1350, "0.8488"), {}, {}},
+        // Order 1 writes the surface potential itself, swd_amp 3 no potential.
+        setup_case{"order_1_writes_psi", fine_sea(1, 1), {}, {}},
+        setup_case{"swd_amp_3_writes_none", fine_sea(4, 3), {}, {}},
+        setup_case{"wave_maker_beyond_the_limit",
+                   wave_maker(2048),
+                   {{"sine.dat", sine_signal()}},
+                   {"        the waves of the wave maker (influx_file = sine.dat).\n",
+                    "kxmax = 2.01062 rad/m with a significant wave height of 5.09", "gives kxmax*Hs = 10.2,",
+                    "A grid that holds: nx = 600 on this domain (kxmax = 0.589 rad/m, Lx = 3200.0 m),"}},
+        setup_case{"wave_maker_on_the_grid_named", wave_maker(600), {{"sine.dat", sine_signal()}}, {}},
+        // examples/jonswap_1d.inp with HS 8192: no grid that carries it writes its potential.
+        setup_case{"sea_too_high_for_any_grid",
+                   "  SOLVER = 'HOSM'\n  M = 3\n  ITYPE = 1\n  HS = 8192.0\n  TP = 9.0\n  GAMMAJ = 3.3\n"
+                   "  H = -1.0\n  NDIM = 1\n  NX = 256\n  KXMAX = -8.0\n  TMAX = 600.0\n  SF_NOUT = 61\n"
+                   "  RAND_SEED = 1\n",
+                   {},
+                   {"kp*Hs/2 of 204.0, far steeper than any sea that stays unbroken",
+                    "No grid writes its potential at z = 0; swd_amp = 3 writes none."}},
+        setup_case{"short_crested_sea_of_no_height_a_double_holds",
+                   "  SOLVER = 'HOSM'\n  M = 3\n  ITYPE = 1\n  HS = 1.0e30\n  TP = 8.0\n  GAMMAJ = 3.3\n"
+                   "  NJ = 8\n  H = -1.0\n  NDIM = 2\n  NX = 64\n  NY = 32\n  KXMAX = -8.0\n  KYMAX = -4.0\n"
+                   "  TMAX = 300.0\n  SF_NOUT = 31\n  RAND_SEED = 1\n",
+                   {},
+                   {"kp*Hs/2 of over a million", "gives |k|max*Hs of over a million, beyond 8.0."}},
+        setup_case{"surface_below_z0",
+                   "  SOLVER = 'HOSM'\n  M = 3\n  ITYPE = 2\n  INIT_FMT = 11\n  INITFILE = 'state.dat'\n"
+                   "  H = -1.0\n  NDIM = 1\n  NX = 16\n  XDOM = 128.0\n  KXMAX = 0.0\n  TMAX = 10.0\n"
+                   "  SF_NOUT = 11\n",
+                   {{"state.dat", sunken_surface()}},
+                   {"Its surface lies 15.0 m below z = 0 on average (its mean elevation is -15.0 m)",
+                    "z = 0 is the mean water level: give the elevation about it (take its"}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A long standing wave (mode 1 of 256 m, deep water) released at the phase where its elevation is
+// flat, with a short wave (mode 28, near the top of the 64-point grid) riding on it: the sea passes
+// the set-up on the elevation it starts with, and a quarter period (3.2 s) later the short wave
+// rides on crests and troughs of the height `standing`. Outputs every tmax/(sf_nout - 1) s from 0
+// to one interval past tmax.
+whole_run riding_wave(double standing, double riding, double tmax, int sf_nout) {
+  const double dkx = 2.0 * pi / 256.0;
+  const std::vector<linear_wave> waves = {
+      {1, 0, 0.5 * standing, -0.5 * pi}, {-1, 0, 0.5 * standing, -0.5 * pi}, {28, 0, riding, 0.0}};
+  char times[80];
+  std::snprintf(times, sizeof times, "  TMAX = %.2f\n  SF_NOUT = %d\n", tmax, sf_nout);
+  return run_program(
+      "  SOLVER = 'HOSM'\n  M = 3\n  ODESOLVER = 'ode113'\n  RELT = 1e-8\n  ABST = 1e-12\n  ITYPE = 2\n"
+      "  INIT_FMT = 10\n  INITFILE = 'state.dat'\n  H = -1.0\n  NDIM = 1\n  NX = 64\n  XDOM = 256.0\n"
+      "  KXMAX = 0.0\n" +
+          std::string(times),
+      {{"state.dat", linear_waves_file(64, 1, dkx, 1.0, -1.0, waves)}});
+}
+
+struct riding_case {
+  const char* name;
+  double standing, riding, tmax;
+  int sf_nout;
+  const char* ending;  // what ends the run at a later output; nullptr: every output is written
+};
+void PrintTo(const riding_case& c, std::ostream* os) { *os << c.name; }
+class WrittenPotentialOutputs : public ::testing::TestWithParam<riding_case> {};
+
+// The departure of the whole velocity (the riding wave carries a share of it) and the vertical
+// velocity of the shortest waves against the elevation's rate (a riding wave of little velocity)
+// are judged at every output, each up to its own bound: the rows just inside have maxima of 1.77
+// (bound 2) and 4.82 (bound 6) at the last output, above the square roots of the bounds.
+TEST_P(WrittenPotentialOutputs, JudgedAtEveryOutputUpToTheBound) {
+  const riding_case& c = GetParam();
+  const whole_run r = riding_wave(c.standing, c.riding, c.tmax, c.sf_nout);
+  const std::string& listing = r.program.listing;
+  if (c.ending == nullptr) {
+    ASSERT_NO_FATAL_FAILURE(expect_complete(r));
+    EXPECT_FALSE(contains(listing, "Error:")) << listing;
+    return;
+  }
+  EXPECT_EQ(r.program.status, 1) << listing;
+  EXPECT_TRUE(contains(listing, c.ending)) << listing;
+  EXPECT_TRUE(contains(listing, "or swd_amp = 3, which writes no potential.")) << listing;
+}
+INSTANTIATE_TEST_SUITE_P(
+    table, WrittenPotentialOutputs,
+    ::testing::Values(
+        riding_case{"departure_just_inside", 2.4, 0.3, 1.6, 2, nullptr},
+        riding_case{
+            "departure_at_a_later_output", 2.8, 0.3, 1.6, 2,
+            " Error: The potential written at z = 0 is not the sea's at t = 3.2: its velocity departs\n"
+            "        from the sea's surface velocity by 2.31 times that velocity (at most 2 passes).\n"},
+        riding_case{"short_waves_just_inside", 7.5, 0.03, 0.8, 2, nullptr},
+        riding_case{
+            "short_waves_at_a_later_output", 7.5, 0.03, 1.6, 3,
+            " Error: The potential written at z = 0 is not the sea's at t = 2.4: over the top quarter of\n"
+            "        its wavenumbers (|k| from 0.589 rad/m) its vertical velocity is 20.9 times the rate\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -3,78 +3,408 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
+#include <numbers>
 #include <string>
 
 #include "framework/fatal.hpp"
 #include "framework/format.hpp"
 #include "framework/listing.hpp"
 #include "framework/text.hpp"
+#include "initial_conditions/initial_condition.hpp"
 #include "numerics/dispersion.hpp"
+#include "numerics/fft.hpp"
+#include "physics/influx.hpp"
 #include "wave_models/kinematics.hpp"
 #include "wave_models/wave_model.hpp"
 
 namespace nerix {
 
-std::optional<written_potential_judgement> written_potential_judgement::for_run(const input_parameters& input,
-                                                                                const grid& plain) {
-  const namelist_record& nml = input.NML;
-  if (!same_text(nml.SOLVER, "HOSM") || nml.M < 2 || nml.SWD_AMP != 1 || !name_in_list(nml.OUTPUT, "swd"))
-    return std::nullopt;
-  return written_potential_judgement(plain);
+namespace {
+
+// kmax Hs up to which a run starts, by the kind of sea, and the smaller one for which a message
+// names a grid, a ninth or more inside it: over long runs of long-crested seas up to 4.5 the short
+// waves reached 4.0 (4.7 at a crest near breaking) of their bound 6 and the whole velocity 0.65 of
+// its bound 2, up to 4.0 at most 2.6 and 0.55; wave makers held up to 3.4, short-crested seas 7.2.
+struct kh_limits {
+  double start;
+  double named;
+};
+constexpr kh_limits long_crested{4.5, 4.0};
+constexpr kh_limits wave_maker{3.5, 3.0};
+constexpr kh_limits short_crested{8.0, 7.0};
+
+kh_limits limits_of(const written_grid& g, const written_sea& sea) {
+  if (g.ndim == 2) return short_crested;
+  return sea.wave_maker ? wave_maker : long_crested;
 }
 
-written_potential_judgement::written_potential_judgement(const grid& plain)
-    : grid_(&plain), phi_hat_(plain.nxh, plain.ny), psi_hat_(plain.nxh, plain.ny) {}
+// A run that crosses a bound although its sea passed the set-up (a crest near breaking, a sea that
+// grew) is advised a grid this much coarser at least: the measures fall by half or more over it.
+constexpr double run_time_grid_factor = 0.8;
+
+// The short waves judged against the elevation's rate: the top quarter of the grid's wavenumbers,
+// |k| >= 3/4 of kxmax (of the smaller of kxmax and kymax on a two-dimensional grid, so that the
+// band is a ring that every direction reaches).
+constexpr double short_band_start = 0.75;
+
+double short_band_start_of(const grid& g) {
+  return short_band_start * (g.ndim == 2 ? std::min(g.kxmax, g.kymax) : g.kxmax);
+}
+
+// Each mode of a half spectrum stands for itself and its conjugate, except kx = 0 and the Nyquist
+// column of an even nx.
+double mode_weight(const grid& g, int i) { return (i == 0 || (g.nx % 2 == 0 && i == g.nx / 2)) ? 1.0 : 2.0; }
+
+// The share of a field's spectrum (rms over the modes but k = 0) that the top quarter of the
+// wavenumbers carries; 0 for a field without waves.
+double short_band_share(const grid& g, const_spectrum_view field_hat) {
+  const double k_band = short_band_start_of(g);
+  double band = 0.0, all = 0.0;
+  for (int j = 0; j < g.ny; ++j) {
+    for (int i = 0; i < g.nxh; ++i) {
+      if (i == 0 && j == 0) continue;
+      const double r = mode_weight(g, i) * std::norm(field_hat(i, j));
+      all += r;
+      if (g.k(i, j) >= k_band) band += r;
+    }
+  }
+  return all > 0.0 ? std::sqrt(band / all) : 0.0;
+}
+
+// The smallest part of the peak wavenumber's multiple that a grid must reach to carry a sea
+// around its peak: a grid ending at 3 kp carries all but the tail of a JONSWAP spectrum (kxmax at
+// the peak itself carries some 0.55 of its height).
+constexpr double carrying_kx_over_kp = 3.0;
+constexpr double carrying_ky_over_kp = 2.0;
+
+// A measure in 3 significant digits, as far as it stays readable.
+std::string measure_text(double x) {
+  if (!std::isfinite(x)) return "beyond the range of double precision";
+  if (x >= 1e6) return "over a million";
+  return free_form_rounded(x, 3);
+}
+
+// x rounded down to 4 significant digits, so that the advised value read back still holds.
+double rounded_down(double x) {
+  if (!(x > 0.0) || !std::isfinite(x)) return x;
+  const double unit = std::pow(10.0, std::floor(std::log10(x)) - 3.0);
+  return std::floor(x / unit + 1e-9) * unit;
+}
+
+// A grid of the same domain whose largest wavenumbers are at most `factor` (< 1) times the run's:
+// point counts that the transforms handle well, each below the run's own.
+struct held_grid {
+  bool exists = false;
+  long long nx = 0, ny = 1;
+  double kxmax = 0.0, kymax = 0.0;
+};
+
+long long coarser_size(int n, double factor) {
+  const double limit = std::min(std::floor(factor * n), static_cast<double>(n) - 1.0);
+  return limit < 1.0 ? 0 : largest_fast_fft_size_at_most(static_cast<long long>(limit));
+}
+
+held_grid grid_that_holds(const written_grid& g, double factor, double kp) {
+  held_grid h;
+  if (!(factor > 0.0)) return h;  // a height beyond double precision leaves no grid
+  h.nx = coarser_size(g.nx, factor);
+  h.kxmax = g.kxmax * static_cast<double>(h.nx) / g.nx;
+  bool carries = h.nx >= 3 && (!(kp > 0.0) || h.kxmax >= carrying_kx_over_kp * kp);
+  if (g.ndim == 2) {
+    h.ny = coarser_size(g.ny, factor);
+    h.kymax = g.kymax * static_cast<double>(h.ny) / g.ny;
+    carries = carries && h.ny >= 3 && (!(kp > 0.0) || h.kymax >= carrying_ky_over_kp * kp);
+  }
+  h.exists = carries;
+  return h;
+}
+
+std::string kh_name(const written_grid& g) { return g.ndim == 2 ? "|k|max*Hs" : "kxmax*Hs"; }
+
+// "kxmax = 1.28806 rad/m" or "|k|max = 0.562414 rad/m".
+std::string top_wavenumber_text(const written_grid& g) {
+  return (g.ndim == 2 ? "|k|max = " : "kxmax = ") + free_form_rounded(g.k_top(), 6) + " rad/m";
+}
+
+// What the long runs gave beyond the limit, by the kind of sea, to follow "beyond the <limit>".
+void print_measured(const written_grid& g, const written_sea& sea) {
+  if (g.ndim == 2) {
+    print_line("       up to which runs of short-crested seas start: they were measured sound up to 7.2");
+    print_line("       over long runs.");
+  } else if (sea.wave_maker) {
+    print_line("       up to which runs of wave makers start: from 4 to 10, the velocity written near the");
+    print_line("       wave maker departed from the surface velocity by 2.2 to 5.9 times it.");
+  } else {
+    print_line("       up to which runs of long-crested seas start: from 5 on, half the long runs wrote");
+    print_line("       their shortest waves moving 6 to 18 times as fast as the elevation.");
+  }
+}
+
+// The lines of a message that explain the series, after its first line.
+void print_series_lines(const char* where_troughs) {
+  print_line(
+      "       The model carries the potential from the surface to z = 0 in a series in |k| eta, which");
+  print_line("       runs away for the short waves of the grid under the ", where_troughs, ".");
+}
+
+// The line that names a grid that holds, and swd_amp = 3.
+void print_held_grid(const written_grid& g, const held_grid& h) {
+  const double lx = std::numbers::pi * g.nx / g.kxmax;
+  if (g.ndim == 2) {
+    const double ly = std::numbers::pi * g.ny / g.kymax;
+    print_line("       A grid that holds: nx = ", h.nx, " and ny = ", h.ny,
+               " on this domain (kxmax = ", free_form_rounded(rounded_down(h.kxmax), 4),
+               " and kymax = ", free_form_rounded(rounded_down(h.kymax), 4), " rad/m,");
+    print_line("       Lx = ", free_form_rounded(lx, 6), " m, Ly = ", free_form_rounded(ly, 6),
+               " m), or swd_amp = 3, which writes no potential.");
+  } else {
+    print_line("       A grid that holds: nx = ", h.nx,
+               " on this domain (kxmax = ", free_form_rounded(rounded_down(h.kxmax), 4),
+               " rad/m, Lx = ", free_form_rounded(lx, 6), " m),");
+    print_line("       or swd_amp = 3, which writes no potential.");
+  }
+}
+
+// The lines of a sea that no grid carrying it holds: its height against its wavelength, or,
+// without a peak, the coarsest grid of the domain.
+void print_no_grid(const written_grid& g, const written_sea& sea) {
+  const std::string limit = free_form_rounded(limits_of(g, sea).start, 2);
+  if (sea.kp > 0.0) {
+    const double carried = carrying_kx_over_kp * sea.kp * sea.height_about_z0();
+    print_line("       Its significant wave height of ", free_form_rounded(sea.hs, 4),
+               " m with its peak wavenumber kp = ", free_form_rounded(sea.kp, 4), " rad/m");
+    print_line("       gives kp*Hs/2 of ", measure_text(0.5 * sea.kp * sea.hs),
+               ", far steeper than any sea that stays unbroken, and a grid");
+    print_line("       that carries it (up to ", free_form(std::llround(carrying_kx_over_kp)),
+               " kp at least) gives ", kh_name(g), " of ",
+               carried < 1e6 ? measure_text(carried) + " or more" : measure_text(carried), ", beyond ", limit,
+               ".");
+  } else {
+    // The coarsest grid of the domain, 3 points along each axis.
+    const double k3 = written_grid{g.ndim, 3, 3, 3.0 * g.kxmax / g.nx, 3.0 * g.kymax / g.ny}.k_top();
+    print_line("       Its height of ", free_form_rounded(sea.height_about_z0(), 4),
+               " m about z = 0 (4 times the root mean square of the elevation)");
+    print_line("       gives ", kh_name(g), " = ", measure_text(k3 * sea.height_about_z0()),
+               " even on 3 points of this domain, beyond ", limit, ".");
+  }
+  print_line("       No grid writes its potential at z = 0; swd_amp = 3 writes none.");
+}
+
+// The mean level of a surface that lies far from z = 0 is the cause when its waves alone pass.
+bool mean_level_is_the_cause(const written_grid& g, const written_sea& sea) {
+  return sea.mean_level != 0.0 && g.k_top() * sea.hs <= limits_of(g, sea).start;
+}
+
+void print_mean_level(const written_grid& g, const written_sea& sea, double kh) {
+  print_line("       Its surface lies ", free_form_rounded(std::abs(sea.mean_level), 4), " m ",
+             sea.mean_level < 0.0 ? "below" : "above", " z = 0 on average (its mean elevation is ",
+             free_form_rounded(sea.mean_level, 4), " m):");
+  print_line("       ", top_wavenumber_text(g), " with 4 times the root mean square of the elevation about");
+  print_line("       z = 0, ", free_form_rounded(sea.height_about_z0(), 4), " m, gives ", kh_name(g), " = ",
+             measure_text(kh), ", where its waves alone (", free_form_rounded(sea.hs, 4), " m) give ",
+             free_form_rounded(g.k_top() * sea.hs, 3), ",");
+  print_line("       within ", free_form_rounded(limits_of(g, sea).start, 2),
+             ". z = 0 is the mean water level: give the elevation about it (take its");
+  print_line("       mean out), or swd_amp = 3, which writes no potential.");
+}
+
+}  // namespace
+
+double written_sea::height_about_z0() const { return std::hypot(hs, 4.0 * mean_level); }
+
+written_sea written_sea_of_run(const namelist_record& nml, const grid& plain, const initial_condition* ic,
+                               wave_model& model) {
+  written_sea sea;
+  const std::optional<double> expected = ic ? ic->expected_variance() : std::nullopt;
+  sea.hs = 4.0 * std::sqrt(std::max(expected.value_or(0.0), model.variance()));
+  const spectrum2d eta_hat = model.get_eta_hat();
+  sea.mean_level = eta_hat(0, 0).real();
+  sea.kp = nml.KPJ > 0.0 ? nml.KPJ : 0.0;
+  // The short waves' share of the sea's motion; of its elevation for a sea that starts at rest.
+  sea.short_share = short_band_share(plain, model.get_eta_t_hat());
+  if (sea.short_share == 0.0) sea.short_share = short_band_share(plain, eta_hat);
+  return sea;
+}
+
+std::optional<written_sea> written_sea_of_wave_maker(const namelist_record& nml) {
+  if (nml.INFLUXING != 1) return std::nullopt;
+  const influx_series series = read_influx_series(rtrim(nml.INFLUX_FILE), nml.TMAX, false);
+  const double taper = series.omegap > 0.0 ? 5.0 * 2.0 * std::numbers::pi / series.omegap : 0.0;
+  const double first = series.time.front() + taper, last = series.time.back() - taper;
+  double sum = 0.0, sum2 = 0.0;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < series.time.size(); ++i) {
+    if (first < last && (series.time[i] < first || series.time[i] > last)) continue;
+    sum += series.eta[i];
+    sum2 += series.eta[i] * series.eta[i];
+    ++n;
+  }
+  written_sea sea;
+  sea.wave_maker = true;
+  if (n > 0) {
+    const double mean = sum / static_cast<double>(n);
+    sea.hs = 4.0 * std::sqrt(std::max(0.0, sum2 / static_cast<double>(n) - mean * mean));
+  }
+  if (series.omegap > 0.0)
+    sea.kp = nml.H > 0.0 ? wavenumber_from_omega(series.omegap, nml.H, nml.G)
+                         : series.omegap * series.omegap / nml.G;
+  return sea;
+}
+
+written_grid written_grid::of(const grid& g) { return {g.ndim, g.nx, g.ny, g.kxmax, g.kymax}; }
+
+double written_grid::k_top() const { return ndim == 2 ? std::hypot(kxmax, kymax) : kxmax; }
+
+double written_potential_kh_limit(const written_grid& g, const written_sea& sea) {
+  return limits_of(g, sea).start;
+}
+
+bool writes_series_potential(const namelist_record& nml) {
+  return same_text(nml.SOLVER, "HOSM") && nml.M >= 2 && nml.SWD_AMP == 1 && name_in_list(nml.OUTPUT, "swd");
+}
+
+void judge_written_potential_at_setup(const namelist_record& nml, const written_grid& g,
+                                      const written_sea& sea, const std::string& where) {
+  if (!writes_series_potential(nml)) return;
+  const double kh = g.k_top() * sea.height_about_z0();
+  if (kh <= written_potential_kh_limit(g, sea)) return;
+  const bool mean_level = mean_level_is_the_cause(g, sea);
+  // Short waves that carry next to nothing of the sea (the harmonics of a regular wave) are not
+  // judged here; a wave maker makes its own at its point, whatever its signal.
+  if (!mean_level && !sea.wave_maker && sea.short_share < written_potential_short_wave_share) return;
+
+  print_line("Error: The potential this run would write at z = 0 (swd_amp = 1) would not be that of");
+  print_line("       ", where, ".");
+  print_series_lines("crests and over the troughs");
+  if (mean_level) {
+    print_mean_level(g, sea, kh);
+    error_stop();
+  }
+  const held_grid h = grid_that_holds(g, limits_of(g, sea).named / kh, sea.kp);
+  if (!h.exists) {
+    print_no_grid(g, sea);
+    error_stop();
+  }
+  print_line("       ", top_wavenumber_text(g), " with a significant wave height of ",
+             free_form_rounded(sea.height_about_z0(), 4), " m (4 standard");
+  print_line("       deviations of the elevation about z = 0) gives ", kh_name(g), " = ", measure_text(kh),
+             ", beyond the ", free_form_rounded(limits_of(g, sea).start, 2));
+  print_measured(g, sea);
+  print_held_grid(g, h);
+  error_stop();
+}
+
+std::optional<written_potential_judgement> written_potential_judgement::for_run(const input_parameters& input,
+                                                                                const grid& plain,
+                                                                                const written_sea& sea) {
+  if (!writes_series_potential(input.NML)) return std::nullopt;
+  return written_potential_judgement(plain, sea);
+}
+
+written_potential_judgement::written_potential_judgement(const grid& plain, const written_sea& sea)
+    : grid_(&plain),
+      sea_(sea),
+      phi_hat_(plain.nxh, plain.ny),
+      psi_hat_(plain.nxh, plain.ny),
+      eta_t_hat_(plain.nxh, plain.ny) {}
 
 void written_potential_judgement::judge(wave_model& model, kinematics& kin) {
   const grid& g = *grid_;
   kin.get_phi_hat_into(0.0, phi_hat_);
   model.get_psi_hat_into(psi_hat_);
-  // Each mode of the half spectrum stands for itself and its conjugate, except kx = 0 and the
-  // Nyquist column of an even nx; the common factor does not change the ratio.
-  double departure = 0.0, surface = 0.0;
-  for (int j = 0; j < g.ny; ++j) {
-    for (int i = 0; i < g.nxh; ++i) {
-      const double weight = (i == 0 || (g.nx % 2 == 0 && i == g.nx / 2)) ? 1.0 : 2.0;
-      const double k2 = g.k(i, j) * g.k(i, j);
-      departure += weight * k2 * std::norm(phi_hat_(i, j) - psi_hat_(i, j));
-      surface += weight * k2 * std::norm(psi_hat_(i, j));
-    }
-  }
-  if (!(departure > written_potential_departure_bound * written_potential_departure_bound * surface)) return;
-  // A sea without velocity writes what it has: nothing to compare with.
-  if (!(surface > 0.0)) return;
+  model.get_eta_t_hat_into(eta_t_hat_);
+  // The short waves are judged against the elevation's rate only where it is the rate of the flow
+  // the potential describes: a wave maker feeds the elevation at its point, a breaking treatment
+  // diffuses it, and neither moves a potential.
+  const namelist_record& nml = model.input().NML;
+  const bool rate_is_kinematic = nml.INFLUXING == 0 && (nml.BREAKING < 4 || nml.BREAKING > 6);
+  const double k_band = short_band_start_of(g);
 
-  const double ratio = std::sqrt(departure / surface);
-  const double hs = 4.0 * std::sqrt(model.variance());
-  const double k_top = g.ndim == 2 ? std::hypot(g.kxmax, g.kymax) : g.kxmax;
-  const double shrink = std::min(1.0, written_potential_sound_kxmax_hs / (k_top * hs));
-  const bool two_d = g.ndim == 2;
-  // Whole numbers from 100 on, as far as they stay readable; a grid far finer than its sea departs
-  // by 1E+18 and more, beyond what a whole number of 64 bits holds, and is given in 3 digits.
-  const std::string ratio_text = ratio >= 100.0 && ratio < 1e6
-                                     ? free_form(static_cast<long long>(std::llround(ratio)))
-                                     : free_form_rounded(ratio, 3);
-  const std::string product = two_d ? "|k|*Hs" : "kxmax*Hs";
-  print_line("Error: The potential written at z = 0 is not the sea's at t = ", time_text(model.t),
-             ": its velocity departs");
-  print_line("       from the sea's surface velocity by ", ratio_text, " times that velocity (at most ",
-             free_form(std::llround(written_potential_departure_bound)), " passes).");
-  print_line(
-      "       The model carries the potential from the surface to z = 0 in a series in |k| eta, which");
-  print_line("       does not converge for the short waves of this grid: ",
-             two_d ? "its largest |k|, " : "kxmax = ", free_form_rounded(k_top, 6), " rad/m, with");
-  print_line("       a significant wave height of ", free_form_rounded(hs, 4),
-             " m (4 standard deviations of the elevation now),");
-  print_line("       gives ", product, " = ", free_form_rounded(k_top * hs, 3),
-             ". The potential was measured sound up to ", product, " of about ",
-             free_form(std::llround(written_potential_sound_kxmax_hs)), ":");
-  print_line(
-      "       kxmax <= ", free_form_rounded(shrink * g.kxmax, 4),
-      two_d ? " and kymax <= " + free_form_rounded(shrink * g.kymax, 4) : std::string(),
-      " rad/m (nx <= ", static_cast<long long>(std::floor(shrink * g.nx)),
-      two_d ? ", ny <= " + free_form(static_cast<long long>(std::floor(shrink * g.ny))) : std::string(),
-      " on this domain), or swd_amp = 3, which writes no potential.");
+  // Norms over the half spectrum (`mode_weight`). A sea whose squares overflow (velocities beyond
+  // 1E+150) is summed again with its terms scaled by the largest of them.
+  double departure = 0.0, surface = 0.0, band_written = 0.0, band_rate = 0.0, rate = 0.0;
+  const auto sum_with_scale = [&](double s) {
+    departure = surface = band_written = band_rate = rate = 0.0;
+    for (int j = 0; j < g.ny; ++j) {
+      for (int i = 0; i < g.nxh; ++i) {
+        const double weight = mode_weight(g, i);
+        const double k = g.k(i, j) * s;
+        departure += weight * k * k * std::norm(phi_hat_(i, j) - psi_hat_(i, j));
+        surface += weight * k * k * std::norm(psi_hat_(i, j));
+        const double r = weight * std::norm(eta_t_hat_(i, j) * s);
+        rate += r;
+        if (g.k(i, j) >= k_band) {
+          const double w = k * g.tanhkh(i, j);
+          band_written += weight * w * w * std::norm(phi_hat_(i, j));
+          band_rate += r;
+        }
+      }
+    }
+    return std::isfinite(departure + surface + band_written + rate);
+  };
+  if (!sum_with_scale(1.0)) {
+    double largest = 0.0;
+    for (int j = 0; j < g.ny; ++j) {
+      for (int i = 0; i < g.nxh; ++i) {
+        const double k = g.k(i, j);
+        largest = std::max({largest, k * std::abs(phi_hat_(i, j)), k * std::abs(psi_hat_(i, j)),
+                            std::abs(eta_t_hat_(i, j))});
+      }
+    }
+    if (!(std::isfinite(largest) && sum_with_scale(1.0 / largest)))
+      departure = std::numeric_limits<double>::infinity();  // a potential beyond double precision
+  }
+  // A sea without velocity writes what it has: nothing to compare with.
+  if (!(surface > 0.0) && std::isfinite(departure)) return;
+
+  const double whole = surface > 0.0 ? std::sqrt(departure / surface) : departure;
+  const bool whole_fails = !(whole <= written_potential_departure_bound);
+  const bool band_counts =
+      rate_is_kinematic && band_rate > 0.0 &&
+      band_rate >= written_potential_short_wave_share * written_potential_short_wave_share * rate;
+  const double short_ratio = band_counts ? std::sqrt(band_written / band_rate) : 0.0;
+  const bool short_fails = band_counts && short_ratio > written_potential_short_wave_bound;
+  if (!whole_fails && !short_fails) return;
+
+  const written_grid wg = written_grid::of(g);
+  written_sea now = sea_;
+  now.hs = 4.0 * std::sqrt(model.variance());
+  now.mean_level = model.get_eta_hat()(0, 0).real();
+  const double height = std::max(sea_.height_about_z0(), now.height_about_z0());
+  const double kh = wg.k_top() * height;
+
+  const std::string at =
+      "Error: The potential written at z = 0 is not the sea's at t = " + time_text(model.t) + ":";
+  if (short_fails) {
+    print_line(at, " over the top quarter of");
+    print_line("       its wavenumbers (|k| from ", free_form_rounded(k_band, 4),
+               " rad/m) its vertical velocity is ", measure_text(short_ratio), " times the rate");
+    print_line("       at which the elevation moves (at most ",
+               free_form(std::llround(written_potential_short_wave_bound)), " passes).");
+  } else {
+    print_line(at, " its velocity departs");
+    print_line("       from the sea's surface velocity by ", measure_text(whole),
+               " times that velocity (at most ", free_form(std::llround(written_potential_departure_bound)),
+               " passes).");
+  }
+  print_series_lines("highest crests and deepest troughs");
+  print_line("       ", top_wavenumber_text(wg), " with a significant wave height of ",
+             free_form_rounded(height, 4), " m (4 standard");
+  print_line("       deviations of the elevation about z = 0",
+             sea_.height_about_z0() >= now.height_about_z0() ? " at the start" : " now", ") gives ",
+             kh_name(wg), " = ", measure_text(kh), ".");
+  if (mean_level_is_the_cause(wg, now) && kh > limits_of(wg, sea_).start) {
+    print_mean_level(wg, now, kh);
+    error_stop();
+  }
+  const held_grid h =
+      grid_that_holds(wg, std::min(limits_of(wg, sea_).named / kh, run_time_grid_factor), sea_.kp);
+  if (!h.exists) {
+    print_no_grid(wg, now);
+    error_stop();
+  }
+  print_held_grid(wg, h);
   error_stop();
 }
 
