@@ -166,8 +166,10 @@ memory_term model_term(const namelist_record& nml, const run_sizes& s) {
     if (nml.BREAKING == 4) model += nd;
     if (nml.BREAKING == 5 || nml.BREAKING == 6) model += 2.0 * nd;
     if (nml.INFLUXING != 0) model += 3.0 * n;
-    // The breaking component: its times, terms, Hilbert transforms, markers and work fields.
-    if (nml.BREAKING != 0) model += 8.0 * nd;
+    // The breaking component of the treatments in the right-hand side: its times, terms, Hilbert
+    // transforms, markers and work fields. The filters of BREAKING 1 to 3 have none (the fixed-step
+    // integrator's filter is counted with the integrator).
+    if (breaking_in_rhs) model += 8.0 * nd;
     keys += ", " + key("m", nml.M);
   } else if (s.second_order_ode) {
     // Its quadratic forcing on the plain grid and the dealiased one, and two linear models.
