@@ -352,7 +352,8 @@ void check_run_memory(const namelist_record& nml, std::uint64_t limit) {
   const double total = e.total();
   if (!(total > static_cast<double>(limit))) return;
   print_line("Error: Not enough memory for this run:");
-  print_line("       its arrays need at least ", byte_text(total), "; this process may use ",
+  // The estimate is an upper bound, a few per cent above what the run holds at its peak.
+  print_line("       it needs about ", byte_text(total), "; this process may use ",
              byte_text(static_cast<double>(limit)), ".");
   for (const memory_term& t : e.terms)
     if (named(t, total)) print_line("       ", t.what, " (", t.keys, "): ", byte_text(t.bytes));
