@@ -484,9 +484,21 @@ int output_name_error(const std::string& name) {
   const std::string path = file_behind_links(name);
   if (path.empty()) return last_error();
   struct stat info {};
+  errno = 0;
   const bool exists = ::stat(path.c_str(), &info) == 0;
   if (exists) {
     if (const int error = type_error(info.st_mode)) return error;
+  } else {
+    // A file that is not there is made in its folder, which must be there (a link into a folder
+    // that is gone, a folder not made yet) and be searchable; errors of the name itself (a part
+    // of it that is no folder, a name too long) are as certain.
+    const int error = last_error();
+    if (error == ENOTDIR || error == EACCES || error == ELOOP || error == ENAMETOOLONG) return error;
+    const std::string folder = folder_of(path);
+    struct stat folder_info {};
+    errno = 0;
+    if (::stat(folder.empty() ? "." : folder.c_str(), &folder_info) != 0) return last_error();
+    if (!S_ISDIR(folder_info.st_mode)) return ENOTDIR;
   }
   // A device is written directly, whatever its flags; a file, or its folder, that its flags lock
   // could neither be replaced nor left as it was by a run that fails (an append-only file even

@@ -122,8 +122,9 @@ int lock_error(const std::string& path);
 
 /// Why the name `name` cannot take an output, as far as can be told without making anything: links
 /// that go round in a circle (ELOOP), a file behind them that takes no results (a folder, a named
-/// pipe, a socket, a block device), flags that lock it or its folder (`lock_error`), an existing
-/// file that does not take writing (opened for appending and closed, nothing written); 0 when
+/// pipe, a socket, a block device), a file that is not there and whose folder is not there either
+/// (or is no folder, or cannot be searched), flags that lock it or its folder (`lock_error`), an
+/// existing file that does not take writing (opened for appending and closed, nothing written); 0 when
 /// none of these holds (`file_replacement::try_name` tries more). Lets a run refuse every output
 /// it will meet, a seed's among them, before it computes anything.
 int output_name_error(const std::string& name);

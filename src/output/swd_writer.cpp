@@ -1,6 +1,7 @@
 #include "output/swd_writer.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
@@ -9,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <utility>
 
@@ -148,16 +148,14 @@ int byte_file::write_block(std::FILE* file, std::initializer_list<std::span<cons
   return 0;
 }
 
-void byte_file::write_step_count() noexcept {
+void byte_file::write_step_count(int fd) const noexcept {
   // Only a regular file has a header to go back to (a device takes the bytes as they come).
-  if (count_offset_ < 0 || !regular_file_size(target_.path())) return;
+  struct stat info {};
+  if (count_offset_ < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
   unsigned char bytes[4];
   const auto u = static_cast<std::uint32_t>(steps_);
   for (int k = 0; k < 4; ++k) bytes[k] = static_cast<unsigned char>((u >> (8 * k)) & 0xFFu);
-  const int fd = current_platform().open_for_writing(target_.path(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return;
   (void)!::pwrite(fd, bytes, sizeof bytes, count_offset_);
-  ::close(fd);
 }
 
 void byte_file::close(run_outcome outcome, std::int32_t announced) {
@@ -165,8 +163,10 @@ void byte_file::close(run_outcome outcome, std::int32_t announced) {
   if (file == nullptr) return;
   errno = 0;
   if (std::fflush(file) != 0) fail("write", errno);
+  // Through the file's own descriptor: its name may lead to another file by now (another run of
+  // the same name has put its own file there, or the file was moved).
+  if (steps_ != announced) write_step_count(::fileno(file));
   if (const int error = target_.close()) fail("close", error);
-  if (steps_ != announced) write_step_count();
   if (outcome == run_outcome::completed) {
     // The run has its result: the earlier one goes.
     target_.drop_earlier_file();
@@ -239,15 +239,21 @@ void byte_file::give_up() noexcept {
   if (target_.stream() == nullptr) return;
   // A later write failed (a full disk, a file-size limit): the system may have taken part of the
   // block, so the file would end inside a step. Closing first lets the stream push out (or drop)
-  // whatever it still holds; cutting afterwards removes it with the fragment.
+  // whatever it still holds; cutting afterwards removes it with the fragment. The cut goes
+  // through a descriptor of the file itself, kept over the close, never through its name, which
+  // may lead to another file by now (another run of the same name has put its own file there).
+  const int fd = ::fcntl(::fileno(target_.stream()), F_DUPFD_CLOEXEC, 0);
   target_.close();
+  if (fd < 0) return;
   // Only a regular file is cut: a name that leads to a device (a link to /dev/full) is left
   // alone. Back to the end of the last whole step, and the header says how many steps the file
   // holds, so that a reader that trusts the count reads no step that is not there.
-  if (!regular_file_size(target_.path())) return;
-  std::error_code ignored;
-  std::filesystem::resize_file(target_.path(), whole_length_, ignored);
-  write_step_count();
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    (void)!::ftruncate(fd, static_cast<off_t>(whole_length_));
+    write_step_count(fd);
+  }
+  ::close(fd);
 }
 
 void byte_buffer::put_i32(std::int32_t v) {

@@ -190,8 +190,9 @@ class byte_file {
   /// the file back to `whole_length_` and makes its header say the steps it holds. Failures are
   /// ignored.
   void give_up() noexcept;
-  /// Writes `steps_` into the header's step count of a regular file, its stream closed.
-  void write_step_count() noexcept;
+  /// Writes `steps_` into the header's step count of the regular file open on `fd` (nothing for
+  /// a device), its stream flushed. Failures are ignored.
+  void write_step_count(int fd) const noexcept;
   /// The line that names where the earlier file of the name is kept, when one is.
   void report_earlier_file() const noexcept;
   std::string name_;  // the name given, for the messages

@@ -166,8 +166,10 @@ memory_term model_term(const namelist_record& nml, const run_sizes& s) {
     if (nml.BREAKING == 4) model += nd;
     if (nml.BREAKING == 5 || nml.BREAKING == 6) model += 2.0 * nd;
     if (nml.INFLUXING != 0) model += 3.0 * n;
-    // The breaking component: its times, terms, Hilbert transforms, markers and work fields.
-    if (nml.BREAKING != 0) model += 8.0 * nd;
+    // The breaking component of the treatments in the right-hand side: its times, terms, Hilbert
+    // transforms, markers and work fields. The filters of BREAKING 1 to 3 have none (the fixed-step
+    // integrator's filter is counted with the integrator).
+    if (breaking_in_rhs) model += 8.0 * nd;
     keys += ", " + key("m", nml.M);
   } else if (s.second_order_ode) {
     // Its quadratic forcing on the plain grid and the dealiased one, and two linear models.
@@ -350,7 +352,8 @@ void check_run_memory(const namelist_record& nml, std::uint64_t limit) {
   const double total = e.total();
   if (!(total > static_cast<double>(limit))) return;
   print_line("Error: Not enough memory for this run:");
-  print_line("       its arrays need at least ", byte_text(total), "; this process may use ",
+  // The estimate is an upper bound, a few per cent above what the run holds at its peak.
+  print_line("       it needs about ", byte_text(total), "; this process may use ",
              byte_text(static_cast<double>(limit)), ".");
   for (const memory_term& t : e.terms)
     if (named(t, total)) print_line("       ", t.what, " (", t.keys, "): ", byte_text(t.bytes));

@@ -991,6 +991,37 @@ TEST(SwdFailure, RunThatFailsAfterItsFirstStepKeepsTheEarlierFile) {
   }
 }
 
+// Another run of the same name puts its own file in place while this one writes (the name is
+// renamed over, as every run's first step does): when this run then fails, its header's step count
+// and its cut go to its own file, wherever that is now, and the other run's file stays byte for
+// byte. Both ways a run fails: it closes its file so, or it unwinds.
+TEST(SwdFailure, RunThatFailsTouchesOnlyItsOwnFile) {
+  for (const bool unwinds : {false, true}) {
+    SCOPED_TRACE(unwinds ? "unwinds" : "closed as failed");
+    fixed_clock clock;
+    scratch_dir dir;
+    const std::string path = dir.file("out.swd");
+    const std::string moved = dir.file("mine.swd");
+    const std::string other = std::string(100, 'o');
+    const spectrum2d a = numbered(5, 1, 0);
+    listing_capture out;
+    {
+      swd_write_shape_1_or_2 w(path, header("t", 3, 4, -1.0), 8, 1.0);
+      w.write_step(a, a);
+      w.write_step(a, a);
+      std::filesystem::rename(path, moved);
+      testing::write_file(dir.file("other.tmp"), other);
+      std::filesystem::rename(dir.file("other.tmp"), path);
+      if (!unwinds) w.close(run_outcome::failed);
+    }
+    EXPECT_EQ(testing::read_file(path), other);
+    const auto f = read_swd(moved);
+    EXPECT_EQ(f.nsteps, 2);
+    EXPECT_EQ(f.records.size(), 2u);
+    EXPECT_EQ(f.trailing_bytes, 0u);
+  }
+}
+
 // A run that fails before its first step and closes its file so (its solver failed on the way to
 // the first spatial output time) writes no file: the earlier one stays as it was.
 TEST(SwdFailure, RunThatFailsBeforeItsFirstStepWritesNoFile) {

@@ -77,6 +77,9 @@ TEST(MemoryEstimate, BoundsWhatTheRunHolds) {
       {"HOSM, 1-D, fixed steps, kinematics in stages",
        "  SOLVER = 'HOSM'\n  M = 4\n  ODESOLVER = 'rkf45_step'\n  DT = 0.05\n  NDIM = 1\n  NX = 8192\n"
        "  KXMAX = -8.0\n  N_STEP_H2 = 3\n"},
+      {"HOSM, 1-D, fixed steps with the breaking filter",
+       "  SOLVER = 'HOSM'\n  M = 3\n  ODESOLVER = 'rkf45_step'\n  DT = 0.05\n  BREAKING = 2\n  NDIM = 1\n"
+       "  NX = 32768\n  KXMAX = -8.0\n"},
       {"Linear, 2-D",
        "  SOLVER = 'Linear'\n  M = 1\n  NDIM = 2\n  NX = 256\n  NY = 128\n  KXMAX = -8.0\n  KYMAX = -8.0\n"},
       {"SecondOrderODE, 1-D, rkf45",

@@ -280,7 +280,7 @@ TEST(RunFiles, OutputClashLinesNameBoth) {
 // later seed's file is refused before the first seed runs. The listing and the wisdom file are not
 // judged (the wisdom file is a cache, passed over when it cannot be written).
 TEST(RunFiles, OutputsThatCannotBeWrittenAreFound) {
-  enum class made { nothing, pipe, folder, link_loop };
+  enum class made { nothing, pipe, folder, link_loop, link_into_no_folder, link_through_file };
   struct row {
     const char* name;
     std::int32_t seeds;
@@ -310,6 +310,10 @@ TEST(RunFiles, OutputsThatCannotBeWrittenAreFound) {
       {"named pipe of a single run", 1, "", file_lock::none, "out/a.swd", made::pipe, "out/a.swd",
        error_named_pipe},
       {"links in a circle", 1, "", file_lock::none, "out/a.swd", made::link_loop, "out/a.swd", ELOOP},
+      {"third seed's link into a folder that is gone", 3, "", file_lock::none, "out/a_0000000043.swd",
+       made::link_into_no_folder, "out/a_0000000043.swd", ENOENT},
+      {"second seed's link through a file", 3, "", file_lock::none, "out/a_0000000042.swd",
+       made::link_through_file, "out/a_0000000042.swd", ENOTDIR},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -330,6 +334,12 @@ TEST(RunFiles, OutputsThatCannotBeWrittenAreFound) {
       case made::link_loop:
         std::filesystem::create_symlink("round", r.special);
         std::filesystem::create_symlink(std::filesystem::path(r.special).filename(), "out/round");
+        break;
+      case made::link_into_no_folder:
+        std::filesystem::create_symlink("gone/a.swd", r.special);
+        break;
+      case made::link_through_file:
+        std::filesystem::create_symlink("a.log_nml/a.swd", r.special);
         break;
     }
     fake_platform fake;
