@@ -239,6 +239,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     0,
                     {}},
+        // Pumped, its quadratic energy is held, and what the pumping takes out is the bound
+        // waves' rise as the groups pass, no growth: the energy of its free waves less what the
+        // pumping put in holds (judged as the quadratic energy less that work it ended at 230 s).
+        judged_case{"second_order_pumped_shallow_water",
+                    shallow_second_order("  NX = 64\n  ODESOLVER = 'rkf45_step'\n  DT = 0.08\n"
+                                         "  ENERGY_PUMPING = .true.\n  TMAX = 300.0\n  SF_NOUT = 31\n"),
+                    {},
+                    "",
+                    0,
+                    {}},
         // ... and grows when the integrator's error adds to them.
         judged_case{"second_order_loose_tolerances",
                     shallow_second_order("  NX = 64\n  ODESOLVER = 'rkf45'\n  RELT = 1e-2\n  TMAX = 1200.0\n"

@@ -163,7 +163,7 @@ std::optional<energy_judgement> energy_judgement::for_run(const input_parameters
   auto* m = dynamic_cast<wave_model_integrated*>(&model);
   if (m == nullptr) return std::nullopt;
   const bool pumped = nml.ENERGY_PUMPING;
-  const rule r = !hosm(nml)        ? (pumped ? rule::free : rule::second_order)
+  const rule r = !hosm(nml)        ? rule::second_order
                  : dissipated(nml) ? rule::dissipated
                  : wave_maker(nml) ? rule::forced
                                    : rule::free;
@@ -171,9 +171,11 @@ std::optional<energy_judgement> energy_judgement::for_run(const input_parameters
   const double bound = bottom_series(nml) ? energy_departure_bound_bottom_series : energy_departure_bound;
   energy_judgement j(input, r, pumped, linear, bound);
   if (linear || pumped) j.spectrum_.resize(model.plain_grid().nxh, model.plain_grid().ny);
-  // The work of the forcing is metered, except for a second-order model whose pumping holds its
-  // quadratic energy in place of the energy of its free waves.
-  if (m->has_forcing() && !(pumped && !hosm(nml))) m->meter_forcing_work();
+  // The work of the forcing is metered. A pumped second-order model is judged by the energy of its
+  // free waves too: the pumping holds its quadratic energy, which the bound waves of a shallow sea
+  // move by a tenth and more as the groups pass, so what the pumping puts in is no growth; the
+  // energy it adds to the free waves differs from that by its share of the bound waves' part.
+  if (m->has_forcing()) m->meter_forcing_work();
 
   const reading now = j.read(*m);
   const double size = now.size();

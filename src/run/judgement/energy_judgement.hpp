@@ -34,8 +34,8 @@
 ///   energy 1/2 sum L |psi_hat|^2 + 1/2 g <eta^2>, which that term does not touch.
 /// - Pumped (ENERGY_PUMPING): the integrator rescales the state to the energy at t = 0 after every
 ///   step, so the energy is held by construction; the energy the rescaling put in is its work, and
-///   the energy less that work, what the sea would hold without it, is judged as above (free, or
-///   dissipated with a breaking treatment). Growth that pumping hides also shows where the sea had
+///   the energy less that work, what the sea would hold without it, is judged as above (free,
+///   second-order, or dissipated with a breaking treatment). Growth that pumping hides also shows where the sea had
 ///   none: a spectral peak that moves into the top quarter of the wavenumbers ends the run.
 ///
 /// Measured on sound runs (the largest departure over every output time; see docs/input.md,
