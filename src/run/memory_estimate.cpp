@@ -168,6 +168,10 @@ memory_term model_term(const namelist_record& nml, const run_sizes& s) {
     // The wave maker's weights and damping and a work field; for its energy budget the points of
     // its zones (at most every point) and the nonlinear terms there.
     if (nml.INFLUXING != 0) model += 6.0 * n;
+    // The breaking terms on the plain grid for the energy budget: of eta with the crest
+    // treatment, of psi beside a wave maker.
+    if (nml.BREAKING == 5 || nml.BREAKING == 6) model += n;
+    if (breaking_in_rhs && nml.INFLUXING != 0) model += n;
     // The breaking component: its times, terms, Hilbert transforms, markers and work fields.
     if (nml.BREAKING != 0) model += 8.0 * nd;
     keys += ", " + key("m", nml.M);

@@ -3,6 +3,7 @@
 // steps, against linear wave theory and against conservation of energy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -167,6 +168,67 @@ TEST_P(WaveMakerClosure, EnergyLessTheWorkIsHeld) {
 INSTANTIATE_TEST_SUITE_P(table, WaveMakerClosure,
                          ::testing::Values(closure_case{"linear_sea_into_the_zones", 1, 0.0, true, 3e-4},
                                            closure_case{"steep_sine_from_rest", 3, 0.5, false, 2e-4}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// The crest treatment of breaking adds an eddy viscosity term 2 nu lap(eta) to d(eta)/dt, which is
+// no velocity of the flow: the energy a budget holds leaves it out (and the maker's work leaves
+// out the breaking terms inside its zones). A linear model (M 1) on a flat bed holds exactly the
+// energy of linear theory, 1/2 sum |k| tanh(|k| h) |psi_k|^2 + 1/2 g <eta^2>, here taken by a
+// direct Fourier sum, while the model's own energy, which counts the term, departs from it as
+// the crests break. With and without a wave maker.
+struct breaking_case {
+  const char* name;
+  bool maker;
+};
+void PrintTo(const breaking_case& c, std::ostream* os) { *os << c.name; }
+class BreakingBudget : public ::testing::TestWithParam<breaking_case> {};
+
+TEST_P(BreakingBudget, HeldEnergyLeavesOutTheEddyViscosity) {
+  const breaking_case& c = GetParam();
+  wave_maker_run run(1, std::string(c.name) + ".dat", [](double t) { return 0.3 * std::sin(two_pi * t / 5.0); });
+  auto& r = run.s.in.NML;
+  r.INFLUXING = c.maker ? 1 : 0;
+  r.BREAKING = 5;
+  r.UCRATIO = 0.05;  // crests break at a twentieth of their phase speed: these waves break often
+  r.ALPHA_BR5 = 10.0;
+  r.ODESOLVER = "rkf45";  // its steps end at the output times, where the budget is read
+  run.add_wave(20, 0.6, 0.3);
+  run.add_wave(-27, 0.4, 1.1);
+  wave_model_hosm model = run.model();
+  model.meter_forcing_work();
+
+  const int n = run.s.plain.nx;
+  const double h = run.s.in.NML.H;
+  auto linear_energy = [&](const field2d& eta, const field2d& psi) {
+    double kinetic = 0.0, potential = 0.0;
+    for (int j = -n / 2; j < n / 2; ++j) {
+      double re = 0.0, im = 0.0;
+      for (int i = 0; i < n; ++i) {
+        const double theta = two_pi * j * i / n;
+        re += psi(i, 0) * std::cos(theta) / n;
+        im -= psi(i, 0) * std::sin(theta) / n;
+      }
+      const double k = std::abs(j * run.s.plain.dkx);
+      kinetic += k * std::tanh(k * h) * (re * re + im * im);
+    }
+    for (int i = 0; i < n; ++i) potential += eta(i, 0) * eta(i, 0) / n;
+    return 0.5 * kinetic + 0.5 * gravity * potential;
+  };
+  double departure = 0.0;
+  for (int i = 1; i <= 6; ++i) {
+    model.advance(5.0 * i);
+    ASSERT_EQ(model.iflag, 2);
+    const double linear = linear_energy(model.get_eta(), model.get_psi());
+    EXPECT_NEAR(energy(model.budget()), linear, 1e-9 * linear) << "t = " << model.t;
+    const wave_model::energy_parts own = model.energy_split();
+    departure = std::max(departure, std::abs(own.kinetic + own.potential - linear) / linear);
+  }
+  EXPECT_GT(departure, 1e-3);  // the crests broke, and the term counted in the model's own energy
+}
+
+INSTANTIATE_TEST_SUITE_P(table, BreakingBudget,
+                         ::testing::Values(breaking_case{"crest_breaking", false},
+                                           breaking_case{"crest_breaking_beside_a_maker", true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

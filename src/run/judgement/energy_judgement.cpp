@@ -175,7 +175,8 @@ std::optional<energy_judgement> energy_judgement::for_run(const input_parameters
   // free waves too: the pumping holds its quadratic energy, which the bound waves of a shallow sea
   // move by a tenth and more as the groups pass, so what the pumping puts in is no growth; the
   // energy it adds to the free waves differs from that by its share of the bound waves' part.
-  if (m->has_forcing()) m->meter_forcing_work();
+  // The crest treatment's energy is metered but where it is judged by the linear energy.
+  if (m->has_forcing() && !linear) m->meter_forcing_work();
 
   const reading now = j.read(*m);
   const double size = now.size();

@@ -29,9 +29,11 @@
 ///   fixed-step integrator; the maker's work taken out as above): a dissipative treatment never
 ///   explains a rise, so the size less the work may not rise above the lowest it has been by more
 ///   than the bound less one times the largest energy the sea has held. It may fall as far as the
-///   treatment takes it. The crest treatment (5) adds 2 nu lap(eta) to eta_t, and with it to the
-///   kinetic part of E; on a flat bed without a wave maker its runs are judged by the linear
-///   energy 1/2 sum L |psi_hat|^2 + 1/2 g <eta^2>, which that term does not touch.
+///   treatment takes it. The crest treatment (5) adds 2 nu lap(eta) to eta_t, which is no velocity
+///   of the flow and must not count in the kinetic part of E: on a flat bed without a wave maker
+///   or pumping its runs are judged by the linear energy 1/2 sum L |psi_hat|^2 + 1/2 g <eta^2>,
+///   which that term does not touch, and otherwise the model meters its energy without the term
+///   at the integrator's steps.
 /// - Pumped (ENERGY_PUMPING): the integrator rescales the state to the energy at t = 0 after every
 ///   step, so the energy is held by construction; the energy the rescaling put in is its work, and
 ///   the energy less that work, what the sea would hold without it, is judged as above (free,
