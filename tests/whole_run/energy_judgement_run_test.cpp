@@ -200,6 +200,18 @@ INSTANTIATE_TEST_SUITE_P(
                     free_sea + "280.0 the energy of the sea less what the energy pumping put in",
                     28,
                     {"has grown to 1.11 times its value at t = 0", "Set fx = 3."}},
+        // A sound pumped sea on a coarse grid (to 2 kp): its most energetic mode wanders among
+        // the grid's shortest waves at 1230 s, as the steep groups of a long-crested sea pass (the
+        // same with dt 0.02), while its energy, less the pumping's small work, holds to 0.2 %.
+        judged_case{"pumped_peak_wanders_among_the_shortest_waves",
+                    "  SOLVER = 'HOSM'\n  M = 3\n  ODESOLVER = 'rkf45_step'\n  DT = 0.08\n"
+                    "  ENERGY_PUMPING = .true.\n  ITYPE = 1\n  HS = 4.0\n  TP = 8.0\n  H = -1.0\n"
+                    "  NDIM = 1\n  NX = 64\n  KXMAX = -2.0\n  RAND_SEED = 7\n  RAND_AMP = .true.\n"
+                    "  TMAX = 1300.0\n  SF_NOUT = 131\n",
+                    {},
+                    "",
+                    0,
+                    {}},
         judged_case{"pumping_to_270_s",
                     aliased_sea("  ENERGY_PUMPING = .true.\n  ODESOLVER = 'rkf45_step'\n  DT = 0.05\n"
                                 "  TMAX = 260.0\n  SF_NOUT = 27\n"),

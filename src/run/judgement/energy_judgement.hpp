@@ -37,8 +37,9 @@
 /// - Pumped (ENERGY_PUMPING): the integrator rescales the state to the energy at t = 0 after every
 ///   step, so the energy is held by construction; the energy the rescaling put in is its work, and
 ///   the energy less that work, what the sea would hold without it, is judged as above (free,
-///   second-order, or dissipated with a breaking treatment). Growth that pumping hides also shows where the sea had
-///   none: a spectral peak that moves into the top quarter of the wavenumbers ends the run.
+///   second-order, or dissipated with a breaking treatment): as the same run without pumping. (The
+///   sea's most energetic mode is no judge: on coarse grids it wanders among the top quarter of
+///   the wavenumbers in sound runs as the steep groups of a long-crested sea pass.)
 ///
 /// Measured on sound runs (the largest departure over every output time; see docs/input.md,
 /// ODESOLVER): free runs on flat beds, all three integrators, 1200 s: at most 3 % ("rkf45" at
@@ -70,10 +71,6 @@ inline constexpr double energy_departure_bound_bottom_series = 1.5;
 /// 0.15 % of the energy absorbed over three hours of a JONSWAP signal of HS 2 m and TP 8 s in 20 m
 /// of water, M 3 to 5, whatever the integrator).
 inline constexpr double absorbed_drift = 0.01;
-/// The share of the wavenumbers at the top of the grid, as a fraction of its largest: the top
-/// quarter, where a spectral peak of a pumped run ends it.
-inline constexpr double shortest_waves_fraction = 0.75;
-
 /// The judgement of one run: its rule, its start and what it has seen so far.
 class energy_judgement {
  public:
@@ -88,8 +85,8 @@ class energy_judgement {
   /// Ends the run through the fatal path ("Error: ..." saying what grew or fell, from what value
   /// at what time, the bound, and the cause the run's own checks point at, with what to change)
   /// when the state of `model` at its time leaves its bound. A run with metered work reads the
-  /// meter; a free run makes one pass over the state, a run of `BREAKING` 5 one over the spectra
-  /// of eta and psi (which the output reuses), a pumped run one more over the spectrum of eta.
+  /// meter; a free run makes one pass over the state, a run of `BREAKING` 5 judged by the linear
+  /// energy one over the spectra of eta and psi (which the output reuses).
   void judge(wave_model& model);
 
   rule what() const { return rule_; }
@@ -114,15 +111,6 @@ class energy_judgement {
   reading read(wave_model_integrated& model);
   // 1/2 sum q |psi_hat|^2 + 1/2 g sum |eta_hat|^2 over the modes, q = |k| tanh(|k| h).
   wave_model::energy_parts linear_energy(wave_model& model);
-  // The mode (i, j) of the half spectrum of eta that holds most of its variance (k = 0 aside), and
-  // whether it lies among the shortest waves.
-  struct spectral_peak {
-    int i = 0, j = 0;
-    bool shortest = false;
-    double k = 0.0;
-  };
-  spectral_peak peak_of(wave_model& model);
-  void judge_peak(wave_model& model);
   [[noreturn]] void stop(wave_model& model, const reading& now, double factor, bool grown);
 
   const input_parameters* input_;
@@ -134,8 +122,7 @@ class energy_judgement {
   double largest_ = 0.0;  // the largest size of the energy so far
   double lowest_ = 0.0;   // dissipated: the lowest budget so far, and its time
   double lowest_t_ = 0.0;
-  spectral_peak start_peak_;  // pumped
-  spectrum2d spectrum_;       // the spectra of eta and psi
+  spectrum2d spectrum_;  // the spectra of eta and psi
 };
 
 }  // namespace nerix
