@@ -6,12 +6,11 @@
 #include <string>
 
 #include "common/allocation_counter.hpp"
-#include "common/model_setup.hpp"
-#include "common/program_run.hpp"
 #include "framework/listing.hpp"
 #include "hosm/kinematics_hosm_accurate.hpp"
 #include "hosm/wave_model_hosm.hpp"
 #include "hosm_setup.hpp"
+#include "wave_maker_input.hpp"
 
 namespace nerix {
 namespace {
@@ -52,20 +51,11 @@ TEST(HosmAllocation, RightHandSideAllocatesNothing) {
 // treatment of breaking, which reads the most (the maker's zones and the breaking terms on the
 // plain grid), steps without allocating once its integrator has started.
 TEST(HosmAllocation, EnergyBudgetAllocatesNothing) {
-  input_parameters in = test::grid_input(128, 1, 2.0 * 3.141592653589793 / 800.0, 1.0, 3, 1, 20.0);
-  const std::string file = (test::scratch_path() / "allocation_maker.dat").string();
-  testing::write_file(file, testing::data_table(0.0, 60.0, 0.1, [](double t) { return 0.5 * std::sin(1.25 * t); }));
+  input_parameters in =
+      test::wave_maker_input(128, 3, "allocation_maker.dat", [](double t) { return 0.5 * std::sin(1.25 * t); });
   auto& r = in.NML;
-  r.M = 3;
-  r.INFLUXING = 1;
-  r.INFLUX_FILE = file;
-  r.INFLUX_POS = 400.0;
-  r.DAMPING_LENGTH = 150.0;
-  r.NLADJUST_LENGTH = 60.0;
   r.BREAKING = 5;
   r.UCRATIO = 0.05;
-  r.TMAX = 40.0;
-  r.ODESOLVER = "ode113";
   r.RELT = 1e-6;
   r.ABST = 1e-10;
   test::model_setup s(in);

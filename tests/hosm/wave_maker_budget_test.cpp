@@ -9,9 +9,9 @@
 #include <string>
 
 #include "common/model_setup.hpp"
-#include "common/program_run.hpp"
 #include "framework/listing.hpp"
 #include "hosm/wave_model_hosm.hpp"
+#include "wave_maker_input.hpp"
 
 namespace nerix {
 namespace {
@@ -19,35 +19,14 @@ namespace {
 using test::gravity;
 using test::two_pi;
 
-// A wave maker in the middle of 800 m of 20 m water, 256 points, damping zones of 150 m at the
-// ends (about four wavelengths of a 5 s wave) and the nonlinear terms faded in over 60 m on each
-// side of it; the signal s(t) is written to a file of the scratch directory. Order m, no wave at
-// t = 0 unless laid on.
+// The run of `wave_maker_input` on 256 points: order m, no wave at t = 0 unless laid on.
 struct wave_maker_run {
   test::model_setup s;
   listing_capture quiet;  // the maker's "adjusted to" lines
   field2d eta0, psi0;
 
   wave_maker_run(int m, const std::string& name, const std::function<double(double)>& signal)
-      : s(input(m, name, signal)), eta0(s.plain.nx, 1), psi0(s.plain.nx, 1) {}
-
-  static input_parameters input(int m, const std::string& name, const std::function<double(double)>& signal) {
-    input_parameters in = test::grid_input(256, 1, two_pi / 800.0, 1.0, m, 1, 20.0);
-    const std::string file = (test::scratch_path() / name).string();
-    testing::write_file(file, testing::data_table(0.0, 250.0, 0.1, signal));
-    auto& r = in.NML;
-    r.M = m;
-    r.INFLUXING = 1;
-    r.INFLUX_FILE = file;
-    r.INFLUX_POS = 400.0;
-    r.DAMPING_LENGTH = 150.0;
-    r.NLADJUST_LENGTH = 60.0;
-    r.TMAX = 200.0;
-    r.ODESOLVER = "ode113";
-    r.RELT = 1e-8;
-    r.ABST = 1e-12;
-    return in;
-  }
+      : s(test::wave_maker_input(256, m, name, signal)), eta0(s.plain.nx, 1), psi0(s.plain.nx, 1) {}
 
   // Lays a linear free wave a cos(k x + phase), k = p dk, travelling along k (in -x for p < 0).
   void add_wave(int p, double a, double phase) {
