@@ -175,7 +175,8 @@ bool wave_model_hosm::plain_breaking_terms() {
 }
 
 forced_state wave_model_hosm::forcing_at(double time, const_field_view eta, const_field_view psi,
-                                         const_field_view eta_t, const_field_view psi_t, double derivative_sign) {
+                                         const_field_view eta_t, const_field_view psi_t,
+                                         double derivative_sign) {
   if (!has_forcing()) return {};
   const std::size_t n = eta.size();
   const double points = static_cast<double>(n);

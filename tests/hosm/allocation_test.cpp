@@ -51,8 +51,8 @@ TEST(HosmAllocation, RightHandSideAllocatesNothing) {
 // treatment of breaking, which reads the most (the maker's zones and the breaking terms on the
 // plain grid), steps without allocating once its integrator has started.
 TEST(HosmAllocation, EnergyBudgetAllocatesNothing) {
-  input_parameters in =
-      test::wave_maker_input(128, 3, "allocation_maker.dat", [](double t) { return 0.5 * std::sin(1.25 * t); });
+  input_parameters in = test::wave_maker_input(128, 3, "allocation_maker.dat",
+                                               [](double t) { return 0.5 * std::sin(1.25 * t); });
   auto& r = in.NML;
   r.BREAKING = 5;
   r.UCRATIO = 0.05;

@@ -164,7 +164,8 @@ class BreakingBudget : public ::testing::TestWithParam<breaking_case> {};
 
 TEST_P(BreakingBudget, HeldEnergyLeavesOutTheEddyViscosity) {
   const breaking_case& c = GetParam();
-  wave_maker_run run(1, std::string(c.name) + ".dat", [](double t) { return 0.3 * std::sin(two_pi * t / 5.0); });
+  wave_maker_run run(1, std::string(c.name) + ".dat",
+                     [](double t) { return 0.3 * std::sin(two_pi * t / 5.0); });
   auto& r = run.s.in.NML;
   r.INFLUXING = c.maker ? 1 : 0;
   r.BREAKING = 5;

@@ -272,15 +272,16 @@ INSTANTIATE_TEST_SUITE_P(
         // A crest treatment of great strength (alpha_br5 100, ucratio 0.1) over a bank by the depth
         // method 2: its eddy viscosity term in d(eta)/dt is no velocity of the flow, and counted in
         // the kinetic energy it faked a rise that ended the run at 12 s.
-        judged_case{"crest_breaking_over_a_bank",
-                    "  SOLVER = 'HOSM'\n  M = 3\n  VARDEPTH = 2\n  BATHYMETRY_FILE = 'bed.dat'\n  ITYPE = 1\n"
-                    "  HS = 4.0\n  TP = 9.0\n  H = 30.0\n  NDIM = 1\n  NX = 128\n  XDOM = 2048.0\n  KXMAX = 0.0\n"
-                    "  BREAKING = 5\n  ALPHA_BR5 = 100.0\n  UCRATIO = 0.1\n  TMAX = 40.0\n  SF_NOUT = 41\n"
-                    "  RAND_SEED = 1\n",
-                    {{"bed.dat", "0 30\n1024 15\n2048 30\n"}},
-                    "",
-                    0,
-                    {}},
+        judged_case{
+            "crest_breaking_over_a_bank",
+            "  SOLVER = 'HOSM'\n  M = 3\n  VARDEPTH = 2\n  BATHYMETRY_FILE = 'bed.dat'\n  ITYPE = 1\n"
+            "  HS = 4.0\n  TP = 9.0\n  H = 30.0\n  NDIM = 1\n  NX = 128\n  XDOM = 2048.0\n  KXMAX = 0.0\n"
+            "  BREAKING = 5\n  ALPHA_BR5 = 100.0\n  UCRATIO = 0.1\n  TMAX = 40.0\n  SF_NOUT = 41\n"
+            "  RAND_SEED = 1\n",
+            {{"bed.dat", "0 30\n1024 15\n2048 30\n"}},
+            "",
+            0,
+            {}},
         // The filter of breaking 2 cut at the peak takes most of the energy away: a dissipated run
         // may fall as far as its treatment takes it.
         judged_case{"filtered_run_falls_freely",
