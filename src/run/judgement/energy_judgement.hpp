@@ -45,7 +45,8 @@
 /// ODESOLVER): free runs on flat beds, all three integrators, 1200 s: at most 3 % ("rkf45" at
 /// RELT 1e-3, which gains about 1 % every 1000 s, 13 % in three hours), 1.2 % with "ode113";
 /// VARDEPTH 2, 0.9 %; wave makers over flat beds and both depth methods, 0.1 to 0.7 %; breaking
-/// runs rise by at most 3 %. The bottom series of VARDEPTH 1 holds no energy exactly (its
+/// runs rise by at most 3 % (6.8 % where almost every crest breaks with an eddy viscosity 4000
+/// times the usual, ALPHA_BR5 100 and UCRATIO 0.1, over a bank). The bottom series of VARDEPTH 1 holds no energy exactly (its
 /// truncated operator need not be symmetric from MB 3 on, and its nonlinear terms are not those
 /// of a Hamiltonian): its runs that level off drift by up to 14 % (a shelf of 30 to 8 m, MB 1,
 /// M 3), slowly growing ones pass through every value above. Hence two bounds.
