@@ -885,13 +885,13 @@ void wave_model_hosm::rhs(double time, const_field_view eta, const_field_view ps
       forced_n_eta_[q] = et[forced_points_[q]];
       forced_n_psi_[q] = pt[forced_points_[q]];
     }
-    forced_n_time_ = time;
     for (std::size_t p = 0; p < n; ++p) {
       et[p] = a[p] * et[p] + w1[p] - d[p] * e[p];
       pt[p] = a[p] * pt[p] - g * e[p] - d[p] * ps[p];
     }
     et[influx_->ix()] += 2.0 * influx_->value_at(time);
   }
+  forced_n_time_ = time;  // the terms the energy budget reads belong to this evaluation
 }
 
 }  // namespace nerix

@@ -149,24 +149,62 @@ void wave_model_hosm::size_term_scratch() {
     forced_n_eta_.assign(forced_points_.size(), 0.0);
     forced_n_psi_.assign(forced_points_.size(), 0.0);
   }
+  // The breaking terms on the plain grid that the energy budget reads (see `forcing_at`).
+  if (crest_breaking()) breaking_eta_.resize(plain_grid().nx, plain_grid().ny);
+  if (breaking_in_rhs && influxing_) breaking_psi_.resize(plain_grid().nx, plain_grid().ny);
+}
+
+bool wave_model_hosm::plain_breaking_terms() {
+  if (breaking_ == nullptr || breaking_kind_ < 4 || breaking_kind_ > 6) return false;
+  // The right-hand side's scratch of the nonlinear terms (its own arrays when breaking acts in it)
+  // is free between evaluations; the treatment's coefficient and, for the crest treatment, the
+  // second derivatives are still those of the last evaluation.
+  fft_layer& f = fft();
+  const double* term = breaking_->rhs_term().data();
+  if (crest_breaking()) {
+    for (std::size_t p = 0; p < nd_; ++p) n_eta_[p] = 2.0 * term[p] * l_eta_[p];
+    f.fft_ext_to_plain_into(n_eta_, breaking_eta_);
+    if (influxing_) {
+      for (std::size_t p = 0; p < nd_; ++p) n_psi_[p] = 2.0 * term[p] * l_psi_[p];
+      f.fft_ext_to_plain_into(n_psi_, breaking_psi_);
+    }
+  } else if (influxing_) {
+    f.fft_ext_to_plain_into(breaking_->rhs_term(), breaking_psi_);
+  }
+  return true;
 }
 
 forced_state wave_model_hosm::forcing_at(double time, const_field_view eta, const_field_view psi,
-                                         const_field_view eta_t, const_field_view psi_t, double derivative_sign) {
-  if (!influxing_) return {};
+                                         const_field_view eta_t, const_field_view psi_t,
+                                         double derivative_sign) {
+  if (!has_forcing()) return {};
   const std::size_t n = eta.size();
+  const double points = static_cast<double>(n);
+  const double sign = derivative_sign;
+  // The terms kept belong to this state when the last evaluation was at its time.
+  const bool terms = forced_n_time_ == time;
+  const bool breaking = terms && plain_breaking_terms();
+  const double* b_eta = breaking && crest_breaking() ? breaking_eta_.data() : nullptr;
+  const double* b_psi = breaking && influxing_ ? breaking_psi_.data() : nullptr;
+
+  double kinetic = 0.0, potential = 0.0;
+  if (!influxing_) {
+    // The crest treatment alone: H with K = eta_t - B_eta; it does no work but takes energy out.
+    for (std::size_t p = 0; p < n; ++p) {
+      kinetic += psi[p] * (sign * eta_t[p] - (b_eta != nullptr ? b_eta[p] : 0.0));
+      potential += eta[p] * eta[p];
+    }
+    return {0.0, {0.5 * kinetic / points, 0.5 * g_ * potential / points}, 0.0};
+  }
+
   const std::size_t ix = static_cast<std::size_t>(influx_->ix());
   const double source = 2.0 * influx_->value_at(time);
   const double* a = influx_->nladjust().data();
   const double* d = influx_->damping().data();
-  const double sign = derivative_sign;
-  // The terms kept belong to this state when the last evaluation was at its time.
-  const bool terms = forced_n_time_ == time;
-
-  // H with the weighted surface velocity K_a = eta_t + d eta - s, corrected below where a < 1.
-  double kinetic = 0.0, potential = 0.0;
+  // H with the weighted surface velocity K_a = eta_t + d eta - s - B_eta, corrected below where
+  // a < 1.
   for (std::size_t p = 0; p < n; ++p) {
-    kinetic += psi[p] * (sign * eta_t[p] + d[p] * eta[p]);
+    kinetic += psi[p] * (sign * eta_t[p] + d[p] * eta[p] - (b_eta != nullptr ? b_eta[p] : 0.0));
     potential += eta[p] * eta[p];
   }
   kinetic -= psi[ix] * source;
@@ -174,17 +212,21 @@ forced_state wave_model_hosm::forcing_at(double time, const_field_view eta, cons
   for (std::size_t q = 0; q < forced_points_.size(); ++q) {
     const std::size_t p = forced_points_[q];
     const double w = 1.0 - a[p];
-    const double n_eta = terms ? forced_n_eta_[q] : 0.0;
-    const double n_psi = terms ? forced_n_psi_[q] : 0.0;
+    // The kept terms N + B, which the right-hand side weighted by a, and N without B.
+    const double kept_eta = terms ? forced_n_eta_[q] : 0.0;
+    const double kept_psi = terms ? forced_n_psi_[q] : 0.0;
+    const double be = b_eta != nullptr ? b_eta[p] : 0.0;
+    const double bp = b_psi != nullptr ? b_psi[p] : 0.0;
+    const double n_eta = kept_eta - be;
+    const double n_psi = kept_psi - bp;
     const double s = p == ix ? source : 0.0;
-    const double k = sign * eta_t[p] + d[p] * eta[p] - s + w * n_eta;
-    const double minus_dh_deta = sign * psi_t[p] + d[p] * psi[p] + w * n_psi;
-    kinetic += psi[p] * w * n_eta;
+    const double k = sign * eta_t[p] + d[p] * eta[p] - s + w * kept_eta - be;
+    const double minus_dh_deta = sign * psi_t[p] + d[p] * psi[p] + w * kept_psi - bp;
+    kinetic += psi[p] * w * kept_eta;
     const double damping = d[p] * (minus_dh_deta * eta[p] - k * psi[p]);
     power += minus_dh_deta * (w * n_eta - s) - k * w * n_psi + damping;
     damping_power += damping;
   }
-  const double points = static_cast<double>(n);
   return {power / points, {0.5 * kinetic / points, 0.5 * g_ * potential / points}, damping_power / points};
 }
 

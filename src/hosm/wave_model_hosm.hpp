@@ -89,8 +89,10 @@ class wave_model_hosm final : public wave_model_integrated {
 
   /// With a wave maker (`INFLUXING`) the model is forced: the source at its point puts energy in,
   /// the damping zones take it out, and the weight of the nonlinear terms near the maker changes
-  /// the energy of the waves that cross it (see `forcing_at`).
-  bool has_forcing() const override { return influxing_; }
+  /// the energy of the waves that cross it (see `forcing_at`). The crest treatment of breaking
+  /// (5) adds an eddy viscosity term to d(eta)/dt, which the energy of the flow must not count: its
+  /// energy is metered too.
+  bool has_forcing() const override { return influxing_ || crest_breaking(); }
 
   /// Nonlinear order M.
   int order() const { return order_; }
@@ -189,8 +191,20 @@ class wave_model_hosm final : public wave_model_integrated {
   // the unweighted terms N that the right-hand side keeps at the points where a < 1 or d > 0
   // from its last evaluation (the integrators evaluate the state they accept last). One pass over
   // the grid for H and one over those points for P.
+  // A breaking treatment in the right-hand side adds its terms B_eta, B_psi to N_eta, N_psi before
+  // the weighting: they are no part of H (B_eta = 2 nu lap(eta), the crest treatment's eddy
+  // viscosity, is no velocity of the flow, and the peak treatment's B_psi damps the potential), and
+  // they take energy out as breaking does, which is no work of the maker. So K and -dH/deta are
+  // formed without them, and N less them: the terms of the last evaluation on the plain grid, one
+  // transform of each that the budget needs per accepted step (B_eta with the crest treatment,
+  // B_psi beside a wave maker).
   forced_state forcing_at(double time, const_field_view eta, const_field_view psi, const_field_view eta_t,
                           const_field_view psi_t, double derivative_sign) override;
+  // The crest treatment of breaking (5; 6 has become 5 or 0 in the input check).
+  bool crest_breaking() const { return breaking_kind_ == 5 || breaking_kind_ == 6; }
+  // The breaking terms of the last evaluation on the plain grid into breaking_eta_, breaking_psi_
+  // (those that the budget needs); false where the right-hand side adds none.
+  bool plain_breaking_terms();
   // Plane m (0-based) of a W array of the dealiased grid.
   double* plane(std::span<double> w, int m) const { return w.data() + static_cast<std::size_t>(m) * nd_; }
 
@@ -235,7 +249,9 @@ class wave_model_hosm final : public wave_model_integrated {
   // unweighted nonlinear terms there from the last evaluation of the right-hand side, at its time.
   std::vector<std::size_t> forced_points_;
   std::vector<double> forced_n_eta_, forced_n_psi_;
-  double forced_n_time_ = 0.0;
+  double forced_n_time_ = 0.0;  // the time of the last evaluation, whose terms the budget reads
+  // The breaking terms B_eta and B_psi of the last evaluation on the plain grid, for the budget.
+  field2d breaking_eta_, breaking_psi_;
 
   // ---- Scratch of the vertical velocity (dealiased grid), for up to `orders_` orders ----
   int orders_ = 0;

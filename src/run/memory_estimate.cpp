@@ -165,15 +165,22 @@ memory_term model_term(const namelist_record& nml, const run_sizes& s) {
     if (breaking_in_rhs || nml.INFLUXING != 0) model += 2.0 * nd;
     if (nml.BREAKING == 4) model += nd;
     if (nml.BREAKING == 5 || nml.BREAKING == 6) model += 2.0 * nd;
-    if (nml.INFLUXING != 0) model += 3.0 * n;
+    // The wave maker's weights and damping and a work field; for its energy budget the points of
+    // its zones (at most every point) and the nonlinear terms there.
+    if (nml.INFLUXING != 0) model += 6.0 * n;
+    // The breaking terms on the plain grid for the energy budget: of eta with the crest
+    // treatment, of psi beside a wave maker.
+    if (nml.BREAKING == 5 || nml.BREAKING == 6) model += n;
+    if (breaking_in_rhs && nml.INFLUXING != 0) model += n;
     // The breaking component of the treatments in the right-hand side: its times, terms, Hilbert
     // transforms, markers and work fields. The filters of BREAKING 1 to 3 have none (the fixed-step
     // integrator's filter is counted with the integrator).
     if (breaking_in_rhs) model += 8.0 * nd;
     keys += ", " + key("m", nml.M);
   } else if (s.second_order_ode) {
-    // Its quadratic forcing on the plain grid and the dealiased one, and two linear models.
-    model += n + 5.0 * h + 8.0 * nh + 8.0 * nd + 2.0 * linear_model_values(s);
+    // Its quadratic forcing on the plain grid (the part of d(psi)/dt, and of d(eta)/dt for its
+    // energy budget) and the dealiased one, and two linear models.
+    model += 2.0 * n + 5.0 * h + 8.0 * nh + 8.0 * nd + 2.0 * linear_model_values(s);
   } else if (same_text(nml.SOLVER, "SecondOrder")) {
     // Its fields and spectra at t, the rotation, the first-order amplitudes and three work arrays
     // of the full layout (complex), the companion linear model, and the interactions' work: seven

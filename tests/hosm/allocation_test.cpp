@@ -2,10 +2,15 @@
 // allocation functions of this test program count their calls.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "common/allocation_counter.hpp"
+#include "framework/listing.hpp"
 #include "hosm/kinematics_hosm_accurate.hpp"
 #include "hosm/wave_model_hosm.hpp"
 #include "hosm_setup.hpp"
+#include "wave_maker_input.hpp"
 
 namespace nerix {
 namespace {
@@ -40,6 +45,31 @@ TEST(HosmAllocation, RightHandSideAllocatesNothing) {
               }),
               0);
   }
+}
+
+// The energy budget is metered at every step the integrator accepts: a wave maker beside the crest
+// treatment of breaking, which reads the most (the maker's zones and the breaking terms on the
+// plain grid), steps without allocating once its integrator has started.
+TEST(HosmAllocation, EnergyBudgetAllocatesNothing) {
+  input_parameters in = test::wave_maker_input(128, 3, "allocation_maker.dat",
+                                               [](double t) { return 0.5 * std::sin(1.25 * t); });
+  auto& r = in.NML;
+  r.BREAKING = 5;
+  r.UCRATIO = 0.05;
+  r.RELT = 1e-6;
+  r.ABST = 1e-10;
+  test::model_setup s(in);
+  listing_capture quiet;
+  const field2d rest(s.plain.nx, 1);
+  wave_model_hosm model(s.in, s.plain, s.dealiased, *s.fft, rest, rest);
+  model.meter_forcing_work();
+  model.advance(10.0);
+  EXPECT_EQ(allocations_of([&] {
+              model.advance(20.0);
+              model.advance(30.0);
+            }),
+            0);
+  EXPECT_GT(model.budget().work, 0.0);  // the maker worked
 }
 
 }  // namespace

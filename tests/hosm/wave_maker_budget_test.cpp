@@ -3,14 +3,15 @@
 // steps, against linear wave theory and against conservation of energy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
 
 #include "common/model_setup.hpp"
-#include "common/program_run.hpp"
 #include "framework/listing.hpp"
 #include "hosm/wave_model_hosm.hpp"
+#include "wave_maker_input.hpp"
 
 namespace nerix {
 namespace {
@@ -18,35 +19,14 @@ namespace {
 using test::gravity;
 using test::two_pi;
 
-// A wave maker in the middle of 800 m of 20 m water, 256 points, damping zones of 150 m at the
-// ends (about four wavelengths of a 5 s wave) and the nonlinear terms faded in over 60 m on each
-// side of it; the signal s(t) is written to a file of the scratch directory. Order m, no wave at
-// t = 0 unless laid on.
+// The run of `wave_maker_input` on 256 points: order m, no wave at t = 0 unless laid on.
 struct wave_maker_run {
   test::model_setup s;
   listing_capture quiet;  // the maker's "adjusted to" lines
   field2d eta0, psi0;
 
   wave_maker_run(int m, const std::string& name, const std::function<double(double)>& signal)
-      : s(input(m, name, signal)), eta0(s.plain.nx, 1), psi0(s.plain.nx, 1) {}
-
-  static input_parameters input(int m, const std::string& name, const std::function<double(double)>& signal) {
-    input_parameters in = test::grid_input(256, 1, two_pi / 800.0, 1.0, m, 1, 20.0);
-    const std::string file = (test::scratch_path() / name).string();
-    testing::write_file(file, testing::data_table(0.0, 250.0, 0.1, signal));
-    auto& r = in.NML;
-    r.M = m;
-    r.INFLUXING = 1;
-    r.INFLUX_FILE = file;
-    r.INFLUX_POS = 400.0;
-    r.DAMPING_LENGTH = 150.0;
-    r.NLADJUST_LENGTH = 60.0;
-    r.TMAX = 200.0;
-    r.ODESOLVER = "ode113";
-    r.RELT = 1e-8;
-    r.ABST = 1e-12;
-    return in;
-  }
+      : s(test::wave_maker_input(256, m, name, signal)), eta0(s.plain.nx, 1), psi0(s.plain.nx, 1) {}
 
   // Lays a linear free wave a cos(k x + phase), k = p dk, travelling along k (in -x for p < 0).
   void add_wave(int p, double a, double phase) {
@@ -167,6 +147,68 @@ TEST_P(WaveMakerClosure, EnergyLessTheWorkIsHeld) {
 INSTANTIATE_TEST_SUITE_P(table, WaveMakerClosure,
                          ::testing::Values(closure_case{"linear_sea_into_the_zones", 1, 0.0, true, 3e-4},
                                            closure_case{"steep_sine_from_rest", 3, 0.5, false, 2e-4}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// The crest treatment of breaking adds an eddy viscosity term 2 nu lap(eta) to d(eta)/dt, which is
+// no velocity of the flow: the energy a budget holds leaves it out (and the maker's work leaves
+// out the breaking terms inside its zones). A linear model (M 1) on a flat bed holds exactly the
+// energy of linear theory, 1/2 sum |k| tanh(|k| h) |psi_k|^2 + 1/2 g <eta^2>, here taken by a
+// direct Fourier sum, while the model's own energy, which counts the term, departs from it as
+// the crests break. With and without a wave maker.
+struct breaking_case {
+  const char* name;
+  bool maker;
+};
+void PrintTo(const breaking_case& c, std::ostream* os) { *os << c.name; }
+class BreakingBudget : public ::testing::TestWithParam<breaking_case> {};
+
+TEST_P(BreakingBudget, HeldEnergyLeavesOutTheEddyViscosity) {
+  const breaking_case& c = GetParam();
+  wave_maker_run run(1, std::string(c.name) + ".dat",
+                     [](double t) { return 0.3 * std::sin(two_pi * t / 5.0); });
+  auto& r = run.s.in.NML;
+  r.INFLUXING = c.maker ? 1 : 0;
+  r.BREAKING = 5;
+  r.UCRATIO = 0.05;  // crests break at a twentieth of their phase speed: these waves break often
+  r.ALPHA_BR5 = 10.0;
+  r.ODESOLVER = "rkf45";  // its steps end at the output times, where the budget is read
+  run.add_wave(20, 0.6, 0.3);
+  run.add_wave(-27, 0.4, 1.1);
+  wave_model_hosm model = run.model();
+  model.meter_forcing_work();
+
+  const int n = run.s.plain.nx;
+  const double h = run.s.in.NML.H;
+  auto linear_energy = [&](const field2d& eta, const field2d& psi) {
+    double kinetic = 0.0, potential = 0.0;
+    for (int j = -n / 2; j < n / 2; ++j) {
+      double re = 0.0, im = 0.0;
+      for (int i = 0; i < n; ++i) {
+        const double theta = two_pi * j * i / n;
+        re += psi(i, 0) * std::cos(theta) / n;
+        im -= psi(i, 0) * std::sin(theta) / n;
+      }
+      const double k = std::abs(j * run.s.plain.dkx);
+      kinetic += k * std::tanh(k * h) * (re * re + im * im);
+    }
+    for (int i = 0; i < n; ++i) potential += eta(i, 0) * eta(i, 0) / n;
+    return 0.5 * kinetic + 0.5 * gravity * potential;
+  };
+  double departure = 0.0;
+  for (int i = 1; i <= 6; ++i) {
+    model.advance(5.0 * i);
+    ASSERT_EQ(model.iflag, 2);
+    const double linear = linear_energy(model.get_eta(), model.get_psi());
+    EXPECT_NEAR(energy(model.budget()), linear, 1e-9 * linear) << "t = " << model.t;
+    const wave_model::energy_parts own = model.energy_split();
+    departure = std::max(departure, std::abs(own.kinetic + own.potential - linear) / linear);
+  }
+  EXPECT_GT(departure, 1e-3);  // the crests broke, and the term counted in the model's own energy
+}
+
+INSTANTIATE_TEST_SUITE_P(table, BreakingBudget,
+                         ::testing::Values(breaking_case{"crest_breaking", false},
+                                           breaking_case{"crest_breaking_beside_a_maker", true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

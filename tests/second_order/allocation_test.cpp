@@ -1,5 +1,6 @@
-// The second-order models own their work arrays from construction on: advancing them, reading
-// their fields into the caller's arrays and evaluating their kinematics allocate nothing.
+// The second-order models own their work arrays from construction on: advancing them (the
+// integrated one with the work of its forcing metered), reading their fields into the caller's
+// arrays and evaluating their kinematics allocate nothing.
 // The global allocation functions of this test program count their calls.
 #include <gtest/gtest.h>
 
@@ -58,6 +59,7 @@ TEST(SecondOrderAllocations, IntegratedModel) {
     s.in.NML.ODESOLVER = solver;
     s.in.NML.DT = 0.1;
     second_order_run<wave_model_secondorderode> run(s, s.amplitudes({{2, 1, 0.2, 0.3}, {1, 5, 0.1, 1.0}}));
+    run.model.meter_forcing_work();  // as a run's energy judgement meters it, at every step
     EXPECT_EQ(allocations_of_output_step(run, s, 0.5, 1.0), 0) << solver;
     EXPECT_GT(run.model.nfev, 0);
   }

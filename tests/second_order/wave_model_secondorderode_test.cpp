@@ -195,8 +195,10 @@ TEST(SecondOrderOdeBackward, StokesHarmonicStaysBound) {
 struct budget_case {
   const char* name;
   const char* odesolver;
-  double direction;  // sign of TMAX and of the output times
+  double direction;        // sign of TMAX and of the output times
+  bool restarted = false;  // the integrator starts afresh at each output, as after its tolerances grew
 };
+void PrintTo(const budget_case& c, std::ostream* os) { *os << c.name; }
 
 class SecondOrderOdeBudget : public ::testing::TestWithParam<budget_case> {};
 
@@ -211,18 +213,17 @@ TEST_P(SecondOrderOdeBudget, HoldsTheEnergyOfItsFreeWaves) {
   s.in.NML.ABST = 1e-12;
   s.in.NML.DT = 0.05;
   s.in.NML.TMAX = c.direction * 60.0;
-  wave_model_secondorderode model(s.in, s.plain, s.dealiased, *s.fft,
-                                  s.amplitudes({{5, 0, 0.06, 0.0},
-                                                {6, 0, 0.08, 1.0},
-                                                {7, 0, 0.1, 2.0},
-                                                {8, 0, 0.08, 3.0},
-                                                {9, 0, 0.06, 4.0}}));
+  wave_model_secondorderode model(
+      s.in, s.plain, s.dealiased, *s.fft,
+      s.amplitudes(
+          {{5, 0, 0.06, 0.0}, {6, 0, 0.08, 1.0}, {7, 0, 0.1, 2.0}, {8, 0, 0.08, 3.0}, {9, 0, 0.06, 4.0}}));
   model.meter_forcing_work();
   const auto start = model.budget();
   const double e0 = start.held.kinetic + start.held.potential;
   ASSERT_EQ(start.work, 0.0);
   double wander = 0.0;
   for (int i = 1; i <= 12; ++i) {
+    if (c.restarted) model.iflag = 1;
     model.advance(c.direction * 5.0 * i);
     ASSERT_EQ(model.iflag, 2);
     const auto b = model.budget();
@@ -236,7 +237,8 @@ TEST_P(SecondOrderOdeBudget, HoldsTheEnergyOfItsFreeWaves) {
 INSTANTIATE_TEST_SUITE_P(Solvers, SecondOrderOdeBudget,
                          ::testing::Values(budget_case{"ode113", "ode113", 1.0},
                                            budget_case{"rkf45_step", "rkf45_step", 1.0},
-                                           budget_case{"ode113_backward", "ode113", -1.0}),
+                                           budget_case{"ode113_backward", "ode113", -1.0},
+                                           budget_case{"ode113_restarted", "ode113", 1.0, true}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ---- The right-hand side on its own -------------------------------------------------------------

@@ -200,6 +200,18 @@ INSTANTIATE_TEST_SUITE_P(
                     free_sea + "280.0 the energy of the sea less what the energy pumping put in",
                     28,
                     {"has grown to 1.11 times its value at t = 0", "Set fx = 3."}},
+        // A sound pumped sea on a coarse grid (to 2 kp): its most energetic mode wanders among
+        // the grid's shortest waves at 1230 s, as the steep groups of a long-crested sea pass (the
+        // same with dt 0.02), while its energy, less the pumping's small work, holds to 0.2 %.
+        judged_case{"pumped_peak_wanders_among_the_shortest_waves",
+                    "  SOLVER = 'HOSM'\n  M = 3\n  ODESOLVER = 'rkf45_step'\n  DT = 0.08\n"
+                    "  ENERGY_PUMPING = .true.\n  ITYPE = 1\n  HS = 4.0\n  TP = 8.0\n  H = -1.0\n"
+                    "  NDIM = 1\n  NX = 64\n  KXMAX = -2.0\n  RAND_SEED = 7\n  RAND_AMP = .true.\n"
+                    "  TMAX = 1300.0\n  SF_NOUT = 131\n",
+                    {},
+                    "",
+                    0,
+                    {}},
         judged_case{"pumping_to_270_s",
                     aliased_sea("  ENERGY_PUMPING = .true.\n  ODESOLVER = 'rkf45_step'\n  DT = 0.05\n"
                                 "  TMAX = 260.0\n  SF_NOUT = 27\n"),
@@ -239,6 +251,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     0,
                     {}},
+        // Pumped, its quadratic energy is held, and what the pumping takes out is the bound
+        // waves' rise as the groups pass, no growth: the energy of its free waves less what the
+        // pumping put in holds (judged as the quadratic energy less that work it ended at 230 s).
+        judged_case{"second_order_pumped_shallow_water",
+                    shallow_second_order("  NX = 64\n  ODESOLVER = 'rkf45_step'\n  DT = 0.08\n"
+                                         "  ENERGY_PUMPING = .true.\n  TMAX = 300.0\n  SF_NOUT = 31\n"),
+                    {},
+                    "",
+                    0,
+                    {}},
         // ... and grows when the integrator's error adds to them.
         judged_case{"second_order_loose_tolerances",
                     shallow_second_order("  NX = 64\n  ODESOLVER = 'rkf45'\n  RELT = 1e-2\n  TMAX = 1200.0\n"
@@ -247,6 +269,19 @@ INSTANTIATE_TEST_SUITE_P(
                     free_sea + "530.0 the energy of the free waves",
                     53,
                     {"has grown to 1.1 times its value at t = 0", "relt = 0.001, a tenth, cuts that"}},
+        // A crest treatment of great strength (alpha_br5 100, ucratio 0.1) over a bank by the depth
+        // method 2: its eddy viscosity term in d(eta)/dt is no velocity of the flow, and counted in
+        // the kinetic energy it faked a rise that ended the run at 12 s.
+        judged_case{
+            "crest_breaking_over_a_bank",
+            "  SOLVER = 'HOSM'\n  M = 3\n  VARDEPTH = 2\n  BATHYMETRY_FILE = 'bed.dat'\n  ITYPE = 1\n"
+            "  HS = 4.0\n  TP = 9.0\n  H = 30.0\n  NDIM = 1\n  NX = 128\n  XDOM = 2048.0\n  KXMAX = 0.0\n"
+            "  BREAKING = 5\n  ALPHA_BR5 = 100.0\n  UCRATIO = 0.1\n  TMAX = 40.0\n  SF_NOUT = 41\n"
+            "  RAND_SEED = 1\n",
+            {{"bed.dat", "0 30\n1024 15\n2048 30\n"}},
+            "",
+            0,
+            {}},
         // The filter of breaking 2 cut at the peak takes most of the energy away: a dissipated run
         // may fall as far as its treatment takes it.
         judged_case{"filtered_run_falls_freely",

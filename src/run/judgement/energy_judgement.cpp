@@ -129,51 +129,26 @@ wave_model::energy_parts energy_judgement::linear_energy(wave_model& model) {
   return {0.5 * kinetic, 0.5 * input_->NML.G * potential};
 }
 
-energy_judgement::spectral_peak energy_judgement::peak_of(wave_model& model) {
-  model.get_eta_hat_into(spectrum_);
-  const grid& plain = model.plain_grid();
-  const double kx_top = plain.kx_vector.back();
-  double ky_top = 0.0;
-  for (int j = 0; j < plain.ny; ++j) ky_top = std::max(ky_top, std::abs(plain.ky(0, j)));
-  spectral_peak peak;
-  double largest = -1.0;
-  for (int j = 0; j < plain.ny; ++j) {
-    for (int i = 0; i < plain.nxh; ++i) {
-      if (i == 0 && j == 0) continue;
-      // The variance of the mode, its conjugate partner included.
-      const double v = mode_weight(plain, i) * std::norm(spectrum_(i, j));
-      if (v > largest) {
-        largest = v;
-        peak.i = i;
-        peak.j = j;
-      }
-    }
-  }
-  // Inside the ellipse of the grid's largest wavenumbers scaled by the fraction, or beyond it.
-  const double rx = plain.kx(peak.i, peak.j) / kx_top;
-  const double ry = ky_top > 0.0 ? plain.ky(peak.i, peak.j) / ky_top : 0.0;
-  peak.shortest = rx * rx + ry * ry >= shortest_waves_fraction * shortest_waves_fraction;
-  peak.k = plain.k(peak.i, peak.j);
-  return peak;
-}
-
 std::optional<energy_judgement> energy_judgement::for_run(const input_parameters& input, wave_model& model) {
   const namelist_record& nml = input.NML;
   if (!integrated(nml)) return std::nullopt;
   auto* m = dynamic_cast<wave_model_integrated*>(&model);
   if (m == nullptr) return std::nullopt;
   const bool pumped = nml.ENERGY_PUMPING;
-  const rule r = !hosm(nml)        ? (pumped ? rule::free : rule::second_order)
+  const rule r = !hosm(nml)        ? rule::second_order
                  : dissipated(nml) ? rule::dissipated
                  : wave_maker(nml) ? rule::forced
                                    : rule::free;
   const bool linear = hosm(nml) && nml.BREAKING == 5 && !wave_maker(nml) && nml.VARDEPTH == 0 && !pumped;
   const double bound = bottom_series(nml) ? energy_departure_bound_bottom_series : energy_departure_bound;
   energy_judgement j(input, r, pumped, linear, bound);
-  if (linear || pumped) j.spectrum_.resize(model.plain_grid().nxh, model.plain_grid().ny);
-  // The work of the forcing is metered, except for a second-order model whose pumping holds its
-  // quadratic energy in place of the energy of its free waves.
-  if (m->has_forcing() && !(pumped && !hosm(nml))) m->meter_forcing_work();
+  if (linear) j.spectrum_.resize(model.plain_grid().nxh, model.plain_grid().ny);
+  // The work of the forcing is metered. A pumped second-order model is judged by the energy of its
+  // free waves too: the pumping holds its quadratic energy, which the bound waves of a shallow sea
+  // move by a tenth and more as the groups pass, so what the pumping puts in is no growth; the
+  // energy it adds to the free waves differs from that by its share of the bound waves' part.
+  // The crest treatment's energy is metered but where it is judged by the linear energy.
+  if (m->has_forcing() && !linear) m->meter_forcing_work();
 
   const reading now = j.read(*m);
   const double size = now.size();
@@ -183,7 +158,6 @@ std::optional<energy_judgement> energy_judgement::for_run(const input_parameters
   j.largest_ = size;
   j.lowest_ = j.start_;
   j.lowest_t_ = model.t;
-  if (pumped) j.start_peak_ = j.peak_of(model);
   return j;
 }
 
@@ -224,7 +198,6 @@ void energy_judgement::judge(wave_model& model) {
       break;
     }
   }
-  if (pumped_) judge_peak(model);
 }
 
 void energy_judgement::stop(wave_model& model, const reading& now, double factor, bool grown) {
@@ -305,24 +278,6 @@ void energy_judgement::stop(wave_model& model, const reading& now, double factor
     print_line("       where it was.");
   }
   print_cause(nml, grown, model.t);
-  error_stop();
-}
-
-void energy_judgement::judge_peak(wave_model& model) {
-  const spectral_peak now = peak_of(model);
-  if (!now.shortest || start_peak_.shortest) return;
-  const grid& plain = model.plain_grid();
-  const double k_top = plain.kx_vector.back();
-  print_line("Error: At t = ", time_text(model.t),
-             " the spectral peak of the sea lies among the grid's shortest waves, at");
-  print_line("       k = ", free_form_rounded(now.k, 4), " rad/m (the top quarter of its wavenumbers, from ",
-             free_form_rounded(shortest_waves_fraction * k_top, 4), " rad/m); at t = 0 it lay at");
-  print_line("       k = ", free_form_rounded(start_peak_.k, 4), " rad/m.");
-  print_line(
-      "       The energy pumping holds the energy of the sea, so the energy the run's terms add from "
-      "nothing");
-  print_line("       takes the place of the sea's own.");
-  print_cause(input_->NML, true, model.t);
   error_stop();
 }
 

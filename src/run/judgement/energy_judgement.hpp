@@ -29,20 +29,24 @@
 ///   fixed-step integrator; the maker's work taken out as above): a dissipative treatment never
 ///   explains a rise, so the size less the work may not rise above the lowest it has been by more
 ///   than the bound less one times the largest energy the sea has held. It may fall as far as the
-///   treatment takes it. The crest treatment (5) adds 2 nu lap(eta) to eta_t, and with it to the
-///   kinetic part of E; on a flat bed without a wave maker its runs are judged by the linear
-///   energy 1/2 sum L |psi_hat|^2 + 1/2 g <eta^2>, which that term does not touch.
+///   treatment takes it. The crest treatment (5) adds 2 nu lap(eta) to eta_t, which is no velocity
+///   of the flow and must not count in the kinetic part of E: on a flat bed without a wave maker
+///   or pumping its runs are judged by the linear energy 1/2 sum L |psi_hat|^2 + 1/2 g <eta^2>,
+///   which that term does not touch, and otherwise the model meters its energy without the term
+///   at the integrator's steps.
 /// - Pumped (ENERGY_PUMPING): the integrator rescales the state to the energy at t = 0 after every
 ///   step, so the energy is held by construction; the energy the rescaling put in is its work, and
-///   the energy less that work, what the sea would hold without it, is judged as above (free, or
-///   dissipated with a breaking treatment). Growth that pumping hides also shows where the sea had
-///   none: a spectral peak that moves into the top quarter of the wavenumbers ends the run.
+///   the energy less that work, what the sea would hold without it, is judged as above (free,
+///   second-order, or dissipated with a breaking treatment): as the same run without pumping. (The
+///   sea's most energetic mode is no judge: on coarse grids it wanders among the top quarter of
+///   the wavenumbers in sound runs as the steep groups of a long-crested sea pass.)
 ///
 /// Measured on sound runs (the largest departure over every output time; see docs/input.md,
 /// ODESOLVER): free runs on flat beds, all three integrators, 1200 s: at most 3 % ("rkf45" at
 /// RELT 1e-3, which gains about 1 % every 1000 s, 13 % in three hours), 1.2 % with "ode113";
 /// VARDEPTH 2, 0.9 %; wave makers over flat beds and both depth methods, 0.1 to 0.7 %; breaking
-/// runs rise by at most 3 %. The bottom series of VARDEPTH 1 holds no energy exactly (its
+/// runs rise by at most 3 % (6.8 % where almost every crest breaks with an eddy viscosity 4000
+/// times the usual, ALPHA_BR5 100 and UCRATIO 0.1, over a bank). The bottom series of VARDEPTH 1 holds no energy exactly (its
 /// truncated operator need not be symmetric from MB 3 on, and its nonlinear terms are not those
 /// of a Hamiltonian): its runs that level off drift by up to 14 % (a shelf of 30 to 8 m, MB 1,
 /// M 3), slowly growing ones pass through every value above. Hence two bounds.
@@ -68,10 +72,6 @@ inline constexpr double energy_departure_bound_bottom_series = 1.5;
 /// 0.15 % of the energy absorbed over three hours of a JONSWAP signal of HS 2 m and TP 8 s in 20 m
 /// of water, M 3 to 5, whatever the integrator).
 inline constexpr double absorbed_drift = 0.01;
-/// The share of the wavenumbers at the top of the grid, as a fraction of its largest: the top
-/// quarter, where a spectral peak of a pumped run ends it.
-inline constexpr double shortest_waves_fraction = 0.75;
-
 /// The judgement of one run: its rule, its start and what it has seen so far.
 class energy_judgement {
  public:
@@ -86,8 +86,8 @@ class energy_judgement {
   /// Ends the run through the fatal path ("Error: ..." saying what grew or fell, from what value
   /// at what time, the bound, and the cause the run's own checks point at, with what to change)
   /// when the state of `model` at its time leaves its bound. A run with metered work reads the
-  /// meter; a free run makes one pass over the state, a run of `BREAKING` 5 one over the spectra
-  /// of eta and psi (which the output reuses), a pumped run one more over the spectrum of eta.
+  /// meter; a free run makes one pass over the state, a run of `BREAKING` 5 judged by the linear
+  /// energy one over the spectra of eta and psi (which the output reuses).
   void judge(wave_model& model);
 
   rule what() const { return rule_; }
@@ -112,15 +112,6 @@ class energy_judgement {
   reading read(wave_model_integrated& model);
   // 1/2 sum q |psi_hat|^2 + 1/2 g sum |eta_hat|^2 over the modes, q = |k| tanh(|k| h).
   wave_model::energy_parts linear_energy(wave_model& model);
-  // The mode (i, j) of the half spectrum of eta that holds most of its variance (k = 0 aside), and
-  // whether it lies among the shortest waves.
-  struct spectral_peak {
-    int i = 0, j = 0;
-    bool shortest = false;
-    double k = 0.0;
-  };
-  spectral_peak peak_of(wave_model& model);
-  void judge_peak(wave_model& model);
   [[noreturn]] void stop(wave_model& model, const reading& now, double factor, bool grown);
 
   const input_parameters* input_;
@@ -132,8 +123,7 @@ class energy_judgement {
   double largest_ = 0.0;  // the largest size of the energy so far
   double lowest_ = 0.0;   // dissipated: the lowest budget so far, and its time
   double lowest_t_ = 0.0;
-  spectral_peak start_peak_;  // pumped
-  spectrum2d spectrum_;       // the spectra of eta and psi
+  spectrum2d spectrum_;  // the spectra of eta and psi
 };
 
 }  // namespace nerix
