@@ -102,6 +102,17 @@ const data_file sine_2cm{"influx.dat", testing::data_table(0.0, 400.0, 0.1, [](d
                            return 0.02 * std::sin(2.0 * 3.141592653589793 * t / 8.0);
                          })};
 
+// The wave maker of the examples in 20 m of water with the crest treatment (breaking 5): `alpha`
+// its strength, ucratio 0.1 so that nearly every crest breaks.
+std::string crest_treatment_beside_a_maker(const std::string& alpha) {
+  return "  SOLVER = 'HOSM'\n  M = 3\n  INFLUXING = 1\n  INFLUX_FILE = 'wavemaker.dat'\n  INFLUX_POS = 800.0\n"
+         "  DAMPING_LENGTH = 200.0\n  NLADJUST_LENGTH = 100.0\n  ODESOLVER = 'ode113'\n  RELT = 1e-6\n"
+         "  ABST = 1e-10\n  ITYPE = 6\n  H = 20.0\n  NDIM = 1\n  NX = 256\n  XDOM = 1600.0\n  KXMAX = 0.0\n"
+         "  BREAKING = 5\n  UCRATIO = 0.1\n  TMAX = 150.0\n  SF_NOUT = 31\n  ALPHA_BR5 = " +
+         alpha + "\n";
+}
+const data_file example_wave_maker{"wavemaker.dat", testing::read_file(std::string(NERIX_EXAMPLES) + "/wavemaker.dat")};
+
 INSTANTIATE_TEST_SUITE_P(
     table, EnergyJudgementRun,
     ::testing::Values(
@@ -232,6 +243,21 @@ INSTANTIATE_TEST_SUITE_P(
                      series_advice + "2) lets waves grow over the bathymetry of"}},
         judged_case{
             "wave_maker_to_40_s", maker_at_the_step("30.0\n  SF_NOUT = 4"), {step, sine_2cm}, "", 0, {}},
+        // A crest treatment four thousand times its default strength: where its eddy viscosity
+        // changes along a crest its term adds energy, more than the treatment takes out, and the
+        // cause named is the treatment, not the integrator; at the default strength the run holds.
+        judged_case{"crest_treatment_of_great_strength_beside_a_maker",
+                    crest_treatment_beside_a_maker("100.0"),
+                    {example_wave_maker},
+                    free_sea + "125.0 the energy of the sea less the work of its wave maker",
+                    25,
+                    {"The crest treatment's eddy viscosity (alpha_br5 = 100.0, ucratio = 0.1) changes along"}},
+        judged_case{"crest_treatment_of_default_strength_beside_a_maker",
+                    crest_treatment_beside_a_maker("0.025"),
+                    {example_wave_maker},
+                    "",
+                    0,
+                    {}},
         // The fixed step the set-up warned of makes the waves grow over the dip of a bed that the
         // bottom series of mb 1 carries (dt 0.1 runs to its end): the step is named, not the series.
         judged_case{"fixed_step_over_a_bathymetry",

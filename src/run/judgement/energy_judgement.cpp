@@ -86,6 +86,20 @@ void print_cause(const namelist_record& nml, bool grown, double t) {
     print_line(indent, "carries waves, or with another mb (see MB in docs/input.md).");
     return;
   }
+  // The crest treatment's eddy viscosity varies along a breaking crest, and where it varies its
+  // term 2 nu lap(eta) is no longer a pure diffusion: -<nu grad(eta), grad(eta)> takes energy out,
+  // but -<eta grad(nu), grad(eta)> may put it in. At the default strength that part is negligible;
+  // a strength hundreds of times larger (alpha_br5 100 with ucratio 0.1 beside a wave maker) has
+  // been seen to add more than the maker does.
+  const double default_alpha_br5 = namelist_record{}.ALPHA_BR5;
+  if (grown && hosm(nml) && nml.BREAKING == 5 && nml.ALPHA_BR5 > default_alpha_br5) {
+    print_line(indent, "The crest treatment's eddy viscosity (alpha_br5 = ", nml.ALPHA_BR5, ", ucratio = ",
+               nml.UCRATIO, ") changes along");
+    print_line(indent, "the breaking crests, and where it changes its term can add energy: at this strength");
+    print_line(indent, "more than it takes out. At the default strength (alpha_br5 = ", default_alpha_br5,
+               ") that part is negligible.");
+    return;
+  }
   if (same_text(nml.ODESOLVER, "rkf45_step")) {
     print_line(indent, "The fixed-step integrator does not control its error: its steps of dt = ", nml.DT,
                " let the waves ", grown ? "grow" : "decay", ";");
