@@ -38,7 +38,8 @@
 /// to 17 % up to 5.5 and 39 % from 5.5 to 6; by the top-quarter ratio of the output, 8 % below
 /// 1.5, 16 to 20 % from 1.5 to 3, a third from 3 to 5 and about the velocity itself beyond. Under
 /// the highest crest of a run the continuation grows as exp(kmax eta): a crest of 1.85 Hs on a grid
-/// of kmax Hs 4.6 gave 808 m/s where the sea moved at 9, an output that both measures passed.
+/// of kmax Hs 4.2 (4.6 with the waves its seed drew) gave 808 m/s where the sea moved at 9, at an
+/// output that both measures passed.
 #include <optional>
 #include <string>
 
