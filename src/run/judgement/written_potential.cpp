@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "framework/fatal.hpp"
 #include "framework/format.hpp"
@@ -138,20 +139,22 @@ held_grid grid_that_holds(const written_grid& g, double factor, double kp) {
     h.exists = true;
     return h;
   }
-  if (target > g.kymax &&
-      shrink_axis(g.nx, g.kxmax, std::sqrt(target * target - g.kymax * g.kymax) / g.kxmax, kx_carried, h.nx,
-                  h.kxmax)) {
-    h.ny = g.ny;
-    h.kymax = g.kymax;
-    h.exists = true;
-    return h;
-  }
-  if (target > g.kxmax &&
-      shrink_axis(g.ny, g.kymax, std::sqrt(target * target - g.kxmax * g.kxmax) / g.kymax, ky_carried, h.ny,
-                  h.kymax)) {
-    h.nx = g.nx;
-    h.kxmax = g.kxmax;
-    h.exists = true;
+  struct axis {
+    int n;
+    double k, carried;
+    long long* n_held;
+    double* k_held;
+  };
+  const axis x{g.nx, g.kxmax, kx_carried, &h.nx, &h.kxmax};
+  const axis y{g.ny, g.kymax, ky_carried, &h.ny, &h.kymax};
+  for (const auto& [shrunk, kept] : {std::pair{x, y}, std::pair{y, x}}) {
+    if (target > kept.k && shrink_axis(shrunk.n, shrunk.k, std::sqrt(target * target - kept.k * kept.k) / shrunk.k,
+                                       shrunk.carried, *shrunk.n_held, *shrunk.k_held)) {
+      *kept.n_held = kept.n;
+      *kept.k_held = kept.k;
+      h.exists = true;
+      return h;
+    }
   }
   return h;
 }
