@@ -23,7 +23,7 @@ const std::string refused_at_setup =
 const std::string told_at_setup = " Warning: The potential this run writes at z = 0 (swd_amp = 1) may not be that of\n";
 const std::string not_the_sea = " Error: The potential written at z = 0 is not the sea's at t = ";
 
-// The long-crested sea of the reproduction: HS 4.473 m, TP 10 s in deep water, M 4, on 2048 points
+// A long-crested research sea: HS 4.473 m, TP 10 s in deep water, M 4, on 2048 points
 // up to 32 kp (kxmax Hs = 5.76), which wrote its shortest waves 3 to 11 times too fast over a long
 // run and departed beyond the bound at 900 s; on 1792 points up to 28 kp (5.04) one long run in 13
 // crossed a bound.
