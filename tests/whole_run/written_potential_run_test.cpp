@@ -2,9 +2,10 @@
 // there from the surface in a series in |k| eta, which runs away for short waves riding high above
 // or deep below z = 0: at set-up a run whose grid's largest wavenumber times the height of its sea
 // is beyond what long runs held is refused before any file is written, naming the cause and a grid
-// that holds; and every potential a run writes is judged again, on the departure of its velocity
-// from the surface velocity (at most 2) and on the vertical velocity of its shortest waves against
-// the rate at which the elevation moves (at most 6).
+// that holds, and one where some long runs crossed is told so and starts; and every potential a run
+// writes is judged again, on the departure of its velocity from the surface velocity (at most 2)
+// and on the vertical velocity of its shortest waves against the rate at which the elevation moves
+// (at most 6).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,11 +20,13 @@ namespace {
 
 const std::string refused_at_setup =
     " Error: The potential this run would write at z = 0 (swd_amp = 1) would not be that of\n";
+const std::string told_at_setup = " Warning: The potential this run writes at z = 0 (swd_amp = 1) may not be that of\n";
 const std::string not_the_sea = " Error: The potential written at z = 0 is not the sea's at t = ";
 
-// The long-crested sea of the reproduction: HS 4.473 m, TP 10 s in deep water, M 4, on 2048 points
+// A long-crested research sea: HS 4.473 m, TP 10 s in deep water, M 4, on 2048 points
 // up to 32 kp (kxmax Hs = 5.76), which wrote its shortest waves 3 to 11 times too fast over a long
-// run and departed beyond the bound at 900 s.
+// run and departed beyond the bound at 900 s; on 1792 points up to 28 kp (5.04) one long run in 13
+// crossed a bound.
 std::string fine_sea(int m, int swd_amp, int nx = 2048, const std::string& kxmax = "-32.0") {
   return "  SOLVER = 'HOSM'\n  M = " + std::to_string(m) +
          "\n  ODESOLVER = 'ode113'\n  RELT = 1e-6\n  ABST = 1e-10\n  ITYPE = 1\n  HS = 4.473\n  TP = 10.0\n"
@@ -63,11 +66,14 @@ std::string sunken_surface() {
   return text;
 }
 
+enum class at_setup { starts, told, refused };
+
 struct setup_case {
   const char* name;
   std::string keys;
   std::vector<data_file> files;
-  std::vector<std::string> lines;  // what the refusal must say; none: the run starts and ends well
+  at_setup outcome;
+  std::vector<std::string> lines;  // what the warning or the refusal must say
 };
 void PrintTo(const setup_case& c, std::ostream* os) { *os << c.name; }
 class WrittenPotentialSetup : public ::testing::TestWithParam<setup_case> {};
@@ -76,14 +82,15 @@ TEST_P(WrittenPotentialSetup, RefusesBeforeAnyFileNamingTheCause) {
   const setup_case& c = GetParam();
   const whole_run r = run_program(c.keys, c.files);
   const std::string& listing = r.program.listing;
-  if (c.lines.empty()) {
+  for (const std::string& line : c.lines) EXPECT_TRUE(contains(listing, line)) << line << "\n" << listing;
+  if (c.outcome != at_setup::refused) {
     ASSERT_NO_FATAL_FAILURE(expect_complete(r));
     EXPECT_FALSE(contains(listing, "Error:")) << listing;
+    EXPECT_EQ(contains(listing, told_at_setup), c.outcome == at_setup::told) << listing;
     return;
   }
   EXPECT_EQ(r.program.status, 1) << listing;
   EXPECT_TRUE(contains(listing, refused_at_setup)) << listing;
-  for (const std::string& line : c.lines) EXPECT_TRUE(contains(listing, line)) << line << "\n" << listing;
   EXPECT_FALSE(contains(listing, "Starting integration in time")) << listing;
   EXPECT_EQ(r.swd.nsteps, 0) << "no SWD file";
   // Heights beyond reason give no number that is not one.
@@ -93,65 +100,104 @@ TEST_P(WrittenPotentialSetup, RefusesBeforeAnyFileNamingTheCause) {
 INSTANTIATE_TEST_SUITE_P(
     table, WrittenPotentialSetup,
     ::testing::Values(
+        setup_case{"long_crested_sea_told",
+                   fine_sea(4, 1, 1792, "-28.0"),
+                   {},
+                   at_setup::told,
+                   {"gives kxmax*Hs = 5.04,\n", "and the waves this seed drew (5.188 m) give 5.85.\n",
+                    "A grid that holds: nx = 1215 on this domain (kxmax = 0.7639 rad/m, Lx = 4996.19 m),"}},
         setup_case{
             "long_crested_sea_beyond_the_limit",
             fine_sea(4, 1),
             {},
+            at_setup::refused,
             {"kxmax = 1.28778 rad/m with a significant wave height of 4.471 m", "gives kxmax*Hs = 5.76,",
+             "beyond the 5.5\n",
              "A grid that holds: nx = 1350 on this domain (kxmax = 0.8488 rad/m, Lx = 4996.19 m),",
              "or swd_amp = 3, which writes no potential."}},
-        // The grid named starts (and over 1000 s kept both measures within their bounds).
-        setup_case{"grid_named_for_it", fine_sea(4, 1, 1350, "0.8488"), {}, {}},
+        // The grid named starts untold (and over 1000 s kept both measures within their bounds).
+        setup_case{"grid_named_for_it", fine_sea(4, 1, 1350, "0.8488"), {}, at_setup::starts, {}},
         // Order 1 writes the surface potential itself, swd_amp 3 no potential.
-        setup_case{"order_1_writes_psi", fine_sea(1, 1), {}, {}},
-        setup_case{"swd_amp_3_writes_none", fine_sea(4, 3), {}, {}},
+        setup_case{"order_1_writes_psi", fine_sea(1, 1), {}, at_setup::starts, {}},
+        setup_case{"swd_amp_3_writes_none", fine_sea(4, 3), {}, at_setup::starts, {}},
         setup_case{"wave_maker_beyond_the_limit",
                    wave_maker(2048),
                    {{"sine.dat", sine_signal()}},
+                   at_setup::refused,
                    {"        the waves of the wave maker (influx_file = sine.dat).\n",
                     "kxmax = 2.01062 rad/m with a significant wave height of 5.09", "gives kxmax*Hs = 10.2,",
                     "A grid that holds: nx = 600 on this domain (kxmax = 0.589 rad/m, Lx = 3200.0 m),"}},
-        setup_case{"wave_maker_on_the_grid_named", wave_maker(600), {{"sine.dat", sine_signal()}}, {}},
+        setup_case{"wave_maker_on_the_grid_named", wave_maker(600), {{"sine.dat", sine_signal()}}, at_setup::starts, {}},
         // examples/jonswap_1d.inp with HS 8192: no grid that carries it writes its potential.
         setup_case{"sea_too_high_for_any_grid",
                    "  SOLVER = 'HOSM'\n  M = 3\n  ITYPE = 1\n  HS = 8192.0\n  TP = 9.0\n  GAMMAJ = 3.3\n"
                    "  H = -1.0\n  NDIM = 1\n  NX = 256\n  KXMAX = -8.0\n  TMAX = 600.0\n  SF_NOUT = 61\n"
                    "  RAND_SEED = 1\n",
                    {},
-                   {"kp*Hs/2 of 204.0, far steeper than any sea that stays unbroken",
+                   at_setup::refused,
+                   {"kp*Hs/2 of 202.0, far steeper than any sea that stays unbroken",
                     "No grid writes its potential at z = 0; swd_amp = 3 writes none."}},
         setup_case{"short_crested_sea_of_no_height_a_double_holds",
                    "  SOLVER = 'HOSM'\n  M = 3\n  ITYPE = 1\n  HS = 1.0e30\n  TP = 8.0\n  GAMMAJ = 3.3\n"
                    "  NJ = 8\n  H = -1.0\n  NDIM = 2\n  NX = 64\n  NY = 32\n  KXMAX = -8.0\n  KYMAX = -4.0\n"
                    "  TMAX = 300.0\n  SF_NOUT = 31\n  RAND_SEED = 1\n",
                    {},
+                   at_setup::refused,
                    {"kp*Hs/2 of over a million", "gives |k|max*Hs of over a million, beyond 8.0."}},
         setup_case{"surface_below_z0",
                    "  SOLVER = 'HOSM'\n  M = 3\n  ITYPE = 2\n  INIT_FMT = 11\n  INITFILE = 'state.dat'\n"
                    "  H = -1.0\n  NDIM = 1\n  NX = 16\n  XDOM = 128.0\n  KXMAX = 0.0\n  TMAX = 10.0\n"
                    "  SF_NOUT = 11\n",
                    {{"state.dat", sunken_surface()}},
+                   at_setup::refused,
                    {"Its surface lies 15.0 m below z = 0 on average (its mean elevation is -15.0 m)",
                     "z = 0 is the mean water level: give the elevation about it (take its"}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A seed loop over a sea whose expected height passes untold on its grid, and whose second seed
+// draws waves high enough to be told (HS 5.2 m, TP 10 s, 20 kp, kxmax Hs 4.18; seed 2 draws 5.86
+// m, 4.72): every seed runs, and the one that drew high is told, for an ensemble that left out its
+// highest seas would be biased in just the statistics it is run for.
+TEST(WrittenPotentialSetup, EverySeedOfAnEnsembleRuns) {
+  const testing::scratch_dir dir;
+  testing::write_file(dir.file("run.inp"),
+                      "&HOSM\n  SOLVER = 'HOSM'\n  M = 3\n  ITYPE = 1\n  HS = 5.2\n  TP = 10.0\n  GAMMAJ = 3.3\n"
+                      "  H = -1.0\n  NDIM = 1\n  NX = 256\n  KXMAX = -20.0\n  TMAX = 1.0\n  SF_NOUT = 2\n"
+                      "  RAND_SEED = 1\n  N_RAND_SEEDS = 2\n  OUTFILE = 'run'\n/\n");
+  const testing::program_run r = testing::run_nerix(dir, "run.inp");
+  ASSERT_EQ(r.status, 0) << r.listing;
+  for (const char* name : {"run_0000000001.swd", "run_0000000002.swd"}) {
+    const swd_file_contents f = read_swd(dir.file(name));
+    EXPECT_EQ(f.records.size(), static_cast<std::size_t>(f.nsteps)) << name;
+  }
+  const std::size_t second = r.listing.find("Running rand_seed = 2");
+  ASSERT_NE(second, std::string::npos) << r.listing;
+  EXPECT_FALSE(contains(r.listing.substr(0, second), told_at_setup)) << r.listing;
+  EXPECT_TRUE(contains(r.listing.substr(second), told_at_setup)) << r.listing;
+  EXPECT_TRUE(contains(r.listing, "gives kxmax*Hs = 4.18,\n")) << r.listing;
+  EXPECT_TRUE(contains(r.listing, "and the waves this seed drew (5.861 m) give 4.72.\n")) << r.listing;
+}
 
 // A long standing wave (mode 1 of 256 m, deep water) released at the phase where its elevation is
 // flat, with a short wave (mode 28, near the top of the 64-point grid) riding on it: the sea passes
 // the set-up on the elevation it starts with, and a quarter period (3.2 s) later the short wave
 // rides on crests and troughs of the height `standing`. Outputs every tmax/(sf_nout - 1) s from 0
-// to one interval past tmax.
-whole_run riding_wave(double standing, double riding, double tmax, int sf_nout) {
+// to one interval past tmax. With `ny` above 1 the same waves along x on a two-dimensional grid
+// that reaches only 2 dky along y.
+whole_run riding_wave(double standing, double riding, double tmax, int sf_nout, int ny = 1) {
   const double dkx = 2.0 * pi / 256.0;
   const std::vector<linear_wave> waves = {
       {1, 0, 0.5 * standing, -0.5 * pi}, {-1, 0, 0.5 * standing, -0.5 * pi}, {28, 0, riding, 0.0}};
   char times[80];
   std::snprintf(times, sizeof times, "  TMAX = %.2f\n  SF_NOUT = %d\n", tmax, sf_nout);
+  const std::string y = ny > 1 ? "  NDIM = 2\n  NY = " + std::to_string(ny) + "\n  YDOM = 256.0\n  KYMAX = 0.0\n"
+                               : "  NDIM = 1\n";
   return run_program(
       "  SOLVER = 'HOSM'\n  M = 3\n  ODESOLVER = 'ode113'\n  RELT = 1e-8\n  ABST = 1e-12\n  ITYPE = 2\n"
-      "  INIT_FMT = 10\n  INITFILE = 'state.dat'\n  H = -1.0\n  NDIM = 1\n  NX = 64\n  XDOM = 256.0\n"
+      "  INIT_FMT = 10\n  INITFILE = 'state.dat'\n  H = -1.0\n  NX = 64\n  XDOM = 256.0\n"
       "  KXMAX = 0.0\n" +
-          std::string(times),
-      {{"state.dat", linear_waves_file(64, 1, dkx, 1.0, -1.0, waves)}});
+          y + std::string(times),
+      {{"state.dat", linear_waves_file(64, ny, dkx, dkx, -1.0, waves)}});
 }
 
 struct riding_case {
@@ -159,6 +205,7 @@ struct riding_case {
   double standing, riding, tmax;
   int sf_nout;
   const char* ending;  // what ends the run at a later output; nullptr: every output is written
+  int ny = 1;
 };
 void PrintTo(const riding_case& c, std::ostream* os) { *os << c.name; }
 class WrittenPotentialOutputs : public ::testing::TestWithParam<riding_case> {};
@@ -169,7 +216,7 @@ class WrittenPotentialOutputs : public ::testing::TestWithParam<riding_case> {};
 // (bound 2) and 4.82 (bound 6) at the last output, above the square roots of the bounds.
 TEST_P(WrittenPotentialOutputs, JudgedAtEveryOutputUpToTheBound) {
   const riding_case& c = GetParam();
-  const whole_run r = riding_wave(c.standing, c.riding, c.tmax, c.sf_nout);
+  const whole_run r = riding_wave(c.standing, c.riding, c.tmax, c.sf_nout, c.ny);
   const std::string& listing = r.program.listing;
   if (c.ending == nullptr) {
     ASSERT_NO_FATAL_FAILURE(expect_complete(r));
@@ -192,7 +239,13 @@ INSTANTIATE_TEST_SUITE_P(
         riding_case{
             "short_waves_at_a_later_output", 7.5, 0.03, 1.6, 3,
             " Error: The potential written at z = 0 is not the sea's at t = 2.4: over the top quarter of\n"
-            "        its wavenumbers (|k| from 0.589 rad/m) its vertical velocity is 20.9 times the rate\n"}),
+            "        its wavenumbers (|k| from 0.589 rad/m) its vertical velocity is 20.9 times the rate\n"},
+        // The short waves of a two-dimensional grid are those of its longer extent, not every wave
+        // beyond 3/4 of its shorter one (here the harmonics of the standing wave too).
+        riding_case{"short_waves_of_a_narrow_grid", 7.5, 0.03, 1.6, 3,
+                    " Error: The potential written at z = 0 is not the sea's at t = 2.4: over the top quarter of\n"
+                    "        its wavenumbers (|k| from 0.589 rad/m)",
+                    4}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "framework/fatal.hpp"
 #include "framework/format.hpp"
@@ -22,17 +23,23 @@ namespace nerix {
 
 namespace {
 
-// kmax Hs up to which a run starts, by the kind of sea, and the smaller one for which a message
-// names a grid, a ninth or more inside it: over long runs of long-crested seas up to 4.5 the short
-// waves reached 4.0 (4.7 at a crest near breaking) of their bound 6 and the whole velocity 0.65 of
-// its bound 2, up to 4.0 at most 2.6 and 0.55; wave makers held up to 3.4, short-crested seas 7.2.
+// kmax Hs above which a run is told, above which it is refused, and the smaller one for which a
+// message names a grid. Long-crested seas, over long runs (the velocity that the written potential
+// gives at the surface, continued up to it with exp(|k| z) as a reader of the file does, against
+// the model's surface velocity, rms over the points, at the median output and at one in ten):
+// 11 and 17 % from 4.0 to 4.5, 16 and 34 to 43 % from 4.5 to 5.5, where one run in 13 crossed a
+// bound at some output (an M 2 run), 39 % and 1.9 times from 5.5 to 6, where one in 6 crossed, and
+// from 6 on 22 runs in 23 crossed. So runs start up to 5.5 and are told from 4.5 on; a named grid
+// keeps kmax Hs a ninth or more inside 4.5. Wave makers held up to 3.4 and departed by 1.1 to 5.9
+// from 4 to 10, short-crested seas held up to 7.2: both are refused where they are told.
 struct kh_limits {
-  double start;
+  double warned;
+  double refused;
   double named;
 };
-constexpr kh_limits long_crested{4.5, 4.0};
-constexpr kh_limits wave_maker{3.5, 3.0};
-constexpr kh_limits short_crested{8.0, 7.0};
+constexpr kh_limits long_crested{4.5, 5.5, 4.0};
+constexpr kh_limits wave_maker{3.5, 3.5, 3.0};
+constexpr kh_limits short_crested{8.0, 8.0, 7.0};
 
 kh_limits limits_of(const written_grid& g, const written_sea& sea) {
   if (g.ndim == 2) return short_crested;
@@ -44,12 +51,14 @@ kh_limits limits_of(const written_grid& g, const written_sea& sea) {
 constexpr double run_time_grid_factor = 0.8;
 
 // The short waves judged against the elevation's rate: the top quarter of the grid's wavenumbers,
-// |k| >= 3/4 of kxmax (of the smaller of kxmax and kymax on a two-dimensional grid, so that the
-// band is a ring that every direction reaches).
+// |k| >= 3/4 of kxmax (of the larger of kxmax and kymax on a two-dimensional grid). The series runs
+// away first for the largest |k|: a ring that started at 3/4 of the smaller extent would, on a grid
+// that reaches 32 kp along x and 4 kp along y, take in every wave from 3 kp on, and the ratio of the
+// short waves would be that of the waves around the peak (it halved over a run of such a grid).
 constexpr double short_band_start = 0.75;
 
 double short_band_start_of(const grid& g) {
-  return short_band_start * (g.ndim == 2 ? std::min(g.kxmax, g.kymax) : g.kxmax);
+  return short_band_start * (g.ndim == 2 ? std::max(g.kxmax, g.kymax) : g.kxmax);
 }
 
 // Each mode of a half spectrum stands for itself and its conjugate, except kx = 0 and the Nyquist
@@ -105,18 +114,48 @@ long long coarser_size(int n, double factor) {
   return limit < 1.0 ? 0 : largest_fast_fft_size_at_most(static_cast<long long>(limit));
 }
 
+// The axis of `n` points up to `k` shrunk to at most `factor` (< 1) of its extent: whether it keeps
+// 3 points and carries the sea up to `carried`.
+bool shrink_axis(int n, double k, double factor, double carried, long long& n_held, double& k_held) {
+  n_held = coarser_size(n, factor);
+  k_held = k * static_cast<double>(n_held) / n;
+  return n_held >= 3 && k_held >= carried;
+}
+
 held_grid grid_that_holds(const written_grid& g, double factor, double kp) {
   held_grid h;
   if (!(factor > 0.0)) return h;  // a height beyond double precision leaves no grid
-  h.nx = coarser_size(g.nx, factor);
-  h.kxmax = g.kxmax * static_cast<double>(h.nx) / g.nx;
-  bool carries = h.nx >= 3 && (!(kp > 0.0) || h.kxmax >= carrying_kx_over_kp * kp);
-  if (g.ndim == 2) {
-    h.ny = coarser_size(g.ny, factor);
-    h.kymax = g.kymax * static_cast<double>(h.ny) / g.ny;
-    carries = carries && h.ny >= 3 && (!(kp > 0.0) || h.kymax >= carrying_ky_over_kp * kp);
+  const double kx_carried = kp > 0.0 ? carrying_kx_over_kp * kp : 0.0;
+  if (g.ndim == 1) {
+    h.exists = shrink_axis(g.nx, g.kxmax, factor, kx_carried, h.nx, h.kxmax);
+    return h;
   }
-  h.exists = carries;
+  // |k|max of the corner shrinks by `factor` with both axes; or, where one axis cannot lose points
+  // (a narrow grid), with the other alone.
+  const double ky_carried = kp > 0.0 ? carrying_ky_over_kp * kp : 0.0;
+  const double target = factor * g.k_top();
+  if (shrink_axis(g.nx, g.kxmax, factor, kx_carried, h.nx, h.kxmax) &&
+      shrink_axis(g.ny, g.kymax, factor, ky_carried, h.ny, h.kymax)) {
+    h.exists = true;
+    return h;
+  }
+  struct axis {
+    int n;
+    double k, carried;
+    long long* n_held;
+    double* k_held;
+  };
+  const axis x{g.nx, g.kxmax, kx_carried, &h.nx, &h.kxmax};
+  const axis y{g.ny, g.kymax, ky_carried, &h.ny, &h.kymax};
+  for (const auto& [shrunk, kept] : {std::pair{x, y}, std::pair{y, x}}) {
+    if (target > kept.k && shrink_axis(shrunk.n, shrunk.k, std::sqrt(target * target - kept.k * kept.k) / shrunk.k,
+                                       shrunk.carried, *shrunk.n_held, *shrunk.k_held)) {
+      *kept.n_held = kept.n;
+      *kept.k_held = kept.k;
+      h.exists = true;
+      return h;
+    }
+  }
   return h;
 }
 
@@ -127,49 +166,55 @@ std::string top_wavenumber_text(const written_grid& g) {
   return (g.ndim == 2 ? "|k|max = " : "kxmax = ") + free_form_rounded(g.k_top(), 6) + " rad/m";
 }
 
-// What the long runs gave beyond the limit, by the kind of sea, to follow "beyond the <limit>".
+// The indents of the lines that follow the first line of an error and of a warning.
+constexpr const char* error_indent = "       ";
+constexpr const char* warning_indent = "         ";
+
+// What the long runs gave beyond the limit that refuses, by the kind of sea, to follow "beyond the
+// <limit>".
 void print_measured(const written_grid& g, const written_sea& sea) {
   if (g.ndim == 2) {
     print_line("       up to which runs of short-crested seas start: they were measured sound up to 7.2");
     print_line("       over long runs.");
   } else if (sea.wave_maker) {
     print_line("       up to which runs of wave makers start: from 4 to 10, the velocity written near the");
-    print_line("       wave maker departed from the surface velocity by 2.2 to 5.9 times it.");
+    print_line("       wave maker departed from the surface velocity by 1.1 to 5.9 times it.");
   } else {
-    print_line("       up to which runs of long-crested seas start: from 5 on, half the long runs wrote");
-    print_line("       their shortest waves moving 6 to 18 times as fast as the elevation.");
+    print_line("       up to which runs of long-crested seas start: from 5.5 on, the velocity the written");
+    print_line("       potential gave at the surface departed from the sea's by 40 % (rms) at the median");
+    print_line("       output of long runs, and from 6 on 22 of 23 runs wrote, at some output, their");
+    print_line("       shortest waves moving 7 to 43 times as fast as the elevation.");
   }
 }
 
 // The lines of a message that explain the series, after its first line.
-void print_series_lines(const char* where_troughs) {
-  print_line(
-      "       The model carries the potential from the surface to z = 0 in a series in |k| eta, which");
-  print_line("       runs away for the short waves of the grid under the ", where_troughs, ".");
+void print_series_lines(const char* in, const char* where_troughs) {
+  print_line(in, "The model carries the potential from the surface to z = 0 in a series in |k| eta, which");
+  print_line(in, "runs away for the short waves of the grid under the ", where_troughs, ".");
 }
 
 // The line that names a grid that holds, and swd_amp = 3.
-void print_held_grid(const written_grid& g, const held_grid& h) {
+void print_held_grid(const char* in, const written_grid& g, const held_grid& h) {
   const double lx = std::numbers::pi * g.nx / g.kxmax;
   if (g.ndim == 2) {
     const double ly = std::numbers::pi * g.ny / g.kymax;
-    print_line("       A grid that holds: nx = ", h.nx, " and ny = ", h.ny,
+    print_line(in, "A grid that holds: nx = ", h.nx, " and ny = ", h.ny,
                " on this domain (kxmax = ", free_form_rounded(rounded_down(h.kxmax), 4),
                " and kymax = ", free_form_rounded(rounded_down(h.kymax), 4), " rad/m,");
-    print_line("       Lx = ", free_form_rounded(lx, 6), " m, Ly = ", free_form_rounded(ly, 6),
+    print_line(in, "Lx = ", free_form_rounded(lx, 6), " m, Ly = ", free_form_rounded(ly, 6),
                " m), or swd_amp = 3, which writes no potential.");
   } else {
-    print_line("       A grid that holds: nx = ", h.nx,
+    print_line(in, "A grid that holds: nx = ", h.nx,
                " on this domain (kxmax = ", free_form_rounded(rounded_down(h.kxmax), 4),
                " rad/m, Lx = ", free_form_rounded(lx, 6), " m),");
-    print_line("       or swd_amp = 3, which writes no potential.");
+    print_line(in, "or swd_amp = 3, which writes no potential.");
   }
 }
 
 // The lines of a sea that no grid carrying it holds: its height against its wavelength, or,
 // without a peak, the coarsest grid of the domain.
 void print_no_grid(const written_grid& g, const written_sea& sea) {
-  const std::string limit = free_form_rounded(limits_of(g, sea).start, 2);
+  const std::string limit = free_form_rounded(limits_of(g, sea).refused, 2);
   if (sea.kp > 0.0) {
     const double carried = carrying_kx_over_kp * sea.kp * sea.height_about_z0();
     print_line("       Its significant wave height of ", free_form_rounded(sea.hs, 4),
@@ -186,14 +231,19 @@ void print_no_grid(const written_grid& g, const written_sea& sea) {
     print_line("       Its height of ", free_form_rounded(sea.height_about_z0(), 4),
                " m about z = 0 (4 times the root mean square of the elevation)");
     print_line("       gives ", kh_name(g), " = ", measure_text(k3 * sea.height_about_z0()),
-               " even on 3 points of this domain, beyond ", limit, ".");
+               " even on 3 points of this domain, and a grid that holds keeps it within ",
+               free_form_rounded(limits_of(g, sea).named, 2), ".");
   }
   print_line("       No grid writes its potential at z = 0; swd_amp = 3 writes none.");
 }
 
-// The mean level of a surface that lies far from z = 0 is the cause when its waves alone pass.
+// The mean level of a surface that lies far from z = 0 is the cause when its waves alone stay
+// within the limit that warns and the height about z = 0 does not. Such a level lifts or sinks every
+// short wave, not only the highest crests and deepest troughs of the moment: it is refused where a
+// sea of that height would be told.
 bool mean_level_is_the_cause(const written_grid& g, const written_sea& sea) {
-  return sea.mean_level != 0.0 && g.k_top() * sea.hs <= limits_of(g, sea).start;
+  const double warned = limits_of(g, sea).warned;
+  return sea.mean_level != 0.0 && g.k_top() * sea.hs <= warned && g.k_top() * sea.height_about_z0() > warned;
 }
 
 void print_mean_level(const written_grid& g, const written_sea& sea, double kh) {
@@ -204,7 +254,7 @@ void print_mean_level(const written_grid& g, const written_sea& sea, double kh) 
   print_line("       z = 0, ", free_form_rounded(sea.height_about_z0(), 4), " m, gives ", kh_name(g), " = ",
              measure_text(kh), ", where its waves alone (", free_form_rounded(sea.hs, 4), " m) give ",
              free_form_rounded(g.k_top() * sea.hs, 3), ",");
-  print_line("       within ", free_form_rounded(limits_of(g, sea).start, 2),
+  print_line("       within ", free_form_rounded(limits_of(g, sea).warned, 2),
              ". z = 0 is the mean water level: give the elevation about it (take its");
   print_line("       mean out), or swd_amp = 3, which writes no potential.");
 }
@@ -213,11 +263,14 @@ void print_mean_level(const written_grid& g, const written_sea& sea, double kh) 
 
 double written_sea::height_about_z0() const { return std::hypot(hs, 4.0 * mean_level); }
 
+double written_sea::drawn_height_about_z0() const { return std::hypot(std::max(hs, drawn_hs), 4.0 * mean_level); }
+
 written_sea written_sea_of_run(const namelist_record& nml, const grid& plain, const initial_condition* ic,
                                wave_model& model) {
   written_sea sea;
   const std::optional<double> expected = ic ? ic->expected_variance() : std::nullopt;
-  sea.hs = 4.0 * std::sqrt(std::max(expected.value_or(0.0), model.variance()));
+  sea.drawn_hs = 4.0 * std::sqrt(model.variance());
+  sea.hs = expected ? 4.0 * std::sqrt(*expected) : sea.drawn_hs;
   const spectrum2d eta_hat = model.get_eta_hat();
   sea.mean_level = eta_hat(0, 0).real();
   sea.kp = nml.KPJ > 0.0 ? nml.KPJ : 0.0;
@@ -257,7 +310,7 @@ written_grid written_grid::of(const grid& g) { return {g.ndim, g.nx, g.ny, g.kxm
 double written_grid::k_top() const { return ndim == 2 ? std::hypot(kxmax, kymax) : kxmax; }
 
 double written_potential_kh_limit(const written_grid& g, const written_sea& sea) {
-  return limits_of(g, sea).start;
+  return limits_of(g, sea).refused;
 }
 
 bool writes_series_potential(const namelist_record& nml) {
@@ -267,32 +320,61 @@ bool writes_series_potential(const namelist_record& nml) {
 void judge_written_potential_at_setup(const namelist_record& nml, const written_grid& g,
                                       const written_sea& sea, const std::string& where) {
   if (!writes_series_potential(nml)) return;
+  const kh_limits limits = limits_of(g, sea);
+  // The sea every seed of an ensemble shares decides whether the run starts, so that an ensemble
+  // runs whole or not at all, and no seed is refused for the waves it happened to draw (which
+  // would take the highest seas out of its statistics); the waves this seed drew are told.
   const double kh = g.k_top() * sea.height_about_z0();
-  if (kh <= written_potential_kh_limit(g, sea)) return;
+  const double kh_drawn = g.k_top() * sea.drawn_height_about_z0();
+  if (std::max(kh, kh_drawn) <= limits.warned) return;
   const bool mean_level = mean_level_is_the_cause(g, sea);
   // Short waves that carry next to nothing of the sea (the harmonics of a regular wave) are not
   // judged here; a wave maker makes its own at its point, whatever its signal.
   if (!mean_level && !sea.wave_maker && sea.short_share < written_potential_short_wave_share) return;
+  const bool refused = mean_level || kh > limits.refused;
+  const char* in = refused ? error_indent : warning_indent;
 
-  print_line("Error: The potential this run would write at z = 0 (swd_amp = 1) would not be that of");
-  print_line("       ", where, ".");
-  print_series_lines("crests and over the troughs");
+  if (refused) {
+    print_line("Error: The potential this run would write at z = 0 (swd_amp = 1) would not be that of");
+    print_line(in, where, ".");
+  } else {
+    print_line("Warning: The potential this run writes at z = 0 (swd_amp = 1) may not be that of");
+    print_line(in, where, " at its highest crests and deepest troughs.");
+  }
+  print_series_lines(in, "crests and over the troughs");
   if (mean_level) {
     print_mean_level(g, sea, kh);
     error_stop();
   }
-  const held_grid h = grid_that_holds(g, limits_of(g, sea).named / kh, sea.kp);
-  if (!h.exists) {
+  const held_grid h = grid_that_holds(g, limits.named / std::max(kh, kh_drawn), sea.kp);
+  if (refused && !h.exists) {
     print_no_grid(g, sea);
     error_stop();
   }
-  print_line("       ", top_wavenumber_text(g), " with a significant wave height of ",
+  print_line(in, top_wavenumber_text(g), " with a significant wave height of ",
              free_form_rounded(sea.height_about_z0(), 4), " m (4 standard");
-  print_line("       deviations of the elevation about z = 0) gives ", kh_name(g), " = ", measure_text(kh),
-             ", beyond the ", free_form_rounded(limits_of(g, sea).start, 2));
-  print_measured(g, sea);
-  print_held_grid(g, h);
-  error_stop();
+  if (refused) {
+    print_line(in, "deviations of the elevation about z = 0) gives ", kh_name(g), " = ", measure_text(kh),
+               ", beyond the ", free_form_rounded(limits.refused, 2));
+    print_measured(g, sea);
+    print_held_grid(in, g, h);
+    error_stop();
+  }
+  print_line(in, "deviations of the elevation about z = 0) gives ", kh_name(g), " = ", measure_text(kh),
+             kh_drawn > kh * 1.005 ? "," : ".");
+  if (kh_drawn > kh * 1.005)
+    print_line(in, "and the waves this seed drew (", free_form_rounded(sea.drawn_height_about_z0(), 4),
+               " m) give ", measure_text(kh_drawn), ".");
+  if (g.ndim == 1 && !sea.wave_maker) {
+    print_line(in, "Over long runs from 4.5 to 5.5 the velocity that the written potential gives at the");
+    print_line(in, "surface departed from the sea's by 16 % (rms) at the median output and by 34 to 43 % at");
+    print_line(in, "one output in ten (11 and 17 % from 4.0 to 4.5), and one run in 13 ended at an output");
+    print_line(in, "whose potential ran away. Every output is judged.");
+  } else {
+    print_line(in, "The run starts on the height its seeds share, up to ", free_form_rounded(limits.refused, 2),
+               "; every output is judged.");
+  }
+  if (h.exists) print_held_grid(in, g, h);
 }
 
 std::optional<written_potential_judgement> written_potential_judgement::for_run(const input_parameters& input,
@@ -388,13 +470,13 @@ void written_potential_judgement::judge(wave_model& model, kinematics& kin) {
                " times that velocity (at most ", free_form(std::llround(written_potential_departure_bound)),
                " passes).");
   }
-  print_series_lines("highest crests and deepest troughs");
+  print_series_lines(error_indent, "highest crests and deepest troughs");
   print_line("       ", top_wavenumber_text(wg), " with a significant wave height of ",
              free_form_rounded(height, 4), " m (4 standard");
   print_line("       deviations of the elevation about z = 0",
              sea_.height_about_z0() >= now.height_about_z0() ? " at the start" : " now", ") gives ",
              kh_name(wg), " = ", measure_text(kh), ".");
-  if (mean_level_is_the_cause(wg, now) && kh > limits_of(wg, sea_).start) {
+  if (mean_level_is_the_cause(wg, now)) {
     print_mean_level(wg, now, kh);
     error_stop();
   }
@@ -404,7 +486,7 @@ void written_potential_judgement::judge(wave_model& model, kinematics& kin) {
     print_no_grid(wg, now);
     error_stop();
   }
-  print_held_grid(wg, h);
+  print_held_grid(error_indent, wg, h);
   error_stop();
 }
 

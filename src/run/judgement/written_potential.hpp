@@ -27,10 +27,19 @@
 /// Both measures rise and fall with the highest crest and deepest trough of the moment, by factors
 /// of 3 to 4 from output to output beyond kmax Hs = 5, whichever is taken (the whole rms, the top
 /// band, the largest velocity at a point): a sea near the bound passes one output and fails the
-/// next. So a run is judged on the sea it carries as it is set up (kmax Hs against
-/// `written_potential_kh_limit`), and every potential it writes is judged again on both measures;
-/// a grid a message names keeps kmax Hs a ninth or more inside the limit (the grid named for the
-/// sea of the 20 m/s spikes ran 1000 s with two seeds at most 2.6 and 0.55).
+/// next. So every potential a run writes is judged on both measures, and a run is judged on the sea
+/// it carries as it is set up: refused beyond `written_potential_kh_limit`, and told from a smaller
+/// kmax Hs on; a grid a message names keeps kmax Hs a ninth or more inside the smaller one (the
+/// grid named for the sea of the 20 m/s spikes ran 1000 s with two seeds at most 2.6 and 0.55).
+///
+/// Neither measure is the error a reader of the file makes. Continued up to the surface with
+/// exp(|k| z), as a reader does, the written potential of these seas gave a surface velocity that
+/// departed from the model's by 5 % (rms over the points, median output) for kmax Hs up to 3.3, 11
+/// to 17 % up to 5.5 and 39 % from 5.5 to 6; by the top-quarter ratio of the output, 8 % below
+/// 1.5, 16 to 20 % from 1.5 to 3, a third from 3 to 5 and about the velocity itself beyond. Under
+/// the highest crest of a run the continuation grows as exp(kmax eta): a crest of 1.85 Hs on a grid
+/// of kmax Hs 4.2 (4.6 with the waves its seed drew) gave 808 m/s where the sea moved at 9, at an
+/// output that both measures passed.
 #include <optional>
 #include <string>
 
@@ -59,7 +68,12 @@ inline constexpr double written_potential_short_wave_share = 0.02;
 
 /// What the judgement knows of the sea a run carries.
 struct written_sea {
-  double hs = 0.0;          ///< significant wave height of its waves, 4 sqrt(variance) [m]
+  /// Significant wave height of its waves, 4 sqrt(variance) [m]: for a sea of random phases the one
+  /// expected over the phases, which every seed of an ensemble shares.
+  double hs = 0.0;
+  /// The height of the waves this seed drew, 4 sqrt(variance) [m]; `hs` for a sea that carries its
+  /// own phases (0 stands for `hs`).
+  double drawn_hs = 0.0;
   double mean_level = 0.0;  ///< mean elevation of its surface [m]
   double kp = 0.0;          ///< its peak wavenumber [rad/m], 0 when it has none
   bool wave_maker = false;  ///< the waves are those a wave maker makes of its signal
@@ -70,12 +84,14 @@ struct written_sea {
   /// 4 times the root mean square of the elevation about z = 0, the height over which the series
   /// carries the potential.
   double height_about_z0() const;
+  /// The same with the waves this seed drew, where they are higher.
+  double drawn_height_about_z0() const;
 };
 
 /// The sea a run carries, from its initial condition `ic` (absent for the regular-wave solvers) and
-/// the model `model` built from it: the height of its waves (for a sea of random phases the larger
-/// of the one expected over the phases, which every seed of an ensemble shares, and the one this
-/// seed drew), the mean level of the model's initial elevation, the peak wavenumber KPJ and the
+/// the model `model` built from it: the height of its waves (for a sea of random phases the one
+/// expected over the phases, which every seed of an ensemble shares) and of the waves this seed
+/// drew, the mean level of the model's initial elevation, the peak wavenumber KPJ and the
 /// share of the short waves in its motion (in its elevation when it starts without motion). Costs
 /// one evaluation of the sea's spectrum (a layout-20 state file is read again) and the transforms
 /// of the elevation and its rate.
@@ -99,8 +115,8 @@ struct written_grid {
 };
 
 /// The largest kmax Hs (`written_grid::k_top` times `written_sea::height_about_z0`) with which a
-/// run starts: 4.5 for a long-crested sea, 3.5 for the waves of a wave maker (3.4 held, 4 to 10
-/// departed by 1.1 to 5.9), 8 for a short-crested sea (measured sound up to 7.2).
+/// run starts: 5.5 for a long-crested sea (told from 4.5 on), 3.5 for the waves of a wave maker (3.4
+/// held, 4 to 10 departed by 1.1 to 5.9), 8 for a short-crested sea (measured sound up to 7.2).
 double written_potential_kh_limit(const written_grid& g, const written_sea& sea);
 
 /// Whether a run writes a potential computed from the HOSM series: SOLVER "HOSM" with M of 2 or
@@ -110,7 +126,10 @@ bool writes_series_potential(const namelist_record& nml);
 /// Ends the run through the fatal path before any output is written when kmax Hs of `sea` on `g`
 /// exceeds the limit, naming the cause: the mean level of a surface that lies far from z = 0, a
 /// sea too high for any grid that carries it, or else the grid, with one that holds (a size the
-/// transforms handle well, never the run's own) and swd_amp = 3. A sea whose short waves carry
+/// transforms handle well, never the run's own) and swd_amp = 3. The height of a sea of random
+/// phases is the one its seeds share; the waves a seed drew are told, not refused. Between the
+/// limit that warns and the one that refuses (long-crested seas, 4.5 to 5.5) the run starts with a
+/// warning that names a grid that holds. A sea whose short waves carry
 /// less than `written_potential_short_wave_share` of it (a regular wave and its harmonics) starts
 /// unless its mean level is the cause, and is judged at its outputs; the waves of a wave maker
 /// are judged whatever their signal, for it makes short waves of its own at its point. Nothing
