@@ -138,6 +138,8 @@ class depth : public hosm_depth {
   const std::string& bathymetry_file() const { return bathymetry_file_; }
   /// Mean depth (largest + smallest depth on the dealiased grid)/2.
   double h0() const { return h0_; }
+  /// The three depths of method 2 at `ALPHA_DEPTH`.
+  blend_depths blend_depth_set() const { return three_depths(); }
   /// The bathymetry at the x of the dealiased grid.
   const_field_view depth_dealiased() const { return depth_dealiased_; }
   /// Method-2 weights of the deepest, reference and shallowest depth (after `setup`).
