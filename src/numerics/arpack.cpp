@@ -12,15 +12,15 @@
 // build): the reverse-communication drivers and the routines that extract the converged pairs.
 extern "C" {
 void dsaupd_c(int* ido, const char* bmat, int n, const char* which, int nev, double tol, double* resid,
-              int ncv, double* v, int ldv, int* iparam, int* ipntr, double* workd, double* workl,
-              int lworkl, int* info);
+              int ncv, double* v, int ldv, int* iparam, int* ipntr, double* workd, double* workl, int lworkl,
+              int* info);
 void dseupd_c(int rvec, const char* howmny, const int* select, double* d, double* z, int ldz, double sigma,
               const char* bmat, int n, const char* which, int nev, double tol, double* resid, int ncv,
               double* v, int ldv, int* iparam, int* ipntr, double* workd, double* workl, int lworkl,
               int* info);
 void dnaupd_c(int* ido, const char* bmat, int n, const char* which, int nev, double tol, double* resid,
-              int ncv, double* v, int ldv, int* iparam, int* ipntr, double* workd, double* workl,
-              int lworkl, int* info);
+              int ncv, double* v, int ldv, int* iparam, int* ipntr, double* workd, double* workl, int lworkl,
+              int* info);
 void dneupd_c(int rvec, const char* howmny, const int* select, double* dr, double* di, double* z, int ldz,
               double sigmar, double sigmai, double* workev, const char* bmat, int n, const char* which,
               int nev, double tol, double* resid, int ncv, double* v, int ldv, int* iparam, int* ipntr,
@@ -102,8 +102,8 @@ std::optional<symmetric_eigenpair> smallest_symmetric_eigenpair(std::size_t n, c
   std::vector<double> d(static_cast<std::size_t>(s.nev)), z(n * static_cast<std::size_t>(s.nev));
   int done = 0;
   dseupd_c(1, "A", select.data(), d.data(), z.data(), s.n, 0.0, "I", s.n, "SA", s.nev, request.tolerance,
-           s.resid.data(), s.ncv, s.v.data(), s.n, s.iparam, s.ipntr, s.workd.data(), s.workl.data(), s.lworkl(),
-           &done);
+           s.resid.data(), s.ncv, s.v.data(), s.n, s.iparam, s.ipntr, s.workd.data(), s.workl.data(),
+           s.lworkl(), &done);
   const int converged = s.iparam[4];
   if (done != 0 || converged < 1) return std::nullopt;
   // The converged values in ascending order: the first is the smallest.
@@ -128,9 +128,9 @@ std::vector<eigenpair> extreme_eigenpairs(std::size_t n, const linear_operator& 
   std::vector<int> select(static_cast<std::size_t>(s.ncv));
   std::vector<double> dr(slots), di(slots), z(n * slots), workev(3 * static_cast<std::size_t>(s.ncv));
   int done = 0;
-  dneupd_c(1, "A", select.data(), dr.data(), di.data(), z.data(), s.n, 0.0, 0.0, workev.data(), "I", s.n, which,
-           s.nev, request.tolerance, s.resid.data(), s.ncv, s.v.data(), s.n, s.iparam, s.ipntr, s.workd.data(),
-           s.workl.data(), s.lworkl(), &done);
+  dneupd_c(1, "A", select.data(), dr.data(), di.data(), z.data(), s.n, 0.0, 0.0, workev.data(), "I", s.n,
+           which, s.nev, request.tolerance, s.resid.data(), s.ncv, s.v.data(), s.n, s.iparam, s.ipntr,
+           s.workd.data(), s.workl.data(), s.lworkl(), &done);
   if (done != 0) return {};
   const auto converged = static_cast<std::size_t>(std::min(s.iparam[4], s.nev + 1));
   // A complex pair holds its vector in the columns j (real part) and j + 1 (imaginary part), its

@@ -25,8 +25,8 @@ using linear_operator = std::function<void(std::span<const double> x, std::span<
 
 /// What a search asks of ARPACK.
 struct eigen_request {
-  int wanted = 1;   ///< eigenvalues wanted (nev)
-  int basis = 20;   ///< vectors of the Lanczos or Arnoldi basis (ncv), at most n
+  int wanted = 1;  ///< eigenvalues wanted (nev)
+  int basis = 20;  ///< vectors of the Lanczos or Arnoldi basis (ncv), at most n
   /// Relative accuracy of each Ritz value: its residual is below tolerance |value| (ARPACK's
   /// criterion; below the unit roundoff^(2/3) of the operator's scale for a value near 0).
   double tolerance = 1e-9;

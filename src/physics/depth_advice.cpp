@@ -45,7 +45,8 @@ std::pair<std::vector<depth_choice>, std::vector<depth_choice>> candidates(const
 }
 
 // Whether the choice holds on the bed and grid of `d` (see the header).
-bool holds(const depth& d, fft_layer& fft, double omegap, std::span<const double> damping, const depth_choice& c) {
+bool holds(const depth& d, fft_layer& fft, double omegap, std::span<const double> damping,
+           const depth_choice& c) {
   input_parameters in = d.input();
   in.NML.VARDEPTH = c.vardepth;
   in.NML.MB = c.mb;
@@ -57,13 +58,15 @@ bool holds(const depth& d, fft_layer& fft, double omegap, std::span<const double
     return !peak || series_wavelength_departure(other, c.mb, omegap).within_bound();
   }
   if (!peak || !other.fit_blend_quietly(omegap)) return false;
-  const growth_verdict verdict = search_growing_wave(blend_wave_model(other, fft, damping), d.plain_grid(), fft);
+  const growth_verdict verdict =
+      search_growing_wave(blend_wave_model(other, fft, damping), d.plain_grid(), fft);
   if (!verdict.decided || verdict.wave) return false;
   return blend_wavelength_departure(other, omegap).within_bound();
 }
 
 std::optional<depth_choice> first_that_holds(const depth& d, fft_layer& fft, double omegap,
-                                             std::span<const double> damping, const std::vector<depth_choice>& tried) {
+                                             std::span<const double> damping,
+                                             const std::vector<depth_choice>& tried) {
   for (const depth_choice& c : tried)
     if (holds(d, fft, omegap, damping, c)) return c;
   return std::nullopt;
@@ -95,8 +98,10 @@ std::vector<depth_choice> choices_that_hold(const depth& d, fft_layer& fft, doub
                                             std::span<const double> damping) {
   const auto [own, other] = candidates(d, omegap);
   std::vector<depth_choice> found;
-  if (const std::optional<depth_choice> c = first_that_holds(d, fft, omegap, damping, own)) found.push_back(*c);
-  if (const std::optional<depth_choice> c = first_that_holds(d, fft, omegap, damping, other)) found.push_back(*c);
+  if (const std::optional<depth_choice> c = first_that_holds(d, fft, omegap, damping, own))
+    found.push_back(*c);
+  if (const std::optional<depth_choice> c = first_that_holds(d, fft, omegap, damping, other))
+    found.push_back(*c);
   return found;
 }
 
@@ -120,7 +125,8 @@ void print_choices(const depth& d, double omegap, const std::vector<depth_choice
     return;
   }
   print_line(margin, choices_sentence(choices));
-  print_line(margin, "(Each tried on this bed and grid: it lets no wave grow over tmax, and its waves of the peak");
+  print_line(margin,
+             "(Each tried on this bed and grid: it lets no wave grow over tmax, and its waves of the peak");
   print_line(margin, "period keep within ", free_form_rounded(100.0 * wavelength_departure_bound, 2),
              " % of their length in linear theory.)");
 }

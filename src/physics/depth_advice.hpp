@@ -28,9 +28,9 @@ class depth;
 /// A choice of variable-depth model other than the run's.
 struct depth_choice {
   int vardepth = 1;
-  int mb = 1;              ///< method 1
-  double alpha = 0.5;      ///< method 2
-  bool same_method = true; ///< the run's own method (then named by its key alone)
+  int mb = 1;               ///< method 1
+  double alpha = 0.5;       ///< method 2
+  bool same_method = true;  ///< the run's own method (then named by its key alone)
   /// "mb = 2", "alpha_depth = 0.8", "vardepth = 1 with mb = 2" or "vardepth = 2 (alpha_depth = 0.5)".
   std::string words() const;
 };

@@ -100,13 +100,15 @@ double series_multiplier(double k, double h, double h0, int mb) {
   const double beta = h0 - h;
   const double sech = 1.0 / std::cosh(k * h0), tanh0 = std::tanh(k * h0);
   std::vector<double> power(static_cast<std::size_t>(mb) + 1, 1.0);  // (k beta)^n/n!
-  for (int n = 1; n <= mb; ++n) power[static_cast<std::size_t>(n)] = power[static_cast<std::size_t>(n - 1)] * k * beta / n;
+  for (int n = 1; n <= mb; ++n)
+    power[static_cast<std::size_t>(n)] = power[static_cast<std::size_t>(n - 1)] * k * beta / n;
   std::vector<double> q(static_cast<std::size_t>(mb) + 1, 0.0);
   double sum = 0.0;
   for (int n = 1; n <= mb; ++n) {
     double qn = n % 2 == 1 ? -power[static_cast<std::size_t>(n)] * sech : 0.0;
     for (int l = 1; l < n; ++l)
-      qn += power[static_cast<std::size_t>(l)] * (l % 2 == 1 ? tanh0 : -1.0) * q[static_cast<std::size_t>(n - l)];
+      qn += power[static_cast<std::size_t>(l)] * (l % 2 == 1 ? tanh0 : -1.0) *
+            q[static_cast<std::size_t>(n - l)];
     q[static_cast<std::size_t>(n)] = qn;
     sum += qn;
   }
@@ -131,7 +133,10 @@ wavelength_departure series_wavelength_departure(const depth& d, int mb, double 
   bool first = true;
   for (std::size_t p : spread_points(h)) {
     const double hp = h[p];
-    keep_worst(worst, at_depth(hp, [&](double k) { return series_multiplier(k, hp, h0, mb); }, g, omega), first);
+    keep_worst(worst,
+               at_depth(
+                   hp, [&](double k) { return series_multiplier(k, hp, h0, mb); }, g, omega),
+               first);
     first = false;
   }
   return worst;
@@ -165,9 +170,10 @@ void check_wavelengths(depth& d, fft_layer& fft, double omegap, std::span<const 
   if (!(omegap > 0.0) || !std::isfinite(omegap)) return;
   const wavelength_departure worst = model_wavelength_departure(d, omegap);
   if (worst.within_bound()) return;
-  const std::string model = d.method() == 1 ? "vardepth = 1 with mb = " + free_form(d.series_terms())
-                                            : "vardepth = 2 (alpha_depth = " +
-                                                  free_form_rounded(d.input().NML.ALPHA_DEPTH, 4) + ")";
+  const std::string model =
+      d.method() == 1
+          ? "vardepth = 1 with mb = " + free_form(d.series_terms())
+          : "vardepth = 2 (alpha_depth = " + free_form_rounded(d.input().NML.ALPHA_DEPTH, 4) + ")";
   print_line("Warning: ", model, " does not keep the length of the waves of the peak period over the");
   print_line("         bathymetry of bathymetry_file = ", d.bathymetry_file(), ": its waves of ",
              free_form_rounded(2.0 * std::numbers::pi / omegap, 4), " s are ", departure_words(worst), ",");

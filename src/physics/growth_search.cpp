@@ -15,11 +15,23 @@
 #include "framework/stop_request.hpp"
 #include "numerics/arpack.hpp"
 
-// LAPACK: eigenvalues and, optionally, eigenvectors of a real general matrix (Hessenberg
-// reduction, then the QR algorithm of dhseqr).
-extern "C" void dgeev_(const char* jobvl, const char* jobvr, const int* n, double* a, const int* lda,
-                       double* wr, double* wi, double* vl, const int* ldvl, double* vr, const int* ldvr,
-                       double* work, const int* lwork, int* info);
+// LAPACK: the eigenvalues of a real general matrix and one eigenvector, in steps: the reduction to
+// upper Hessenberg form H = Q^T A Q (dgehrd), the eigenvalues of H by the QR algorithm (dhseqr),
+// an eigenvector of H by inverse iteration (dhsein), and its product with Q (dormhr).
+extern "C" {
+void dgehrd_(const int* n, const int* ilo, const int* ihi, double* a, const int* lda, double* tau,
+             double* work, const int* lwork, int* info);
+void dhseqr_(const char* job, const char* compz, const int* n, const int* ilo, const int* ihi, double* h,
+             const int* ldh, double* wr, double* wi, double* z, const int* ldz, double* work,
+             const int* lwork, int* info);
+void dhsein_(const char* side, const char* eigsrc, const char* initv, int* select, const int* n,
+             const double* h, const int* ldh, double* wr, const double* wi, double* vl, const int* ldvl,
+             double* vr, const int* ldvr, const int* mm, int* m, double* work, int* ifaill, int* ifailr,
+             int* info);
+void dormhr_(const char* side, const char* trans, const int* m, const int* n, const int* ilo, const int* ihi,
+             const double* a, const int* lda, const double* tau, double* c, const int* ldc, double* work,
+             const int* lwork, int* info);
+}
 
 namespace nerix {
 namespace {
@@ -153,14 +165,18 @@ class real_growth_search {
     bool converged = false;
     for (int step = 0; step < max_steps && !converged; ++step) {
       double next = newton_step(*at, s);
-      if (!(next > lo && next < hi)) next = std::isfinite(hi) ? 0.5 * (lo + hi) : 2.0 * std::max(lo, s) + 1e-3;
-      converged = std::abs(next - s) <= root_accuracy * next || (std::isfinite(hi) && hi - lo <= root_accuracy * hi);
+      if (!(next > lo && next < hi))
+        next = std::isfinite(hi) ? 0.5 * (lo + hi) : 2.0 * std::max(lo, s) + 1e-3;
+      converged =
+          std::abs(next - s) <= root_accuracy * next || (std::isfinite(hi) && hi - lo <= root_accuracy * hi);
       s = next;
       set_shift(s);
       at = leftmost(at->y);
       if (!at) return undecided();
-      if (at->mu < 0.0) lo = s;
-      else hi = s;
+      if (at->mu < 0.0)
+        lo = s;
+      else
+        hi = s;
     }
     // A root of a non-symmetric B is taken only where B is singular at it (a real eigenvalue 0):
     // a complex eigenvalue of smallest real part leads the steps astray.
@@ -222,14 +238,17 @@ class real_growth_search {
     eigen_request request;
     request.start = start;
     if (model_.symmetric) {
-      const std::optional<symmetric_eigenpair> pair = smallest_symmetric_eigenpair(n_, b, request, &products_);
+      const std::optional<symmetric_eigenpair> pair =
+          smallest_symmetric_eigenpair(n_, b, request, &products_);
       if (!pair) return std::nullopt;
       return lowest{pair->value - 1.0, true, pair->vector};
     }
-    const std::vector<eigenpair> pairs = extreme_eigenpairs(n_, b, spectrum_end::smallest_real, request, &products_);
+    const std::vector<eigenpair> pairs =
+        extreme_eigenpairs(n_, b, spectrum_end::smallest_real, request, &products_);
     if (pairs.empty()) return std::nullopt;
     const eigenpair& p = pairs.front();
-    lowest at{p.value.real() - 1.0, std::abs(p.value.imag()) <= 1e-9 * std::max(1.0, std::abs(p.value)), p.re};
+    lowest at{p.value.real() - 1.0, std::abs(p.value.imag()) <= 1e-9 * std::max(1.0, std::abs(p.value)),
+              p.re};
     const double norm = std::sqrt(dot(at.y, at.y));
     if (!(norm > 0.0)) return std::nullopt;
     for (double& v : at.y) v /= norm;
@@ -299,7 +318,8 @@ class fast_growth_search {
     request.basis = 40;
     request.tolerance = 1e-6;
     request.max_restarts = 30;
-    const std::vector<eigenpair> pairs = extreme_eigenpairs(2 * n_, a, spectrum_end::largest_real, request, &products_);
+    const std::vector<eigenpair> pairs =
+        extreme_eigenpairs(2 * n_, a, spectrum_end::largest_real, request, &products_);
     std::optional<growing_wave> fastest;
     for (const eigenpair& p : pairs) {
       const double rate = p.value.real();
@@ -350,7 +370,7 @@ class fast_growth_search {
   long long products_ = 0;
 };
 
-// The eigenvalues of the model's matrix (dgeev), and the growth of each: without damping the
+// The eigenvalues of the model's matrix (LAPACK), and the growth of each: without damping the
 // matrix is L, and an eigenvalue lambda gives s^2 = -g lambda, growing at Re sqrt(-g lambda);
 // with damping it is that of the state (eta, psi), and an eigenvalue s grows at Re s.
 class dense_growth_search {
@@ -366,16 +386,15 @@ class dense_growth_search {
   growth_verdict run() {
     assert(order_ <= dense_search_order);
     form_matrix();
-    std::vector<double> a = matrix_;
-    if (!eigen(a, false)) return {std::nullopt, false, products_};
+    if (!eigenvalues()) return {std::nullopt, false, products_};
     std::size_t fastest = 0;
     for (std::size_t i = 1; i < order_; ++i)
       if (growth(i) > growth(fastest)) fastest = i;
     const double rate = growth(fastest);
     if (!(rate > rounding_rate(model_, plain_))) return {std::nullopt, true, products_};
-    a = matrix_;
-    if (!eigen(a, true)) return {std::nullopt, false, products_};
-    return {describe(fastest, rate), true, products_};
+    std::vector<double> re, im;
+    if (!eigenvector(fastest, re, im)) return {std::nullopt, false, products_};
+    return {complex_growth_place(re, im, plain_, fft_, rate), true, products_};
   }
 
  private:
@@ -408,39 +427,69 @@ class dense_growth_search {
     }
   }
 
-  // The eigenvalues of `a` (overwritten) into wr_, wi_, and the right eigenvectors into vr_ when
-  // asked; false when LAPACK reports that the QR algorithm did not converge.
-  bool eigen(std::vector<double>& a, bool vectors) {
-    const int m = static_cast<int>(order_);
+  // The eigenvalues into wr_, wi_, the Hessenberg form into hessenberg_ (zero below the first
+  // subdiagonal) and its reflectors into matrix_ and tau_; false when LAPACK fails.
+  bool eigenvalues() {
+    const int m = static_cast<int>(order_), one = 1;
+    int info = 0, lwork = -1;
+    tau_.assign(order_, 0.0);
+    double size = 0.0;
+    dgehrd_(&m, &one, &m, matrix_.data(), &m, tau_.data(), &size, &lwork, &info);
+    work_.assign(static_cast<std::size_t>(size), 0.0);
+    lwork = static_cast<int>(size);
+    dgehrd_(&m, &one, &m, matrix_.data(), &m, tau_.data(), work_.data(), &lwork, &info);
+    if (info != 0) return false;
+    hessenberg_.assign(order_ * order_, 0.0);
+    for (std::size_t j = 0; j < order_; ++j)
+      for (std::size_t i = 0; i <= std::min(j + 1, order_ - 1); ++i)
+        hessenberg_[i + j * order_] = matrix_[i + j * order_];
+    std::vector<double> h = hessenberg_;
     wr_.assign(order_, 0.0);
     wi_.assign(order_, 0.0);
-    vr_.assign(vectors ? order_ * order_ : 1, 0.0);
-    double unused = 0.0, size = 0.0;
-    int lwork = -1, info = 0;
-    const int one = 1;
-    const char* jobvr = vectors ? "V" : "N";
-    dgeev_("N", jobvr, &m, a.data(), &m, wr_.data(), wi_.data(), &unused, &one, vr_.data(),
-           vectors ? &m : &one, &size, &lwork, &info);
-    std::vector<double> work(static_cast<std::size_t>(size));
-    lwork = static_cast<int>(size);
-    dgeev_("N", jobvr, &m, a.data(), &m, wr_.data(), wi_.data(), &unused, &one, vr_.data(),
-           vectors ? &m : &one, work.data(), &lwork, &info);
+    double unused = 0.0;
+    lwork = -1;
+    dhseqr_("E", "N", &m, &one, &m, h.data(), &m, wr_.data(), wi_.data(), &unused, &one, &size, &lwork,
+            &info);
+    work_.assign(std::max(static_cast<std::size_t>(size), order_), 0.0);
+    lwork = static_cast<int>(work_.size());
+    dhseqr_("E", "N", &m, &one, &m, h.data(), &m, wr_.data(), wi_.data(), &unused, &one, work_.data(), &lwork,
+            &info);
     return info == 0;
   }
 
-  // The mode of eigenvalue i: its elevation (psi without damping, to which the elevation of a
-  // mode is proportional).
-  growing_wave describe(std::size_t i, double rate) {
-    const std::size_t n = n_, m = order_;
-    // A complex pair holds its vector in columns c (real part) and c + 1 (imaginary part).
-    const std::size_t c = wi_[i] < 0.0 ? i - 1 : i;
+  // The eigenvector of eigenvalue i (its real and imaginary parts; a complex pair's member of
+  // positive imaginary part) restricted to the elevation: the first n values (psi without
+  // damping, to which the elevation of a mode is proportional). false when LAPACK fails.
+  bool eigenvector(std::size_t i, std::vector<double>& re, std::vector<double>& im) {
+    const int m = static_cast<int>(order_), one = 1;
     const bool complex_pair = wi_[i] != 0.0;
-    std::vector<double> re(n), im(n, 0.0);
-    for (std::size_t p = 0; p < n; ++p) {
-      re[p] = vr_[p + c * m];
-      if (complex_pair) im[p] = vr_[p + (c + 1) * m];
-    }
-    return complex_growth_place(re, im, plain_, fft_, rate);
+    const std::size_t first = complex_pair && wi_[i] < 0.0 ? i - 1 : i;
+    std::vector<int> select(order_, 0);
+    select[first] = 1;
+    const int columns = complex_pair ? 2 : 1;
+    std::vector<double> vr(order_ * static_cast<std::size_t>(columns), 0.0), work((order_ + 2) * order_);
+    std::vector<int> ifailr(static_cast<std::size_t>(columns), 0);
+    int found = 0, info = 0, ifaill = 0;
+    double unused = 0.0;
+    dhsein_("R", "Q", "N", select.data(), &m, hessenberg_.data(), &m, wr_.data(), wi_.data(), &unused, &one,
+            vr.data(), &m, &columns, &found, work.data(), &ifaill, ifailr.data(), &info);
+    if (info != 0 || found != columns) return false;
+    // Back from the eigenvector of H to that of the matrix: Q v.
+    int lwork = -1;
+    double size = 0.0;
+    dormhr_("L", "N", &m, &columns, &one, &m, matrix_.data(), &m, tau_.data(), vr.data(), &m, &size, &lwork,
+            &info);
+    work.assign(std::max(static_cast<std::size_t>(size), std::size_t{1}), 0.0);
+    lwork = static_cast<int>(work.size());
+    dormhr_("L", "N", &m, &columns, &one, &m, matrix_.data(), &m, tau_.data(), vr.data(), &m, work.data(),
+            &lwork, &info);
+    if (info != 0) return false;
+    re.assign(vr.begin(), vr.begin() + static_cast<std::ptrdiff_t>(n_));
+    im.assign(n_, 0.0);
+    if (complex_pair)
+      std::copy(vr.begin() + static_cast<std::ptrdiff_t>(order_),
+                vr.begin() + static_cast<std::ptrdiff_t>(order_ + n_), im.begin());
+    return true;
   }
 
   const linear_wave_model& model_;
@@ -449,7 +498,7 @@ class dense_growth_search {
   std::size_t n_;
   bool damped_;
   std::size_t order_;
-  std::vector<double> matrix_, wr_, wi_, vr_;
+  std::vector<double> matrix_, hessenberg_, tau_, work_, wr_, wi_;
   long long products_ = 0;
 };
 
@@ -475,9 +524,10 @@ double growth_search_values(std::size_t n, bool symmetric, bool damped) {
   if (symmetric) return real;
   const std::size_t order = dense_search_size(n, damped);
   if (order <= dense_search_order) {
-    // The matrix, its copy and the eigenvectors, and LAPACK's work.
+    // The matrix with its reflectors, its Hessenberg form and the copy the QR algorithm works on,
+    // and the inverse iteration's work.
     const double m = static_cast<double>(order);
-    return 3.0 * m * m + 40.0 * m;
+    return 4.0 * m * m + 40.0 * m;
   }
   // The state (2 n) in the fast search, whose basis is the larger; the searches run in turn.
   return std::max(real, eigen_work_values(2.0 * points, fast_search_basis, false) + 10.0 * points);

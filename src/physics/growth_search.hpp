@@ -26,7 +26,7 @@
 /// slightly: a slow growth sits among the travelling waves, a tiny real part beside their
 /// frequencies, where no Krylov iteration resolves it in fewer steps than the state has values.
 /// On a state of up to `dense_search_order` values the search forms the matrix of the model and
-/// finds all its eigenvalues with LAPACK (dgeev). On a larger state it finds the real growth as
+/// finds all its eigenvalues with LAPACK's QR algorithm. On a larger state it finds the real growth as
 /// for a symmetric L (with ARPACK's Arnoldi method on S Q(s) S), and the waves that grow fast
 /// beside the grid's frequencies by the eigenvalues of largest real part of the state's own
 /// operator (Arnoldi); a complex pair that grows slower than those is left to the run's own

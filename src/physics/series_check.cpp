@@ -62,7 +62,8 @@ void warn_undecided(const depth& d) {
              " ended undecided (its eigenvalue solver did not converge); the run goes on unchecked.");
 }
 
-void refuse(depth& d, fft_layer& fft, double omegap, std::span<const double> damping, const growing_wave& wave) {
+void refuse(depth& d, fft_layer& fft, double omegap, std::span<const double> damping,
+            const growing_wave& wave) {
   const int mb = d.series_terms();
   const double tmax = run_length(d);
   const grid& plain = d.plain_grid();
@@ -118,9 +119,12 @@ bool series_carries(depth& d, fft_layer& fft, std::span<const double> damping) {
 
 void check_bottom_series(depth& d, fft_layer& fft, double omegap, std::span<const double> damping) {
   if (d.series_terms() > 0 && !flat_bed(d)) {
-    const growth_verdict verdict = search_growing_wave(series_wave_model(d, fft, damping), d.plain_grid(), fft);
-    if (!verdict.decided) warn_undecided(d);
-    else if (verdict.wave && too_fast(*verdict.wave, run_length(d))) refuse(d, fft, omegap, damping, *verdict.wave);
+    const growth_verdict verdict =
+        search_growing_wave(series_wave_model(d, fft, damping), d.plain_grid(), fft);
+    if (!verdict.decided)
+      warn_undecided(d);
+    else if (verdict.wave && too_fast(*verdict.wave, run_length(d)))
+      refuse(d, fft, omegap, damping, *verdict.wave);
   }
   check_wavelengths(d, fft, omegap, damping);
 }

@@ -170,8 +170,8 @@ memory_term growth_search_term(const namelist_record& nml, const run_sizes& s) {
   const bool symmetric = nml.VARDEPTH == 2 || nml.MB <= 2;
   // The advice of method 2 tries the series at MB, non-symmetric from three terms on.
   const bool advice_symmetric = !(nml.VARDEPTH == 2 && nml.MB >= 3 && nml.MB <= 12);
-  const double search = std::max(growth_search_values(n, symmetric, damped),
-                                 growth_search_values(n, advice_symmetric, damped));
+  const double search =
+      std::max(growth_search_values(n, symmetric, damped), growth_search_values(n, advice_symmetric, damped));
   const double advice = depth_term(nml, s).bytes / real_bytes;
   return {"search for a growing wave", key("vardepth", nml.VARDEPTH) + ", " + s.grid_keys,
           real_bytes * (search + advice)};

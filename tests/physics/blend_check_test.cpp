@@ -402,11 +402,11 @@ TEST(DepthBlend, TheDampedSystemIsSearchedOnEveryGrid) {
   for (const double length : {400.0, 50.0}) {
     SCOPED_TRACE(length);
     physics_setup s(4096, 2048.0);
-    s.in.NML.BATHYMETRY_FILE =
-        s.write("bathymetry.dat",
-                "0 12.000\n64 12.685\n128 14.636\n192 17.556\n256 21.000\n320 24.444\n384 27.364\n448 29.315\n"
-                "512 30.000\n1536 30.000\n1600 29.315\n1664 27.364\n1728 24.444\n1792 21.000\n1856 17.556\n"
-                "1920 14.636\n1984 12.685\n2048 12.000\n");
+    s.in.NML.BATHYMETRY_FILE = s.write(
+        "bathymetry.dat",
+        "0 12.000\n64 12.685\n128 14.636\n192 17.556\n256 21.000\n320 24.444\n384 27.364\n448 29.315\n"
+        "512 30.000\n1536 30.000\n1600 29.315\n1664 27.364\n1728 24.444\n1792 21.000\n1856 17.556\n"
+        "1920 14.636\n1984 12.685\n2048 12.000\n");
     s.in.NML.VARDEPTH = 2;
     s.in.NML.INFLUXING = 1;
     s.in.NML.INFLUX_FILE = s.write("influx.dat", "0 0\n1 0.01\n2 0\n3 -0.01\n4 0\n");
