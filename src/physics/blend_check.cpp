@@ -143,7 +143,7 @@ void report_blend(const depth& d, const blend_words& words, const blend_dip& dip
   print_line("       (the growth lives near x = ", free_form_rounded(wave->x, 8), " m, at ",
              wavenumber_words(*wave, d.plain_grid()), ").");
   if (!wave->converged)
-    print_line("       The search ran out of steps before this rate converged: the wave grows faster.");
+    print_line("       The search did not resolve this rate to its accuracy: it is an estimate.");
   print_choices(d, omegap, choices_that_hold(d, fft, omegap, damping));
   error_stop();
 }

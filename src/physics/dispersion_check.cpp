@@ -10,6 +10,7 @@
 
 #include "framework/format.hpp"
 #include "framework/listing.hpp"
+#include "framework/text.hpp"
 #include "physics/depth.hpp"
 #include "physics/depth_advice.hpp"
 
@@ -174,25 +175,28 @@ void check_wavelengths(depth& d, fft_layer& fft, double omegap, std::span<const 
       d.method() == 1
           ? "vardepth = 1 with mb = " + free_form(d.series_terms())
           : "vardepth = 2 (alpha_depth = " + free_form_rounded(d.input().NML.ALPHA_DEPTH, 4) + ")";
-  print_line("Warning: ", model, " does not keep the length of the waves of the peak period over the");
-  print_line("         bathymetry of bathymetry_file = ", d.bathymetry_file(), ": its waves of ",
-             free_form_rounded(2.0 * std::numbers::pi / omegap, 4), " s are ", departure_words(worst), ",");
+  print_line("Warning: ", model, " does not keep the length of the waves of the peak period");
+  print_line("         over the bathymetry of bathymetry_file = ", d.bathymetry_file(), ": its waves of ",
+             free_form_rounded(2.0 * std::numbers::pi / omegap, 4), " s are");
+  print_line("         ", departure_words(worst), ",");
   print_line("         more than the ", free_form_rounded(100.0 * wavelength_departure_bound, 2),
              " % that sound runs keep.");
-  if (d.method() == 1)
+  if (d.method() == 1) {
     print_line("         The series of mb terms about the mean depth h0 = ", free_form_rounded(d.h0(), 4),
-               " m gives a flat stretch of the bed the dispersion of another depth.");
+               " m gives a flat stretch of the bed");
+    print_line("         the dispersion of another depth.");
+  }
   print_choices(d, omegap, choices_that_hold(d, fft, omegap, damping), 9);
   print_line("         The run goes on.");
 }
 
 std::string departure_words(const wavelength_departure& w) {
   const std::string over = " over the depth of " + free_form_rounded(w.depth, 4) + " m";
-  if (!(w.model_length > 0.0)) return "no wave of this period" + over;
+  if (!(w.model_length > 0.0)) return "of no wave of this period" + over;
   const double percent = 100.0 * w.departure();
   return free_form_rounded(w.model_length, 4) + " m long" + over + ", where linear theory gives " +
          free_form_rounded(w.linear_length, 4) + " m (" + (percent >= 0.0 ? "+" : "") +
-         free_form_rounded(percent, 2) + " %)";
+         std::string(trim(fmt_f(percent, 12, 1))) + " %)";
 }
 
 }  // namespace nerix

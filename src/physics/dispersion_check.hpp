@@ -63,8 +63,8 @@ wavelength_departure model_wavelength_departure(const depth& d, double omega);
 /// goes on.
 void check_wavelengths(depth& d, fft_layer& fft, double omegap, std::span<const double> damping);
 
-/// The words of a departure for a message: "85.3 m long over the depth of 5.0 m, where linear
-/// theory gives 53.1 m (+61 %)", or "no wave of this period over the depth of 1.0 m".
+/// The words of a departure for a message: "85.35 m long over the depth of 5.0 m, where linear
+/// theory gives 53.08 m (+60.8 %)", or "of no wave of this period over the depth of 1.0 m".
 std::string departure_words(const wavelength_departure& w);
 
 }  // namespace nerix

@@ -299,7 +299,12 @@ class real_growth_search {
 // to 1.6 rad/s: no convergence in 120000 products), which the search of real growth finds; the
 // search takes what has converged within its restarts, and each pair only where its residual
 // shows it an eigenpair of the operator (a Ritz value that has not converged may stand outside
-// the operator's spectrum altogether).
+// the operator's spectrum altogether: e-folding in 0.04 s on the shelf with MB 4 on 256 points,
+// where no state of the operator, whose norm is g, grows faster than e-folding in 0.1 s).
+// The restarts of the fast search: a growth it finds took 2 to 6 (on the shelf and the step of
+// the tests, 1024 and 4096 points); where none grows it spends them all, 40 products each.
+constexpr int fast_search_restarts = 12;
+
 class fast_growth_search {
  public:
   fast_growth_search(const linear_wave_model& model, const grid& plain, fft_layer& fft)
@@ -317,16 +322,18 @@ class fast_growth_search {
     request.wanted = 2;
     request.basis = 40;
     request.tolerance = 1e-6;
-    request.max_restarts = 30;
+    request.max_restarts = fast_search_restarts;
     const std::vector<eigenpair> pairs =
         extreme_eigenpairs(2 * n_, a, spectrum_end::largest_real, request, &products_);
     std::optional<growing_wave> fastest;
     for (const eigenpair& p : pairs) {
       const double rate = p.value.real();
       if (!(rate > rounding_rate(model_, plain_)) || (fastest && rate <= fastest->rate)) continue;
-      if (!is_eigenpair(p)) continue;
+      const double residual = relative_residual(p);
+      if (!(residual <= accepted_residual)) continue;
       fastest = complex_growth_place(std::span<const double>(p.re.data(), n_),
                                      std::span<const double>(p.im.data(), n_), plain_, fft_, rate);
+      fastest->converged = residual <= converged_residual;
     }
     return {fastest, true, products_};
   }
@@ -342,8 +349,13 @@ class fast_growth_search {
     }
   }
 
-  // Whether A v = s v to 1e-5 of |s| |v| for v = re + i im.
-  bool is_eigenpair(const eigenpair& p) {
+  // |A v - s v|/(|s| |v|) for v = re + i im. A Ritz pair that ARPACK has taken for converged
+  // shows it at 1e-6 and less; one over a series whose rounding swamps it (the sandbank with MB 12
+  // on 16384 and 32768 points, whose operator is then mostly the rounding of its terms) at 1e-4 to
+  // 2e-2, where the run cannot start either; a Ritz value that stands outside the operator's
+  // spectrum altogether (e-folding in 0.04 s on the shelf with MB 4 on 256 points, where no state
+  // of the operator, whose norm is g, grows faster than e-folding in 0.1 s) misses by far more.
+  double relative_residual(const eigenpair& p) {
     const std::size_t m = 2 * n_;
     std::vector<double> a_re(m), a_im(m);
     apply(p.re, a_re);
@@ -357,8 +369,10 @@ class fast_growth_search {
       residual += r * r + q * q;
       size += p.re[i] * p.re[i] + p.im[i] * p.im[i];
     }
-    return std::sqrt(residual) <= 1e-5 * std::abs(p.value) * std::sqrt(size);
+    return std::sqrt(residual / size) / std::abs(p.value);
   }
+  static constexpr double converged_residual = 1e-3;
+  static constexpr double accepted_residual = 5e-2;
 
   const linear_wave_model& model_;
   const grid& plain_;
@@ -538,15 +552,12 @@ growth_verdict search_growing_wave(const linear_wave_model& model, const grid& p
   const auto n = static_cast<std::size_t>(plain.nx);
   if (dense_search_size(n, !model.damping.empty()) <= dense_search_order)
     return dense_growth_search(model, plain, fft).run();
-  growth_verdict real = real_growth_search(model, plain, fft).run();
+  // The eigenvalue of largest real part that the fast search finds is the fastest growth of all;
+  // where it finds none, a slower real growth is searched for.
   const growth_verdict fast = fast_growth_search(model, plain, fft).run();
-  growth_verdict verdict;
-  verdict.products = real.products + fast.products;
-  // The fast search always reaches its verdict; a real search that ARPACK could not finish leaves
-  // the slow real growth unsearched, which counts only where nothing fast grows.
-  verdict.decided = real.decided || fast.wave.has_value();
-  verdict.wave = real.wave;
-  if (fast.wave && (!verdict.wave || fast.wave->rate > verdict.wave->rate)) verdict.wave = fast.wave;
+  if (fast.wave) return fast;
+  growth_verdict verdict = real_growth_search(model, plain, fft).run();
+  verdict.products += fast.products;
   return verdict;
 }
 

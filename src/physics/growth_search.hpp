@@ -26,11 +26,12 @@
 /// slightly: a slow growth sits among the travelling waves, a tiny real part beside their
 /// frequencies, where no Krylov iteration resolves it in fewer steps than the state has values.
 /// On a state of up to `dense_search_order` values the search forms the matrix of the model and
-/// finds all its eigenvalues with LAPACK's QR algorithm. On a larger state it finds the real growth as
-/// for a symmetric L (with ARPACK's Arnoldi method on S Q(s) S), and the waves that grow fast
-/// beside the grid's frequencies by the eigenvalues of largest real part of the state's own
-/// operator (Arnoldi); a complex pair that grows slower than those is left to the run's own
-/// judgement of its energy.
+/// finds all its eigenvalues with LAPACK's QR algorithm. On a larger state it finds the waves that
+/// grow fast beside the grid's frequencies by the eigenvalues of largest real part of the state's
+/// own operator (ARPACK's Arnoldi method), and, where none grows fast, the real growth as for a
+/// symmetric L (Arnoldi on S Q(s) S); a complex pair that grows slower than the first resolves is
+/// left to the run's own judgement of its energy (on the step of 20 m to 1 m with MB 8: e-folding
+/// in 54.8 s on 640 points and 30.7 s on 768, among frequencies up to 2.3 and 2.5 rad/s).
 ///
 /// A method hands the search its operator as a function (`linear_wave_model`); the search knows
 /// nothing of how the operator is formed.
@@ -70,8 +71,9 @@ struct growing_wave {
   /// mode and its largest Fourier amplitude.
   double x = 0.0;  ///< [m]
   double k = 0.0;  ///< [rad/m]
-  /// Whether the rate is the model's to the search's accuracy; otherwise a bound from a search that
-  /// ran out of steps: the mode grows at least this fast.
+  /// Whether the rate is the model's to the search's accuracy; otherwise an estimate (a real growth
+  /// whose root the search did not reach within its steps, at least this fast; a fast growth whose
+  /// eigenpair ARPACK resolved to a few per cent only, over a series whose rounding swamps it).
   bool converged = true;
 };
 

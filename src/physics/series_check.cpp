@@ -88,7 +88,7 @@ void refuse(depth& d, fft_layer& fft, double omegap, std::span<const double> dam
   print_line("       (the wave lives near x = ", free_form_rounded(wave.x, 8), " m, depth ",
              free_form_rounded(depth_at, 6), " m, at ", wavenumber_words(wave, plain), ").");
   if (!wave.converged)
-    print_line("       The search ran out of steps before this rate converged: the wave grows faster.");
+    print_line("       The search did not resolve this rate to its accuracy: it is an estimate.");
   print_choices(d, omegap, choices);
   error_stop();
 }
