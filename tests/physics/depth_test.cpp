@@ -498,6 +498,47 @@ TEST(DepthMethod1, EveryBedThatIsNotFlatIsSearched) {
   }
 }
 
+// A refusal advises only the choices whose own checks pass on the same bed and grid. Over a step
+// of 20 m to 1 m (512 points over 3000 m, a peak period of 8 s) the series of two terms turns the
+// operator negative (e-folding in 4.675 s). One term lets no wave grow there, but gives the 8 s
+// waves over 1 m of water a length of 52.9 m where linear theory gives 24.8 m: it is not advised,
+// and taken, it warns. Method 2 is advised, and runs without a word.
+TEST(DepthMethod1, ARefusalAdvisesOnlyChoicesThatHold) {
+  physics_setup s(512, 3000.0, 1);
+  s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", "0 20\n750 20\n751 1\n2250 1\n2251 20\n3000 20\n");
+  s.in.NML.VARDEPTH = 1;
+  s.in.NML.MB = 2;
+  s.in.NML.TMAX = 600.0;
+  const double omegap = 2.0 * pi / 8.0;
+  depth d(s.in, s.plain, s.dealiased, *s.fft);
+  const std::string listing = test::listing_of_error_stop([&] { d.setup(omegap); });
+  EXPECT_NE(listing.find("        it e-folds every 4.675 s"), std::string::npos) << listing;
+  EXPECT_NE(
+      listing.find("\n        vardepth = 2 (alpha_depth = 0.5) carries this bathymetry on this grid.\n"),
+      std::string::npos)
+      << listing;
+  EXPECT_EQ(listing.find("mb = 1"), std::string::npos) << listing;
+  struct choice {
+    int vardepth, mb;
+    std::string warning;  // the start of what its set-up says ("": nothing)
+  };
+  for (const choice& c :
+       {choice{2, 1, ""}, choice{1, 1, " Warning: vardepth = 1 with mb = 1 does not keep the length"}}) {
+    SCOPED_TRACE(c.vardepth);
+    input_parameters in = s.in;
+    in.NML.VARDEPTH = c.vardepth;
+    in.NML.MB = c.mb;
+    depth other(in, s.plain, s.dealiased, *s.fft);
+    listing_capture said;
+    EXPECT_NO_THROW(other.setup(omegap));
+    if (c.warning.empty()) {
+      EXPECT_EQ(said.text(), "");
+    } else {
+      EXPECT_EQ(said.text().substr(0, c.warning.size()), c.warning) << said.text();
+    }
+  }
+}
+
 // A stop request is heard between the orders of the bottom series, which take about MB^2
 // transforms (the model's first evaluation is made in its set-up).
 TEST(DepthMethod1, AStopRequestIsHeardInTheBottomSeries) {
