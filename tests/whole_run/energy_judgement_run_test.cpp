@@ -72,17 +72,18 @@ const std::string series_advice = "The bottom series of vardepth = 1 (mb = ";
 INSTANTIATE_TEST_SUITE_P(
     table, EnergyJudgementRun,
     ::testing::Values(
-        // The step: the series of mb 2 is not positive there, so the energy stays while the
-        // waves grow and the kinetic part turns negative (without the judgement the run ends at
-        // 40 s with the surface below the bed). 1152 points lie beyond the set-up's search, which
-        // refuses the same bed on 512.
-        judged_case{"step_mb_2_beyond_the_search",
-                    bottom_series_run(2, "  H = 20.0\n  NX = 1152\n  TMAX = 600.0\n  SF_NOUT = 31\n"),
+        // The step with mb 8 on 768 points: a pair of waves of its model grows slowly beside the
+        // grid's frequencies (e-folding in 30.7 s at 0.27 rad/s, among frequencies up to 2.5
+        // rad/s), which the set-up's search resolves only on states of up to 512 values, where it
+        // forms the model's matrix; the run is ended here at 60 s. (The series of mb 2, which is
+        // not positive over this step and whose waves grew with a negative kinetic energy, is
+        // refused by the set-up on every grid now.)
+        judged_case{"step_mb_8_beyond_the_matrix_search",
+                    bottom_series_run(8, "  H = 20.0\n  NX = 768\n  TMAX = 600.0\n  SF_NOUT = 31\n"),
                     {step},
-                    grown + "20.0: it is ",
-                    1,
-                    {"Its kinetic energy is negative, ",
-                     series_advice + "2) lets waves grow over the bathymetry of"}},
+                    grown + "60.0: it is 1.6",
+                    3,
+                    {series_advice + "8) lets waves grow over the bathymetry of"}},
         // The shelf with mb 5: no mode of its model grows as fast as the set-up's search looks
         // for (e-folding in some 11000 s), yet the sea it carries grows (variance x2 in 1250 s).
         judged_case{"shelf_mb_5",
