@@ -384,6 +384,8 @@ std::optional<set_up_check_inputs>& last_checks_passed() {
 
 }  // namespace
 
+void forget_passed_set_up_checks() { last_checks_passed().reset(); }
+
 void depth::setup(double omegap, std::span<const double> damping) {
   const set_up_check_inputs inputs{method_,
                                    mb_,

@@ -177,6 +177,10 @@ class real_growth_search {
         lo = s;
       else
         hi = s;
+      // A root below the rounding of an eigenvalue 0 (a lowest eigenvalue of B(0) a little below
+      // zero by the rounding of the operator, -8e-8 over the shelf of 50 m to 5 m with one term on
+      // a dealiased grid) is no growth: the steps would only halve their way towards it.
+      if (hi <= rounding_rate(model_, plain_)) return {std::nullopt, true, products_};
     }
     // A root of a non-symmetric B is taken only where B is singular at it (a real eigenvalue 0):
     // a complex eigenvalue of smallest real part leads the steps astray.
