@@ -302,6 +302,9 @@ TEST(VariableDepthRun, AMethod1SeriesUnderWhichWavesGrowIsRefusedWithAdviceThatH
       {"shelf, vardepth 2, alpha_depth 0.8",
        blended(series_sea(1, shelf(1200.0, 25))) + "  ALPHA_DEPTH = 0.8\n", shelf_bed, "", ""},
       {"step, MB 2", series_sea(2, step), step_bed, refused + " with mb = 2.", step_advice},
+      // An alpha_depth that method 2 cannot take (the input check would refuse it): its default advised.
+      {"step, MB 2, alpha_depth -3", series_sea(2, step) + "  ALPHA_DEPTH = -3.0\n", step_bed,
+       refused + " with mb = 2.", step_advice},
       {"step, MB 1", series_sea(1, step), step_bed, "",
        wavelengths + "1 does not keep the length of the waves of the peak period"},
       {"step, vardepth 2", blended(series_sea(1, step)), step_bed, "", ""},
