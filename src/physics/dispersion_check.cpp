@@ -11,6 +11,7 @@
 #include "framework/format.hpp"
 #include "framework/listing.hpp"
 #include "framework/text.hpp"
+#include "numerics/dispersion.hpp"
 #include "physics/depth.hpp"
 #include "physics/depth_advice.hpp"
 
@@ -65,22 +66,10 @@ std::optional<double> model_wavenumber(const std::function<double(double)>& l, d
   return best;
 }
 
-// Linear theory's wavenumber, omega^2 = g k tanh(k h), by Newton's method from the deep-water one
-// (from above: k tanh(k h) is concave in k) to the rounding of a double.
-double linear_wavenumber(double omega, double h, double g) {
-  double k = omega * omega / g / std::tanh(omega * std::sqrt(h / g));
-  for (int i = 0; i < 100; ++i) {
-    const double t = std::tanh(k * h);
-    const double next = k - (k * t - omega * omega / g) / (t + k * h * (1.0 - t * t));
-    if (std::abs(next - k) <= 1e-15 * k) return next;
-    k = next;
-  }
-  return k;
-}
-
 // The departure at one depth h for the model's multiplier l.
 wavelength_departure at_depth(double h, const std::function<double(double)>& l, double g, double omega) {
-  const double k_lin = linear_wavenumber(omega, h, g);
+  // Linear theory's, to about 100 machine epsilons.
+  const double k_lin = wavenumber_from_period(2.0 * std::numbers::pi / omega, g, h);
   const double two_pi = 2.0 * std::numbers::pi;
   wavelength_departure w{h, 0.0, two_pi / k_lin};
   if (const std::optional<double> k = model_wavenumber(l, g, omega, k_lin)) w.model_length = two_pi / *k;
