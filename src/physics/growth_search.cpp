@@ -247,6 +247,9 @@ class real_growth_search {
       if (!pair) return std::nullopt;
       return lowest{pair->value - 1.0, true, pair->vector};
     }
+    // Arnoldi's method on a non-symmetric B converges less surely than Lanczos' on a symmetric one:
+    // a search that has not converged within 50 restarts (1000 products) ends undecided.
+    request.max_restarts = 50;
     const std::vector<eigenpair> pairs =
         extreme_eigenpairs(n_, b, spectrum_end::smallest_real, request, &products_);
     if (pairs.empty()) return std::nullopt;
