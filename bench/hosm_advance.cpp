@@ -146,7 +146,7 @@ void BM_output_judgements(benchmark::State& state) {
   run_fixture run(state);
   wave_model& model = *run.models.model;
   kinematics& kin = *run.models.kin;
-  const auto energy = energy_judgement::for_run(run.in, model);
+  auto energy = energy_judgement::for_run(run.in, model);
   auto potential = written_potential_judgement::for_run(run.in, run.plain);
   if (!energy || !potential) {
     state.SkipWithError("the reference sea is not judged");

@@ -190,6 +190,26 @@ std::FILE* create_file_beside(const std::string& path, std::string& name) {
   return nullptr;
 }
 
+namespace {
+
+// Gives the file `path` a second name beside it, "nerix-<process number>-<n>.tmp" in its folder,
+// so that it stays when another file is renamed over `path`: that name, or empty, with errno set,
+// where the folder gives the file no second name (a file system without hard links).
+std::string link_beside(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  const std::string own = "nerix-" + std::to_string(process_number());
+  for (int further = 1; further < 100; ++further) {
+    const std::string leaf = own + "-" + std::to_string(further) + ".tmp";
+    const std::string name = folder.empty() ? leaf : (folder / leaf).string();
+    if (::link(path.c_str(), name.c_str()) == 0) return name;
+    if (errno != EEXIST) return {};
+  }
+  errno = EEXIST;
+  return {};
+}
+
+}  // namespace
+
 bool refused_by_permissions(int error_number) {
   return error_number == EACCES || error_number == EPERM || error_number == EROFS;
 }
@@ -437,6 +457,8 @@ file_replacement::file_replacement(file_replacement&& other) noexcept
       placed_(std::exchange(other.placed_, false)),
       kept_(std::exchange(other.kept_, false)),
       earlier_(std::exchange(other.earlier_, {})),
+      keeps_earlier_file_(std::exchange(other.keeps_earlier_file_, false)),
+      earlier_file_(std::exchange(other.earlier_file_, {})),
       notes_(std::exchange(other.notes_, {})) {}
 
 file_replacement& file_replacement::operator=(file_replacement&& other) noexcept {
@@ -450,9 +472,36 @@ file_replacement& file_replacement::operator=(file_replacement&& other) noexcept
     placed_ = std::exchange(other.placed_, false);
     kept_ = std::exchange(other.kept_, false);
     earlier_ = std::exchange(other.earlier_, {});
+    keeps_earlier_file_ = std::exchange(other.keeps_earlier_file_, false);
+    earlier_file_ = std::exchange(other.earlier_file_, {});
     notes_ = std::exchange(other.notes_, {});
   }
   return *this;
+}
+
+int output_name_error(const std::string& name) {
+  errno = 0;
+  const std::string path = file_behind_links(name);
+  if (path.empty()) return last_error();
+  struct stat info {};
+  const bool exists = ::stat(path.c_str(), &info) == 0;
+  if (exists) {
+    if (const int error = type_error(info.st_mode)) return error;
+  }
+  // A device is written directly, whatever its flags; a file, or its folder, that its flags lock
+  // could neither be replaced nor left as it was by a run that fails (an append-only file even
+  // takes the trial of `try_name`).
+  if (!exists || S_ISREG(info.st_mode)) {
+    if (const int error = lock_error(path)) return error;
+  }
+  if (exists) {
+    // It must take writing: opened for appending and closed, nothing written.
+    int error = 0;
+    const int fd = open_existing(path, O_WRONLY, O_APPEND, error);
+    if (fd < 0) return error;
+    ::close(fd);
+  }
+  return 0;
 }
 
 int file_replacement::try_name(const std::string& name, std::uint64_t first_contents,
@@ -460,25 +509,10 @@ int file_replacement::try_name(const std::string& name, std::uint64_t first_cont
   errno = 0;
   path_ = file_behind_links(name);
   if (path_.empty()) return last_error();
+  if (const int error = output_name_error(path_)) return error;
   struct stat info {};
   const bool exists = ::stat(path_.c_str(), &info) == 0;
-  if (exists) {
-    if (const int error = type_error(info.st_mode)) return error;
-  }
-  // A device is written directly, whatever its flags; a file, or its folder, that its flags lock
-  // could neither be replaced nor left as it was by a run that fails (an append-only file even
-  // takes the trial below).
-  if (!exists || S_ISREG(info.st_mode)) {
-    if (const int error = lock_error(path_)) return error;
-  }
-  if (exists) {
-    // It must take writing: opened for appending and closed, nothing written.
-    int error = 0;
-    const int fd = open_existing(path_, O_WRONLY, O_APPEND, error);
-    if (fd < 0) return error;
-    ::close(fd);
-    if (S_ISCHR(info.st_mode)) return 0;  // a device has no earlier contents to keep
-  }
+  if (exists && S_ISCHR(info.st_mode)) return 0;  // a device has no earlier contents to keep
   std::string trial;
   errno = 0;
   if (std::FILE* t = create_file_beside(path_, trial)) {
@@ -600,16 +634,57 @@ int file_replacement::store() {
   return !regular || ::fsync(fd) == 0 ? 0 : last_error();
 }
 
+file_replacement::placement file_replacement::place_temporary(bool swap) {
+  platform& os = current_platform();
+  struct stat info {};
+  const bool replaces = ::lstat(path_.c_str(), &info) == 0;
+  std::string earlier;
+  errno = 0;
+  if (replaces && (swap || keeps_earlier_file_)) {
+    if (os.exchange_files(temporary_, path_)) {
+      // The temporary name holds the earlier file now.
+      earlier = std::exchange(temporary_, {});
+      placed_ = true;
+      return {0, placement::swapped, std::move(earlier)};
+    }
+    if (!cannot_swap(last_error())) return {last_error(), placement::swapped, {}};
+    // A file system that cannot swap (NFS): the earlier file is kept under a second name.
+    if (keeps_earlier_file_) earlier = link_beside(path_);
+  }
+  errno = 0;
+  if (!os.rename_file(temporary_, path_)) {
+    const int error = last_error();
+    if (!earlier.empty()) os.remove_file(earlier);
+    return {error, placement::replaced, {}};
+  }
+  temporary_.clear();
+  placed_ = true;
+  if (!earlier.empty()) return {0, placement::linked, std::move(earlier)};
+  return {0, replaces ? placement::replaced : placement::made, {}};
+}
+
+void file_replacement::settle_earlier(std::string earlier) noexcept {
+  if (earlier.empty()) return;
+  if (keeps_earlier_file_)
+    earlier_file_ = std::move(earlier);
+  else
+    remove_temporary(earlier);
+}
+
 int file_replacement::put_in_place() {
   if (temporary_.empty()) {
     placed_ = true;
     return 0;
   }
-  errno = 0;
-  if (!current_platform().rename_file(temporary_, path_)) return last_error();
-  temporary_.clear();
-  placed_ = true;
+  placement placed = place_temporary(false);
+  if (placed.error != 0) return placed.error;
+  settle_earlier(std::move(placed.earlier));
   return sync_folder(folder_of(path_));
+}
+
+void file_replacement::drop_earlier_file() noexcept {
+  if (earlier_file_.empty()) return;
+  remove_temporary(std::exchange(earlier_file_, {}));
 }
 
 int file_replacement::close() {
@@ -673,46 +748,44 @@ bool file_replacement::put_back_earlier() noexcept {
 
 pair_placement put_in_place_together(file_replacement& main, file_replacement& companion) {
   platform& os = current_platform();
-  // How the main file's step is undone should the companion's fail.
-  enum class undo { nothing, swap_back, remove_new, remove_earlier_companion };
-  undo way = undo::nothing;
-  if (!main.temporary_.empty()) {
-    struct stat earlier {};
-    const bool replaces = ::lstat(main.path_.c_str(), &earlier) == 0;
-    errno = 0;
-    if (replaces && os.exchange_files(main.temporary_, main.path_)) {
-      way = undo::swap_back;  // the temporary name holds the earlier file now
-    } else {
-      if (replaces && !cannot_swap(last_error())) return {last_error(), false};
-      errno = 0;
-      if (!os.rename_file(main.temporary_, main.path_)) return {last_error(), false};
-      main.temporary_.clear();
-      way = replaces ? undo::remove_earlier_companion : undo::remove_new;
-    }
+  // The main file's step, swapped with its earlier file where the file system can swap, so that it
+  // can be undone should the companion's fail.
+  file_replacement::placement step{0, file_replacement::placement::made, {}};
+  const bool main_step = !main.temporary_.empty();  // else written in place, or a device
+  if (main_step) {
+    step = main.place_temporary(true);
+    if (step.error != 0) return {step.error, false};
   }
   if (!companion.temporary_.empty()) {
     errno = 0;
     if (!os.rename_file(companion.temporary_, companion.path_)) {
       const int error = last_error();
-      switch (way) {
-        case undo::swap_back:
+      main.placed_ = false;
+      // Where the earlier main file cannot be put back, it stays under the name it has now.
+      const auto note_kept = [&] {
+        main.notes_.push_back("The earlier file '" + main.path_ + "' is kept as '" + step.earlier + "' (" +
+                              file_error_text(last_error()) + ").");
+      };
+      errno = 0;
+      switch (main_step ? step.how : file_replacement::placement::made) {
+        case file_replacement::placement::swapped:
           // Both earlier files as they were; the new main file is a temporary one again.
-          errno = 0;
-          if (!os.exchange_files(main.temporary_, main.path_)) {
-            main.notes_.push_back("The earlier file '" + main.path_ + "' is kept as '" + main.temporary_ +
-                                  "' (" + file_error_text(last_error()) + ").");
-            main.temporary_.clear();
-          }
+          if (os.exchange_files(step.earlier, main.path_))
+            main.temporary_ = std::move(step.earlier);
+          else
+            note_kept();
           break;
-        case undo::remove_new:  // there was no earlier main file: there is none again
-          if (!os.remove_file(main.path_)) main.placed_ = true;
+        case file_replacement::placement::linked:
+          // The earlier file's second name takes its place again (the new main file goes).
+          if (!os.rename_file(step.earlier, main.path_)) note_kept();
           break;
-        case undo::remove_earlier_companion:
+        case file_replacement::placement::made:  // there was no earlier main file: there is none again
+          if (main_step && !os.remove_file(main.path_)) main.placed_ = true;
+          break;
+        case file_replacement::placement::replaced:
           // The earlier main file is gone: its companion must not stand beside the new one.
           main.placed_ = true;
           os.remove_file(companion.path_);
-          break;
-        case undo::nothing:
           break;
       }
       return {error, true};
@@ -721,8 +794,6 @@ pair_placement put_in_place_together(file_replacement& main, file_replacement& c
   }
   main.placed_ = true;
   companion.placed_ = true;
-  const std::string earlier_main =
-      way == undo::swap_back ? std::exchange(main.temporary_, {}) : std::string();
   // Both renames are on the storage with one sync of their folder; two where links lead the
   // names into two folders.
   const std::string main_folder = folder_of(main.path_);
@@ -732,7 +803,7 @@ pair_placement put_in_place_together(file_replacement& main, file_replacement& c
   if (synced.error == 0 && !same_folder(main_folder, companion_folder)) {
     if (const int error = sync_folder(companion_folder)) synced = {error, true};
   }
-  if (!earlier_main.empty()) main.remove_temporary(earlier_main);
+  main.settle_earlier(std::move(step.earlier));
   return synced;
 }
 

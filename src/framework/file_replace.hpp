@@ -120,6 +120,14 @@ void print_folder_sync_error(std::string_view kind, std::string_view name, int e
 /// is append-only or immutable itself, or its folder is; 0 when nothing locks it.
 int lock_error(const std::string& path);
 
+/// Why the name `name` cannot take an output, as far as can be told without making anything: links
+/// that go round in a circle (ELOOP), a file behind them that takes no results (a folder, a named
+/// pipe, a socket, a block device), flags that lock it or its folder (`lock_error`), an existing
+/// file that does not take writing (opened for appending and closed, nothing written); 0 when
+/// none of these holds (`file_replacement::try_name` tries more). Lets a run refuse every output
+/// it will meet, a seed's among them, before it computes anything.
+int output_name_error(const std::string& name);
+
 /// Whether an error number of a folder's sync says that its file system cannot sync a folder
 /// (EINVAL, EROFS, EBADF, EOPNOTSUPP, ENOSYS), as opposed to a sync that failed (EIO, ENOSPC, ...).
 bool folder_cannot_sync(int error_number);
@@ -150,11 +158,13 @@ struct pair_placement {
 /// earlier files or neither does: `main` first, swapped with its earlier file where the file system can swap
 /// (so that it can be swapped back), then the companion renamed over its earlier file. Should the companion's
 /// rename fail, `main` is swapped back (the earlier files of both names stay as they were) or, where there
-/// was no earlier main file, removed; where the file system cannot swap, the earlier main file is gone by
-/// then, and the earlier companion, which belongs to it, is removed. Then one sync of the folder (both names
-/// are in one folder as a rule; two where links lead them apart) and the removal of the earlier main file. A
-/// sync that fails leaves both in place (`placed`) and is reported with the folder's file (`companion` for
-/// the companion's own folder). Lines about files that could not be removed go to each one's `notes`.
+/// was no earlier main file, removed; where the file system cannot swap, an earlier main file that `main`
+/// keeps (`keep_earlier_file`) has a second name and takes its place again, and otherwise it is gone by then
+/// and the earlier companion, which belongs to it, is removed. Then one sync of the folder (both names are in
+/// one folder as a rule; two where links lead them apart), and the earlier main file is removed or, where
+/// `main` keeps it, kept (also when the sync fails). A sync that fails leaves both in place (`placed`) and is
+/// reported with the folder's file (`companion` for the companion's own folder). Lines about files that could
+/// not be removed go to each one's `notes`.
 pair_placement put_in_place_together(file_replacement& main, file_replacement& companion);
 
 /// Writes the first contents of `main` and the whole `text` of its `companion`, both tried
@@ -247,8 +257,22 @@ class file_replacement {
   int store();
   /// Renames the temporary file over the file, replacing an earlier one in one step, and syncs
   /// the folder (nothing to do for a file written in place). The stream stays open on the file.
-  /// A folder sync that fails returns its error with the file in place (`placed`).
+  /// A folder sync that fails returns its error with the file in place (`placed`). An earlier
+  /// file is removed, or kept (`keep_earlier_file`).
   int put_in_place();
+  /// Makes `put_in_place` (and `put_in_place_together`) keep an earlier file that the first
+  /// contents replace, beside the file under a temporary name (`earlier_file`), until
+  /// `drop_earlier_file`: a result that is replaced only once the new one is complete (a run that
+  /// fails leaves it, named). Where the file system can swap two files in one step the earlier
+  /// file takes the temporary file's name; where it cannot (NFS), it is given a second name
+  /// (a hard link) before the rename; where neither can be done, it is replaced as usual. An
+  /// earlier file written in place (see the top of this header) has no earlier file to keep.
+  /// Call before `put_in_place`.
+  void keep_earlier_file() { keeps_earlier_file_ = true; }
+  /// Where the earlier file is kept (`keep_earlier_file`); empty when there is none.
+  const std::string& earlier_file() const { return earlier_file_; }
+  /// Removes the earlier file kept beside the file; a failure is named in `notes`.
+  void drop_earlier_file() noexcept;
   /// Flushes and closes the stream.
   int close();
   /// Gives up first contents that are not in place: closes the stream and removes a temporary
@@ -281,6 +305,24 @@ class file_replacement {
   /// they cannot be written whole.
   bool put_back_earlier() noexcept;
 
+  /// How `place_temporary` put the temporary file in place, and where the earlier file stands.
+  struct placement {
+    int error = 0;  ///< 0, or the error number of the swap or rename that failed (nothing changed)
+    enum kind {
+      made,      ///< there was no earlier file
+      replaced,  ///< the earlier file is gone
+      swapped,   ///< the earlier file holds `earlier`, the temporary file's name
+      linked     ///< the earlier file stays under `earlier`, a second name given to it first
+    } how = made;
+    std::string earlier;
+  };
+  /// Renames the temporary file over the file; with `swap`, or where the earlier file is to be
+  /// kept, swapped with it where the file system can swap (see `keep_earlier_file`).
+  placement place_temporary(bool swap);
+  /// An earlier file beside the file once both are in place: kept (`keep_earlier_file`) or
+  /// removed.
+  void settle_earlier(std::string earlier) noexcept;
+
   std::FILE* file_ = nullptr;
   std::string path_;          // the file behind the links
   std::string temporary_;     // the temporary file while the first contents go to it
@@ -290,6 +332,8 @@ class file_replacement {
   bool placed_ = false;
   bool kept_ = false;  // its earlier contents held in `earlier_`
   std::string earlier_;
+  bool keeps_earlier_file_ = false;  // an earlier file replaced by a rename is kept beside
+  std::string earlier_file_;         // where it is kept
   std::vector<std::string> notes_;
 };
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "framework/fatal.hpp"
@@ -24,6 +25,9 @@ constexpr std::size_t buffer_size = 65536;
 // A tenth of a second: a stop request is heard at once to the eye, and an idle wait costs
 // nothing measurable.
 constexpr int wait_ms = 100;
+
+// The UTF-8 byte-order mark, which some editors put at the start of every text file they save.
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 // Appends `n` characters to `line` without letting its capacity run past `limit` (the doubling
 // of a growing string would hold up to twice the bound).
@@ -127,6 +131,24 @@ bool line_reader::fill() {
   }
 }
 
+bool line_reader::pass_byte_order_mark(std::size_t& matched) {
+  matched = 0;
+  while (matched < byte_order_mark.size()) {
+    if (begin_ == end_) {
+      if (at_end_) return true;
+      if (!fill()) return false;
+      if (end_ == 0) {
+        at_end_ = true;
+        return true;
+      }
+    }
+    if (buffer_[begin_] != byte_order_mark[matched]) return true;
+    ++begin_;
+    ++matched;
+  }
+  return true;
+}
+
 bool line_reader::next(std::string& line) {
   line.clear();
   if (failure_ != line_failure::none) return false;
@@ -134,6 +156,30 @@ bool line_reader::next(std::string& line) {
   std::size_t dropped_nonblank = 0;
   bool any = false;  // whether the line has a character or its line feed
   char last = '\0';  // its last character
+  // Appends `n` characters of the line, none a line feed: the part that is kept, then the part
+  // read past.
+  const auto take = [&](const char* start, std::size_t n) {
+    const std::size_t keep = length < limits_.kept ? std::min(n, limits_.kept - length) : 0;
+    append_bounded(line, start, keep, limits_.kept);
+    for (std::size_t i = keep; i < n; ++i)
+      if (start[i] != ' ') ++dropped_nonblank;
+    if (n > 0) last = start[n - 1];
+    length += n;
+  };
+  if (at_start_) {
+    // A byte-order mark is no character of the first line; the beginning of one that the file
+    // does not go on with is (a file in another encoding that starts with those bytes).
+    at_start_ = false;
+    std::size_t matched = 0;
+    if (!pass_byte_order_mark(matched)) {
+      ++line_number_;
+      return false;
+    }
+    if (matched > 0 && matched < byte_order_mark.size()) {
+      any = true;
+      take(byte_order_mark.data(), matched);
+    }
+  }
   for (;;) {
     if (begin_ == end_) {
       if (at_end_) break;
@@ -152,13 +198,7 @@ bool line_reader::next(std::string& line) {
     const std::size_t available = end_ - begin_;
     const auto* feed = static_cast<const char*>(std::memchr(start, '\n', available));
     const std::size_t n = feed != nullptr ? static_cast<std::size_t>(feed - start) : available;
-    // The part of the line that is kept, then the part read past.
-    const std::size_t keep = length < limits_.kept ? std::min(n, limits_.kept - length) : 0;
-    append_bounded(line, start, keep, limits_.kept);
-    for (std::size_t i = keep; i < n; ++i)
-      if (start[i] != ' ') ++dropped_nonblank;
-    if (n > 0) last = start[n - 1];
-    length += n;
+    take(start, n);
     begin_ += n;
     // One character more than the bound may be the carriage return of a CRLF line end.
     if (length > limits_.longest + 1) {
@@ -200,6 +240,7 @@ bool line_reader::rewind() {
   begin_ = 0;
   end_ = 0;
   at_end_ = false;
+  at_start_ = true;
   line_number_ = 0;
   length_ = 0;
   dropped_nonblank_ = 0;

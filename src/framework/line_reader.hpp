@@ -13,6 +13,10 @@
 /// - a file that is not a regular file (a named pipe, the `<(...)` of a shell, a terminal) is
 ///   opened without waiting for a writer and read in short polls that look at the stop request
 ///   between them, so SIGINT and SIGTERM are heard while it waits.
+///
+/// A UTF-8 byte-order mark at the start of a file (editors on some systems save text so) is
+/// passed over: it is no character of the first line, which would otherwise begin with three
+/// bytes that no reader of a number or a key takes.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -46,7 +50,8 @@ enum class line_failure {
 
 /// Reader of one text file, line by line. Owns the open file (closed by the destructor). The
 /// lines are those the line feeds end (a last line without one counts; a carriage return before
-/// the line feed is no part of its line).
+/// the line feed is no part of its line, nor is a UTF-8 byte-order mark, EF BB BF, at the start
+/// of the file).
 class line_reader {
  public:
   /// Opens `path` for reading. A regular file is read with plain reads; anything else without
@@ -97,6 +102,9 @@ class line_reader {
 
  private:
   bool fill();  // the next piece of the file into the buffer; false on a failure
+  // Reads past a byte-order mark at the start of the file; `matched` is the number of its bytes
+  // the file begins with (all three: passed over). False when a read failed.
+  bool pass_byte_order_mark(std::size_t& matched);
   void fail(line_failure why, int error);
   void open_descriptor(int fd);
 
@@ -108,6 +116,7 @@ class line_reader {
   std::size_t begin_ = 0;  // unread part of the buffer: [begin_, end_)
   std::size_t end_ = 0;
   bool at_end_ = false;
+  bool at_start_ = true;  // nothing read since the open or the rewind
   int line_number_ = 0;
   std::size_t length_ = 0;
   std::size_t dropped_nonblank_ = 0;

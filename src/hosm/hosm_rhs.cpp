@@ -880,6 +880,12 @@ void wave_model_hosm::rhs(double time, const_field_view eta, const_field_view ps
     const double* a = influx_->nladjust().data();
     const double* d = influx_->damping().data();
     const double* w1 = plain_work_.data();
+    // The unweighted terms where the maker's zones act, for its energy budget (`forcing_at`).
+    for (std::size_t q = 0; q < forced_points_.size(); ++q) {
+      forced_n_eta_[q] = et[forced_points_[q]];
+      forced_n_psi_[q] = pt[forced_points_[q]];
+    }
+    forced_n_time_ = time;
     for (std::size_t p = 0; p < n; ++p) {
       et[p] = a[p] * et[p] + w1[p] - d[p] * e[p];
       pt[p] = a[p] * pt[p] - g * e[p] - d[p] * ps[p];

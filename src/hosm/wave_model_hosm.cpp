@@ -140,7 +140,52 @@ void wave_model_hosm::size_term_scratch() {
     l_eta_.resize(nxd, nyd);
     l_psi_.resize(nxd, nyd);
   }
-  if (influxing_) plain_work_.resize(plain_grid().nx, plain_grid().ny);
+  if (influxing_) {
+    plain_work_.resize(plain_grid().nx, plain_grid().ny);
+    const const_field_view a = influx_->nladjust();
+    const const_field_view d = influx_->damping();
+    for (std::size_t p = 0; p < d.size(); ++p)
+      if (a[p] != 1.0 || d[p] != 0.0) forced_points_.push_back(p);
+    forced_n_eta_.assign(forced_points_.size(), 0.0);
+    forced_n_psi_.assign(forced_points_.size(), 0.0);
+  }
+}
+
+forced_state wave_model_hosm::forcing_at(double time, const_field_view eta, const_field_view psi,
+                                         const_field_view eta_t, const_field_view psi_t, double derivative_sign) {
+  if (!influxing_) return {};
+  const std::size_t n = eta.size();
+  const std::size_t ix = static_cast<std::size_t>(influx_->ix());
+  const double source = 2.0 * influx_->value_at(time);
+  const double* a = influx_->nladjust().data();
+  const double* d = influx_->damping().data();
+  const double sign = derivative_sign;
+  // The terms kept belong to this state when the last evaluation was at its time.
+  const bool terms = forced_n_time_ == time;
+
+  // H with the weighted surface velocity K_a = eta_t + d eta - s, corrected below where a < 1.
+  double kinetic = 0.0, potential = 0.0;
+  for (std::size_t p = 0; p < n; ++p) {
+    kinetic += psi[p] * (sign * eta_t[p] + d[p] * eta[p]);
+    potential += eta[p] * eta[p];
+  }
+  kinetic -= psi[ix] * source;
+  double power = 0.0, damping_power = 0.0;
+  for (std::size_t q = 0; q < forced_points_.size(); ++q) {
+    const std::size_t p = forced_points_[q];
+    const double w = 1.0 - a[p];
+    const double n_eta = terms ? forced_n_eta_[q] : 0.0;
+    const double n_psi = terms ? forced_n_psi_[q] : 0.0;
+    const double s = p == ix ? source : 0.0;
+    const double k = sign * eta_t[p] + d[p] * eta[p] - s + w * n_eta;
+    const double minus_dh_deta = sign * psi_t[p] + d[p] * psi[p] + w * n_psi;
+    kinetic += psi[p] * w * n_eta;
+    const double damping = d[p] * (minus_dh_deta * eta[p] - k * psi[p]);
+    power += minus_dh_deta * (w * n_eta - s) - k * w * n_psi + damping;
+    damping_power += damping;
+  }
+  const double points = static_cast<double>(n);
+  return {power / points, {0.5 * kinetic / points, 0.5 * g_ * potential / points}, damping_power / points};
 }
 
 wave_model_hosm::~wave_model_hosm() = default;

@@ -87,6 +87,11 @@ class wave_model_hosm final : public wave_model_integrated {
                           std::span<double> w, field_view n_eta, field_view n_psi, field_view eta_x,
                           field_view psi_x);
 
+  /// With a wave maker (`INFLUXING`) the model is forced: the source at its point puts energy in,
+  /// the damping zones take it out, and the weight of the nonlinear terms near the maker changes
+  /// the energy of the waves that cross it (see `forcing_at`).
+  bool has_forcing() const override { return influxing_; }
+
   /// Nonlinear order M.
   int order() const { return order_; }
 
@@ -173,6 +178,19 @@ class wave_model_hosm final : public wave_model_integrated {
   // Grows the scratch of the vertical velocity to m orders (outside the time stepping only).
   void reserve_orders(int m);
   double ramp(double t) const;
+  // The wave maker's forcing. Without it the model is Hamiltonian: eta_t = dH/dpsi,
+  // psi_t = -dH/deta, with H = 1/2 <psi, K> + 1/2 g <eta^2> the energy as `energy_split` counts
+  // it, K = W_1 + N_eta the surface velocity of the flow and -dH/deta = N_psi - g eta. With it,
+  //   eta_t = K + (a - 1) N_eta - d eta + s,   psi_t = -dH/deta + (a - 1) N_psi - d psi,
+  // s the source (2 s(t) at the maker's point), d the damping and a the weight of the nonlinear
+  // terms, so that it changes H at the power
+  //   P = <-dH/deta, (1 - a) N_eta + d eta - s> - <K, (1 - a) N_psi + d psi>,
+  // which vanishes where a = 1 and d = 0. H and P are formed from the state, its derivative and
+  // the unweighted terms N that the right-hand side keeps at the points where a < 1 or d > 0
+  // from its last evaluation (the integrators evaluate the state they accept last). One pass over
+  // the grid for H and one over those points for P.
+  forced_state forcing_at(double time, const_field_view eta, const_field_view psi, const_field_view eta_t,
+                          const_field_view psi_t, double derivative_sign) override;
   // Plane m (0-based) of a W array of the dealiased grid.
   double* plane(std::span<double> w, int m) const { return w.data() + static_cast<std::size_t>(m) * nd_; }
 
@@ -213,6 +231,11 @@ class wave_model_hosm final : public wave_model_integrated {
   field2d l_eta_, l_psi_;          // second derivatives of the crest treatment (BREAKING 5, 6)
   field2d eta_t_full_d_;           // N_eta + W_1 for the peak treatment (BREAKING 4)
   field2d plain_work_;             // W_1 on the plain grid (influx)
+  // The points of the plain grid where the wave maker's weight a < 1 or its damping d > 0, and the
+  // unweighted nonlinear terms there from the last evaluation of the right-hand side, at its time.
+  std::vector<std::size_t> forced_points_;
+  std::vector<double> forced_n_eta_, forced_n_psi_;
+  double forced_n_time_ = 0.0;
 
   // ---- Scratch of the vertical velocity (dealiased grid), for up to `orders_` orders ----
   int orders_ = 0;

@@ -67,12 +67,13 @@ initial_condition_crossingjonswap::initial_condition_crossingjonswap(const input
                                "HS1, KP1, GAMMA1 and JONSWAP_FMT");
   alpha_[1] = level_for_height(jonswap_fmt(), hs_[1], kp_[1], gamma_[1], g(), h(), 5.0, 4.0,
                                "HS2, KP2, GAMMA2 and JONSWAP_FMT");
-  // The two systems together, as the input check forms the sea's height; each system has the
+  // The two systems together, as the input check forms the sea's height, sqrt(HS1^2 + HS2^2), but
+  // without forming the squares: their sum underflows to 0 for heights below 1e-162, and the
+  // refusal of a height double precision cannot carry would see no sea at all. Each system has the
   // share hs_i^2/(hs_1^2 + hs_2^2) of the variance.
-  const double hs2 = hs_[0] * hs_[0] + hs_[1] * hs_[1];
   random_sea_description sea;
   sea.sea = "sea of two crossing JONSWAP spectra";
-  sea.hs = std::sqrt(hs2);
+  sea.hs = std::hypot(hs_[0], hs_[1]);
   sea.hs_key = "sqrt(HS1^2 + HS2^2)";
   sea.variance_words = "(HS1^2 + HS2^2)/16";
   sea.shape = "a peak enhancement GAMMA1 or GAMMA2";
@@ -89,6 +90,7 @@ initial_condition_crossingjonswap::initial_condition_crossingjonswap(const input
     if (two_d) {
       w.spreading = "cos^" + free_form(spread_n_[m]) + ", N" + number + " = " + free_form(spread_n_[m]);
       w.direction_words = "THP" + number + " = " + free_form(thp_[m]);
+      w.words_give_peak_direction = true;
     }
     sea.systems.push_back(std::move(w));
     // Its spectrum as the sea's is formed (jonswap_kxky spreads it about atan2(kpy, kpx)).

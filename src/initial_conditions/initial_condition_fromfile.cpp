@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <span>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "framework/fatal.hpp"
+#include "framework/format.hpp"
 #include "framework/listing.hpp"
 #include "framework/stop_request.hpp"
 #include "framework/text.hpp"
@@ -147,11 +149,10 @@ complex unit(double theta) { return complex(std::cos(theta), std::sin(theta)); }
 
 // Why two wavenumbers of a record name the same mode as an earlier one: for an even count of
 // points along an axis, +(n/2) d and -(n/2) d are one mode, the Nyquist wavenumber of the grid
-// (transform order holds it once; the half layout holds no negative kx). "" for any other mode.
-std::string nyquist_alias(const grid& gr, int ix, int iy, bool half_layout) {
+// (transform order holds it once). "" for any other mode.
+std::string nyquist_alias(const grid& gr, int ix, int iy) {
   std::string alias;
-  if (!half_layout && gr.nx_even && ix == gr.nx / 2)
-    alias += text("kx = ", ix * gr.dkx, " and ", -ix * gr.dkx);
+  if (gr.nx_even && ix == gr.nx / 2) alias += text("kx = ", ix * gr.dkx, " and ", -ix * gr.dkx);
   if (gr.ndim == 2 && gr.ny_even && iy == gr.ny / 2)
     alias += text(alias.empty() ? "" : ", ", "ky = ", iy * gr.dky, " and ", -iy * gr.dky);
   if (alias.empty()) return alias;
@@ -174,6 +175,11 @@ class named_nodes {
         rows_(nodes == record_nodes::half_modes ? gr.nxh : gr.nx),
         first_line_(static_cast<std::size_t>(rows_) * gr.ny, 0) {}
 
+  // The line of the record that named node (ix, iy); 0 when none did.
+  int line(int ix, int iy) const {
+    return first_line_[static_cast<std::size_t>(ix) + static_cast<std::size_t>(rows_) * iy];
+  }
+
   // The record `reader` has just read, whose first two values are (a, b), names node (ix, iy).
   void name(const free_format_reader& reader, int ix, int iy, double a, double b) {
     int& first = first_line_[static_cast<std::size_t>(ix) + static_cast<std::size_t>(rows_) * iy];
@@ -185,11 +191,11 @@ class named_nodes {
     const bool half = nodes_ == record_nodes::half_modes;
     const char* node = points ? "grid point" : "mode";
     const std::string units = points ? grid_points(gr_) : half ? half_modes(gr_) : full_modes(gr_);
-    refuse_value(reader, 0,
-                 text("the record", points ? at_xy(a, b) : at_kxky(a, b), " names the same ", node,
-                      " as the record on line ", first, points ? "" : nyquist_alias(gr_, ix, iy, half),
-                      ": the grid's ", units, " take one record each, and a ", node,
-                      " named twice leaves another named by none."));
+    refuse_value(
+        reader, 0,
+        text("the record", points ? at_xy(a, b) : at_kxky(a, b), " names the same ", node,
+             " as the record on line ", first, points ? "" : nyquist_alias(gr_, ix, iy), ": the grid's ",
+             units, " take one record each, and a ", node, " named twice leaves another named by none."));
   }
 
  private:
@@ -198,6 +204,69 @@ class named_nodes {
   int rows_;
   std::vector<int> first_line_;
 };
+
+// How far the coefficients of a pair of mirrored modes of a half spectrum may lie from each
+// other's conjugates, as a fraction of the spectrum's largest coefficient. A half spectrum written
+// from the transform of a real field holds conjugate pairs to rounding, which its digits print
+// alike; written with six significant digits they differ by at most a unit of the sixth digit in
+// each part, 1.5e-5 of the pair's size.
+constexpr double conjugate_tolerance = 1e-4;
+
+std::string complex_text(complex c) {
+  return text(c.real(), c.imag() < 0.0 ? " - " : " + ", std::abs(c.imag()), "i");
+}
+
+// A half spectrum of a real field holds both members of each pair of mirrored modes (kx, ky) and
+// (kx, -ky) in its columns kx = 0 and, for an even nx, kx = (nx/2) dkx (which is -(nx/2) dkx too),
+// and their coefficients are each other's conjugates; a mode that is its own mirror (ky = 0 or, for
+// an even ny, the Nyquist ky) has a real coefficient. The backward transform takes a real field
+// from any coefficients, so a pair that is not conjugate would be read as its Hermitian part: c at
+// ky and 0 at -ky gives half the wave c stands for, and an imaginary part of a mode of its own
+// mirror is dropped. Each pair must therefore be conjugate within `conjugate_tolerance` of the
+// spectrum's largest coefficient; the first that is not is refused, naming both records.
+void require_conjugate_columns(const free_format_reader& reader, const grid& gr, const spectrum2d& c,
+                               const named_nodes& named, std::string_view spectrum) {
+  double largest = 0.0;
+  for (const complex& v : c) largest = std::max(largest, std::abs(v));
+  const double tolerance = conjugate_tolerance * largest;
+  std::vector<int> columns{0};
+  if (gr.nx_even) columns.push_back(gr.nx / 2);
+  const auto mode = [&](int p, int q) {
+    return "kx = " + free_form_rounded(p * gr.dkx, 6) +
+           ", ky = " + free_form_rounded(gr.ky_vector[static_cast<std::size_t>(q)], 6);
+  };
+  for (const int p : columns) {
+    for (int q = 0; q < gr.ny; ++q) {
+      const int mirror = (gr.ny - q) % gr.ny;
+      if (mirror < q) continue;  // the pair was looked at from its first row
+      const complex a = c(p, q);
+      const complex b = c(p, mirror);
+      if (std::abs(a - std::conj(b)) <= tolerance) continue;
+      const int line_a = named.line(p, q);
+      const int line_b = named.line(p, mirror);
+      if (mirror == q) {
+        print_line("Error in the initial-condition file ", reader.path(), ", line ", line_a, ": the ",
+                   spectrum, " is ", complex_text(a), " at ", mode(p, q), ", which is not real.");
+        print_line(
+            "       The mode is its own mirror (-kx, -ky) on the grid, where a real field has a real "
+            "coefficient: its imaginary part would be dropped.");
+      } else {
+        print_line("Error in the initial-condition file ", reader.path(), ", lines ",
+                   std::min(line_a, line_b), " and ", std::max(line_a, line_b), ": the ", spectrum, " is ",
+                   complex_text(a), " at ", mode(p, q), " (line ", line_a, ") and ", complex_text(b), " at ",
+                   mode(p, mirror), " (line ", line_b, "), which are not each other's conjugates.");
+        print_line("       A real field's coefficients at (kx, ky) and (kx, -ky) in the column kx = ",
+                   free_form_rounded(p * gr.dkx, 6), " are c and conj(c); a pair that is not");
+        print_line(
+            "       is read as (c1 + conj(c2))/2 and its conjugate, half of the wave of a coefficient given "
+            "at one mode alone.");
+      }
+      print_line("       Give mirrored modes conjugate coefficients (within ", conjugate_tolerance,
+                 " of the spectrum's largest coefficient, ", free_form_rounded(largest, 6), ").");
+      error_stop();
+    }
+  }
+}
 
 }  // namespace
 
@@ -268,10 +337,14 @@ std::pair<int, int> initial_condition_fromfile::index_kxky(double kx, double ky,
   const double m = nearest_whole(kx / gr.dkx);
   const double n = nearest_whole(ky / gr.dky);
   // Transform order holds -(n/2) d to +(n/2) d (the Nyquist entry doubling for +-(n/2) when n is
-  // even); the half layout holds no negative kx. Anything else would alias or miss the arrays.
+  // even). The half layout holds no negative kx but the Nyquist one of an even nx, the same mode as
+  // +(nx/2) dkx, which numpy's fftfreq writes as -(nx/2) dkx as it writes the Nyquist ky. Anything
+  // else would alias or miss the arrays.
   const double m_low = half_layout ? 0.0 : -(gr.nx / 2);
   const double n_low = -(gr.ny / 2);
-  if (!(m >= m_low && m <= gr.nx / 2 && n >= n_low && n <= gr.ny / 2)) outside_grid(kxky_outside, record);
+  const bool negative_nyquist = half_layout && gr.nx_even && m == -(gr.nx / 2);
+  const bool m_inside = (m >= m_low && m <= gr.nx / 2) || negative_nyquist;
+  if (!(m_inside && n >= n_low && n <= gr.ny / 2)) outside_grid(kxky_outside, record);
   const double node_kx = m * gr.dkx;
   const double node_ky = n * gr.dky;
   if (std::abs(kx - node_kx) > node_tolerance || std::abs(ky - node_ky) > node_tolerance)
@@ -331,6 +404,8 @@ void initial_condition_fromfile::read_half_spectra(field_view eta, field_view ps
       psi_hat(ix, iy) = complex(r[4], r[5]);
     }
     require_no_more_records(reader, half_modes(gr));
+    require_conjugate_columns(reader, gr, eta_hat, named, "elevation spectrum");
+    require_conjugate_columns(reader, gr, psi_hat, named, "surface-potential spectrum");
   }
   fft().fft_backward_destructive(eta_hat, eta);
   fft().fft_backward_destructive(psi_hat, psi);
@@ -353,6 +428,7 @@ field2d initial_condition_fromfile::read_elevation_spectrum() const {
       eta_hat(ix, iy) = complex(r[2], r[3]);
     }
     require_no_more_records(reader, half_modes(gr));
+    require_conjugate_columns(reader, gr, eta_hat, named, "elevation spectrum");
   }
   field2d eta = fft().make_field();
   fft().fft_backward_destructive(eta_hat, eta);
@@ -604,6 +680,203 @@ field2d elevation_of_components(const grid& gr, const wave_components& w, double
   return eta;
 }
 
+// ---- The sea the grid carries of the components ----
+
+// How far the sea the grid carries may lie from the sea of the wave components, anywhere between
+// its points, as a share of the components' crest-to-trough height: 0.5 %, so that no
+// crest-to-trough height of the sea carried lies more than 1 % off theirs (a crest raised and a
+// trough lowered by as much). It is the bound of a Stokes start that misses the grid.
+constexpr double carried_sea_tolerance = 0.005;
+
+// Why the grid carries a wave component otherwise than the file gives it, and how much that
+// weighs: beyond the grid's largest wavenumber, off its wavenumbers (not a whole number of waves
+// over the domain), or on its Nyquist wavenumber, where the grid's points see only a standing wave
+// of it.
+enum class component_fault { none, beyond, off_grid, nyquist };
+
+struct component_misfit {
+  component_fault fault = component_fault::none;
+  double rx = 0.0;  // the wavenumbers in units of the grid's spacings
+  double ry = 0.0;
+  double weight = 0.0;  // the amplitude, times the share of it the fault can move
+};
+
+component_misfit misfit_of(const grid& gr, const wave_components& w, std::size_t q) {
+  component_misfit f;
+  f.rx = w.kx.values[q] / gr.dkx;
+  f.ry = w.two_d ? w.ky.values[q] / gr.dky : 0.0;
+  const double amplitude = std::hypot(w.a.values[q], w.b.values[q]);
+  const double half_x = static_cast<double>(gr.nx / 2);
+  const double half_y = w.two_d ? static_cast<double>(gr.ny / 2) : 0.0;
+  const double off = std::abs(f.rx - nearest_whole(f.rx)) + std::abs(f.ry - nearest_whole(f.ry));
+  if (std::abs(f.rx) > half_x + grid_wavenumber_rounding ||
+      std::abs(f.ry) > half_y + grid_wavenumber_rounding) {
+    f.fault = component_fault::beyond;
+    f.weight = amplitude;
+  } else if (off > grid_wavenumber_rounding) {
+    f.fault = component_fault::off_grid;
+    f.weight = amplitude * std::min(1.0, 2.0 * off);
+  } else if ((gr.nx_even && std::abs(f.rx) > half_x - 0.5) ||
+             (w.two_d && gr.ny_even && std::abs(f.ry) > half_y - 0.5)) {
+    f.fault = component_fault::nyquist;
+    f.weight = amplitude;
+  }
+  return f;
+}
+
+// "2 or 3 of its wavelengths of 64.0 m": the domain lengths along an axis that hold a whole
+// number of waves of the wavenumber `k` along it, about the domain `length` (the whole numbers
+// either side of k length/2 pi, at least one).
+std::string domains_holding(double k, double length, char axis) {
+  const double waves = std::abs(k) * length / (2.0 * std::numbers::pi);
+  const auto below = static_cast<long long>(std::max(std::floor(waves), 1.0));
+  const auto above = static_cast<long long>(std::max(std::ceil(waves), 1.0));
+  const double wavelength = 2.0 * std::numbers::pi / std::abs(k);
+  const std::string l = axis == 'x' ? "Lx" : "Ly";
+  const std::string of =
+      text(" of its wavelengths of ", free_form_rounded(wavelength, 6), " m along ", axis, ")");
+  if (below == above)
+    return text("a domain of ", l, " = ", free_form_rounded(static_cast<double>(below) * wavelength, 6),
+                " m (", below, of);
+  return text("a domain of ", l, " = ", free_form_rounded(static_cast<double>(below) * wavelength, 6),
+              " m or ", free_form_rounded(static_cast<double>(above) * wavelength, 6), " m (", below, " or ",
+              above, of);
+}
+
+// The sea of the components is summed at the grid's points, and the model carries the grid's
+// trigonometric interpolant of it. Components that make a whole number of waves over the domain
+// (on the grid's wavenumbers, short of the Nyquist ones) are carried as they are between the points too;
+// any other sea is carried as another, a jump at the domain's edges spread over all the grid's
+// waves (a component of 2.5 waves over the domain is written 1.9 m high at its crest and 3.1 m from
+// crest to trough for an amplitude of 1 m), or a component beyond the largest wavenumber folded
+// onto a longer wave, or one on the Nyquist wavenumber of which the points see a standing wave. So
+// both are compared halfway between the points, where the interpolant strays most, and the sea is
+// refused when they differ by more than `carried_sea_tolerance` of the
+// components' crest-to-trough height, naming the component that weighs most in the fault. A
+// sea whose components are off the grid's wavenumbers but which is quiet at the domain's edges
+// (a focused group amid a long domain) is carried, and runs.
+void require_sea_carried(const free_format_reader& reader, const grid& gr, fft_layer& fft,
+                         const wave_components& w, double t, const std::vector<double>& x,
+                         const std::vector<double>& y, const field2d& eta) {
+  if (w.size() == 0) return;
+  // The file's coordinates may stray from the grid's spacing by a hundredth of it, which shifts
+  // the phases of the sea a little; whether the grid carries the components is judged on their
+  // sea at the grid's own spacing from the file's first coordinates, (i dx, j dy) from there.
+  std::vector<double> x_on(x.size()), y_on(y.size());
+  for (std::size_t i = 0; i < x.size(); ++i) x_on[i] = x.front() + gr.x_vector[i];
+  for (std::size_t j = 0; j < y.size(); ++j) y_on[j] = w.two_d ? y.front() + gr.y_vector[j] : y[j];
+  const field2d on_grid = x_on == x && y_on == y ? eta : elevation_of_components(gr, w, t, x_on, y_on);
+  std::vector<double> x_mid = x_on;
+  std::vector<double> y_mid = y_on;
+  for (double& v : x_mid) v += 0.5 * gr.dx;
+  if (w.two_d)
+    for (double& v : y_mid) v += 0.5 * gr.dy;
+  const field2d asked = elevation_of_components(gr, w, t, x_mid, y_mid);
+  // The interpolant halfway: each mode of the half spectrum turned by exp(i (kx dx + ky dy)/2);
+  // the Nyquist column, cos(pi x/dx), and on a two-dimensional grid the Nyquist row vanish there.
+  spectrum2d c = fft.fft_forward(on_grid);
+  const double shift_y = w.two_d ? 0.5 * gr.dy : 0.0;
+  for (int q = 0; q < gr.ny; ++q) {
+    const double ky = gr.ky_vector[static_cast<std::size_t>(q)];
+    for (int p = 0; p < gr.nxh; ++p) {
+      const bool nyquist = (gr.nx_even && p == gr.nx / 2) || (w.two_d && gr.ny_even && q == gr.ny / 2);
+      c(p, q) = nyquist ? complex(0.0, 0.0) : c(p, q) * unit(p * gr.dkx * 0.5 * gr.dx + ky * shift_y);
+    }
+  }
+  field2d carried = fft.make_field();
+  fft.fft_backward_destructive(c, carried);
+
+  double highest = -std::numeric_limits<double>::infinity();
+  double lowest = std::numeric_limits<double>::infinity();
+  for (const field2d* f : {&on_grid, &asked})
+    for (const double v : *f) {
+      highest = std::max(highest, v);
+      lowest = std::min(lowest, v);
+    }
+  const double height = highest - lowest;
+  double worst = 0.0;
+  for (std::size_t m = 0; m < asked.size(); ++m) worst = std::max(worst, std::abs(carried[m] - asked[m]));
+  if (worst <= carried_sea_tolerance * height) return;
+
+  std::size_t culprit = 0;
+  component_misfit fault;
+  for (std::size_t q = 0; q < w.size(); ++q) {
+    const component_misfit f = misfit_of(gr, w, q);
+    if (f.weight > fault.weight) {
+      fault = f;
+      culprit = q;
+    }
+  }
+  print_line("Error in the initial-condition file ", reader.path(),
+             ": the grid does not carry the sea of its wave components (init_fmt = 31).");
+  print_line("       Halfway between its points the sea it carries lies up to ", free_form_rounded(worst, 4),
+             " m from theirs, more than ", 100.0 * carried_sea_tolerance,
+             " % of their crest-to-trough height of ", free_form_rounded(height, 4), " m.");
+  const double amplitude = std::hypot(w.a.values[culprit], w.b.values[culprit]);
+  const std::string component =
+      text("       Wave component ", static_cast<long long>(culprit + 1), " (line ", w.kx.lines[culprit],
+           "), of amplitude |a + i b| = ", free_form_rounded(amplitude, 6), " m,");
+  const std::string wavenumbers =
+      w.two_d ? "the wavenumbers kx = " + free_form_rounded(w.kx.values[culprit], 6) +
+                    " and ky = " + free_form_rounded(w.ky.values[culprit], 6) + " rad/m"
+              : "the wavenumber " + free_form_rounded(w.kx.values[culprit], 6) + " rad/m";
+  switch (fault.fault) {
+    case component_fault::beyond:
+      print_line(component, " has ", wavenumbers,
+                 ", beyond the grid's largest, KXMAX = ", free_form_rounded(gr.dkx * (gr.nx / 2), 6),
+                 w.two_d ? " and KYMAX = " + free_form_rounded(gr.dky * (gr.ny / 2), 6) : std::string(),
+                 ": the grid's points see it as a longer wave.");
+      print_line(
+          "       Raise the largest wavenumbers beyond the components' (and the points with them, to keep "
+          "the "
+          "domain).");
+      break;
+    case component_fault::off_grid: {
+      print_line(
+          component, " has ", wavenumbers, ", ",
+          w.two_d ? free_form_rounded(fault.rx, 6) + " and " + free_form_rounded(fault.ry, 6) +
+                        " times the grid's spacings dkx = " + free_form_rounded(gr.dkx, 6) +
+                        " and dky = " + free_form_rounded(gr.dky, 6) + " rad/m"
+                  : free_form_rounded(fault.rx, 6) +
+                        " times the grid's spacing dkx = " + free_form_rounded(gr.dkx, 6) + " rad/m",
+          ": its waves do not repeat over the domain, and the grid carries them with a jump at its edges.");
+      std::string holds;
+      if (std::abs(fault.rx - nearest_whole(fault.rx)) > grid_wavenumber_rounding && fault.rx != 0.0)
+        holds = domains_holding(w.kx.values[culprit], gr.lx, 'x');
+      if (w.two_d && std::abs(fault.ry - nearest_whole(fault.ry)) > grid_wavenumber_rounding &&
+          fault.ry != 0.0)
+        holds += (holds.empty() ? "" : " and ") + domains_holding(w.ky.values[culprit], gr.ly, 'y');
+      if (!holds.empty()) {
+        holds.front() = 'A';
+        print_line("       ", holds, " holds it.");
+      }
+      print_line("       Each component must make a whole number of waves over the domain (",
+                 w.two_d ? "kx and ky whole multiples of dkx = 2 pi/Lx and dky = 2 pi/Ly"
+                         : "its wavenumber a whole multiple of dkx = 2 pi/Lx",
+                 "), or their sea be quiet at the domain's edges.");
+      break;
+    }
+    case component_fault::nyquist:
+      print_line(
+          component, " has ", wavenumbers,
+          ", the grid's largest: its points see only a standing wave of it, the part in phase with them.");
+      print_line(
+          "       Lengthen the grid's reach: raise the largest wavenumbers (and the points with them).");
+      break;
+    case component_fault::none:
+      print_line(
+          "       Every component lies on the grid's wavenumbers; the sea is no sum the grid can carry.");
+      break;
+  }
+  // The grid each advice names has other points than this one, and the file holds the points it
+  // is summed at: the same file on that grid would be refused for its coordinates.
+  if (fault.fault != component_fault::none)
+    print_line(
+        "       The file's coordinates are the grid's points: for another grid, write its NX values of x",
+        w.two_d ? " and NY of y at its spacings dx and dy." : " at its spacing dx.");
+  error_stop();
+}
+
 }  // namespace
 
 field2d initial_condition_fromfile::sum_components() const {
@@ -636,7 +909,9 @@ field2d initial_condition_fromfile::sum_components() const {
                   text("the file holds more than the table of its ", static_cast<long long>(n),
                        " wave components: a number stands after its last item."));
   require_summable(reader, waves, x, y, t);
-  return elevation_of_components(gr, waves, t, x, y);
+  field2d eta = elevation_of_components(gr, waves, t, x, y);
+  require_sea_carried(reader, gr, fft(), waves, t, x, y, eta);
+  return eta;
 }
 
 // ---- The three forms of the state -----------------------------------------------------------------

@@ -20,8 +20,15 @@
 ///       x(1) + (i - 1) dx and y(1) + (j - 1) dy within 0.01 |dx| and 0.01 |dy| (an origin other
 ///       than 0 translates the sea); a count below 1 gives a flat sea.
 ///
-/// ([...] only on a two-dimensional grid.) Half-layout wavenumbers have kx >= 0 and ky in
-/// transform order; on a one-dimensional grid the y (ky) column must be 0. Positions and
+/// ([...] only on a two-dimensional grid.) Half-layout wavenumbers have kx >= 0 (the Nyquist kx of
+/// an even nx may be written -(nx/2) dkx) and ky in transform order; on a one-dimensional grid the
+/// y (ky) column must be 0. The half spectra are those of real fields: the coefficients of the
+/// mirrored modes (kx, ky) and (kx, -ky) of the columns kx = 0 and the Nyquist kx are conjugates
+/// (within 1e-4 of the spectrum's largest coefficient), and a mode of its own mirror has a real one.
+/// The sea of the wave components (31) must be one the grid carries: the grid's interpolant of
+/// their sum at its points within 0.5 % of their crest-to-trough height of their sea halfway
+/// between the points (components that each make a whole number of waves over the domain, short of
+/// the Nyquist wavenumbers, or whose sea is quiet at the domain's edges). Positions and
 /// wavenumbers must lie on a node of the plain grid within 9.999999747378752e-6, and each record
 /// of a grid layout names a node of its own: the count is the grid's, so a node named twice
 /// would leave another named by none. For an even count of points along an axis, +(n/2) d and
@@ -35,7 +42,8 @@
 /// wisdom file my_wisdom.dat are written before the state is read): a position or
 /// wavenumber off the grid (the grid-mismatch messages, followed by the file and line; in layout
 /// 31 a grid coordinate off the grid's spacing), a node named a second time (with the line of the
-/// first), and a value that is not finite.
+/// first), a value that is not finite, a pair of mirrored modes that is not conjugate (both lines),
+/// and wave components whose sea the grid does not carry (the component and its line).
 /// Elevations, potentials, spectral coefficients and wave amplitudes, which the SWD file stores
 /// as 4-byte reals (or, for a variance, the amplitude it gives), must also lie within their
 /// range, and so must the sum of the amplitudes of the wave components of layout 31.

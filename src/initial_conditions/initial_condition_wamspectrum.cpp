@@ -332,7 +332,7 @@ spectrum_file_sea sea_of_spectrum_file(const spectrum_file_data& data, double g,
   if (carried_on != nullptr) {
     for (int j = 0; j < n_freq; ++j) {
       const auto q = static_cast<std::size_t>(j) + 1;
-      uncarried.push_back(inside_first_cell(*carried_on, t.k[q], two_d ? std::arg(moment[q]) : 0.0));
+      uncarried.push_back(!grid_carries_wave(*carried_on, t.k[q], two_d ? std::arg(moment[q]) : 0.0));
     }
   }
   const std::vector<int> troughs = band_troughs(values, uncarried);

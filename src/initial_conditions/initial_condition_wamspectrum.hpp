@@ -38,8 +38,8 @@ double omega_to_k(double omega, double g, double h);
 /// are one band (a wiggle on the flank of a hindcast's peak is no system). A swell beside a wind
 /// sea, parted by a trough of a fifth of the lower peak, is two bands.
 ///
-/// On the grid that carries the sea, a peak whose wave the grid cannot carry (inside its first cell
-/// about k = 0, `inside_first_cell`, in the mean direction of the peak frequency's row) is a band
+/// On the grid that carries the sea, a peak whose wave the grid cannot carry (`grid_carries_wave`,
+/// in the mean direction of the peak frequency's row) is a band
 /// of its own whatever the trough that parts it from a neighbour the grid carries: how deep the
 /// trough is says nothing about whether the grid holds the system below it. Joined to a wind sea
 /// across a trough of 0.65 of its peak, a swell of 28 % of the variance was judged at the wind

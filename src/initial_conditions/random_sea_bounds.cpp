@@ -120,7 +120,7 @@ void needs_of(const wave_system& w, axis_need& x, axis_need& y) {
 // ---- 1. The peak -------------------------------------------------------------------------------
 
 void require_peak_on_grid(const grid& g, const random_sea_description& sea, const wave_system& w) {
-  if (!(w.kp > 0.0) || !judged(w) || !inside_first_cell(g, w.kp, w.direction)) return;
+  if (!(w.kp > 0.0) || !judged(w) || grid_carries_wave(g, w.kp, w.direction)) return;
   const double cx = w.kp * std::abs(std::cos(w.direction));
   const double cy = g.ndim == 2 ? w.kp * std::abs(std::sin(w.direction)) : 0.0;
 
@@ -145,8 +145,10 @@ void require_peak_on_grid(const grid& g, const random_sea_description& sea, cons
     print_line("Error: the domain is shorter than the peak wavelength of ", name, ": ", l, " = ",
                metres(length), ", the peak wavelength 2 pi/kp = ", metres(wavelength), ".");
     print_line("       The grid's smallest non-zero wavenumber along the sea's direction, 2 pi/", l, " = ",
-               per_metre(spacing), ", lies above the peak wavenumber kp = ", per_metre(w.kp),
-               ": the grid cannot carry the peak wave and would write another sea.");
+               per_metre(spacing), ", lies more than ", percent(wave_wavenumber_tolerance),
+               " above the peak wavenumber kp = ", per_metre(w.kp), " (",
+               free_form_rounded(spacing / w.kp, 6),
+               " times it): the grid cannot carry the peak wave and would write another sea.");
     print_line("       Lengthen the domain to one peak wavelength at least (several are usual): ",
                along_x ? "raise XDOM, or NX with KXMAX (Lx = pi NX/KXMAX)."
                        : "raise YDOM, or NY with KYMAX (Ly = pi NY/KYMAX).");
@@ -158,11 +160,21 @@ void require_peak_on_grid(const grid& g, const random_sea_description& sea, cons
              angle(w.direction), ": Lx = ", metres(lx), " and Ly = ", metres(ly),
              ", where the peak wavelength 2 pi/kp = ", metres(wavelength), " spans ", metres(two_pi / cx),
              " along x and ", metres(two_pi / cy), " along y.");
+  // The grid wave nearest the peak wave, which lies too far from it to carry it.
+  const grid_wave nearest = nearest_grid_wave(g, w.kp, w.direction);
+  const std::string nearest_words =
+      nearest.m == 0 && nearest.n == 0
+          ? "none lies within a fifth of kp of the peak wave vector"
+          : "the nearest, (" + per_metre(static_cast<double>(nearest.m) * g.dkx) + ", " +
+                per_metre(static_cast<double>(nearest.n) * g.dky) + "), is " +
+                free_form_rounded(nearest.k / w.kp, 6) + " times kp long towards " + angle(nearest.direction);
   print_line("       The peak wave vector (", per_metre(w.kp * std::cos(w.direction)), ", ",
              per_metre(w.kp * std::sin(w.direction)),
              ") lies inside the grid's first cell about k = 0, |kx| < 2 pi/Lx = ", per_metre(g.dkx),
-             " and |ky| < 2 pi/Ly = ", per_metre(g.dky),
-             ": the grid cannot carry the peak wave and would write another sea.");
+             " and |ky| < 2 pi/Ly = ", per_metre(g.dky), ", and no grid wave lies within ",
+             percent(wave_wavenumber_tolerance), " of kp and ", angle(system_turn_upper),
+             " of its direction (", nearest_words,
+             "): the grid cannot carry the peak wave and would write another sea.");
   print_line(
       "       Lengthen the domain along x or y to at least the peak wavelength's span there; several peak "
       "wavelengths are usual.");
@@ -331,9 +343,21 @@ void require_direction_kept(const grid& g, const random_sea_description& sea, co
   const double turn = std::abs(std::remainder(carried - asked, 2.0 * pi));
   if (turn <= system_turn_upper) return;
   const std::string words = w.direction_words.empty() ? angle(asked) : w.direction_words;
+  // The turn is measured from the mean direction of the system's part of the sea as its spectrum
+  // asks for it. Where the words give the direction of its peak and the mean lies off it (a
+  // crossing system whose part leaves the waves nearer the other system to that one), both are
+  // named (from a twentieth of a degree, which the printed angles show).
+  const bool mean_off_peak =
+      w.words_give_peak_direction && std::abs(std::remainder(asked - w.direction, 2.0 * pi)) > 0.05 / degrees;
+  const std::string reference =
+      mean_off_peak
+          ? angle(asked) +
+                ", the mean direction of its part of the sea as asked for (its peak travels towards " +
+                words + ", and where the systems' spectra overlap each wave belongs to the larger)"
+          : "the direction asked for (" + words + ")";
   print_line("Error: the grid turns ", system_name(sea, w), ": it carries ",
              w.label.empty() ? "the sea" : "the system", " towards ", angle(carried), ", ", angle(turn),
-             " from the direction asked for (", words, "), more than the ", angle(system_turn_upper),
+             " from ", reference, ", more than the ", angle(system_turn_upper),
              " that a grid resolving its spreading turns it.");
   axis_need need_x, need_y;
   needs_of(w, need_x, need_y);
@@ -450,6 +474,49 @@ void add_to_largest(std::span<sea_part> parts, std::span<const double> own, doub
   }
   for (std::size_t m = 0; m < parts.size(); ++m)
     if (own[m] == largest) parts[m].add(kx, ky, v / static_cast<double>(count));
+}
+
+grid_wave nearest_grid_wave(const grid& g, double k, double direction) {
+  grid_wave best;
+  if (!(k > 0.0) || !std::isfinite(k)) return best;
+  const bool two_d = g.ndim == 2;
+  const double kx = k * std::cos(direction);
+  const double ky = two_d ? k * std::sin(direction) : 0.0;
+  // A wave within 10 % of k and 7 degrees of the direction lies within 0.17 k of the wave vector.
+  const double reach = 0.2 * k;
+  const double half_x = static_cast<double>(g.nx / 2);
+  const double half_y = two_d ? static_cast<double>(g.ny / 2) : 0.0;
+  const auto m_low = static_cast<long long>(std::max(std::ceil((kx - reach) / g.dkx), -half_x));
+  const auto m_high = static_cast<long long>(std::min(std::floor((kx + reach) / g.dkx), half_x));
+  const auto n_low = two_d ? static_cast<long long>(std::max(std::ceil((ky - reach) / g.dky), -half_y)) : 0LL;
+  const auto n_high =
+      two_d ? static_cast<long long>(std::min(std::floor((ky + reach) / g.dky), half_y)) : 0LL;
+  double best_distance = std::numeric_limits<double>::infinity();
+  for (long long m = m_low; m <= m_high; ++m) {
+    for (long long n = n_low; n <= n_high; ++n) {
+      if (m == 0 && n == 0) continue;
+      grid_wave w;
+      w.m = m;
+      w.n = n;
+      const double gx = static_cast<double>(m) * g.dkx;
+      const double gy = two_d ? static_cast<double>(n) * g.dky : 0.0;
+      w.k = std::hypot(gx, gy);
+      w.direction = std::atan2(gy, gx);
+      w.carries = std::abs(std::log(w.k / k)) <= std::log1p(wave_wavenumber_tolerance) &&
+                  std::abs(std::remainder(w.direction - direction, 2.0 * pi)) <= system_turn_upper;
+      // The nearest of those that carry the wave, or the nearest of all when none does.
+      const double distance = std::hypot(gx - kx, gy - ky);
+      if (best.carries && !w.carries) continue;
+      if (w.carries == best.carries && !(distance < best_distance)) continue;
+      best = w;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+bool grid_carries_wave(const grid& g, double k, double direction) {
+  return !inside_first_cell(g, k, direction) || nearest_grid_wave(g, k, direction).carries;
 }
 
 // Inside only when below the spacing by more than rounding: a domain of exactly one wavelength

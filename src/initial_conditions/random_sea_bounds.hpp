@@ -15,10 +15,11 @@
 /// whole within its bounds while it drops or turns one of its systems (a swell beside a wind sea).
 /// In this order:
 ///
-/// 1. The peak of each system. The grid must hold the wave of its spectral peak: a peak wave
-///    vector inside the grid's first cell about k = 0 (|kp cos theta| < dkx and, on a
-///    two-dimensional grid, |kp sin theta| < dky: the domain is shorter than the peak wavelength
-///    along the system's direction) has no grid wave near it, and the grid would carry another sea.
+/// 1. The peak of each system. The grid must hold the wave of its spectral peak
+///    (`grid_carries_wave`): a peak wave vector inside the grid's first cell about k = 0 (|kp cos
+///    theta| < dkx and, on a two-dimensional grid, |kp sin theta| < dky: the domain is shorter than
+///    the peak wavelength along the system's direction) with no grid wave near it has lost the
+///    system's waves below its peak, and the grid would carry another sea.
 /// 2. The height asked for (when the sea has one): the sea as a whole at least half of it.
 /// 3. The height of each system (seas of several systems): at least half of its own height, or the
 ///    grid has dropped it (`system_height_lower`).
@@ -100,6 +101,16 @@ inline constexpr double system_turn_upper = 7.0 * 3.141592653589793 / 180.0;
 /// (HS = 1e-170 leaves none): the grid would be blamed for a sea that double precision cannot hold.
 inline constexpr double height_lower = 1e-145;
 
+/// Largest relative distance of the wavenumber of a grid wave from that of a wave it carries in
+/// place of it, when the wave lies inside the grid's first cell (`grid_carries_wave`): 10 %, a
+/// factor of 1.1 either way. A grid wave there carries a peak whose period is 5 % off in deep
+/// water (up to 10 % in shallow), no further than a domain of 1.1 peak wavelengths puts its first
+/// wave below the peak, and a JONSWAP peak of GAMMAJ 1 to 7 keeps 0.70 of its largest density
+/// within it in deep water (0.63 at kp h = 2, 0.44 at kp h = 1). A domain of 1/1.1 = 0.909 peak
+/// wavelengths carries such a sea at 1.04 to 1.43 of its height (TP 12 s on 64 points, deep water
+/// to kp h = 0.5); one of 0.9 carried a sea whose peak period was 5 % short.
+inline constexpr double wave_wavenumber_tolerance = 0.1;
+
 /// `value` to six significant digits, as the messages print it: a height is judged against the
 /// depth limit as both are printed, so that one equal to the printed limit passes and every
 /// height refused is above it as shown.
@@ -108,9 +119,33 @@ double as_printed(double value);
 /// Whether the wave of wavenumber `k` [rad/m] travelling in `direction` [rad] lies inside the grid's
 /// first cell about k = 0, |k cos(direction)| < dkx and, on a two-dimensional grid, |k sin(direction)|
 /// < dky, by more than rounding (`grid_wavenumber_rounding`): the domain is shorter than its
-/// wavelength along its direction, and no wave of the grid lies near it. A domain of exactly one
+/// wavelength along its direction, and the grid has no wave at or below its wavenumber there (a
+/// grid wave a little above it may still carry it, `grid_carries_wave`). A domain of exactly one
 /// wavelength holds it.
 bool inside_first_cell(const grid& g, double k, double direction);
+
+/// The grid wave (m dkx, n dky), not k = 0, nearest the wave of wavenumber `k` [rad/m] travelling
+/// in `direction` [rad]: its indices, wavenumber and direction, and whether it carries that wave,
+/// within `wave_wavenumber_tolerance` of its wavenumber and `system_turn_upper` of its direction.
+/// Looked for among the grid waves within a fifth of k of the wave vector (none: m = n = 0).
+struct grid_wave {
+  long long m = 0;
+  long long n = 0;
+  double k = 0.0;
+  double direction = 0.0;
+  bool carries = false;
+};
+grid_wave nearest_grid_wave(const grid& g, double k, double direction);
+
+/// Whether the grid carries the wave of wavenumber `k` [rad/m] travelling in `direction` [rad]:
+/// outside the grid's first cell about k = 0 (`inside_first_cell`), or inside it with a grid wave
+/// within 10 % of its wavenumber and 7 degrees of its direction (`nearest_grid_wave`). Outside
+/// the first cell the grid holds waves at or below its wavenumber along its direction, and the
+/// bounds on the height, the spreading and the direction of what it carries judge the rest; inside
+/// it, the grid's (1, 1) wave on a square domain a little shorter than the wavelength's spans
+/// along x and y may lie on the wave's direction and carry it (a swell of 12 s towards 45 degrees
+/// on 306 m by 306 m, 1.04 times its wavenumber).
+bool grid_carries_wave(const grid& g, double k, double direction);
 
 /// Circular spread sqrt(2 (1 - m1)) [rad] of the normalised spreading cos^n(theta) on
 /// |theta| < pi/2, m1 = Gamma(n/2 + 1)^2 / (Gamma((n + 1)/2) Gamma((n + 3)/2)) its mean of
@@ -154,6 +189,11 @@ struct wave_system {
   std::string spreading;
   /// The words that give its direction in the messages ("THP1 = 30.0"); empty: the angle.
   std::string direction_words;
+  /// Whether `direction_words` give the direction of its peak wave (a key, THP1) rather than the
+  /// mean direction of its part (a file's band): where the part of a system of several leaves the
+  /// waves nearer another system to that one, its mean lies off its peak's direction, and a turn
+  /// measured from the mean names both.
+  bool words_give_peak_direction = false;
 };
 
 /// A wave system of a parametric sea, for `parts_of_systems`: its spectrum S(k) over the

@@ -24,6 +24,16 @@ struct ode_rhs {
   /// Writes every element of yp with dy/dt at time t for the state y (same length and layout).
   /// y may be the caller's vector or a work vector of the solver; no reference to it is kept.
   virtual void rhs(double t, std::span<const double> y, std::span<double> yp) = 0;
+  /// Told after every step the integrator accepts (and at no other time): y is the solution at
+  /// time t on its way and yp its derivative as the integrator carries it on (f(t, y), after the
+  /// fixed-step integrator's filter and rescaling). An observer reads them (an energy budget that
+  /// integrates a power over the integrator's own steps) and keeps no reference; nothing it does
+  /// may change the integration. Does nothing by default.
+  virtual void step_accepted(double t, std::span<const double> y, std::span<const double> yp) {
+    (void)t;
+    (void)y;
+    (void)yp;
+  }
 };
 
 /// Status of an integrator; the numeric values are the program's `iflag` codes. The Adams
@@ -80,6 +90,10 @@ class ode_solver {
   double relerr() const { return relerr_; }
   /// Absolute error tolerance in force (as `relerr`).
   double abserr() const { return abserr_; }
+  /// The energy the integrator's own rescaling of the state has put into it so far (the energy
+  /// pumping of the fixed-step integrator): over every rescaling, the energy after it less the
+  /// energy before. 0 for an integrator that does not rescale.
+  virtual double rescaling_work() const { return 0.0; }
 
  protected:
   ode_solver(int neqn, double relerr, double abserr) : neqn_(neqn), relerr_(relerr), abserr_(abserr) {}

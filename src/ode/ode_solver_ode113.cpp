@@ -395,6 +395,8 @@ void ode_solver_ode113::drive(ode_rhs& f, std::span<double> y, std::span<double>
       stop_at_solution(y, t);
       break;
     }
+    // The corrected solution and its derivative, which the step has just evaluated.
+    f.step_accepted(x_, yy_, ypw_);
     ++nostep;
     steps_last_call_ = nostep;
     kle4 = kold_ > 4 ? 0 : kle4 + 1;

@@ -103,6 +103,7 @@ void ode_solver_rkf45::drive(ode_rhs& f, std::span<double> y, std::span<double> 
     t = tout;
     for (std::size_t k = 0; k < y.size(); ++k) y[k] += dt * yp[k];
     f.rhs(t, y, yp);
+    f.step_accepted(t, y, yp);
     return done(2);
   }
 
@@ -220,6 +221,7 @@ int ode_solver_rkf45::step_to(ode_rhs& f, std::span<double> y, std::span<double>
     t += h;
     std::copy(s_.begin(), s_.end(), y.begin());
     f.rhs(t, y, yp);
+    f.step_accepted(t, y, yp);
     double fac = esttol <= grow_limit_esttol ? 5.0 : 0.9 / std::pow(esttol, 0.2);
     if (hfailed) fac = std::min(fac, 1.0);
     h = with_sign(std::max(fac * std::abs(h), hmin), h);

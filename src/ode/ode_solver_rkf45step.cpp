@@ -38,11 +38,10 @@ ode_solver_rkf45step::ode_solver_rkf45step(int neqn, const rkf45_step_setup& set
   }
 }
 
-long long ode_solver_rkf45step::substeps(double t, double tout) const {
-  const double interval = std::abs(tout - t);
+long long fixed_step_substeps(double interval, double dt) {
   if (interval == 0.0) return 0;
   // Nearest integer, halves away from zero; an interval shorter than dt/2 still gets one step.
-  const double n = std::round(interval / dt_);
+  const double n = std::round(interval / dt);
   return std::max(1LL, static_cast<long long>(std::min(n, 9.0e18)));
 }
 
@@ -59,6 +58,7 @@ ode_outcome ode_solver_rkf45step::integrate(ode_rhs& f, std::span<double> y, std
       if (filtering()) breaking_filter(y);
       f.rhs(tau, y, yp);  // yp belongs to the filtered state
       if (pumping_) energy_pumping(y, yp);
+      f.step_accepted(tau, y, yp);
     }
   }
   status_ = ode_status::reached;
@@ -104,6 +104,7 @@ void ode_solver_rkf45step::energy_pumping(std::span<double> y, std::span<double>
   }
   for (double& v : y) v *= c;
   for (double& v : yp) v *= c;
+  rescaling_work_ += energy0_ - energy;
 }
 
 }  // namespace nerix

@@ -6,6 +6,7 @@
 /// optional treatments act on the state: the wavenumber filter of the breaking treatments 1 and 2
 /// (the half spectra of elevation and potential multiplied by fixed weights), and the energy
 /// pumping, which rescales the state back to a reference energy. It always reports `reached`.
+#include <cmath>
 #include <span>
 
 #include "numerics/array2d.hpp"
@@ -14,6 +15,13 @@
 #include "ode/plain_transform.hpp"
 
 namespace nerix {
+
+/// The substeps of the fixed-step integrator over one interval between two output times of
+/// length `interval` (>= 0) with the target step `dt` (> 0): the nearest whole number to
+/// interval/dt (halves away from zero), at least one for an interval that is not empty, none for
+/// an empty one. The substeps are the interval in that many equal parts. This is the rule the
+/// integrator steps by and the rule by which its steps are judged before a run.
+long long fixed_step_substeps(double interval, double dt);
 
 /// Fixed-step Fehlberg integrator with the breaking filter and the energy pumping.
 class ode_solver_rkf45step final : public ode_solver {
@@ -31,8 +39,8 @@ class ode_solver_rkf45step final : public ode_solver {
   ode_outcome integrate(ode_rhs& f, std::span<double> y, std::span<double> yp, double t,
                         double tout) override;
 
-  /// Number of substeps `integrate` takes from t to tout.
-  long long substeps(double t, double tout) const;
+  /// Number of substeps `integrate` takes from t to tout: `fixed_step_substeps`(|tout - t|, dt).
+  long long substeps(double t, double tout) const { return fixed_step_substeps(std::abs(tout - t), dt_); }
 
   /// E = 0.5 * mean over the grid of (psi * eta_t + g * eta^2), the model's energy, with
   /// eta_t = time_sign * (the first half of yp).
@@ -44,6 +52,9 @@ class ode_solver_rkf45step final : public ode_solver {
   /// not positive or c is not finite the rescaling is skipped; the first time this happens one
   /// warning line is written on the listing.
   void energy_pumping(std::span<double> y, std::span<double> yp);
+
+  /// The energy the pumping has put in so far: the sum of energy0 - E over its rescalings.
+  double rescaling_work() const override { return rescaling_work_; }
 
   bool filtering() const { return breaking_ == 1 || breaking_ == 2; }
   /// The filter weights (nx/2+1, ny); empty unless filtering.
@@ -64,6 +75,7 @@ class ode_solver_rkf45step final : public ode_solver {
   spectrum2d spectrum_;                   // filter work
   fehlberg_stages stages_;
   bool pumping_warned_ = false;
+  double rescaling_work_ = 0.0;  // see `rescaling_work`
 };
 
 }  // namespace nerix

@@ -1,5 +1,8 @@
 #include "output/swd_writer.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <bit>
 #include <cassert>
 #include <cerrno>
@@ -31,7 +34,8 @@ constexpr std::size_t date_bytes = 20;
 
 }  // namespace
 
-byte_file::byte_file(std::string name, std::uintmax_t first_block) : name_(std::move(name)) {
+byte_file::byte_file(std::string name, std::uintmax_t first_block, long count_offset)
+    : name_(std::move(name)), count_offset_(count_offset) {
   // A file that cannot be written must end the run now, not after hours of computing; but a run
   // that then fails before its first block is whole must not have destroyed the result of an
   // earlier run of the same name. So the name is only tried here, and nothing on disk changes.
@@ -39,6 +43,9 @@ byte_file::byte_file(std::string name, std::uintmax_t first_block) : name_(std::
   // before the run to where its results belong. That file is written, in its own folder, and the
   // links stay. The trial takes room for the first block, so that a full disk shows now too.
   if (const int error = target_.try_name(name_, first_block)) fail("create", error);
+  // Nor may a run that fails later have destroyed it: it stays beside the new file until the run
+  // has ended as it should.
+  target_.keep_earlier_file();
   reserved_ = true;
 }
 
@@ -47,6 +54,8 @@ byte_file::byte_file(byte_file&& other) noexcept
       target_(std::move(other.target_)),
       companion_(std::exchange(other.companion_, std::nullopt)),
       whole_length_(std::exchange(other.whole_length_, 0)),
+      count_offset_(std::exchange(other.count_offset_, -1)),
+      steps_(std::exchange(other.steps_, 0)),
       reserved_(std::exchange(other.reserved_, false)) {}
 
 byte_file& byte_file::operator=(byte_file&& other) noexcept {
@@ -55,6 +64,8 @@ byte_file& byte_file::operator=(byte_file&& other) noexcept {
     target_ = std::move(other.target_);
     companion_ = std::exchange(other.companion_, std::nullopt);
     whole_length_ = std::exchange(other.whole_length_, 0);
+    count_offset_ = std::exchange(other.count_offset_, -1);
+    steps_ = std::exchange(other.steps_, 0);
     reserved_ = std::exchange(other.reserved_, false);
   }
   return *this;
@@ -137,46 +148,74 @@ int byte_file::write_block(std::FILE* file, std::initializer_list<std::span<cons
   return 0;
 }
 
-void byte_file::overwrite_i32(long offset, std::int32_t value) noexcept {
-  std::FILE* const file = target_.stream();
-  if (file == nullptr) return;
+void byte_file::write_step_count() noexcept {
+  // Only a regular file has a header to go back to (a device takes the bytes as they come).
+  if (count_offset_ < 0 || !regular_file_size(target_.path())) return;
   unsigned char bytes[4];
-  const auto u = static_cast<std::uint32_t>(value);
+  const auto u = static_cast<std::uint32_t>(steps_);
   for (int k = 0; k < 4; ++k) bytes[k] = static_cast<unsigned char>((u >> (8 * k)) & 0xFFu);
-  if (std::fseek(file, offset, SEEK_SET) == 0) std::fwrite(bytes, 1, sizeof bytes, file);
-  std::fseek(file, 0, SEEK_END);
-  std::fflush(file);
+  const int fd = current_platform().open_for_writing(target_.path(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)!::pwrite(fd, bytes, sizeof bytes, count_offset_);
+  ::close(fd);
 }
 
-void byte_file::close() {
+void byte_file::close(run_outcome outcome, std::int32_t announced) {
   std::FILE* const file = target_.stream();
   if (file == nullptr) return;
   errno = 0;
   if (std::fflush(file) != 0) fail("write", errno);
   if (const int error = target_.close()) fail("close", error);
+  if (steps_ != announced) write_step_count();
+  if (outcome == run_outcome::completed) {
+    // The run has its result: the earlier one goes.
+    target_.drop_earlier_file();
+    for (const std::string& note : target_.notes()) print_line("Warning: ", note);
+  } else {
+    report_earlier_file();
+  }
+}
+
+void byte_file::end_early() noexcept {
+  give_up();
+  report_earlier_file();
+}
+
+void byte_file::report_earlier_file() const noexcept {
+  const std::string& earlier = target_.earlier_file();
+  if (earlier.empty()) return;
+  try {
+    print_line("       The SWD file '", name_, "' holds the ", steps_, steps_ == 1 ? " step" : " steps",
+               " this run wrote; the earlier file of that name is kept as '", earlier, "'.");
+  } catch (...) {  // no memory for the line: the file stays, unnamed
+  }
 }
 
 void byte_file::fail(std::string_view what, int error_number) {
   give_up();
   print_file_error(what, "SWD file", name_, error_number, replacements());
+  report_earlier_file();
   error_stop();
 }
 
 void byte_file::fail_companion(std::string_view what, int error_number) {
   give_up();
   print_file_error(what, companion_->kind, companion_->name, error_number, replacements());
+  report_earlier_file();
   error_stop();
 }
 
 void byte_file::fail_sync(int error_number) {
   give_up();
   print_folder_sync_error("SWD file", name_, error_number, replacements());
+  report_earlier_file();
   error_stop();
 }
 
 void byte_file::fail_companion_sync(int error_number) {
   give_up();
   print_folder_sync_error(companion_->kind, companion_->name, error_number, replacements());
+  report_earlier_file();
   error_stop();
 }
 
@@ -203,11 +242,12 @@ void byte_file::give_up() noexcept {
   // whatever it still holds; cutting afterwards removes it with the fragment.
   target_.close();
   // Only a regular file is cut: a name that leads to a device (a link to /dev/full) is left
-  // alone. Back to the end of the last whole step; the header keeps the number of steps
-  // announced, as after any other error: a reader counts the steps from the length.
+  // alone. Back to the end of the last whole step, and the header says how many steps the file
+  // holds, so that a reader that trusts the count reads no step that is not there.
   if (!regular_file_size(target_.path())) return;
   std::error_code ignored;
   std::filesystem::resize_file(target_.path(), whole_length_, ignored);
+  write_step_count();
 }
 
 void byte_buffer::put_i32(std::int32_t v) {
@@ -316,13 +356,15 @@ swd_writer::swd_writer(std::string_view writer, const std::string& file_name, co
   const std::size_t arrays = amp_ < 3 ? 4 : 2;
   const std::size_t step_bytes = arrays * 8u * values_per_array;
   // The first block is the header with the first step (the header alone without steps).
-  file_ = swd_detail::byte_file(file_name, header_.size() + (nsteps_ > 0 ? step_bytes : 0u));
+  file_ = swd_detail::byte_file(file_name, header_.size() + (nsteps_ > 0 ? step_bytes : 0u), nsteps_offset_);
   record_.clear();
   record_.bytes().reserve(step_bytes);
 }
 
 void swd_writer::start_file(std::span<const unsigned char> first_step) {
-  // One block: a failure leaves no file that holds the header without the step.
+  // One block: a failure leaves no file that holds the header without the step, and once the
+  // block is in place (its folder's sync may still fail) the file holds that step.
+  file_.count_steps(first_step.empty() ? 0 : 1);
   file_.start({header_, first_step});
   header_ = {};
 }
@@ -343,27 +385,35 @@ swd_value_range swd_writer::write_step(const_spectrum_view a1, const_spectrum_vi
   else
     start_file(record_.bytes());
   ++steps_written_;  // a step counts once it is whole in the file (a failed write ends the run)
+  file_.count_steps(steps_written_);
   return swd_value_range::fits;
 }
 
 swd_writer::~swd_writer() {
-  // Still open: the run is unwinding. After a stop signal it unwound at a safe point, between
-  // steps, so the file holds whole steps only; the header then announces those, and the file is
-  // complete for a reader that checks the count. (After a fatal error the announced count stays.)
-  // Before the first step nothing was written: the file member leaves an earlier file alone.
-  if (file_.is_open() && stop_signal() != 0) file_.overwrite_i32(nsteps_offset_, steps_written_);
+  // Still open: the run is unwinding (a fatal error, a stop signal), between steps, so the file
+  // holds whole steps only; the header then says how many, and an earlier file of the name stays
+  // beside it, named on the listing. Before the first step nothing was written: the file member
+  // leaves an earlier file alone.
+  if (file_.is_open()) file_.end_early();
 }
 
-void swd_writer::close() {
+void swd_writer::close(run_outcome outcome) {
   if (!is_open()) return;
   if (steps_written_ != nsteps_) {
     print_line("WARNING: from ", writer_, " :: close");
     print_line("Specified number of time steps = ", nsteps_);
     print_line("Number of provided time steps = ", steps_written_);
   }
-  // A run that ended normally without a step (no spatial outputs) still leaves its header.
-  if (!file_.is_open()) start_file({});
-  file_.close();
+  if (!file_.is_open()) {
+    // A run that failed before its first step leaves an earlier file of the name as it was; one
+    // that ended normally without a step (no spatial outputs) still leaves its header.
+    if (outcome == run_outcome::failed) {
+      file_ = swd_detail::byte_file();
+      return;
+    }
+    start_file({});
+  }
+  file_.close(outcome, nsteps_);
 }
 
 // ---------------------------------------------------------------------------------------------

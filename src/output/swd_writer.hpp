@@ -30,17 +30,19 @@
 /// earlier result of the same name as it was, and no file where there was none. A companion
 /// file, the input echo, takes its place together with that block: both new, or both as they
 /// were, whatever kind of file the echo's name leads to (a device, one of several hard links, a
-/// file of another owner; see `write_pair`). `close` checks
-/// the step count and closes the file, and the destructor closes a file that is still open (a run
-/// that unwinds on a fatal error keeps every complete record it wrote). The header with the first
-/// step, and every later step, are handed to the system whole as they are written, so a run
-/// killed at any moment leaves whole steps, but for at most the one being written. A run stopped
-/// by a signal (SIGINT, SIGTERM) unwinds at a safe point, between steps: its header's step count
-/// is then set to the steps the file holds. A file that cannot be created or written ends the run
-/// with a message naming the file and the reason; a later write that fails (a full disk, a
-/// file-size limit) first cuts the file back to its last whole step. Nothing that is not a finite
-/// binary32 is ever written: a header real beyond that range ends the run before the file is
-/// created, and a step holding such a value is refused.
+/// file of another owner; see `write_pair`). The earlier file that the block replaces is kept
+/// beside it under a temporary name until the run has ended as it should, and removed then: a run
+/// that fails after its first step (a solver that fails, a full disk, a folder sync that fails,
+/// a stop signal) leaves it, named on the listing. `close` checks the step count and closes the
+/// file, and the destructor closes a file that is still open (a run that unwinds on a fatal error
+/// or a stop signal keeps every complete record it wrote). The header with the first step, and
+/// every later step, are handed to the system whole as they are written, so a run killed at any
+/// moment leaves whole steps, but for at most the one being written. A file closed or left with
+/// fewer steps than announced says in its header how many it holds. A file that cannot be created
+/// or written ends the run with a message naming the file and the reason; a later write that
+/// fails (a full disk, a file-size limit) first cuts the file back to its last whole step. Nothing
+/// that is not a finite binary32 is ever written: a header real beyond that range ends the run
+/// before the file is created, and a step holding such a value is refused.
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -77,6 +79,10 @@ struct swd_header_values {
   /// infinite-depth shape (1 or 4).
   std::optional<double> depth;
 };
+
+/// How a run ended, for the files it closes: as it should (every output time reached), or
+/// early (a solver that failed, tolerances at their limits).
+enum class run_outcome { completed, failed };
 
 /// Whether reals can be stored as the file's binary32 values.
 enum class swd_value_range {
@@ -115,8 +121,10 @@ class byte_file {
   /// temporary file must be possible beside it (one is created, takes room for the
   /// `first_block` bytes of the first block, and is removed again). Ends the run when the file
   /// could not be created or written, also for want of inodes for the temporary file or of room
-  /// for the first block (a full disk or quota).
-  explicit byte_file(std::string name, std::uintmax_t first_block = 1);
+  /// for the first block (a full disk or quota). `count_offset` is the byte offset of the
+  /// header's step count (a 32-bit integer in the first block), which a file that ends with
+  /// fewer steps is made to say (`count_steps`); -1 for none.
+  explicit byte_file(std::string name, std::uintmax_t first_block = 1, long count_offset = -1);
   ~byte_file() = default;
   byte_file(byte_file&& other) noexcept;
   byte_file& operator=(byte_file&& other) noexcept;
@@ -150,11 +158,18 @@ class byte_file {
   /// Appends the parts as one block and hands it to the system (flush); ends the run when it
   /// cannot be written, after cutting the file back to the blocks written whole before.
   void write(std::initializer_list<std::span<const unsigned char>> parts);
-  /// Overwrites the 32-bit little-endian integer at byte `offset` and returns to the end of the
-  /// file. For the close of an unwinding run: failures are ignored, as nothing can report them.
-  void overwrite_i32(long offset, std::int32_t value) noexcept;
-  /// Flushes and closes; ends the run when the data cannot be stored.
-  void close();
+  /// The number of steps whole in the file so far, which its header is made to say should the
+  /// file end with fewer than `announced` (`close`, `end_early`, a write that fails).
+  void count_steps(std::int32_t steps) { steps_ = steps; }
+  /// Flushes and closes; ends the run when the data cannot be stored. A file of other than the
+  /// `announced` steps says in its header how many it holds. An earlier file of the name, kept
+  /// beside it since the first block took its place, is removed when the run `completed`, and
+  /// is kept and named on the listing when it `failed`.
+  void close(run_outcome outcome, std::int32_t announced);
+  /// For a run that unwinds with the file open (a fatal error, a stop signal): closes it, its
+  /// header saying the steps it holds, and names on the listing the earlier file kept beside it.
+  /// Failures are ignored, as nothing can report them.
+  void end_early() noexcept;
 
  private:
   /// Writes the parts to the open stream and flushes; ends the run (`fail`) when it cannot.
@@ -171,13 +186,20 @@ class byte_file {
   /// The replacements of the file and of its companion, for the notes of a message.
   std::vector<const file_replacement*> replacements() const;
   /// After a failure: removes the temporary files of a first block and its companion (or the
-  /// file written in place), or, once the first block is in place, closes the stream and cuts
-  /// the file back to `whole_length_`. Failures are ignored.
+  /// file written in place), or, once the first block is in place, closes the stream, cuts
+  /// the file back to `whole_length_` and makes its header say the steps it holds. Failures are
+  /// ignored.
   void give_up() noexcept;
+  /// Writes `steps_` into the header's step count of a regular file, its stream closed.
+  void write_step_count() noexcept;
+  /// The line that names where the earlier file of the name is kept, when one is.
+  void report_earlier_file() const noexcept;
   std::string name_;  // the name given, for the messages
   file_replacement target_;
   std::optional<companion_file> companion_;  // until it is in place with the first block
   std::uintmax_t whole_length_ = 0;          // bytes of the blocks the system took whole
+  long count_offset_ = -1;                   // of the header's step count
+  std::int32_t steps_ = 0;                   // steps whole in the file
   bool reserved_ = false;                    // tried, not started yet
 };
 
@@ -228,9 +250,12 @@ class swd_writer {
   swd_value_range write_step(const_spectrum_view a1, const_spectrum_view a2, const_spectrum_view a3 = {},
                              const_spectrum_view a4 = {});
   /// Closes the file; warns on the listing when the number of steps written differs from the
-  /// number announced (the header keeps the announced number). With no step written the file
-  /// then holds the header alone. No effect when not open.
-  void close();
+  /// number announced, and the header then says the steps written. With no step written the
+  /// file holds the header alone after a run that `completed`; after one that `failed` no file
+  /// is written, and an earlier file of the name stays as it was. An earlier file that the first
+  /// step replaced, kept beside the file since, is removed when the run completed, and kept and
+  /// named on the listing when it failed. No effect when not open.
+  void close(run_outcome outcome = run_outcome::completed);
 
   /// Adds a text file that belongs with the SWD file (the input echo "<OUTFILE>.log_nml"), to a
   /// writer whose file has no step yet: its name `name` is tried now (a name that cannot be
@@ -265,9 +290,10 @@ class swd_writer {
              std::size_t values_per_array);
   swd_writer(swd_writer&&) noexcept = default;
   swd_writer& operator=(swd_writer&&) noexcept = default;
-  /// Closes a file that is still open (the run is unwinding), after setting the header's step
-  /// count to the steps written when a stop signal ended the run. A run that unwinds before its
-  /// first step has written nothing: an earlier file of the name is as it was.
+  /// Closes a file that is still open (the run is unwinding on a fatal error or a stop signal),
+  /// its header saying the steps written, and names on the listing the earlier file of the name,
+  /// which is kept. A run that unwinds before its first step has written nothing: an earlier
+  /// file of the name is as it was.
   ~swd_writer();
 
  private:

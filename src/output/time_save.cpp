@@ -256,9 +256,9 @@ void time_save::flush_output_ts() {
   if (series_psi_) output_->write_dataset_2d(psi_series_, "psi", "point_timeseries");
 }
 
-void time_save::close() {
+void time_save::close(run_outcome outcome) {
   output_->close();
-  if (swd_writer* const swd = selected_swd()) swd->close();
+  if (swd_writer* const swd = selected_swd()) swd->close(outcome);
 }
 
 }  // namespace nerix

@@ -98,8 +98,10 @@ class time_save {
   void flush_output_ts();
 
   /// Closes the sink, then the SWD file (which warns when fewer steps were written than
-  /// announced). Calling it again has no further effect on the file.
-  void close();
+  /// announced): after a run that `completed` an earlier file of its name goes, after one that
+  /// `failed` it is kept (see `swd_writer::close`). Calling it again has no further effect on
+  /// the file.
+  void close(run_outcome outcome = run_outcome::completed);
 
   // What the run driver reads.
   /// The merged output times with their due-flags.

@@ -115,8 +115,11 @@ class model_operator {
 
 // The real growth: the largest real root s of det Q(s) = 0, Q(s) = (s + d)^2 + g L, by the lowest
 // eigenvalue mu(s) of B(s) = S Q(s) S, with the spectral multiplier
-//   S(k) = 1/sqrt(s^2 + g |k| tanh(hmin |k|))
-// (the longest wave's at k = 0, for the mean is a degree of freedom of the damped system). B is
+//   S(k) = 1/sqrt(s^2 + g |k| tanh(hmin |k|) + <d^2>)
+// (the longest wave's at k = 0, for the mean is a degree of freedom of the damped system; <d^2>
+// the mean square of the damping over the grid, which keeps the long waves of the damping zones,
+// lifted by d^2, from spreading B's spectrum: the search of the series of eight terms over the
+// step of 20 m to 1 m with a wave maker took 1600 to 3400 products without it, 500 with it). B is
 // singular exactly where Q is, since S is invertible; the flat-bottom operator of the shallowest
 // depth follows L closely enough that B's spectrum lies near 1 .. hmax/hmin whatever the grid,
 // apart from the waves that grow (negative) and what L maps to zero (the mean and, without
@@ -145,6 +148,7 @@ class real_growth_search {
         n_(static_cast<std::size_t>(plain.nx)),
         nk_(static_cast<std::size_t>(plain.nxh)),
         damping_(model.damping.empty() ? std::vector<double>(n_, 0.0) : model.damping),
+        mean_square_damping_(dot(damping_, damping_) / static_cast<double>(n_)),
         scale_(nk_),
         hat_(plain.nxh, 1),
         u_(plain.nx, 1),
@@ -209,7 +213,7 @@ class real_growth_search {
     const double h = model_.shallowest, g = model_.g;
     for (std::size_t i = 1; i < nk_; ++i) {
       const double k = plain_.k[i];
-      scale_[i] = 1.0 / std::sqrt(s * s + g * k * std::tanh(h * k));
+      scale_[i] = 1.0 / std::sqrt(s * s + g * k * std::tanh(h * k) + mean_square_damping_);
     }
     scale_[0] = nk_ > 1 ? scale_[1] : 1.0;
   }
@@ -249,7 +253,7 @@ class real_growth_search {
     }
     // Arnoldi's method on a non-symmetric B converges less surely than Lanczos' on a symmetric one:
     // a search that has not converged within 50 restarts (1000 products) ends undecided.
-    request.max_restarts = 50;
+    request.max_restarts = 300;
     const std::vector<eigenpair> pairs =
         extreme_eigenpairs(n_, b, spectrum_end::smallest_real, request, &products_);
     if (pairs.empty()) return std::nullopt;
@@ -289,6 +293,7 @@ class real_growth_search {
   std::size_t n_;   // points of the plain grid
   std::size_t nk_;  // values of its half spectrum
   std::vector<double> damping_;
+  double mean_square_damping_;
   std::vector<double> scale_;  // S on the plain half layout
   double s_ = 0.0;
   spectrum2d hat_;
@@ -308,9 +313,18 @@ class real_growth_search {
 // shows it an eigenpair of the operator (a Ritz value that has not converged may stand outside
 // the operator's spectrum altogether: e-folding in 0.04 s on the shelf with MB 4 on 256 points,
 // where no state of the operator, whose norm is g, grows faster than e-folding in 0.1 s).
-// The restarts of the fast search: a growth it finds took 2 to 6 (on the shelf and the step of
-// the tests, 1024 and 4096 points); where none grows it spends them all, 40 products each.
-constexpr int fast_search_restarts = 12;
+// What the fast search asks of ARPACK. The waves of a periodic domain come in nearly equal pairs (a
+// cosine and a sine), and a search for the two eigenvalues of largest real part splits such a
+// pair: the step of 20 m to 1 m with MB 5 and a wave maker on 768 points, whose two pairs e-fold in
+// 8.0249 and 8.0250 s among frequencies up to 2.5 rad/s, was not found in 120 s so, and in 24
+// restarts (860 products) by a search for four. But four take all their restarts where one pair
+// grows alone (the other two wanted do not converge): so two first, for a few restarts (a growth
+// found took 2 to 6, 80 to 230 products, on the shelf and the step of 1024 and 4096 points), and
+// four where two find none. Where nothing grows both spend their restarts, 1400 products.
+struct fast_search_stage {
+  int wanted, restarts;
+};
+constexpr fast_search_stage fast_search_stages[] = {{2, 8}, {4, 30}};
 
 class fast_growth_search {
  public:
@@ -324,12 +338,20 @@ class fast_growth_search {
         l_psi_(n_) {}
 
   growth_verdict run() {
+    for (const fast_search_stage& stage : fast_search_stages)
+      if (std::optional<growing_wave> wave = fastest(stage)) return {wave, true, products_};
+    return {std::nullopt, true, products_};
+  }
+
+ private:
+  // The fastest growth among the eigenpairs of largest real part that converge in the stage.
+  std::optional<growing_wave> fastest(const fast_search_stage& stage) {
     const linear_operator a = [this](std::span<const double> x, std::span<double> y) { apply(x, y); };
     eigen_request request;
-    request.wanted = 2;
+    request.wanted = stage.wanted;
     request.basis = 40;
     request.tolerance = 1e-6;
-    request.max_restarts = fast_search_restarts;
+    request.max_restarts = stage.restarts;
     const std::vector<eigenpair> pairs =
         extreme_eigenpairs(2 * n_, a, spectrum_end::largest_real, request, &products_);
     std::optional<growing_wave> fastest;
@@ -342,10 +364,9 @@ class fast_growth_search {
                                      std::span<const double>(p.im.data(), n_), plain_, fft_, rate);
       fastest->converged = residual <= converged_residual;
     }
-    return {fastest, true, products_};
+    return fastest;
   }
 
- private:
   // y = A x for the state x = (eta, psi).
   void apply(std::span<const double> x, std::span<double> y) {
     const std::span<const double> eta = x.first(n_), psi = x.subspan(n_);

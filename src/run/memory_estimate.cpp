@@ -28,12 +28,12 @@ double dealiased_points(std::int32_t n, std::int32_t f) {
 // A grid with one point or fewer along y is a one-dimensional grid of one row.
 double rows(double ny) { return ny <= 1.0 ? 1.0 : ny; }
 
-// Real vectors of the state's length (2 nx ny) that each integrator keeps: "ode113" its five
-// work vectors and up to fourteen columns of differences (twelve of order and two for the
-// round-off control), touched as its order grows; "rkf45" the six Fehlberg stages and the trial
-// solution; "rkf45_step" the six stages.
+// Real vectors of the state's length (2 nx ny) that each integrator keeps: "ode113" one block of
+// its solution, two sets of weights, the prediction, two derivatives, two round-off vectors and
+// fourteen columns of differences; "rkf45" the five Fehlberg stages beyond the first, the stage
+// argument and the trial solution; "rkf45_step" the stages and their argument.
 double integrator_vectors(const std::string& odesolver) {
-  if (same_text(odesolver, "ode113")) return 19.0;
+  if (same_text(odesolver, "ode113")) return 22.0;
   if (same_text(odesolver, "rkf45")) return 7.0;
   return 6.0;
 }
@@ -67,62 +67,125 @@ std::string byte_text(double bytes) {
   return count + " bytes (" + size + " GiB)";
 }
 
-// The sizes that the parts of an estimate are made from.
+// The sizes that the parts of an estimate are made from, in values of 8 bytes.
 struct run_sizes {
   double nx;              // plain points along x
   double n;               // plain points
+  double h;               // values of a half spectrum of the plain grid (nx/2+1 by ny)
   double nd;              // dealiased points
   double nh;              // values of a half spectrum of the dealiased grid
+  double grids;           // the cached arrays of both grids and the transforms' buffers
+  double lengths;         // the lengths transformed: nx and ny of both grids
+  double record;          // complex values of one SWD step (four arrays)
   bool hosm;              // SOLVER "HOSM"
   bool second_order_ode;  // SOLVER "SecondOrderODE"
+  bool integrated;        // HOSM or SecondOrderODE: a state integrated in time
+  bool writes_swd;        // OUTPUT selects the SWD file
+  bool writes_potential;  // and its steps hold the potential (SWD_AMP 1), which the kinematics give
   bool judged_potential;  // HOSM of order 2 or more writes a potential, judged before each output
   std::string grid_keys;  // "nx = .., ny = .., fx = .., fy = .."
 };
+
+// What one grid of nx by ny points caches (grid.hpp): five arrays on the whole grid, six on the
+// half layout and its coordinate and wavenumber vectors; and the transforms' real buffer and
+// complex buffer on it, which serves the half layout along x and the one along y (nx by ny/2+1),
+// whichever is larger.
+double grid_values(double nx, double ny) {
+  const double points = nx * ny;
+  const double half = (std::floor(nx / 2.0) + 1.0) * ny;
+  const double arrays = 5.0 * points + 6.0 * half + (std::floor(nx / 2.0) + 1.0) + 2.0 * nx + 2.0 * ny;
+  return arrays + points + 2.0 * std::max(half, nx * (std::floor(ny / 2.0) + 1.0));
+}
 
 run_sizes sizes_of(const namelist_record& nml) {
   run_sizes s;
   s.nx = nml.NX;
   const double ny = rows(nml.NDIM == 2 ? static_cast<double>(nml.NY) : 1.0);
+  const double nxd = dealiased_points(nml.NX, nml.FX);
   const double nyd = rows(nml.NDIM == 2 ? dealiased_points(nml.NY, nml.FY) : 1.0);
   s.n = s.nx * ny;
-  s.nd = dealiased_points(nml.NX, nml.FX) * nyd;
-  s.nh = (std::floor(dealiased_points(nml.NX, nml.FX) / 2.0) + 1.0) * nyd;
+  s.h = (std::floor(s.nx / 2.0) + 1.0) * ny;
+  s.nd = nxd * nyd;
+  s.nh = (std::floor(nxd / 2.0) + 1.0) * nyd;
+  s.grids = grid_values(s.nx, ny) + grid_values(nxd, nyd);
+  s.lengths = s.nx + nxd + (nml.NDIM == 2 ? ny + nyd : 0.0);
+  const double rows_written = nml.NDIM == 2 ? 2.0 * std::floor(ny / 2.0) + 1.0 : 1.0;
+  s.record = 4.0 * (std::floor(s.nx / 2.0) + 1.0) * rows_written;
   s.hosm = same_text(nml.SOLVER, "HOSM");
   s.second_order_ode = same_text(nml.SOLVER, "SecondOrderODE");
-  s.judged_potential = s.hosm && nml.M >= 2 && nml.SWD_AMP == 1;
+  s.integrated = s.hosm || s.second_order_ode;
+  s.writes_swd = name_in_list(nml.OUTPUT, "swd");
+  s.writes_potential = s.writes_swd && nml.SWD_AMP == 1;
+  s.judged_potential = s.hosm && nml.M >= 2 && s.writes_potential;
   s.grid_keys =
       key("nx", nml.NX) + ", " + key("ny", nml.NY) + ", " + key("fx", nml.FX) + ", " + key("fy", nml.FY);
   return s;
 }
 
-// Each grid caches six arrays on the half layout (about n/2 values) and five on the whole grid;
-// the transforms keep a real and a half-complex buffer per grid; a spatial output step holds four
-// half spectra and the step's record, and the judgement of a HOSM potential two half spectra more.
+// Both grids and their transforms; a spatial output step holds four half spectra and the step's
+// record (complex binary32, 8 bytes a value), and the judgement of a HOSM potential two half
+// spectra more. The transform library's plans keep tables of up to 2.1 values a point of each
+// length they transform (measured for lengths from 12288 to 4194304), and the library and the C
+// library some memory of their own besides the arrays: the plans' structures and the page that
+// each large array takes beyond its values (1 MiB together).
 memory_term grids_term(const run_sizes& s) {
-  const double judgement = s.judged_potential ? 2.0 * s.n : 0.0;
+  const double output = s.writes_swd ? 8.0 * s.h + s.record : 0.0;
+  const double judgement = s.judged_potential ? 4.0 * s.h : 0.0;
+  const double bookkeeping = 1048576.0 / real_bytes;
   return {"grids, transforms and spatial output", s.grid_keys,
-          real_bytes * (10.0 * s.n + 10.0 * s.nd + 6.0 * s.n + judgement)};
+          real_bytes * (s.grids + 2.1 * s.lengths + bookkeeping + output + judgement)};
 }
+
+// A linear model (the "Linear" solver, and the companion of the second-order ones): its fields at
+// t, the rotation, the initial spectra of the waves along and against x, the frequencies and a
+// work spectrum.
+double linear_model_values(const run_sizes& s) { return 3.0 * s.n + 13.0 * s.h; }
 
 // The model: its fields at t, the spectra it caches and those of its statistics.
 memory_term model_term(const namelist_record& nml, const run_sizes& s) {
-  const double n = s.n;
-  double model = 0.0;
+  const double n = s.n, h = s.h, nd = s.nd, nh = s.nh;
+  // What every model caches for its statistics, energy and finite-state checks: the fields of a
+  // time-integrated model's energy (three) or one field, and a spectrum.
+  double model = (s.integrated ? 3.0 * n : n) + 2.0 * h;
+  // A time-integrated model's state and its derivative, and the four half spectra it caches.
+  if (s.integrated) model += 4.0 * n + 8.0 * h;
   std::string keys = "solver = " + std::string(rtrim(nml.SOLVER)) + ", " + s.grid_keys;
   if (s.hosm) {
-    // The state and its derivative, the work planes of the nonlinear terms (five, and one per
-    // potential order above the first, at least two more in 2-D), the M planes of the vertical
-    // velocity, and eta^j beyond the seventh power.
+    // The work planes of the nonlinear terms (five, and one per potential order above the first,
+    // at least two more in 2-D; each holds a dealiased field or half spectrum, whichever is
+    // larger), the M planes of the vertical velocity, and eta^j beyond the seventh power.
     const double m = nml.M;
-    const double planes = 5.0 + std::max(m - 1.0, nml.NDIM == 2 ? 2.0 : 0.0) + m + std::max(m - 8.0, 0.0);
-    model = 8.0 * n + planes * s.nd;
+    const double planes = 5.0 + std::max(m - 1.0, nml.NDIM == 2 ? 2.0 : 0.0);
+    model += planes * std::max(2.0 * nh, nd) + m * nd + std::max(m - 8.0, 0.0) * nd;
+    // The derivative factors of the vertical velocity, stored on small grids only (256 KiB).
+    if (2.0 * m * nh * real_bytes <= 262144.0) model += 2.0 * m * nh;
+    // The nonlinear terms apart from the gradients when breaking or a wave maker acts in the
+    // right-hand side, the fields of the crest and peak treatments and of the wave maker.
+    const bool breaking_in_rhs = nml.BREAKING >= 4 && nml.BREAKING <= 6;
+    if (breaking_in_rhs || nml.INFLUXING != 0) model += 2.0 * nd;
+    if (nml.BREAKING == 4) model += nd;
+    if (nml.BREAKING == 5 || nml.BREAKING == 6) model += 2.0 * nd;
+    if (nml.INFLUXING != 0) model += 3.0 * n;
+    // The breaking component: its times, terms, Hilbert transforms, markers and work fields.
+    if (nml.BREAKING != 0) model += 8.0 * nd;
     keys += ", " + key("m", nml.M);
   } else if (s.second_order_ode) {
-    model = 35.0 * n;  // two linear models, the state, its copies and caches
+    // Its quadratic forcing on the plain grid and the dealiased one, and two linear models.
+    model += n + 5.0 * h + 8.0 * nh + 8.0 * nd + 2.0 * linear_model_values(s);
   } else if (same_text(nml.SOLVER, "SecondOrder")) {
-    model = 27.0 * n;  // the model and its companion linear model
+    // Its fields and spectra at t, the rotation, the first-order amplitudes and three work arrays
+    // of the full layout (complex), the companion linear model, and the interactions' work: seven
+    // complex arrays and the table of the modes (64 bytes a position). The lists of interaction
+    // coefficients are kept only where they fit in what the run may still use, and are left out.
+    const double table =
+        (2.0 * std::floor(s.nx / 2.0) + 1.0) * (nml.NDIM == 2 ? 2.0 * std::floor(nml.NY / 2.0) + 1.0 : 1.0);
+    model += 14.0 * n + 8.0 * h + linear_model_values(s) + 15.0 * n + 8.0 * table;
+  } else if (same_text(nml.SOLVER, "Linear")) {
+    model += linear_model_values(s);
   } else {
-    model = 13.5 * n;  // linear and regular-wave models: fields, rotations, initial spectra
+    // Stokes and Fenton: the spectra of the wave at t = 0 and at t, the rotation and a work
+    // spectrum (seven), and the frequencies.
+    model += 15.0 * h;
   }
   return {"wave model", keys, real_bytes * model};
 }
@@ -180,21 +243,39 @@ memory_term growth_search_term(const namelist_record& nml, const run_sizes& s) {
 // The time integrator of HOSM and SecondOrderODE: its work vectors, each of the state's length
 // (the elevation and the surface potential, 2 n reals).
 memory_term integrator_term(const namelist_record& nml, const run_sizes& s) {
+  double values = integrator_vectors(nml.ODESOLVER) * 2.0 * s.n;
+  // The fixed-step integrator's filter of BREAKING 1 and 2: its weights and a work spectrum, and
+  // the model's copy of the weights.
+  if (!same_text(nml.ODESOLVER, "ode113") && !same_text(nml.ODESOLVER, "rkf45") &&
+      (nml.BREAKING == 1 || nml.BREAKING == 2))
+    values += 4.0 * s.h;
   return {"time integrator",
           "odesolver = " + std::string(rtrim(nml.ODESOLVER)) + ", " + key("nx", nml.NX) + ", " +
               key("ny", nml.NY),
-          real_bytes * integrator_vectors(nml.ODESOLVER) * 2.0 * s.n};
+          real_bytes * values};
 }
 
-// Kinematics: the potential and its time derivative with their spectra, the surface on the
-// dealiased grid, and for HOSM in stages (N_STEP_H2 > 1) the expansion's fixed planes and four
-// planes per order.
+// Kinematics: the potential and its time derivative with their spectra and a plain work field,
+// the surface and its time derivative on the dealiased grid with the potential's spectrum there;
+// then the model's own: HOSM a plain work field, and in stages (N_STEP_H2 > 1, for the potential
+// the SWD file holds) the expansion's fixed arrays and four per order; the second-order models the linear
+// surface and its products on the dealiased grid; the linear and regular-wave models their work spectra.
 memory_term kinematics_term(const namelist_record& nml, const run_sizes& s) {
-  double kinematics = 4.0 * s.n + 2.0 * s.nd;
+  const double n = s.n, h = s.h, nd = s.nd, nh = s.nh;
+  double kinematics = 3.0 * n + 4.0 * h + 4.0 * nd + 2.0 * nh;
   std::string keys = s.grid_keys;
-  if (s.hosm && nml.N_STEP_H2 > 1) {
-    kinematics += (7.0 + 4.0 * nml.M) * s.nd;
-    keys = key("n_step_h2", nml.N_STEP_H2) + ", " + key("m", nml.M) + ", " + s.grid_keys;
+  if (s.hosm) {
+    kinematics += n;
+    if (nml.N_STEP_H2 > 1 && s.writes_potential) {
+      kinematics += 5.0 * nd + 4.0 * nh + nml.M * (3.0 * nd + 2.0 * nh);
+      keys = key("n_step_h2", nml.N_STEP_H2) + ", " + key("m", nml.M) + ", " + s.grid_keys;
+    }
+  } else if (s.second_order_ode || same_text(nml.SOLVER, "SecondOrder")) {
+    kinematics += 5.0 * nd + 5.0 * h;
+  } else if (same_text(nml.SOLVER, "Linear")) {
+    kinematics += 2.0 * h;
+  } else {
+    kinematics += 5.0 * h;
   }
   return {"kinematics", keys, real_bytes * kinematics};
 }

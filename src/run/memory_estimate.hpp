@@ -3,14 +3,18 @@
 ///
 /// A run whose arrays cannot fit in the machine's memory would otherwise die late: of a failed
 /// allocation, or killed by the system after swapping for hours (allocations only reserve
-/// address space; the pages are taken when first written). The estimate counts the arrays that
-/// grow with the grids, the order, the output counts and the regular-wave order: the cached
-/// wavenumber and coordinate arrays of both grids, the transform buffers, the model's state and
-/// work planes, the integrator's vectors, the kinematics' expansion planes, the variable depth's
-/// planes and its bottom series (which grows with MB), the output schedule and the time-series
-/// buffers, the Newton matrices of the stream-function wave. Small arrays and the initial sea
-/// state (released before the time loop) are left out, so the estimate is a lower bound: a run
-/// refused by it could not have run here.
+/// address space; the pages are taken when first written). The estimate counts what the run
+/// holds during its time loop, array by array as the code keeps them: the cached wavenumber and
+/// coordinate arrays of both grids, the transform buffers and the transform library's tables,
+/// the model's state, caches and work planes (and its companion linear model), the integrator's
+/// vectors, the kinematics' fields and expansion planes, the variable depth's planes and its
+/// bottom series (which grows with MB), the output step's spectra, the output schedule and the
+/// time-series buffers, the Newton matrices of the stream-function wave, and 1 MiB for what the
+/// libraries keep beside the arrays. It is an upper bound of what a run holds, within a few per
+/// cent of it (the check of each kind of model in memory_estimate_test.cpp). Left out are the
+/// initial sea state, released before the time loop while less is held, and the second-order
+/// model's lists of interaction coefficients, which it keeps only where they fit in what the run
+/// may still use (second_order.hpp).
 #include <cstdint>
 #include <string>
 #include <vector>

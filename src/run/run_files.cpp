@@ -257,8 +257,8 @@ std::vector<std::string> output_clash_lines(const file_clash& clash) {
                         : "run the program in another folder.")};
 }
 
-std::optional<locked_output> first_locked_output(const std::vector<run_file>& written,
-                                                 const namelist_record& r) {
+std::optional<refused_output> first_refused_output(const std::vector<run_file>& written,
+                                                   const namelist_record& r) {
   std::vector<run_file> outputs = written;
   std::erase_if(outputs, [](const run_file& f) { return !f.named_from_outfile; });
   if (r.N_RAND_SEEDS >= 2) {
@@ -267,14 +267,8 @@ std::optional<locked_output> first_locked_output(const std::vector<run_file>& wr
     add_run_outputs(first, r, seeded_outfile(r.OUTFILE, r.RAND_SEED));
     if (!first.empty()) outputs.insert(outputs.begin(), first.front());
   }
-  for (const run_file& f : outputs) {
-    const std::string behind = file_behind_links(f.name);
-    if (behind.empty()) continue;  // the run ends naming it when it is tried
-    struct stat info {};
-    if (::stat(behind.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-      continue;  // a device is written as it is
-    if (const int error = lock_error(behind)) return locked_output{f, error};
-  }
+  for (const run_file& f : outputs)
+    if (const int error = output_name_error(f.name)) return refused_output{f, error};
   return std::nullopt;
 }
 
@@ -295,11 +289,12 @@ void refuse_clashing_run_files(std::string_view input_file, const namelist_recor
     print_line("Illegal combination in input file.");
     error_stop();
   }
-  // Found now, not when the run has set up its sea: the output that no run could replace.
-  if (const std::optional<locked_output> locked = first_locked_output(written, checked)) {
-    const std::string_view role = locked->file.role;
-    print_file_error("create", role.starts_with("the ") ? role.substr(4) : role, locked->file.name,
-                     locked->error, {});
+  // Found now, not when the run (or a later seed's) has set up its sea: the output that no run
+  // could write or replace.
+  if (const std::optional<refused_output> refused = first_refused_output(written, checked)) {
+    const std::string_view role = refused->file.role;
+    print_file_error("create", role.starts_with("the ") ? role.substr(4) : role, refused->file.name,
+                     refused->error, {});
     error_stop();
   }
 }

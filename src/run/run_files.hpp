@@ -12,7 +12,8 @@
 /// outputs that are one file (a seed's SWD file linked to another seed's, the echo linked to the
 /// SWD file) would write over each other, and an output that is append-only or immutable
 /// (chattr) could be neither replaced nor kept by a run that fails: both are refused at the same
-/// point, before the run sets up its sea.
+/// point, before the run sets up its sea, and so is an output that leads to a named pipe or
+/// another file that takes no results, also one of a later seed.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -92,24 +93,28 @@ std::optional<file_clash> first_output_clash(const std::vector<run_file>& writte
 /// The two lines that report two outputs that are one file, without indentation.
 std::vector<std::string> output_clash_lines(const file_clash& clash);
 
-/// An output that no run can replace, and why (an error number for `file_error_text`).
-struct locked_output {
+/// An output that the run cannot write, and why (an error number for `file_error_text`).
+struct refused_output {
   run_file file;
   int error = 0;
 };
 
 /// The first output of `written` (`files_written`) named from OUTFILE, or the first seed's in a
-/// seed loop, that is append-only or immutable, or whose folder is (chattr +a,
-/// +i); nothing when none is.
-std::optional<locked_output> first_locked_output(const std::vector<run_file>& written,
-                                                 const namelist_record& checked);
+/// seed loop, that its writer would refuse, as far as `output_name_error` tells without making
+/// anything: a name whose links go round, one that leads to a folder, a named pipe, a socket or a
+/// block device, a file that is append-only or immutable or whose folder is (chattr +a, +i), or
+/// an existing file that does not take writing. In a seed loop every seed's file that is there
+/// now is judged, so a later seed's file is refused before the first seed runs. Nothing when none
+/// is.
+std::optional<refused_output> first_refused_output(const std::vector<run_file>& written,
+                                                   const namelist_record& checked);
 
 /// After the input check and before any output file but the listing is written: ends the run
 /// with an error block on the listing ("Error: Inconsistent input file:", the clash lines,
 /// "Illegal combination in input file.") when a file the run reads is one it writes
 /// (`files_read`, `files_written`), or when two of its outputs are one file
 /// (`first_output_clash`); and, naming the file as its writer would ("Error: Could not create the
-/// SWD file '<name>': <reason>."), when an output cannot be replaced (`first_locked_output`).
+/// SWD file '<name>': <reason>."), when an output cannot be written (`first_refused_output`).
 void refuse_clashing_run_files(std::string_view input_file, const namelist_record& checked,
                                std::string_view listing_name);
 

@@ -73,7 +73,7 @@ void require_surface_above_bed(wave_model& model) {
 // Every output time is judged before anything of it is recorded: a state that is no longer
 // finite, then energy that a sea without forcing has gained from nothing (or lost), then a
 // surface below the bed (which such a growth may reach, and which would name the wrong cause).
-void require_sound_state(wave_model& model, const std::optional<energy_judgement>& energy) {
+void require_sound_state(wave_model& model, std::optional<energy_judgement>& energy) {
   require_finite_state(model);
   if (energy) energy->judge(model);
   require_surface_above_bed(model);
@@ -221,6 +221,11 @@ namespace {
 
 int run_one(const input_parameters& in, std::string_view version, const wave_model_maker& make_models) {
   const namelist_record& nml = in.NML;
+  platform& os = current_platform();
+  // The set-up (the sea, the model with its coefficients and checks, the output names) can take
+  // longer than the time loop: its processor time is told on a line of its own before the loop
+  // starts, and "Time spent:" is the loop's.
+  const double cpu_setup = os.cpu_seconds();
   // A stop request made while the input was read, or before this seed's run.
   poll_stop_request();
   check_run_memory(nml, current_platform().memory_limit());  // before anything is allocated
@@ -258,9 +263,9 @@ int run_one(const input_parameters& in, std::string_view version, const wave_mod
   time_loop loop(in, plain, models, record, std::move(screen));
   fft.export_wisdom();
 
-  print_record("Starting integration in time...");
-  platform& os = current_platform();
   const double cpu_start = os.cpu_seconds();
+  print_record("Set-up time:" + fmt_f(cpu_start - cpu_setup, 8, 1) + " sec.");
+  print_record("Starting integration in time...");
   const int status = loop.run(os, cpu_start);
 
   // End of the run, also after an early end of the loop.
@@ -270,7 +275,8 @@ int run_one(const input_parameters& in, std::string_view version, const wave_mod
   const double cpu_used = os.cpu_seconds() - cpu_start;
   print_record("Time spent:" + fmt_f(cpu_used, 8, 1) + " sec.");
   record.output().write_run_info(in, plain, dealiased, cpu_used, models.model->nfev);
-  record.close();
+  // A run that ended early keeps the result of an earlier run of its name beside its own.
+  record.close(status == 0 ? run_outcome::completed : run_outcome::failed);
   return status;
 }
 

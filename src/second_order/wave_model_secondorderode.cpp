@@ -67,4 +67,21 @@ wave_model_secondorderode::wave_model_secondorderode(const input_parameters& inp
 
 wave_model_secondorderode::~wave_model_secondorderode() = default;
 
+forced_state wave_model_secondorderode::forcing_at(double time, const_field_view eta, const_field_view psi,
+                                                  const_field_view eta_t, const_field_view,
+                                                  double derivative_sign) {
+  if (!forcing_valid_ || time != forcing_t_) compute_forcing(time);
+  if (forcing_eta_.size() != eta.size()) forcing_eta_.resize(eta.nx(), eta.ny());  // once, at t = 0
+  fft().fft_backward_into(forcing_eta_hat_, forcing_eta_);
+  double power = 0.0, kinetic = 0.0, potential = 0.0;
+  for (std::size_t p = 0; p < eta.size(); ++p) {
+    const double l_psi = derivative_sign * eta_t[p] - forcing_eta_[p];
+    power += l_psi * forcing_psi_[p] + g_ * eta[p] * forcing_eta_[p];
+    kinetic += psi[p] * l_psi;
+    potential += eta[p] * eta[p];
+  }
+  const double points = static_cast<double>(eta.size());
+  return {power / points, {0.5 * kinetic / points, 0.5 * g_ * potential / points}};
+}
+
 }  // namespace nerix

@@ -54,7 +54,21 @@ class wave_model_secondorderode final : public wave_model_integrated {
   void rhs(double time, const_field_view eta, const_field_view psi, field_view eta_t,
            field_view psi_t) override;
 
+  /// The quadratic terms force the linear waves: they do work on the energy the linear part
+  /// holds (see `forcing_at`).
+  bool has_forcing() const override { return true; }
+
  private:
+  // The linear part of the model holds E = 1/2 <psi, L psi> + 1/2 G <eta^2> exactly (its own
+  // terms L psi and -G eta leave it as it is), and the quadratic terms F_eta, F_psi, which depend
+  // on the time alone, change it at the power
+  //   P = <L psi, F_psi> + G <eta, F_eta>,   L psi = eta_t - F_eta;
+  // so E less their work, the energy of the free waves the model integrates, is held from t = 0
+  // on. Both from the terms kept for the time t (computed there when not): one backward
+  // transform of the plain grid and one pass.
+  forced_state forcing_at(double time, const_field_view eta, const_field_view psi, const_field_view eta_t,
+                          const_field_view psi_t, double derivative_sign) override;
+
   // The quadratic terms at `time` into forcing_eta_hat_ and forcing_psi_.
   void compute_forcing(double time);
 
@@ -68,6 +82,7 @@ class wave_model_secondorderode final : public wave_model_integrated {
   double forcing_t_ = 0.0;
   spectrum2d forcing_eta_hat_;  // plain half spectrum of the quadratic part of d(eta)/dt, mean 0
   field2d forcing_psi_;         // quadratic part of d(psi)/dt on the plain grid, mean 0
+  field2d forcing_eta_;         // the quadratic part of d(eta)/dt on the plain grid (budget only)
   field2d q_;                   // L on the plain half layout
   field2d q_ext_, k2_ext_;      // L and |k|^2 on the dealiased half layout
   spectrum2d spectrum_;         // plain work spectrum

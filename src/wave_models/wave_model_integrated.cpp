@@ -39,6 +39,20 @@ class wave_model_integrated::rhs_adapter final : public ode_rhs {
     if (model_.time_reversed_) negate(yp);
     ++model_.nfev;
   }
+  // The work of the forcing over the accepted step, at the physical time (the derivatives the
+  // integrator carries are d/ds, -d/dt backward in time).
+  void step_accepted(double s, std::span<const double> y, std::span<const double> yp) override {
+    if (!model_.forcing_work_.started()) return;
+    const int nx = model_.nx();
+    const int ny = model_.ny();
+    const std::size_t n = points(model_.plain_grid());
+    const double t = model_.time_reversed_ ? -s : s;
+    const forced_state state = model_.forcing_at(
+        t, const_field_view(y.data(), nx, ny), const_field_view(y.data() + n, nx, ny),
+        const_field_view(yp.data(), nx, ny), const_field_view(yp.data() + n, nx, ny),
+        model_.time_reversed_ ? -1.0 : 1.0);
+    model_.forcing_work_.step(t, state);
+  }
 
  private:
   wave_model_integrated& model_;
@@ -85,6 +99,20 @@ void wave_model_integrated::make_integrator(std::string_view invalid_choice_mess
     setup.fixed_step.transform = &plain_transform_;
   }
   solver_ = make_ode_solver(kind, setup);
+}
+
+void wave_model_integrated::meter_forcing_work() {
+  if (!has_forcing()) return;
+  forcing_work_.start(t, forcing_at(t, eta_, psi_, eta_t_, psi_t_, 1.0));
+}
+
+wave_model_integrated::energy_budget wave_model_integrated::budget() {
+  // The integrator's rescaling (energy pumping) acts at the end of its steps, which end at the
+  // output times.
+  const double rescaling = solver_->rescaling_work();
+  if (!forcing_work_.started()) return {energy_split(), rescaling, 0.0};
+  const work_meter::reading r = forcing_work_.at(t);
+  return {r.held, r.work + rescaling, r.absorbed};
 }
 
 void wave_model_integrated::state_changed() {

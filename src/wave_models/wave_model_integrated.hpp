@@ -19,6 +19,7 @@
 #include "ode/ode_solver.hpp"
 #include "ode/plain_transform.hpp"
 #include "wave_models/wave_model.hpp"
+#include "wave_models/work_meter.hpp"
 
 namespace nerix {
 
@@ -53,6 +54,26 @@ class wave_model_integrated : public wave_model {
   virtual void rhs(double t, const_field_view eta, const_field_view psi, field_view eta_t,
                    field_view psi_t) = 0;
 
+  /// The energy the model's own dynamics hold at `t` and the work done on it.
+  struct energy_budget {
+    energy_parts held;  ///< the energy the model's own dynamics hold
+    double work = 0.0;  ///< done on it from t = 0 to `t`
+    /// The energy damping zones have taken out from t = 0 to `t`: what the run's waves carried
+    /// through them (a part of `work`, with the sign turned).
+    double absorbed = 0.0;
+  };
+  /// Whether the model has terms that do work on its energy, which a budget must meter: a wave
+  /// maker with its damping zones, the forcing of the second-order terms.
+  virtual bool has_forcing() const { return false; }
+  /// Meters the work of the forcing from the state held now (at t = 0, before the first advance)
+  /// at every step the integrator accepts from then on. Nothing to meter without forcing.
+  void meter_forcing_work();
+  /// The held energy (per unit area, divided by the density) and the work done on it up to `t`:
+  /// by the forcing, metered from the integrator's steps (see `work_meter` and `forcing_at`), or
+  /// without it `energy_split` and no such work; and by the integrator's rescaling (energy
+  /// pumping).
+  energy_budget budget();
+
   /// The model's energy when its integrator was made (from eta, psi and the initial eta_t): the
   /// level to which the fixed-step integrator's energy pumping holds the sea.
   double initial_energy() const { return initial_energy_; }
@@ -78,6 +99,16 @@ class wave_model_integrated : public wave_model {
   /// Marks the four stored fields current and every cached spectrum stale, as after an advance.
   void state_changed();
 
+  /// The power of the forcing (the rate at which it changes the held energy) and the held energy
+  /// at time t of the state (eta, psi) whose time derivatives are derivative_sign times
+  /// (eta_t, psi_t) (plain grid), just evaluated by the right-hand side. Called at t = 0 and
+  /// after every accepted step while metered: no allocation.
+  virtual forced_state forcing_at(double /*time*/, const_field_view /*eta*/, const_field_view /*psi*/,
+                                  const_field_view /*eta_t*/, const_field_view /*psi_t*/,
+                                  double /*derivative_sign*/) {
+    return {};
+  }
+
  private:
   // The state vector [eta; psi] and the derivative vector [eta_t; psi_t] that the integrator
   // advances in place (declared before the views on them).
@@ -94,6 +125,7 @@ class wave_model_integrated : public wave_model {
  private:
   class rhs_adapter;
 
+  work_meter forcing_work_;  // started by `meter_forcing_work`
   double initial_energy_ = 0.0;
   bool time_reversed_;  // TMAX < 0: integrated forward in s = -t
   fft_layer_transform plain_transform_;  // plain-grid transforms of the fixed-step filter

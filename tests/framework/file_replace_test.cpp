@@ -443,16 +443,19 @@ TEST(FilePair, FailedRenameKeepsTheEarlierEchoWithTheEarlierFile) {
     bool earlier;
     bool fail_main;     // the SWD file's step fails (else the echo's)
     int fail_exchange;  // EINVAL: the file system cannot swap
+    bool keep;          // the SWD file keeps its earlier file (a second name where it cannot swap)
     const char* main;   // what run.swd holds after it, nullptr for none
     const char* companion;
   };
   const row rows[] = {
-      {"SWD file's swap fails", true, true, 0, "earlier result", "earlier echo"},
-      {"SWD file's rename fails, no swap", true, true, EINVAL, "earlier result", "earlier echo"},
-      {"SWD file's rename fails, no earlier files", false, true, 0, nullptr, nullptr},
-      {"echo's rename fails", true, false, 0, "earlier result", "earlier echo"},
-      {"echo's rename fails, no earlier files", false, false, 0, nullptr, nullptr},
-      {"echo's rename fails, no swap", true, false, EINVAL, "new result", nullptr},
+      {"SWD file's swap fails", true, true, 0, false, "earlier result", "earlier echo"},
+      {"SWD file's rename fails, no swap", true, true, EINVAL, false, "earlier result", "earlier echo"},
+      {"SWD file's rename fails, no swap, kept", true, true, EINVAL, true, "earlier result", "earlier echo"},
+      {"SWD file's rename fails, no earlier files", false, true, 0, false, nullptr, nullptr},
+      {"echo's rename fails", true, false, 0, false, "earlier result", "earlier echo"},
+      {"echo's rename fails, no earlier files", false, false, 0, false, nullptr, nullptr},
+      {"echo's rename fails, no swap", true, false, EINVAL, false, "new result", nullptr},
+      {"echo's rename fails, no swap, kept", true, false, EINVAL, true, "earlier result", "earlier echo"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -461,6 +464,7 @@ TEST(FilePair, FailedRenameKeepsTheEarlierEchoWithTheEarlierFile) {
     fake.fail_exchange = r.fail_exchange;
     scoped_platform use(fake);
     scene.prepare();
+    if (r.keep) scene.main_file.keep_earlier_file();
     fake.fail_rename_to.insert(r.fail_main ? scene.main : scene.companion);
     const pair_placement placed = put_in_place_together(scene.main_file, scene.companion_file);
     EXPECT_EQ(placed.error, EIO);
@@ -478,6 +482,47 @@ TEST(FilePair, FailedRenameKeepsTheEarlierEchoWithTheEarlierFile) {
     if (r.companion != nullptr) {
       EXPECT_EQ(read_file(scene.companion), r.companion);
     }
+  }
+}
+
+// A file that keeps its earlier file has it beside itself once in place, under the name it tells,
+// until the caller drops it: swapped out where the file system can swap, given a second name where
+// it cannot; for a pair and for a file alone, also when the folder's sync fails.
+TEST(FilePair, EarlierFileIsKeptUntilDropped) {
+  struct row {
+    const char* what;
+    int fail_exchange;  // EINVAL: the file system cannot swap
+    int sync_error;
+    bool pair;
+  };
+  const row rows[] = {
+      {"pair, swapped", 0, 0, true},
+      {"pair, second name", EINVAL, 0, true},
+      {"pair, folder sync fails", 0, EIO, true},
+      {"alone, swapped", 0, 0, false},
+      {"alone, second name", EINVAL, 0, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    pair_scene scene(true);
+    fake_platform fake;
+    fake.fail_exchange = r.fail_exchange;
+    fake.fail_folder_sync = r.sync_error;
+    scoped_platform use(fake);
+    scene.prepare();
+    scene.main_file.keep_earlier_file();
+    const int error = r.pair ? put_in_place_together(scene.main_file, scene.companion_file).error
+                             : scene.main_file.put_in_place();
+    EXPECT_EQ(error, r.sync_error);
+    EXPECT_EQ(read_file(scene.main), "new result");
+    const std::string earlier = scene.main_file.earlier_file();
+    ASSERT_FALSE(earlier.empty());
+    EXPECT_EQ(read_file(earlier), "earlier result");
+    if (!r.pair) scene.companion_file.abandon();
+    scene.main_file.drop_earlier_file();
+    EXPECT_TRUE(scene.main_file.earlier_file().empty());
+    EXPECT_EQ(scene.left(), (std::vector<std::string>{"run.log_nml", "run.swd"}));
+    ASSERT_EQ(scene.main_file.close(), 0);
   }
 }
 

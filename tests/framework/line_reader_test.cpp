@@ -204,6 +204,65 @@ TEST(LineReader, NamesThatCannotBeRead) {
   }
 }
 
+// A UTF-8 byte-order mark at the start of a file is no part of its first line (a structures file
+// saved so would otherwise begin with three bytes no number reader takes); the first bytes of
+// one that the file does not go on with, and a mark anywhere else, are characters as any other.
+TEST(LineReader, ByteOrderMarkAtTheStartIsPassedOver) {
+  using v = std::vector<std::string>;
+  const std::string mark = "\xEF\xBB\xBF";
+  struct row {
+    std::string text;
+    v lines;
+  };
+  const row rows[] = {
+      {mark + "# legs\n1000.0 0.0 8.0\n", v{"# legs", "1000.0 0.0 8.0"}},
+      {mark, v{}},
+      {mark + "\r\n", v{""}},
+      {mark + mark + "x\n", v{mark + "x"}},
+      {"\xEF\xBBx\n", v{"\xEF\xBBx"}},
+      {"\xEF\xBB", v{"\xEF\xBB"}},
+      {"a\n" + mark + "b\n", v{"a", mark + "b"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    const lines_read got = read_file_lines(r.text);
+    EXPECT_EQ(got.lines, r.lines);
+    EXPECT_EQ(got.failure, line_failure::none);
+    EXPECT_EQ(got.line_number, static_cast<int>(r.lines.size()));
+  }
+  // The mark of a line at its bound counts against nothing, and is passed over again when the file
+  // is read again from its start.
+  const scratch_dir dir;
+  testing::write_file(dir.file("f.txt"), mark + "0123456789\n");
+  line_reader reader(dir.file("f.txt"), {10, 10});
+  std::string line;
+  ASSERT_TRUE(reader.next(line));
+  EXPECT_EQ(line, "0123456789");
+  EXPECT_EQ(reader.length(), 10u);
+  ASSERT_TRUE(reader.rewind());
+  ASSERT_TRUE(reader.next(line));
+  EXPECT_EQ(line, "0123456789");
+
+  // A pipe that gives the mark in two pieces.
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0644), 0);
+  std::thread writer([&] {
+    const int fd = open_pipe_writer(dir.file("pipe"), std::chrono::seconds(10));
+    if (fd < 0) return;
+    ::fcntl(fd, F_SETFL, 0);
+    (void)!::write(fd, "\xEF", 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    (void)!::write(fd,
+                   "\xBB\xBF"
+                   "1 2\n",
+                   6);
+    ::close(fd);
+  });
+  line_reader pipe(dir.file("pipe"));
+  const lines_read piped = read_all(pipe);
+  writer.join();
+  EXPECT_EQ(piped.lines, v{"1 2"});
+}
+
 TEST(LineReader, RewindOnlyWhereTheFileCanBeReadAgain) {
   const scratch_dir dir;
   testing::write_file(dir.file("f.txt"), "a\nb\n");

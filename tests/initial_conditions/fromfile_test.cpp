@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/transforms.hpp"
 #include "framework/scratch_dir.hpp"
@@ -134,6 +136,101 @@ TEST(StateFromFile, HalfSpectrumOfTheElevation) {
   EXPECT_LT(max_difference(s.fft->fft_forward(f.eta), fixture_spectrum(false)), 1e-15);
 }
 
+// The half spectra of a real field hold both modes of each mirrored pair in the column kx = 0 and
+// the Nyquist column of an even nx, whose coefficients are conjugates; a mode of its own mirror has a
+// real one. A pair that is not is refused naming both records (its backward transform would take
+// half of each); pairs conjugate to six digits run, and c at ky = 1 with conj(c) at ky = -1 give
+// the wave 2 |c| cos(y + arg c). Grid of 4 by 4 modes, dkx = dky = 1 (ky = 0, 1, -2, -1).
+TEST(StateFromFile, MirroredModesOfAHalfSpectrumAreConjugates) {
+  struct pair_case {
+    const char* name;
+    int init_fmt;
+    std::map<std::pair<int, int>, complex> eta_hat, psi_hat;  // the modes that are not 0
+    std::string refusal;                                      // empty: accepted
+  };
+  const complex c(0.123457, 0.654321);
+  const pair_case cases[] = {
+      {"conjugate to six digits", 1, {{{0, 1}, c}, {{0, -1}, {0.123456, -0.654322}}}, {}, ""},
+      {"conjugate to 1e-4 of the largest coefficient",
+       1,
+       {{{0, 1}, {0.5, 0}}, {{0, -1}, {0.49996, 0}}},
+       {},
+       ""},
+      {"beyond 1e-4 of the largest coefficient",
+       1,
+       {{{0, 1}, {0.5, 0}}, {{0, -1}, {0.49994, 0}}},
+       {},
+       "lines 3 and 5: the elevation spectrum is 0.5 + 0.0i at kx = 0.0, ky = 1.0 (line 3) and 0.49994 + "
+       "0.0i at kx = 0.0, ky = -1.0 (line 5), which are not each other's conjugates."},
+      {"a coefficient at ky = 1 alone",
+       1,
+       {{{0, 1}, {0.5, 0}}},
+       {},
+       "lines 3 and 5: the elevation spectrum is 0.5 + 0.0i at kx = 0.0, ky = 1.0 (line 3) and 0.0 + 0.0i "
+       "at kx = 0.0, ky = -1.0 (line 5)"},
+      {"the Nyquist column",
+       1,
+       {{{2, 1}, {0.3, 0.1}}, {{2, -1}, {0.3, 0.1}}},
+       {},
+       "lines 11 and 13: the elevation spectrum is 0.3 + 0.1i at kx = 2.0, ky = 1.0 (line 11) and 0.3 + 0.1i "
+       "at kx = 2.0, ky "
+       "= -1.0 (line 13), which are not each other's conjugates."},
+      {"an imaginary mean",
+       1,
+       {{{0, 0}, {0.1, 0.2}}},
+       {},
+       "line 2: the elevation spectrum is 0.1 + 0.2i at kx = 0.0, ky = 0.0, which is not real."},
+      {"an imaginary Nyquist corner",
+       1,
+       {{{2, -2}, {0.1, -0.2}}},
+       {},
+       "line 12: the elevation spectrum is 0.1 - 0.2i at kx = 2.0, ky = -2.0, which is not real."},
+      {"the surface potential of layout 0",
+       0,
+       {{{0, 1}, c}, {{0, -1}, std::conj(c)}},
+       {{{0, 1}, {0.2, 0}}},
+       "lines 3 and 5: the surface-potential spectrum is 0.2 + 0.0i at kx = 0.0, ky = 1.0 (line 3)"},
+  };
+  for (const pair_case& p : cases) {
+    SCOPED_TRACE(p.name);
+    std::string records = "! kx ky eta_hat [psi_hat]\n";
+    for (int i = 0; i <= 2; ++i)
+      for (const int j : {0, 1, -2, -1}) {
+        const auto value = [&](const std::map<std::pair<int, int>, complex>& m) {
+          const auto it = m.find({i, j});
+          return it == m.end() ? complex(0.0, 0.0) : it->second;
+        };
+        const complex e = value(p.eta_hat);
+        const complex f = value(p.psi_hat);
+        records += std::to_string(i) + " " + std::to_string(j) + " " + std::to_string(e.real()) + " " +
+                   std::to_string(e.imag()) +
+                   (p.init_fmt == 0 ? " " + std::to_string(f.real()) + " " + std::to_string(f.imag()) : "") +
+                   "\n";
+      }
+    const testing::scratch_dir dir;
+    const std::string path = dir.file("state.dat");
+    testing::write_file(path, records);
+    input_parameters in = state_input("state_fmt1_2d.dat", p.init_fmt);
+    in.NML.INITFILE = path;
+    ic_setup s(in, 4, 4, 2.0, 2.0);
+    const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
+    if (!p.refusal.empty()) {
+      const std::string text = listing_of_fatal([&] { ic.initial_surface(); });
+      EXPECT_NE(text.find(" Error in the initial-condition file " + path + ", " + p.refusal),
+                std::string::npos)
+          << text;
+      continue;
+    }
+    const surface_fields f = ic.initial_surface();
+    if (const auto it = p.eta_hat.find({0, 1}); it == p.eta_hat.end() || it->second != c) continue;
+    // c at ky = 1 and (nearly) conj(c) at ky = -1: the wave 2 |c| cos(y + arg c), dy = pi/2.
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(f.eta(i, j), 2.0 * std::abs(c) * std::cos(0.5 * pi * j + std::arg(c)), 2e-6)
+            << i << "," << j;
+  }
+}
+
 // ---- Variances and wave components ------------------------------------------------------------------
 
 // Layout 20: each variance at its full-layout mode (kx = -2 in column nx - 2, the Nyquist kx = 3
@@ -240,7 +337,9 @@ TEST(StateFromFile, WaveComponents) {
     double a, b, omega, kx, ky;
   };
   const double t = 0.3;
-  const component one_d[] = {{0.5, 0.0, 0.0, pi, 0.0}, {0.2, 0.1, 2.0, 2.0 * pi, 0.0}};
+  // On the grid's wavenumbers (dkx = pi, dky = pi/2), short of the Nyquist ones (see
+  // `WaveComponentsTheGridDoesNotCarry`).
+  const component one_d[] = {{0.5, 0.0, 0.0, pi, 0.0}, {0.2, 0.1, 2.0, -pi, 0.0}};
   const component two_d[] = {{0.5, 0.0, 0.0, pi, 0.0}, {0.2, 0.1, 2.0, -pi, 0.5 * pi}};
   struct table_case {
     const char* file;
@@ -254,13 +353,13 @@ TEST(StateFromFile, WaveComponents) {
     SCOPED_TRACE(f.file);
     const bool two = f.two;
     const input_parameters in = state_input(f.file, 31);
-    ic_setup s = two ? grid_4x2(in) : grid_4(in);
+    ic_setup s = two ? ic_setup(in, 4, 4, 2.0 * pi, pi) : grid_4(in);  // dx = 0.5, dy = 1
     const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
     field2d eta(s.plain.nx, s.plain.ny);
     for (int j = 0; j < s.plain.ny; ++j) {
       for (int i = 0; i < 4; ++i) {
         for (const component& c : two ? two_d : one_d) {
-          const double theta = c.kx * (f.x0 + 0.5 * i) + c.ky * (f.y0 + 2.0 * j) - c.omega * t;
+          const double theta = c.kx * (f.x0 + 0.5 * i) + c.ky * (f.y0 + 1.0 * j) - c.omega * t;
           eta(i, j) += c.a * std::cos(theta) - c.b * std::sin(theta);
         }
       }
@@ -293,6 +392,7 @@ TEST(StateFromFile, WaveComponentsThatCannotBeSummedEndTheRun) {
            "; a coordinate may differ from that by at most 0.01 |dx|.";
   };
   const std::string x = "0 0.5 1.0 1.5\n";
+  const std::string k = "3.141592653589793";  // the grid's dkx, which the grid carries
   const sum_case cases[] = {
       {"amplitudes", "2\n0.0\n" + x + "2e38\n3e38\n0 0\n0 0\n1 1\n",
        "line 6: the amplitudes |a + i b| of wave components 1 to 2 add up beyond the range of the 4-byte "
@@ -307,10 +407,11 @@ TEST(StateFromFile, WaveComponentsThatCannotBeSummedEndTheRun) {
        "line 4: " + off_spacing("0.0", 2, "0.5", "-1.0", "-0.5")},
       {"a coordinate just beyond 0.01 dx", "1\n0.0\n0\n0.5 1.0\n1.50501\n1\n0\n0\n1\n",
        "line 6: " + off_spacing("1.50501", 4, "0.5", "0.0", "1.5")},
-      {"coordinates within 0.01 dx", "1\n0.0\n0 0.50499 0.99501 1.5\n1\n0\n0\n1\n", ""},
+      {"coordinates within 0.01 dx", "1\n0.0\n0 0.50499 0.99501 1.5\n1\n0\n0\n" + k + "\n", ""},
       {"a negative spacing, coordinates of the other sign", "1\n0.0\n0 0.5 1.0 1.5\n1\n0\n0\n1\n",
        "line 4: " + off_spacing("0.5", 2, "-0.5", "0.0", "-0.5"), -2.0 * pi},
-      {"a negative spacing, its own coordinates", "1\n0.0\n0 -0.5 -1.0 -1.5\n1\n0\n0\n1\n", "", -2.0 * pi},
+      {"a negative spacing, its own coordinates", "1\n0.0\n0 -0.5 -1.0 -1.5\n1\n0\n0\n" + k + "\n", "",
+       -2.0 * pi},
   };
   for (const sum_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -326,6 +427,119 @@ TEST(StateFromFile, WaveComponentsThatCannotBeSummedEndTheRun) {
     else
       EXPECT_EQ(listing_of_fatal([&] { ic.spectral_amplitudes(); }),
                 " Error in the initial-condition file " + path + ", " + c.refusal + "\n");
+  }
+}
+
+// The grid carries the components' sea as its trigonometric interpolant of the sums at its points:
+// a component that makes no whole number of waves over the domain repeats with a jump at the
+// domain's edges, and one beyond the largest wavenumber folds onto a longer wave. Such a sea is
+// refused, naming the component and a domain that holds it, whose points the file's coordinates
+// must then be (the same file on that domain is refused for its coordinates); the components on the
+// grid's wavenumbers, and a focused group off them but quiet at the domain's edges, run. Of a
+// component on the Nyquist wavenumber the points see the cosine alone: a sine there is a sea they
+// cannot see at all. 16 points (64 for the group) over 160 m (dkx = 2 pi/160) along a line; 8 by 8
+// over 160 by 80 m on a plane.
+TEST(StateFromFile, WaveComponentsTheGridDoesNotCarry) {
+  struct component {
+    double a, b, kx, ky;  // kx, ky in units of the grid's spacings
+  };
+  struct carried_case {
+    const char* name;
+    bool two_d;
+    std::vector<component> waves;
+    std::vector<std::string> refusal;  // lines of the listing; empty: accepted
+    int nx = 16;                       // 8 on the plane
+  };
+  // A group of 33 components 0.5 dkx apart about 12 dkx, of a Gaussian spectrum of width 2 dkx,
+  // in phase at x = 80 m: quiet (1e-20 of its crest) at the domain's edges.
+  std::vector<component> group;
+  for (int n = 0; n <= 32; ++n) {
+    const double m = 4.0 + 0.5 * n;
+    const double phase = -m * (2.0 * pi / 160.0) * 80.0;
+    const double amplitude = 0.1 * std::exp(-0.5 * std::pow((m - 12.0) / 2.0, 2));
+    group.push_back({amplitude * std::cos(phase), amplitude * std::sin(phase), m, 0.0});
+  }
+  const carried_case cases[] = {
+      {"4 waves over the domain", false, {{1.0, 0.0, 4.0, 0.0}}, {}},
+      {"2.5 waves over the domain",
+       false,
+       {{1.0, 0.0, 2.5, 0.0}},
+       {": the grid does not carry the sea of its wave components (init_fmt = 31).",
+        "       Halfway between its points the sea it carries lies up to ",
+        "       Wave component 1 (line 8), of amplitude |a + i b| = 1.0 m, has the wavenumber 0.0981748 "
+        "rad/m, 2.5 "
+        "times the grid's spacing dkx = 0.0392699 rad/m: its waves do not repeat over the domain, and the "
+        "grid "
+        "carries them with a jump at its edges.",
+        "       A domain of Lx = 128.0 m or 192.0 m (2 or 3 of its wavelengths of 64.0 m along x) holds "
+        "it.",
+        "       The file's coordinates are the grid's points: for another grid, write its NX values of x at "
+        "its spacing dx."}},
+      {"beyond the largest wavenumber",
+       false,
+       {{0.1, 0.0, 4.0, 0.0}, {0.5, 0.2, 9.0, 0.0}},
+       {"       Wave component 2 (line 8), of amplitude |a + i b| = 0.538516 m, has the wavenumber 0.353429 "
+        "rad/m, "
+        "beyond the grid's largest, KXMAX = 0.314159: the grid's points see it as a longer wave."}},
+      {"a cosine on the Nyquist wavenumber", false, {{0.1, 0.0, 4.0, 0.0}, {0.5, 0.0, 8.0, 0.0}}, {}},
+      {"a sine on the Nyquist wavenumber",
+       false,
+       {{0.1, 0.0, 4.0, 0.0}, {0.0, 0.5, 8.0, 0.0}},
+       {"       Wave component 2 (line 8), of amplitude |a + i b| = 0.5 m, has the wavenumber 0.314159 "
+        "rad/m, "
+        "the grid's largest: its points see only a standing wave of it, the part in phase with them.",
+        "       The file's coordinates are the grid's points: for another grid, write its NX values of x at "
+        "its spacing dx."}},
+      {"a focused group off the grid's wavenumbers", false, group, {}, 64},
+      {"off the grid's wavenumbers along y",
+       true,
+       {{0.3, 0.8, 2.0, 1.3}},
+       {"has the wavenumbers kx = 0.0785398 and ky = 0.102102 rad/m, 2.0 and 1.3 times the grid's spacings "
+        "dkx "
+        "= 0.0392699 and dky = 0.0785398 rad/m",
+        "       A domain of Ly = 61.5385 m or 123.077 m (1 or 2 of its wavelengths of 61.5385 m along y) "
+        "holds "
+        "it.",
+        "       The file's coordinates are the grid's points: for another grid, write its NX values of x and "
+        "NY of y at its spacings dx and dy."},
+       8},
+  };
+  for (const carried_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int nx = c.nx;
+    const double dkx = 2.0 * pi / 160.0;
+    const double dky = 2.0 * pi / 80.0;
+    std::string text = "! components\n" + std::to_string(c.waves.size()) + "\n0.0\n";
+    for (int i = 0; i < nx; ++i) text += std::to_string(i * 160.0 / nx) + " ";
+    text += "\n";
+    if (c.two_d) text += "0 10 20 30 40 50 60 70\n";
+    const auto item = [&](auto value) {
+      char number[32];
+      for (const component& w : c.waves) {
+        std::snprintf(number, sizeof number, "%.17g ", value(w));
+        text += number;
+      }
+      text += "\n";
+    };
+    item([](const component& w) { return w.a; });
+    item([](const component& w) { return w.b; });
+    item([](const component&) { return 0.0; });
+    item([&](const component& w) { return w.kx * dkx; });
+    if (c.two_d) item([&](const component& w) { return w.ky * dky; });
+    const testing::scratch_dir dir;
+    const std::string path = dir.file("components.dat");
+    testing::write_file(path, text);
+    input_parameters in = state_input("state_fmt31_1d.dat", 31);
+    in.NML.INITFILE = path;
+    ic_setup s(in, nx, c.two_d ? 8 : 1, nx * pi / 160.0, c.two_d ? 8 * pi / 80.0 : 0.0);
+    const initial_condition_fromfile ic(s.in, s.plain, *s.fft, s.random);
+    if (c.refusal.empty()) {
+      EXPECT_NO_THROW(ic.spectral_amplitudes());
+      continue;
+    }
+    const std::string listing = listing_of_fatal([&] { ic.spectral_amplitudes(); });
+    EXPECT_NE(listing.find(" Error in the initial-condition file " + path), std::string::npos) << listing;
+    for (const std::string& line : c.refusal) EXPECT_NE(listing.find(line), std::string::npos) << listing;
   }
 }
 
@@ -378,12 +592,20 @@ TEST(StateFromFile, RecordsNamingANodeTwiceEndTheRun) {
        "0 0 0 0\n1 0 0 0\n2 0 0 0\n0 1 0 0\n1 1 0 0\n2 1 0 0\n0 2 0 0\n1 2 0 0\n2 2 0 0\n"
        "0 -1 0 0\n1 -1 0 0\n2 -2 0 0\n",
        "line 13" + mode_twice("kx = 2.0, ky = -2.0", 10,
-                              " (ky = 2.0 and -2.0 are one mode, the grid's Nyquist wavenumber)",
+                              " (kx = 2.0 and -2.0, ky = 2.0 and -2.0 are one mode, the grid's Nyquist "
+                              "wavenumber)",
                               "12 modes of the half spectrum (nx/2 + 1 = 3 by ny = 4)")},
       {"layout 1, the Nyquist row named once as ky = -2", 1, 4, 4,
        "0 0 0 0\n1 0 0 0\n2 0 0 0\n0 1 0 0\n1 1 0 0\n2 1 0 0\n0 -2 0 0\n1 -2 0 0\n2 -2 0 0\n"
        "0 -1 0 0\n1 -1 0 0\n2 -1 0 0\n",
        ""},
+      // The Nyquist column of the half spectrum written with kx = -(nx/2) dkx, as numpy's fftfreq
+      // writes it: the same mode as +(nx/2) dkx, named once or twice.
+      {"layout 1, the Nyquist column named once as kx = -2", 1, 4, 1, "0 0 0 0\n1 0 0.5 0\n-2 0 0.1 0\n", ""},
+      {"layout 1, kx = +2 and -2 on nx = 4", 1, 4, 1, "0 0 0 0\n2 0 0.5 0\n-2 0 0.1 0\n",
+       "line 4" + mode_twice("kx = -2.0, ky = 0.0", 3,
+                             " (kx = 2.0 and -2.0 are one mode, the grid's Nyquist wavenumber)",
+                             "3 modes of the half spectrum (nx/2 + 1 = 3 by ny = 1)")},
       {"layout 20, kx = +3 and -3 on nx = 6", 20, 6, 1,
        "0 0 0\n1 0 0.1\n2 0 0.2\n3 0 0.3\n-3 0 0.4\n-1 0 0\n",
        "line 6" + mode_twice("kx = -3.0, ky = 0.0", 5,
@@ -464,7 +686,9 @@ TEST(StateFromFile, FileForAnotherGridEndsTheRun) {
       {"a negative count", 31, "-1\n0.0\n" + x,
        "line 2: the count of wave components, -1, is negative: 0 or more are expected."},
       {"comments after the values and the table", 31,
-       "1 ! one\n0.0 ! at t = 0\n0 0.5 1.0 1.5 ! x\n1 ! a\n0\n0\n1 ! k\n! the end\nEND\n", ""},
+       "1 ! one\n0.0 ! at t = 0\n0 0.5 1.0 1.5 ! x\n1 ! a\n0\n0\n3.141592653589793 ! k = dkx\n! the "
+       "end\nEND\n",
+       ""},
   };
   for (const extra_case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -183,34 +183,56 @@ field2d one_mode(const grid& g, int i, int j, double v) {
   return s;
 }
 
-// The peak wave vector inside the grid's first cell about k = 0 is refused; on its edge (one peak
-// wavelength over the domain) it is carried. dkx = 0.1 rad/m (Lx = 62.8 m), dky = 0.2 rad/m.
-TEST(RandomSeaBounds, ThePeakMustLieOutsideTheGridsFirstCell) {
+// The peak wave vector inside the grid's first cell about k = 0 is refused unless a grid wave lies
+// within 10 % of kp and 7 degrees of its direction; on the cell's edge (one peak wavelength over
+// the domain) or beyond it, it is carried. dkx = 0.1 rad/m (Lx = 62.8 m), dky = 0.2 rad/m: the
+// grid wave (1, 1) has |k| = 0.2236 rad/m towards 63.43 degrees.
+TEST(RandomSeaBounds, ThePeakMustLieOutsideTheGridsFirstCellOrNearAGridWave) {
   const grid line(16, 1, 0.8, 0.0, 1, 1, gravity, -1.0);
   const grid plane(16, 8, 0.8, 0.8, 1, 1, gravity, -1.0);
+  const double k11 = std::hypot(0.1, 0.2);
+  const double theta11 = std::atan2(0.2, 0.1);
   struct peak_case {
     const char* name;
     const grid* g;
     double kp;
     double direction;
     const char* refusal;  // nullptr: carried
+    bool inside = false;  // the peak inside the grid's first cell, though carried or refused
   };
   const peak_case cases[] = {
       {"one peak wavelength", &line, 0.1, 0.0, nullptr},
-      {"a domain just short of it", &line, 0.0999, 0.0,
+      {"a domain just longer than 1/1.1 of it", &line, 0.1 / 1.0999, 0.0, nullptr},
+      {"a domain just shorter than 1/1.1 of it", &line, 0.1 / 1.1001, 0.0,
        "Error: the domain is shorter than the peak wavelength of the test sea: Lx = 62.8319 m, the peak "
-       "wavelength 2 pi/kp = 62.8947 m."},
-      {"towards +x on a plane", &plane, 0.0999, 0.0, "2 pi/Lx = 0.1 rad/m, lies above the peak wavenumber"},
+       "wavelength 2 pi/kp = 69.1213 m."},
+      {"towards +x on a plane", &plane, 0.1 / 1.1001, 0.0,
+       "2 pi/Lx = 0.1 rad/m, lies more than 10.0 % above the peak wavenumber kp = 0.0909008 rad/m (1.1001 "
+       "times "
+       "it)"},
       {"towards +y", &plane, 0.15, 0.5 * pi,
        "Error: the domain is shorter than the peak wavelength of the test sea: Ly = 31.4159 m"},
       {"towards +y, one peak wavelength", &plane, 0.2, 0.5 * pi, nullptr},
       {"oblique, inside the cell", &plane, 0.15, 60.0 * degree,
        "along its direction, 60.0 degrees: Lx = 62.8319 m and Ly = 31.4159 m"},
       {"oblique, beyond the cell along x", &plane, 0.15, 30.0 * degree, nullptr},
+      // Inside the cell, about the grid wave (1, 1): in its direction up to 1.1 times kp, and up
+      // to 7 degrees off it.
+      {"inside the cell, (1, 1) at 1.0999 kp", &plane, k11 / 1.0999, theta11, nullptr, true},
+      {"inside the cell, (1, 1) at 1.1001 kp", &plane, k11 / 1.1001, theta11,
+       "and no grid wave lies within 10.0 % of kp and 7.0 degrees of its direction (the nearest, (0.1 rad/m, "
+       "0.2 rad/m), is 1.1001 times kp long towards 63.43 degrees)",
+       true},
+      {"inside the cell, (1, 1) 6.9 degrees off", &plane, k11 / 1.09, theta11 + 6.9 * degree, nullptr, true},
+      {"inside the cell, (1, 1) 7.1 degrees off", &plane, k11 / 1.09, theta11 + 7.1 * degree,
+       "is 1.09 times kp long towards 63.43 degrees", true},
   };
   for (const peak_case& c : cases) {
     SCOPED_TRACE(c.name);
     const grid& g = *c.g;
+    if (c.inside) {
+      EXPECT_TRUE(inside_first_cell(g, c.kp, c.direction));
+    }
     const field2d s = one_mode(g, 1, 0, 1.0);
     const random_sea_description sea = one_system(c.kp, c.direction);
     if (c.refusal == nullptr) {

@@ -371,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SwdReconstruction,
 // ---------------------------------------------------------------------------------------------
 // Closing and failures
 
-TEST(SwdClose, FewerStepsThanAnnouncedWarnsAndKeepsTheHeader) {
+TEST(SwdClose, FewerStepsThanAnnouncedWarnsAndTheHeaderSaysTheStepsWritten) {
   fixed_clock clock;
   scratch_dir dir;
   const std::string path = dir.file("few.swd");
@@ -389,7 +389,7 @@ TEST(SwdClose, FewerStepsThanAnnouncedWarnsAndKeepsTheHeader) {
             " Specified number of time steps = 3\n"
             " Number of provided time steps = 2\n");
   const auto f = read_swd(path);
-  EXPECT_EQ(f.nsteps, 3);
+  EXPECT_EQ(f.nsteps, 2);
   EXPECT_EQ(f.records.size(), 2u);
   EXPECT_EQ(f.trailing_bytes, 0u);
 }
@@ -509,8 +509,7 @@ bool ends_on_full_disk(rlim_t limit, const std::string& path, const std::functio
 }
 
 // The disk fills up in the middle of the third step: the file ends after the second, byte for
-// byte as far as a file that got all its steps, with the header announcing the planned five
-// (as after any error that ends a run).
+// byte as far as a file that got all its steps but for the header's step count, which says two.
 TEST(SwdFailure, FullDiskKeepsTheWholeStepsAndNoFragment) {
   fixed_clock clock;
   scratch_dir dir;
@@ -530,10 +529,12 @@ TEST(SwdFailure, FullDiskKeepsTheWholeStepsAndNoFragment) {
 
   const std::string cut = dir.file("cut.swd");
   EXPECT_TRUE(ends_on_full_disk(kept + step_bytes / 2, cut, [&] { write_all(cut); }));
-  const auto cut_bytes = read_bytes(cut);
+  auto cut_bytes = read_bytes(cut);
   ASSERT_EQ(cut_bytes.size(), kept);  // the header and two steps, nothing of the third
+  EXPECT_EQ(read_swd(cut).nsteps, 2);
+  const std::size_t count_at = 82 + static_cast<std::size_t>(f.nid);  // the header's nsteps
+  std::copy_n(read_bytes(whole).begin() + count_at, 4, cut_bytes.begin() + count_at);
   EXPECT_TRUE(std::equal(cut_bytes.begin(), cut_bytes.end(), read_bytes(whole).begin()));
-  EXPECT_EQ(read_swd(cut).nsteps, 5);
 }
 
 // The disk fills up inside the first block the file gets, the header with the first step (or the
@@ -934,12 +935,89 @@ TEST(SwdCompanion, TakesItsPlaceWithTheFirstBlock) {
   w.write_step(a, a);
   EXPECT_EQ(testing::read_file(scene.echo_behind), scene.new_echo);
   EXPECT_TRUE(std::filesystem::is_symlink(scene.echo));
-  EXPECT_EQ(names_in(scene.dir.path()), (std::vector<std::string>{"data", "keep.log_nml", "keep.swd"}));
+  // The earlier SWD file stays beside the new one until the run has ended as it should.
+  const std::vector<std::string> names = names_in(scene.dir.path());
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 3),
+            (std::vector<std::string>{"data", "keep.log_nml", "keep.swd"}));
+  EXPECT_EQ(testing::read_file(scene.dir.file(names[3])), "earlier result");
   EXPECT_EQ(names_in(scene.dir.file("data")), std::vector<std::string>{"keep.log_nml"});
   w.write_step(a, a);
   w.close();
+  EXPECT_EQ(names_in(scene.dir.path()), (std::vector<std::string>{"data", "keep.log_nml", "keep.swd"}));
   EXPECT_EQ(read_swd(scene.swd).records.size(), 2u);
   EXPECT_EQ(testing::read_file(scene.echo_behind), scene.new_echo);
+}
+
+// A run that fails after its first step leaves the new SWD file, its header saying the steps it
+// holds, and the earlier file of the name beside it, byte for byte, named on the listing: one that
+// ends early (a solver that fails) and closes the file so, one that unwinds on a fatal error, and
+// one whose folder cannot swap two files (NFS), where the earlier file got a second name. Where
+// the file system can do neither, the earlier file is replaced as before.
+TEST(SwdFailure, RunThatFailsAfterItsFirstStepKeepsTheEarlierFile) {
+  enum class end { closed_failed, unwinds, unwinds_without_swap };
+  for (const end e : {end::closed_failed, end::unwinds, end::unwinds_without_swap}) {
+    SCOPED_TRACE(static_cast<int>(e));
+    fixed_clock clock;
+    if (e == end::unwinds_without_swap) clock.fake.fail_exchange = EINVAL;
+    companion_scene scene;
+    const spectrum2d a = numbered(5, 1, 0);
+    listing_capture out;
+    {
+      swd_write_shape_1_or_2 w(scene.swd, header("t", 3, 4, -1.0), 8, 1.0);
+      w.add_companion("input echo", scene.echo, scene.new_echo);
+      w.write_step(a, a);
+      w.write_step(a, a);
+      if (e == end::closed_failed) w.close(run_outcome::failed);
+    }
+    std::string kept;
+    for (const std::string& name : names_in(scene.dir.path()))
+      if (name.ends_with(".tmp")) kept = scene.dir.file(name);
+    ASSERT_FALSE(kept.empty()) << out.text();
+    EXPECT_EQ(testing::read_file(kept), "earlier result");
+    const std::string warning =
+        " WARNING: from swd_write_shape_1_or_2 :: close\n"
+        " Specified number of time steps = 4\n"
+        " Number of provided time steps = 2\n";
+    EXPECT_EQ(out.text(), (e == end::closed_failed ? warning : std::string()) + "        The SWD file '" +
+                              scene.swd +
+                              "' holds the 2 steps this run wrote; the earlier file of that name is "
+                              "kept as '" +
+                              kept + "'.\n");
+    const auto f = read_swd(scene.swd);
+    EXPECT_EQ(f.nsteps, 2);
+    EXPECT_EQ(f.records.size(), 2u);
+    EXPECT_EQ(testing::read_file(scene.echo_behind), scene.new_echo);
+  }
+}
+
+// A run that fails before its first step and closes its file so (its solver failed on the way to
+// the first spatial output time) writes no file: the earlier one stays as it was.
+TEST(SwdFailure, RunThatFailsBeforeItsFirstStepWritesNoFile) {
+  fixed_clock clock;
+  companion_scene scene;
+  listing_capture out;
+  swd_write_shape_1_or_2 w(scene.swd, header("t", 3, 4, -1.0), 8, 1.0);
+  w.add_companion("input echo", scene.echo, scene.new_echo);
+  w.close(run_outcome::failed);
+  scene.expect_earlier_files();
+}
+
+// An echo written in place (it has a second name) whose new text is shorter than the earlier one
+// ends with its new text under both names, with no tail of the earlier.
+TEST(SwdCompanion, EchoWrittenInPlaceEndsWhereItsNewTextEnds) {
+  fixed_clock clock;
+  companion_scene scene;
+  const std::string other = scene.dir.file("data/other");
+  testing::write_file(scene.echo_behind, std::string(5000, 'e') + "\n");
+  std::filesystem::create_hard_link(scene.echo_behind, other);
+  const spectrum2d a = numbered(5, 1, 0);
+  swd_write_shape_1_or_2 w(scene.swd, header("t", 3, 1, -1.0), 8, 1.0);
+  w.add_companion("input echo", scene.echo, scene.new_echo);
+  w.write_step(a, a);
+  w.close();
+  EXPECT_EQ(testing::read_file(scene.echo_behind), scene.new_echo);
+  EXPECT_EQ(testing::read_file(other), scene.new_echo);
 }
 
 // A run that ends before its first block is in place leaves the earlier SWD file and the earlier
@@ -1162,8 +1240,9 @@ TEST(SwdCompanion, FailedRenameKeepsTheEarlierEchoWithTheEarlierFile) {
 
 // A sync of the folder that fails once both files are in place (the storage did not take the
 // folder's entries) ends the run naming the SWD file: the files stay as the system shows them, the
-// SWD file with its whole first step and the new echo beside it, also where the echo is written in
-// place (it has a second name), before the SWD file's rename and its folder's sync.
+// SWD file with its whole first step (and a header that says one) and the new echo beside it, also
+// where the echo is written in place (it has a second name), before the SWD file's rename and its
+// folder's sync; the earlier SWD file is kept beside them and named.
 TEST(SwdCompanion, FolderSyncThatFailsEndsTheRunWithTheFilesInPlace) {
   for (const bool echo_in_place : {false, true}) {
     SCOPED_TRACE(echo_in_place ? "echo written in place" : "echo replaced");
@@ -1180,12 +1259,23 @@ TEST(SwdCompanion, FolderSyncThatFailsEndsTheRunWithTheFilesInPlace) {
       FAIL() << "no fatal stop";
     } catch (const fatal_stop&) {
     }
+    std::string kept;
+    for (const std::string& name : names_in(scene.dir.path()))
+      if (name.ends_with(".tmp")) kept = scene.dir.file(name);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(testing::read_file(kept), "earlier result");
     EXPECT_EQ(out.text(),
               " Error: Could not sync the folder of the SWD file '" + scene.swd +
                   "': Input/output error.\n"
                   "        The file is in place, but its storage failed: a power failure may undo its "
-                  "replacement.\n");
-    EXPECT_EQ(read_swd(scene.swd).records.size(), 1u);
+                  "replacement.\n"
+                  "        The SWD file '" +
+                  scene.swd +
+                  "' holds the 1 step this run wrote; the earlier file of that name is kept as '" + kept +
+                  "'.\n");
+    const auto f = read_swd(scene.swd);
+    EXPECT_EQ(f.records.size(), 1u);
+    EXPECT_EQ(f.nsteps, 1);
     EXPECT_EQ(testing::read_file(scene.echo_behind), scene.new_echo);
     // The echo lies in another folder, behind its link: that folder was not asked for, as the
     // first sync failed already.

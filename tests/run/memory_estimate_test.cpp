@@ -1,14 +1,17 @@
-// The memory estimate of a run with variable depth: the bottom series of method 1 keeps arrays for
-// each of its MB terms, so a large MB needs gigabytes however small the grid.
+// The memory estimate of a run: an upper bound, and a close one, of the arrays the run holds, in
+// short runs of each kind of model; and with variable depth, the bottom series of method 1, which
+// keeps arrays for each of its MB terms, so a large MB needs gigabytes however small the grid.
 #include "run/memory_estimate.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <new>
 #include <string>
 
 #include "common/fatal_capture.hpp"
+#include "common/allocation_counter.hpp"
 #include "framework/entry.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
@@ -52,6 +55,54 @@ std::string out_of_memory_line(const input_parameters& input) {
   });
   framework_services().set_program_end(nullptr);
   return ::testing::internal::GetCapturedStderr();
+}
+
+// Short runs of each kind of model, each holding some megabytes: the most the run holds at once
+// through the program's allocations stays within its estimate, and the estimate within a few per
+// cent of it (beside the estimate's allowance of 1 MiB for the libraries' own memory and the
+// transform library's tables, which this count does not see). Each run passes its memory check
+// under a limit equal to its estimate, the limit the second-order model's lists of interaction
+// coefficients also meet: too long for it, they are not kept and the model works without them.
+TEST(MemoryEstimate, BoundsWhatTheRunHolds) {
+  struct row {
+    const char* name;
+    std::string keys;
+  };
+  const std::string sea =
+      "  ITYPE = 1\n  HS = 3.0\n  TP = 8.0\n  H = 50.0\n  TMAX = 0.4\n  SF_NOUT = 2\n  N_RAND_SEEDS = 0\n";
+  const row rows[] = {
+      {"HOSM, 2-D, ode113",
+       "  SOLVER = 'HOSM'\n  M = 3\n  ODESOLVER = 'ode113'\n  NDIM = 2\n  NX = 128\n  NY = 64\n"
+       "  KXMAX = -8.0\n  KYMAX = -8.0\n"},
+      {"HOSM, 1-D, fixed steps, kinematics in stages",
+       "  SOLVER = 'HOSM'\n  M = 4\n  ODESOLVER = 'rkf45_step'\n  DT = 0.05\n  NDIM = 1\n  NX = 8192\n"
+       "  KXMAX = -8.0\n  N_STEP_H2 = 3\n"},
+      {"Linear, 2-D",
+       "  SOLVER = 'Linear'\n  M = 1\n  NDIM = 2\n  NX = 256\n  NY = 128\n  KXMAX = -8.0\n  KYMAX = -8.0\n"},
+      {"SecondOrderODE, 1-D, rkf45",
+       "  SOLVER = 'SecondOrderODE'\n  M = 2\n  ODESOLVER = 'rkf45'\n  NDIM = 1\n  NX = 8192\n  KXMAX = "
+       "-4.0\n"},
+      {"SecondOrder, 1-D", "  SOLVER = 'SecondOrder'\n  M = 2\n  NDIM = 1\n  NX = 4096\n  KXMAX = -4.0\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    scratch_dir dir;
+    in_directory here(dir);
+    const input_parameters input = checked_input("&HOSM\n" + r.keys + sea + "  OUTFILE = 'run'\n/\n");
+    const double estimate = estimate_run_memory(input.NML).total();
+    fake_platform fake;
+    fake.memory_bytes = static_cast<std::uint64_t>(std::ceil(estimate));
+    scoped_platform use(fake);
+    int status = -1;
+    listing_capture quiet;
+    const long long held = test::peak_bytes_of([&] { status = run_simulation(input, "test"); });
+    ASSERT_EQ(status, 0) << quiet.text();
+    const double mib = 1048576.0;
+    const double held_bytes = static_cast<double>(held);
+    EXPECT_GE(estimate, held_bytes) << estimate / mib << " MiB for " << held_bytes / mib << " MiB";
+    EXPECT_LE(estimate, 1.05 * held_bytes + 1.5 * mib) << estimate / mib << " MiB for " << held_bytes / mib << " MiB";
+    EXPECT_GT(held, 3 * 1048576LL);  // the allowance is not the most of it
+  }
 }
 
 // A file of the memory limits that could not be read is named on the listing before the run is

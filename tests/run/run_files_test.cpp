@@ -2,9 +2,11 @@
 #include "run/run_files.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -270,31 +272,44 @@ TEST(RunFiles, OutputClashLinesNameBoth) {
       "run the program in another folder.");
 }
 
-// An output named from OUTFILE that is append-only or immutable, or whose folder is (chattr +a,
-// +i), is found when the input has been read, before the run sets up its sea: no run could replace
-// it. The flags come from the platform here, as the system would give them; in a seed loop the
-// folder is judged with the first seed's files, and every seed's file that is there. The listing
-// and the wisdom file are not judged (the wisdom file is a cache, passed over when it cannot be
-// written).
-TEST(RunFiles, LockedOutputsAreFound) {
+// An output named from OUTFILE that its writer would refuse is found when the input has been read,
+// before the run sets up its sea: one that is append-only or immutable, or whose folder is (chattr
+// +a, +i), which no run could replace, and one that takes no results (a named pipe, a folder, links
+// that go round). The flags come from the platform here, as the system would give them; in a seed
+// loop the folder is judged with the first seed's files, and every seed's file that is there, so a
+// later seed's file is refused before the first seed runs. The listing and the wisdom file are not
+// judged (the wisdom file is a cache, passed over when it cannot be written).
+TEST(RunFiles, OutputsThatCannotBeWrittenAreFound) {
+  enum class made { nothing, pipe, folder, link_loop };
   struct row {
     const char* name;
     std::int32_t seeds;
     std::string locked;  // relative to the scratch folder
     file_lock lock;
+    std::string special;  // made as `what`, relative to the scratch folder
+    made what;
     std::string found;  // "" for none
     int error;
   };
   const row rows[] = {
-      {"nothing locked", 1, "", file_lock::none, "", 0},
-      {"append-only echo", 1, "out/a.log_nml", file_lock::append_only, "out/a.log_nml",
+      {"nothing locked", 1, "", file_lock::none, "", made::nothing, "", 0},
+      {"append-only echo", 1, "out/a.log_nml", file_lock::append_only, "", made::nothing, "out/a.log_nml",
        error_append_only_file},
-      {"immutable folder", 1, "out", file_lock::immutable, "out/a.swd", error_immutable_folder},
-      {"immutable seed's log", 3, "out/screening_a_0000000042.log", file_lock::immutable,
+      {"immutable folder", 1, "out", file_lock::immutable, "", made::nothing, "out/a.swd",
+       error_immutable_folder},
+      {"immutable seed's log", 3, "out/screening_a_0000000042.log", file_lock::immutable, "", made::nothing,
        "out/screening_a_0000000042.log", error_immutable_file},
-      {"append-only folder of a seed loop", 3, "out", file_lock::append_only, "out/a_0000000041.swd",
-       error_append_only_folder},
-      {"append-only wisdom file", 1, "my_wisdom.dat", file_lock::append_only, "", 0},
+      {"append-only folder of a seed loop", 3, "out", file_lock::append_only, "", made::nothing,
+       "out/a_0000000041.swd", error_append_only_folder},
+      {"append-only wisdom file", 1, "my_wisdom.dat", file_lock::append_only, "", made::nothing, "", 0},
+      {"named pipe of the second seed", 3, "", file_lock::none, "out/a_0000000042.swd", made::pipe,
+       "out/a_0000000042.swd", error_named_pipe},
+      {"named pipe beyond the last seed", 3, "", file_lock::none, "out/a_0000000044.swd", made::pipe, "", 0},
+      {"folder as the third seed's echo", 3, "", file_lock::none, "out/a_0000000043.log_nml", made::folder,
+       "out/a_0000000043.log_nml", EISDIR},
+      {"named pipe of a single run", 1, "", file_lock::none, "out/a.swd", made::pipe, "out/a.swd",
+       error_named_pipe},
+      {"links in a circle", 1, "", file_lock::none, "out/a.swd", made::link_loop, "out/a.swd", ELOOP},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -303,6 +318,20 @@ TEST(RunFiles, LockedOutputsAreFound) {
     std::filesystem::create_directory("out");
     for (const char* name : {"out/a.log_nml", "out/screening_a_0000000042.log", "my_wisdom.dat"})
       write_file(name, "earlier\n");
+    switch (r.what) {
+      case made::nothing:
+        break;
+      case made::pipe:
+        ASSERT_EQ(::mkfifo(r.special.c_str(), 0644), 0);
+        break;
+      case made::folder:
+        std::filesystem::create_directory(r.special);
+        break;
+      case made::link_loop:
+        std::filesystem::create_symlink("round", r.special);
+        std::filesystem::create_symlink(std::filesystem::path(r.special).filename(), "out/round");
+        break;
+    }
     fake_platform fake;
     if (!r.locked.empty()) fake.locks[r.locked] = r.lock;
     scoped_platform use(fake);
@@ -312,14 +341,14 @@ TEST(RunFiles, LockedOutputsAreFound) {
     nml.OUTFILE = "out/a";
     nml.RAND_SEED = 41;
     nml.N_RAND_SEEDS = r.seeds;
-    const std::optional<locked_output> locked = first_locked_output(files_written("NERIX.LIS", nml), nml);
+    const std::optional<refused_output> refused = first_refused_output(files_written("NERIX.LIS", nml), nml);
     if (r.found.empty()) {
-      EXPECT_FALSE(locked) << locked->file.name;
+      EXPECT_FALSE(refused) << refused->file.name;
       continue;
     }
-    ASSERT_TRUE(locked);
-    EXPECT_EQ(locked->file.name, r.found);
-    EXPECT_EQ(locked->error, r.error);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->file.name, r.found);
+    EXPECT_EQ(refused->error, r.error);
   }
 }
 
@@ -342,7 +371,7 @@ TEST(RunFiles, LargestSeedLoopIsComparedAtOnce) {
   ASSERT_TRUE(clash);
   EXPECT_EQ(clash->read.name, "s_1999999999.log_nml");
   EXPECT_EQ(clash->written.name, "s_0000000007.swd");
-  EXPECT_FALSE(first_locked_output(written, nml));
+  EXPECT_FALSE(first_refused_output(written, nml));
 }
 
 // A seed below -999999999 takes a suffix of eleven characters ("-1000000001"): its files are

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "framework/fatal.hpp"
 #include "framework/format.hpp"
 #include "framework/listing.hpp"
 #include "framework/platform.hpp"
@@ -52,6 +55,7 @@ struct script {
   double abst_after_3 = 1.0e-13;
   int nfev_per_advance = 0;
   double cpu_per_advance = 0.0;  // processor seconds each advance takes on the fake clock
+  double cpu_in_setup = 0.0;     // and the building of the model
   fake_platform* os = nullptr;
   std::vector<advance_call> calls;
 };
@@ -100,6 +104,7 @@ wave_model_maker scripted_maker(script& s) {
   return [&s](const input_parameters& in, const grid& plain, const grid& dealiased, fft_layer& fft,
               const initial_condition* ic) {
     run_models r;
+    if (s.os != nullptr) s.os->cpu_time += s.cpu_in_setup;
     auto model = std::make_unique<scripted_model>(in, plain, dealiased, fft, ic->spectral_amplitudes(), s);
     r.kin = std::make_unique<kinematics_linear>(*model);
     r.model = std::move(model);
@@ -110,12 +115,15 @@ wave_model_maker scripted_maker(script& s) {
 
 struct run_result {
   int status = -1;
+  std::string set_up;   // the listing before "Starting integration in time..."
   std::string listing;  // from "Starting integration in time..." on
   test::swd_file_contents swd;
 };
 
-// Runs the driver on `in` with the scripted model, in the current directory, on a fake clock.
+// Runs the driver on `in` with the scripted model, in the current directory, on a fake clock,
+// with no SWD file of an earlier run there.
 run_result run_scripted(const input_parameters& in, script& s) {
+  std::filesystem::remove("drv.swd");
   fake_platform os;
   scoped_platform use(os);
   s.os = &os;
@@ -125,6 +133,7 @@ run_result run_scripted(const input_parameters& in, script& s) {
   const std::string text = capture.text();
   const std::size_t start = text.find("Starting integration in time...\n");
   r.listing = start == std::string::npos ? text : text.substr(start);
+  if (start != std::string::npos) r.set_up = text.substr(0, start);
   r.swd = test::read_swd("drv.swd");
   s.os = nullptr;
   return r;
@@ -145,11 +154,14 @@ TEST_F(RunDriver, RecordsTheInitialStateThenAdvancesOncePerOutputTime) {
   input_parameters in = checked_input(small_sea);
   script s;
   s.cpu_per_advance = 1.25;
+  s.cpu_in_setup = 2.5;
   const run_result r = run_scripted(in, s);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(s.calls, straight_calls);  // time 0 is never advanced to
-  // Progress after each output time with the remaining time extrapolated from the fake clock,
-  // then the processor time of the four advances.
+  // The processor time of the set-up on a line of its own before the loop; progress after each
+  // output time with the remaining time extrapolated from the fake clock, then the processor time
+  // of the four advances.
+  EXPECT_TRUE(r.set_up.ends_with("\nSet-up time:     2.5 sec.\n")) << r.set_up;
   EXPECT_EQ(r.listing,
             "Starting integration in time...\n"
             "  0% [--D --:--:--]\n"
@@ -322,6 +334,76 @@ TEST_F(RunDriver, SolverFailureEndsTheRunWithItsStatus) {
     EXPECT_EQ(s.calls.size(), 2u);  // no further advance after the failure
     EXPECT_EQ(r.listing, "Starting integration in time...\n" + c.lines + warning);
     EXPECT_EQ(r.swd.records.size(), 2u);
+    EXPECT_EQ(r.swd.nsteps, 2);  // the header says what the file holds
+  }
+}
+
+// A run that fails after its first step keeps the result of an earlier run of its name beside its
+// own, byte for byte, and names it; its own file says the steps it holds. The earlier file here has
+// five steps; the run has another seed, and fails as the folder sync after its first step fails
+// (an I/O error, or a full disk or quota that the storage reports only then), or as its solver
+// fails after two steps. A run that ends as it should leaves its own file alone.
+TEST_F(RunDriver, RunThatFailsKeepsTheEarlierResult) {
+  struct row {
+    const char* what;
+    int sync_error;      // of every folder sync of the run
+    int solver_failure;  // status of the second advance (2: none)
+    int steps;           // in the run's own file
+    const char* error;   // the listing's first line about it
+  };
+  const row rows[] = {
+      {"folder sync: I/O error", EIO, 2, 1,
+       " Error: Could not sync the folder of the SWD file 'drv.swd': Input/output error.\n"},
+      {"folder sync: full disk", ENOSPC, 2, 1,
+       " Error: Could not sync the folder of the SWD file 'drv.swd': No space left on device.\n"},
+      {"folder sync: quota", EDQUOT, 2, 1,
+       " Error: Could not sync the folder of the SWD file 'drv.swd': Disk quota exceeded.\n"},
+      {"solver fails", 0, 6, 2, "Error in ode-solver, iflag = 6\n"},
+      {"completes", 0, 2, 5, nullptr},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+      if (entry.path().extension() == ".tmp") std::filesystem::remove(entry.path());
+    input_parameters in = checked_input(small_sea);
+    in.NML.N_RAND_SEEDS = 0;
+    script first;
+    ASSERT_EQ(run_scripted(in, first).status, 0);
+    const std::vector<unsigned char> earlier = test::read_bytes("drv.swd");
+
+    in.NML.RAND_SEED += 1;
+    fake_platform os;
+    os.fail_folder_sync = r.sync_error;
+    scoped_platform use(os);
+    script s;
+    s.statuses = {2, r.solver_failure};
+    listing_capture capture;
+    int status = -1;
+    try {
+      status = run_simulation_with_models(in, "2.0-06", scripted_maker(s));
+    } catch (const fatal_stop&) {
+    }
+    EXPECT_EQ(status, r.sync_error != 0 ? -1 : r.solver_failure != 2 ? 1 : 0);
+    const test::swd_file_contents swd = test::read_swd("drv.swd");
+    EXPECT_EQ(swd.records.size(), static_cast<std::size_t>(r.steps));
+    EXPECT_EQ(swd.nsteps, r.steps);
+    EXPECT_NE(test::read_bytes("drv.swd"), earlier);
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+      if (entry.path().extension() == ".tmp") kept.push_back(entry.path().filename().string());
+    if (r.error == nullptr) {
+      EXPECT_TRUE(kept.empty());
+      continue;
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(test::read_bytes(kept[0]), earlier);
+    const std::string text = capture.text();
+    EXPECT_NE(text.find(r.error), std::string::npos) << text;
+    EXPECT_NE(text.find("        The SWD file 'drv.swd' holds the " + std::to_string(r.steps) +
+                        (r.steps == 1 ? " step" : " steps") +
+                        " this run wrote; the earlier file of that name is kept as '" + kept[0] + "'.\n"),
+              std::string::npos)
+        << text;
   }
 }
 

@@ -186,6 +186,59 @@ TEST(SecondOrderOdeBackward, StokesHarmonicStaysBound) {
     }
   }
 }
+// ---- The energy of the free waves --------------------------------------------------------------
+
+// The linear part of the model holds 1/2 <psi, L psi> + 1/2 g <eta^2> exactly, and the second-order
+// terms, which depend on the time alone, change it by their work: the energy less the metered work
+// is held, in a shallow sea whose energy itself wanders with its bound waves, forward and backward
+// in time and whether the integrator steps past the output times (Adams) or ends its steps there.
+struct budget_case {
+  const char* name;
+  const char* odesolver;
+  double direction;  // sign of TMAX and of the output times
+};
+
+class SecondOrderOdeBudget : public ::testing::TestWithParam<budget_case> {};
+
+TEST_P(SecondOrderOdeBudget, HoldsTheEnergyOfItsFreeWaves) {
+  const budget_case& c = GetParam();
+  // 64 points over 400 m of 5 m water: a group of waves of kh 0.39 to 0.71, whose pairs force
+  // the same bound modes at different frequencies, so that their energies beat.
+  model_setup s(64, 1, two_pi / 400.0, 1.0, 2, 1, 5.0);
+  listing_capture quiet;
+  s.in.NML.ODESOLVER = c.odesolver;
+  s.in.NML.RELT = 1e-9;
+  s.in.NML.ABST = 1e-12;
+  s.in.NML.DT = 0.05;
+  s.in.NML.TMAX = c.direction * 60.0;
+  wave_model_secondorderode model(s.in, s.plain, s.dealiased, *s.fft,
+                                  s.amplitudes({{5, 0, 0.06, 0.0},
+                                                {6, 0, 0.08, 1.0},
+                                                {7, 0, 0.1, 2.0},
+                                                {8, 0, 0.08, 3.0},
+                                                {9, 0, 0.06, 4.0}}));
+  model.meter_forcing_work();
+  const auto start = model.budget();
+  const double e0 = start.held.kinetic + start.held.potential;
+  ASSERT_EQ(start.work, 0.0);
+  double wander = 0.0;
+  for (int i = 1; i <= 12; ++i) {
+    model.advance(c.direction * 5.0 * i);
+    ASSERT_EQ(model.iflag, 2);
+    const auto b = model.budget();
+    const double e = b.held.kinetic + b.held.potential;
+    wander = std::max(wander, std::abs(e - e0));
+    EXPECT_NEAR(e - b.work, e0, 1e-6 * e0) << "t = " << model.t;
+  }
+  EXPECT_GT(wander, 2e-3 * e0);  // the bound waves move energy in and out of the linear part
+}
+
+INSTANTIATE_TEST_SUITE_P(Solvers, SecondOrderOdeBudget,
+                         ::testing::Values(budget_case{"ode113", "ode113", 1.0},
+                                           budget_case{"rkf45_step", "rkf45_step", 1.0},
+                                           budget_case{"ode113_backward", "ode113", -1.0}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
 // ---- The right-hand side on its own -------------------------------------------------------------
 
 // Random state with non-zero means.

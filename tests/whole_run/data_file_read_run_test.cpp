@@ -117,6 +117,19 @@ TEST(DataFileRead, ReadsThatFailOrNeverEndAreRefusedAtTheirLine) {
   EXPECT_TRUE(contains(log, "\n        2 ")) << log;
 }
 
+// An input file and a structures file saved with a UTF-8 byte-order mark, as editors on some
+// systems save text, are read as without it: the run screens both structures.
+TEST(DataFileRead, ByteOrderMarkOfAFileIsPassedOver) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const scratch_dir dir;
+  write_file(dir.file("run.inp"), mark + sea_input(screening_keys("legs.dat")));
+  write_file(dir.file("legs.dat"), mark + "# legs\n" + two_structures(""));
+  const bounded_run r = run_in(dir, {"run.inp"});
+  ASSERT_EQ(r.status, 0) << r.listing << r.out;
+  const std::string log = read_file(dir.file("screening_run.log"));
+  EXPECT_TRUE(contains(log, "\n        2 ")) << log;
+}
+
 // Whether strace can start the program here and fail its reads on request (it needs ptrace).
 bool strace_can_inject() {
   static const bool usable =

@@ -1,6 +1,7 @@
-// Whole runs of the fixed-step integrator "rkf45_step": each interval between two output times is
-// cut into the nearest whole number of steps to the interval over DT, never rounded up; and the
-// step is judged by what it does to the grid's fastest waves over the run.
+// Whole runs of the fixed-step integrator "rkf45_step": each interval between two output times
+// (spatial or time-series) is cut into the nearest whole number of steps to the interval over DT,
+// never rounded up; and the step is judged by what those steps do to the grid's fastest waves
+// over the run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,11 +41,25 @@ TEST(FixedStepRun, StepsPerOutputIntervalAreTheNearestWholeNumber) {
 // whose fastest wave (omega = 2.96 rad/s) the fifth-order step multiplies by |R(i omega dt)| > 1
 // at every step, 1300 s (13 intervals of 100 s). The factor over the run is 1.008 at dt 0.1,
 // 1.099 at 100/601 s (just inside the warning) and 1.1004 at 100/599 s, 86 at dt 0.39 (just inside
-// the refusal) and 132 at 0.4; the largest step that holds is 100/600 s.
-std::string fastest_wave_run(const std::string& dt) {
+// the refusal) and 132 at 0.4; the largest step that holds is 100/600 s. With `ts_nout` samples
+// of a time series the steps are those of the intervals between all output times.
+std::string fastest_wave_run(const std::string& dt, int ts_nout = 0) {
   return "  SOLVER = 'HOSM'\n  M = 1\n  ODESOLVER = 'rkf45_step'\n  DT = " + dt +
          "\n  ITYPE = 1\n  HS = 1.8\n  TP = 6.0\n  RAND_SEED = 2\n  NDIM = 1\n  NX = 32\n"
-         "  KXMAX = -8.0\n  H = -1.0\n  TMAX = 1200.0\n  SF_NOUT = 13\n";
+         "  KXMAX = -8.0\n  H = -1.0\n  TMAX = 1200.0\n  SF_NOUT = 13\n  TS_NOUT = " +
+         std::to_string(ts_nout) + "\n";
+}
+
+// A sample every 0.1 s cuts each interval of 100 s into 1000: dt 0.4 then takes the 13000 steps of
+// 0.1 s that dt 0.1 takes, not the 3250 of 0.4 s that would multiply the fastest wave by 132. The
+// check counts the steps the integrator takes: the run passes without a word and its sea is that
+// of dt 0.1, bit for bit.
+TEST(FixedStepRun, SamplesOfATimeSeriesCutTheSteps) {
+  const whole_run dt_04 = run_program(fastest_wave_run("0.4", 13001));
+  const whole_run dt_01 = run_program(fastest_wave_run("0.1", 13001));
+  for (const whole_run* r : {&dt_04, &dt_01}) ASSERT_NO_FATAL_FAILURE(expect_complete(*r));
+  EXPECT_FALSE(contains(dt_04.program.listing, "fixed-step integrator")) << dt_04.program.listing;
+  EXPECT_TRUE(dt_04.swd.records == dt_01.swd.records) << "dt 0.4 did not take the steps of 0.1 s";
 }
 
 enum class step_verdict { quiet, warned, refused };
@@ -52,16 +67,20 @@ struct step_case {
   const char* name;
   const char* dt;
   step_verdict verdict;
+  int ts_nout = 0;
+  const char* holds = "dt = 0.166667";
+  const char* factor = "132";  // of a refused step
 };
 void PrintTo(const step_case& c, std::ostream* os) { *os << c.name; }
 class FixedStepGrowthRun : public ::testing::TestWithParam<step_case> {};
 
 TEST_P(FixedStepGrowthRun, WarnsOrRefusesByTheGrowthOfTheFastestWave) {
   const step_case& c = GetParam();
-  const whole_run r = run_program(fastest_wave_run(c.dt));
+  const whole_run r = run_program(fastest_wave_run(c.dt, c.ts_nout));
   const std::string& listing = r.program.listing;
   const std::string warning = "Warning: The fixed-step integrator (dt = ";
-  const std::string holds = "dt = 0.166667 or less keeps every wave of the grid within 10 % over the run.";
+  const std::string holds =
+      std::string(c.holds) + " or less keeps every wave of the grid within 10 % over the run.";
   switch (c.verdict) {
     case step_verdict::quiet:
       ASSERT_NO_FATAL_FAILURE(expect_complete(r));
@@ -79,7 +98,7 @@ TEST_P(FixedStepGrowthRun, WarnsOrRefusesByTheGrowthOfTheFastestWave) {
                                 ": the fixed-step integrator would swamp the sea with the grid's short "
                                 "waves:"))
           << listing;
-      EXPECT_TRUE(contains(listing, "by 132 over the run")) << listing;
+      EXPECT_TRUE(contains(listing, std::string("by ") + c.factor + " over the run")) << listing;
       EXPECT_TRUE(contains(listing, holds)) << listing;
       EXPECT_TRUE(r.swd.records.empty());
       break;
@@ -92,7 +111,14 @@ INSTANTIATE_TEST_SUITE_P(
                       step_case{"just_beyond_the_warning", "0.167", step_verdict::warned},
                       step_case{"dt_0_3", "0.3", step_verdict::warned},
                       step_case{"just_inside_the_refusal", "0.39", step_verdict::warned},
-                      step_case{"dt_0_4", "0.4", step_verdict::refused}),
+                      step_case{"dt_0_4", "0.4", step_verdict::refused},
+                      // omega*step = 3.7, beyond the damping band: 1040 steps multiply the fastest
+                      // wave by e^253, a figure beyond any whole number.
+                      step_case{"dt_1_25", "1.25", step_verdict::refused, 0, "dt = 0.166667", "10^110.0"},
+                      // Samples every 1300/6000 s between the outputs every 100 s: most intervals
+                      // are one step of 0.217 s (factor 1.39), where dt 0.15 alone gives 1.06.
+                      step_case{"samples_between_the_outputs", "0.15", step_verdict::warned, 6001,
+                                "dt = 0.108333"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

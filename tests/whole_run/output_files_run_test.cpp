@@ -43,6 +43,20 @@ std::vector<std::string> temporary_files(const std::string& folder) {
   return left;
 }
 
+// Runs the program in `dir` on `input` with a named pipe made at `pipe`, an output of the run:
+// the run is refused naming it as its `kind` of file, before it sets up its sea.
+bounded_run expect_pipe_refused(const scratch_dir& dir, const std::string& input, const std::string& pipe,
+                                const std::string& kind) {
+  EXPECT_EQ(::mkfifo(dir.file(pipe).c_str(), 0644), 0);
+  const bounded_run run = run_in(dir, input, RLIM_INFINITY, 30);
+  EXPECT_EQ(run.status, 1) << run.listing << run.err;
+  EXPECT_TRUE(contains(run.listing, " Error: Could not create the " + kind + " '" + pipe +
+                                        "': Not a regular file (a named pipe).\n"))
+      << run.listing;
+  EXPECT_FALSE(contains(run.listing, "Starting integration in time...")) << run.listing;
+  return run;
+}
+
 // A small linear sea of a fraction of a second: NX 16, 12 steps.
 std::string small_sea(const std::string& more = "") {
   return "&HOSM\n  SOLVER = 'Linear'\n  M = 1\n  ITYPE = 1\n  HS = 1.0\n  TP = 8.0\n  NDIM = 1\n  NX = 16\n"
@@ -193,14 +207,7 @@ TEST(OutputFiles, ScreeningLogTakesTheWriterPath) {
     scratch_dir dir;
     write_file(dir.file("s.inp"), input);
     write_file(dir.file("legs.dat"), legs);
-    ASSERT_EQ(::mkfifo(dir.file("screening_out.log").c_str(), 0644), 0);
-    const bounded_run run = run_in(dir, "s.inp", RLIM_INFINITY, 30);
-    EXPECT_EQ(run.status, 1) << run.listing << run.err;
-    EXPECT_TRUE(contains(run.listing,
-                         " Error: Could not create the screening log 'screening_out.log': Not a "
-                         "regular file (a named pipe).\n"))
-        << run.listing;
-    EXPECT_FALSE(contains(run.listing, "Starting integration in time...")) << run.listing;
+    expect_pipe_refused(dir, "s.inp", "screening_out.log", "screening log");
   }
   {
     SCOPED_TRACE("file-size limit");
@@ -268,6 +275,17 @@ TEST(OutputFiles, LockedOutputsAreRefusedBeforeTheSetUp) {
   }
 }
 
+// In a seed loop, a later seed's SWD file that is a named pipe is refused when the input has been
+// read, before the first seed runs: nothing but the listing is written, where the pipe used to be
+// met only once the seeds before it had run to their end.
+TEST(OutputFiles, LaterSeedsFileThatTakesNoResultsIsRefusedAtTheStart) {
+  scratch_dir dir;
+  write_file(dir.file("case.inp"), small_sea("  N_RAND_SEEDS = 3\n  RAND_SEED = 1\n"));
+  const bounded_run run = expect_pipe_refused(dir, "case.inp", "out_0000000002.swd", "SWD file");
+  EXPECT_FALSE(contains(run.listing, "Running rand_seed")) << run.listing;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out_0000000001.swd")));
+}
+
 // A run refused while it sets up (an output folder that does not exist, a structures file it
 // cannot read, a sea its grid cannot carry in 1 m of water) leaves nothing but its listing: the FFT wisdom of
 // its planning is written only once the set-up has passed, and the listing does not say that new
@@ -322,8 +340,10 @@ TEST(OutputFiles, LostListingLeavesTheSwdFailureOnStandardError) {
       << run.err;
   EXPECT_TRUE(contains(run.err, " Error: Could not write the SWD file 'out.swd': File too large.\n"))
       << run.err;
+  // Fewer than the 12 steps of the run, and the header says how many.
   const swd_file_contents swd = read_swd(dir.file("out.swd"));
-  EXPECT_LT(swd.records.size(), static_cast<std::size_t>(swd.nsteps));
+  EXPECT_LT(swd.records.size(), 12u);
+  EXPECT_EQ(static_cast<std::size_t>(swd.nsteps), swd.records.size());
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ TEST_P(SteepGroupRun, BreakingCarriesItThroughTheFocusLosingEnergy) {
   const whole_run run = run_program(focused_group_keys(0.5, files) + c.keys, files);
   if (c.keys.find("BREAKING") == std::string::npos) {  // the integrator gives up before the focus
     EXPECT_NE(run.program.status, 0) << run.program.listing;
-    EXPECT_LT(run.swd.records.size(), static_cast<std::size_t>(run.swd.nsteps));
+    EXPECT_LT(run.swd.records.size(), 4u);  // SF_NOUT 3 and the step the input check adds
+    EXPECT_EQ(static_cast<std::size_t>(run.swd.nsteps), run.swd.records.size());
     return;
   }
   ASSERT_NO_FATAL_FAILURE(expect_complete(run));

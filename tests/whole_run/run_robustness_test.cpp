@@ -309,9 +309,10 @@ TEST(RunRobustness, ClosedStandardOutputIsNotTheListing) {
 
 // A file-size limit (`ulimit -f`, as batch systems set one) that the SWD file reaches ends the run
 // as a full disk does, not by SIGXFSZ: the message names the file, the exit status is 1, and no
-// fragment or temporary file is left. Reached inside the first block (the header and the first
-// step of 16416 bytes), it leaves the earlier file of the name and its echo as they were; reached
-// later, the file ends with its last whole step.
+// fragment is left. Reached inside the first block (the header and the first step of 16416 bytes),
+// it leaves the earlier file of the name and its echo as they were, and no temporary file; reached
+// later, the file ends with its last whole step, its header says how many, and the earlier file
+// is kept beside it, named on the listing.
 TEST(RunRobustness, FileSizeLimitEndsTheRunAsAFullDisk) {
   struct row {
     rlim_t limit;
@@ -329,16 +330,23 @@ TEST(RunRobustness, FileSizeLimitEndsTheRunAsAFullDisk) {
     EXPECT_EQ(run.wait(time_limit), 1) << run.listing() << run.err();
     EXPECT_TRUE(contains(run.listing(), " Error: Could not write the SWD file 'keep.swd': File too large.\n"))
         << run.listing();
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      if (entry.path().extension() == ".tmp") kept.push_back(entry.path().filename().string());
     if (r.steps == 0) {
       EXPECT_EQ(read_file(dir.file("keep.swd")), "an earlier result\n");
       EXPECT_EQ(read_file(dir.file("keep.log_nml")), "its echo\n");
+      EXPECT_EQ(kept, std::vector<std::string>{});
     } else {
       const swd_file_contents swd = read_swd(dir.file("keep.swd"));
       EXPECT_EQ(swd.records.size(), r.steps);
+      EXPECT_EQ(static_cast<std::size_t>(swd.nsteps), r.steps);
       EXPECT_EQ(swd.trailing_bytes, 0u);
+      ASSERT_EQ(kept.size(), 1u);
+      EXPECT_EQ(read_file(dir.file(kept[0])), "an earlier result\n");
+      EXPECT_TRUE(contains(run.listing(), "the earlier file of that name is kept as '" + kept[0] + "'.\n"))
+          << run.listing();
     }
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-      EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
   }
 }
 

@@ -9,6 +9,9 @@
 // its lowest frequency.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -164,6 +167,24 @@ std::string swell_across_keys(int n) {
          std::to_string(n) + "\n  NY = " + std::to_string(n) +
          "\n  KXMAX = 0.45\n  KYMAX = 0.45\n  RAND_AMP = F\n";
 }
+// A wind sea of 3.347 m and 7 s towards +x (cos^4) crossing a swell of 2.191 m and TP2 towards
+// THP2 (cos^10) in deep water, on 64 by 32 points up to 8 and 4 kp of the wind sea
+// (examples/jonswap_2d.inp's grid).
+std::string oblique_swell_keys(double tp2, double thp2) {
+  return linear + "  ITYPE = 5\n  HS1 = 3.347\n  TP1 = 7.0\n  N1 = 4\n  THP1 = 0.0\n  HS2 = 2.191\n  TP2 = " +
+         std::to_string(tp2) + "\n  N2 = 10\n  THP2 = " + std::to_string(thp2) +
+         "\n  H = -1.0\n  NDIM = 2\n  NX = 64\n  NY = 32\n  KXMAX = -8.0\n  KYMAX = -4.0\n  RAND_AMP = F\n";
+}
+// A wind sea of 3 m and 7 s towards +x crossing a swell of 2 m and 12 s towards THP2, on 64 by 32
+// points up to 0.435933 rad/m along x and y.
+std::string swell_off_grid_wave_keys(double thp2) {
+  return linear +
+         "  ITYPE = 5\n  HS1 = 3.0\n  TP1 = 7.0\n  N1 = 4\n  THP1 = 0.0\n  HS2 = 2.0\n  TP2 = 12.0\n"
+         "  N2 = 10\n  THP2 = " +
+         std::to_string(thp2) +
+         "\n  H = -1.0\n  NDIM = 2\n  NX = 64\n  NY = 32\n  KXMAX = 0.435933\n  KYMAX = 0.435933\n"
+         "  RAND_AMP = F\n";
+}
 // A bimodal frequency spectrum from 0.04 to 0.30 Hz: a 14 s swell of 1.8 m beside a 7 s wind sea,
 // 3.59 m in all, parted by a trough at 0.10 Hz.
 const std::vector<data_file> bimodal = spectrum_file(
@@ -181,14 +202,17 @@ std::vector<data_file> swell_beside_wind_sea(const std::string& swell) {
   return spectrum_file(
       "0.04 0.05 0.06 0.07 0.08 0.09 0.10 0.11 0.12 0.13 0.14 0.15 0.16 0.17 0.18 0.19 0.20 0.21 0.22 0.23 "
       "0.24 0.25 0.26 0.27 0.28 0.29 0.30",
-      swell + "7\n11\n14\n10\n6\n4\n3\n2.3\n1.8\n1.4\n1.1\n0.9\n0.75\n0.6\n0.5\n0.42\n0.36\n0.31\n0.27\n0.23\n0.2\n",
+      swell +
+          "7\n11\n14\n10\n6\n4\n3\n2.3\n1.8\n1.4\n1.1\n0.9\n0.75\n0.6\n0.5\n0.42\n0.36\n0.31\n0.27\n0.23\n0."
+          "2\n",
       27);
 }
 const std::vector<data_file> shallow_trough_swell = swell_beside_wind_sea("0.01\n0.8\n5\n10\n8.5\n6.5\n");
 // On 8 points over 120 m, KYMAX left at -8 kp: the grid is shrunk into the file's range, to
 // 168.6 m.
-const std::string shallow_trough_keys =
-    linear + "  ITYPE = 3\n  INITFILE = 'sea.spc'\n  RAND_AMP = F\n  H = -1.0\n  NX = 8\n  XDOM = 120.0\n  KXMAX = 0.0\n";
+const std::string shallow_trough_keys = linear +
+                                        "  ITYPE = 3\n  INITFILE = 'sea.spc'\n  RAND_AMP = F\n  H = -1.0\n  "
+                                        "NX = 8\n  XDOM = 120.0\n  KXMAX = 0.0\n";
 const std::string jonswap_of_height =
     linear + "  TP = 9.0\n  H = -1.0\n  NX = 256\n  KXMAX = -8.0\n  RAND_AMP = F\n  HS = ";
 
@@ -198,18 +222,40 @@ std::vector<data_file> focused_group(double a) {
   return {{"group.dat", linear_waves_file(64, 1, 2.0 * pi / 256.0, 1.0, -1.0, waves)}};
 }
 
+// Each row refused with its line on the listing and no SWD step, or run to the end.
+void expect_rows(std::span<const sea_row> rows) {
+  for (const sea_row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const whole_run run = run_program(row.keys + times, row.files);
+    if (row.notice != nullptr) {
+      EXPECT_NE(run.program.listing.find(row.notice), std::string::npos) << run.program.listing;
+    }
+    if (row.refusal == nullptr) {
+      expect_complete(run);
+      continue;
+    }
+    EXPECT_EQ(run.program.status, 1) << run.program.listing;
+    EXPECT_NE(run.program.listing.find(row.refusal), std::string::npos) << run.program.listing;
+    EXPECT_TRUE(run.swd.records.empty());
+  }
+}
+
 TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
   const sea_row rows[] = {
       {"usual sea", linear + sea_1d + "  H = 30.0\n", nullptr},
       {"peak far too narrow for the grid", linear + sea_1d + "  H = 30.0\n  GAMMAJ = 1.0e6\n",
        "on the grid, more than 1.5 times HS = 2.0."},
       // The domain against the peak wavelength: 62.5 m carried another sea (a peak period of
-      // 6.3 s and 1.55 m); one peak wavelength holds the peak wave, and several are usual.
+      // 6.3 s and 1.55 m); one peak wavelength holds the peak wave, and a grid wave up to 10 %
+      // above kp carries it (a domain of 1/1.1 = 0.909 peak wavelengths, 141.94 m); several are
+      // usual.
       {"a domain of 0.4 peak wavelengths", short_domain_keys(62.5),
        "Error: the domain is shorter than the peak wavelength of the JONSWAP spectrum: Lx = 62.5 m, the "
        "peak wavelength 2 pi/kp = 156.131 m."},
-      {"a domain just short of one peak wavelength", short_domain_keys(154.5),
-       "2 pi/Lx = 0.0406679 rad/m, lies above the peak wavenumber kp = 0.040243 rad/m"},
+      {"a domain just short of 1/1.1 peak wavelengths", short_domain_keys(141.9),
+       "2 pi/Lx = 0.044279 rad/m, lies more than 10.0 % above the peak wavenumber kp = 0.040243 rad/m "
+       "(1.10029 times it): the grid cannot carry the peak wave and would write another sea."},
+      {"a domain just over 1/1.1 peak wavelengths", short_domain_keys(142.0), nullptr},
       {"a domain of one peak wavelength", short_domain_keys(156.2), nullptr},
       {"a domain of four peak wavelengths", short_domain_keys(625.0), nullptr},
       // The ky spacing against the spreading: 3 and 4 points up to 8 kp along y leave the sea on
@@ -371,16 +417,21 @@ TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
       // written as 0.0 m, the sea as 3.25 m of 3.94 m). A swell of a tenth of the variance is
       // judged; one of less is not.
       {"a swell beyond the domain joined to the wind sea by a shallow trough", shallow_trough_keys,
-       "Error: the domain is shorter than the peak wavelength of the band below 0.09 Hz (peak 0.07 Hz) of the "
+       "Error: the domain is shorter than the peak wavelength of the band below 0.09 Hz (peak 0.07 Hz) of "
+       "the "
        "sea of the spectrum file sea.spc: Lx = 168.622 m, the peak wavelength 2 pi/kp = 318.635 m.",
-       shallow_trough_swell, "A grid of NX = 32 with KXMAX = 0.149048 (Lx = pi NX/KXMAX = 674.487 m) holds it."},
+       shallow_trough_swell,
+       "A grid of NX = 32 with KXMAX = 0.149048 (Lx = pi NX/KXMAX = 674.487 m) holds it."},
       {"the same file on the grid its message names", spectrum_grid_keys(linear, -1.0, 32, 0.149048), nullptr,
        shallow_trough_swell},
-      {"the same file on a domain of one swell wavelength", spectrum_grid_keys(linear, -1.0, 16, 0.15773), nullptr,
-       shallow_trough_swell},
-      {"the same file on a domain just short of it", spectrum_grid_keys(linear, -1.0, 16, 0.15778),
-       "the peak wavelength of the band below 0.09 Hz (peak 0.07 Hz) of the sea of the spectrum file sea.spc: "
-       "Lx = 318.58 m, the peak wavelength 2 pi/kp = 318.635 m.",
+      {"the same file on a domain of one swell wavelength", spectrum_grid_keys(linear, -1.0, 16, 0.15773),
+       nullptr, shallow_trough_swell},
+      {"the same file on a domain just over 1/1.1 of it", spectrum_grid_keys(linear, -1.0, 16, 0.17352),
+       nullptr, shallow_trough_swell},
+      {"the same file on a domain just short of 1/1.1 of it", spectrum_grid_keys(linear, -1.0, 16, 0.17354),
+       "the peak wavelength of the band below 0.09 Hz (peak 0.07 Hz) of the sea of the spectrum file "
+       "sea.spc: "
+       "Lx = 289.648 m, the peak wavelength 2 pi/kp = 318.635 m.",
        shallow_trough_swell},
       {"a swell of 10.3 % behind a trough of 0.9 of its peak", shallow_trough_keys,
        "the peak wavelength of the band below 0.09 Hz (peak 0.07 Hz) of the sea of the spectrum file sea.spc",
@@ -428,10 +479,37 @@ TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
       // A swell across a wind sea: 16 points up to 0.45 rad/m along y (a ky spacing of 2.7 kp of the
       // swell) carry its part towards 1.6 degrees, as a long-crested sea of 1.41 m for 1.92 m;
       // 128 points carry it towards 30.6 degrees.
+      // The turn is measured from the mean direction of the swell's part of the sea, 30.49 degrees:
+      // the wind sea holds the waves nearer +x.
       {"a swell across a wind sea turned by the ky spacing", swell_across_keys(16) + "  NX = 64\n",
-       "it carries the system towards 1.574 degrees, 28.91 degrees from the direction asked for (THP1 = "
-       "30.0)"},
+       "it carries the system towards 1.574 degrees, 28.91 degrees from 30.49 degrees, the mean direction of "
+       "its part of the sea as asked for (its peak travels towards THP1 = 30.0, and where the systems' "
+       "spectra "
+       "overlap each wave belongs to the larger), more than the 7.0 degrees"},
       {"the same swell on 128 by 128 points", swell_across_keys(128), nullptr},
+      // A swell of 14 s towards 60 degrees beside a wind sea of 9 s towards +x: its part of the sea
+      // has the mean direction 63.39 degrees, from which the turn is measured.
+      {"a swell towards 60 degrees turned by the ky spacing",
+       linear +
+           "  ITYPE = 5\n  HS1 = 4.0\n  TP1 = 9.0\n  THP1 = 0.0\n  HS2 = 1.5\n  TP2 = 14.0\n  THP2 = 60.0\n"
+           "  NDIM = 2\n  NX = 128\n  NY = 32\n  KXMAX = -8.0\n  KYMAX = -8.0\n",
+       "it carries the system towards 73.11 degrees, 9.714 degrees from 63.39 degrees, the mean direction of "
+       "its part of the sea as asked for (its peak travels towards THP2 = 60.0, and where"},
+      // A swell towards 45 degrees whose peak lies inside the grid's first cell (a domain of 306 m
+      // by 306 m, its wavelength spanning 318 m along x and y for 12 s): the grid wave (1, 1) lies
+      // on its direction at 1.04 kp and carries it (1.19 of its height); at 12.3 s 1.09 kp, at
+      // 12.4 s 1.11 kp (refused).
+      {"an oblique swell on the grid wave (1, 1) at 1.04 kp", oblique_swell_keys(12.0, 45.0), nullptr},
+      {"the swell on the grid wave (1, 1) at 1.09 kp", oblique_swell_keys(12.3, 45.0), nullptr},
+      {"the swell 1.11 kp from the grid wave (1, 1)", oblique_swell_keys(12.4, 45.0),
+       "and no grid wave lies within 10.0 % of kp and 7.0 degrees of its direction (the nearest, (0.0205322 "
+       "rad/m, 0.0205322 rad/m), is 1.10944 times kp long towards 45.0 degrees)"},
+      // On 64 by 32 points up to 0.435933 rad/m (dky = 2 dkx) the grid wave (1, 1) lies towards
+      // 63.43 degrees at 1.09 kp of a swell of 12 s: one towards 70.33 degrees is carried, one
+      // towards 70.53 degrees is not.
+      {"a swell 6.9 degrees from the grid wave (1, 1)", swell_off_grid_wave_keys(70.33), nullptr},
+      {"a swell 7.1 degrees from the grid wave (1, 1)", swell_off_grid_wave_keys(70.53),
+       "is 1.09 times kp long towards 63.43 degrees): the grid cannot carry the peak wave"},
       // A system is judged on its own from a tenth of the variance: a swell on a domain of 200 m,
       // shorter than its wavelength (306 m), beside a wind sea of 3 m: HS1 = 1.08 m holds 0.098 of
       // the variance, 1.1 m 0.101.
@@ -459,6 +537,11 @@ TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
       {"HS of 1E-145", jonswap_of_height + "1e-145\n", nullptr},
       // The same for the height of two crossing seas and of a spectrum file, each named with the
       // words of its variance.
+      // Below 1e-162 the sum of the squares underflows to 0: the height is formed without it.
+      {"HS1 and HS2 of 1E-170",
+       linear + "  ITYPE = 5\n  HS1 = 1e-170\n  TP1 = 8.0\n  HS2 = 1e-170\n  TP2 = 12.0\n  NX = 64\n",
+       "Error: sqrt(HS1^2 + HS2^2) = 1.41421E-170 is too small for the sea of two crossing JONSWAP spectra: "
+       "its variance (HS1^2 + HS2^2)/16 underflows in double precision."},
       {"HS1 and HS2 of 1E-160",
        linear + "  ITYPE = 5\n  HS1 = 1e-160\n  TP1 = 14.0\n  THP1 = 0.0\n  HS2 = 1e-160\n  TP2 = 7.0\n"
                 "  THP2 = 0.0\n  H = -1.0\n  NX = 256\n  KXMAX = -6.0\n",
@@ -469,20 +552,112 @@ TEST(SeaStateBounds, SeasBeyondTheirGridDepthOrModelAreRefused) {
        "precision.",
        spectrum_file("0.06 0.08 0.10 0.12 0.14", "50e-300\n400e-300\n600e-300\n300e-300\n100e-300\n")},
   };
-  for (const sea_row& row : rows) {
-    SCOPED_TRACE(row.name);
-    const whole_run run = run_program(row.keys + times, row.files);
-    if (row.notice != nullptr) {
-      EXPECT_NE(run.program.listing.find(row.notice), std::string::npos) << run.program.listing;
+  expect_rows(rows);
+}
+
+// ---- Seas from a state file that the grid does not carry as given ----------------------------------
+
+// A half spectrum (INIT_FMT 1) on 8 points up to pi (dkx = pi/4) in 30 m of water, its records
+// kx = 0 to 3 pi/4 and the Nyquist kx written as `nyquist`: a wave of 1 m at mode 1 and 0.1 m at the
+// Nyquist kx.
+std::vector<data_file> nyquist_spectrum(const std::string& nyquist) {
+  return {
+      {"init.dat", "0 0 0 0\n0.785398 0 0.5 0\n1.570796 0 0 0\n2.356194 0 0 0\n" + nyquist + " 0 0.1 0\n"}};
+}
+const std::string nyquist_keys =
+    linear +
+    "  H = 30.0\n  NX = 8\n  KXMAX = 3.141592653589793\n  ITYPE = 2\n  INIT_FMT = 1\n"
+    "  INITFILE = 'init.dat'\n";
+
+// `v` to the last digit of a double.
+std::string exact(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", v);
+  return text;
+}
+
+// One wave component (INIT_FMT 31) of amplitude a + i b and `waves` waves over XDOM on 16 points.
+std::vector<data_file> one_component(double waves, double xdom, double a, double b) {
+  const double k = waves * 2.0 * pi / xdom;
+  std::string text = "1\n0.0\n";
+  for (int i = 0; i < 16; ++i) text += exact(i * xdom / 16.0) + " ";
+  text += "\n" + exact(a) + "\n" + exact(b) + "\n" + exact(std::sqrt(g * k)) + "\n" + exact(k) + "\n";
+  return {{"init.dat", text}};
+}
+std::string component_keys(double xdom) {
+  return linear + "  H = 30.0\n  NX = 16\n  KXMAX = 0.0\n  XDOM = " + std::to_string(xdom) +
+         "\n  ITYPE = 2\n  INIT_FMT = 31\n  INITFILE = 'init.dat'\n";
+}
+
+// The elevation's half spectrum of 4 by 4 modes over 100 m by 100 m (dkx = dky = 0.0628 rad/m)
+// in 20 m of water: 0 but `c1` at kx = 0, ky = 0.0628 and `c2` at kx = 0, ky = -0.0628.
+std::vector<data_file> column_pair(const std::string& c1, const std::string& c2) {
+  std::string text;
+  for (const int jx : {0, 1, 2})
+    for (const int jy : {0, 1, 2, -1}) {
+      const std::string value = jx == 0 && jy == 1 ? c1 : jx == 0 && jy == -1 ? c2 : "0 0";
+      text += std::to_string(jx * 2.0 * pi / 100.0) + " " + std::to_string(jy * 2.0 * pi / 100.0) + " " +
+              value + "\n";
     }
-    if (row.refusal == nullptr) {
-      expect_complete(run);
-      continue;
-    }
-    EXPECT_EQ(run.program.status, 1) << run.program.listing;
-    EXPECT_NE(run.program.listing.find(row.refusal), std::string::npos) << run.program.listing;
-    EXPECT_TRUE(run.swd.records.empty());
-  }
+  return {{"init.dat", text}};
+}
+const std::string column_keys =
+    linear +
+    "  H = 20.0\n  NDIM = 2\n  NX = 4\n  NY = 4\n  XDOM = 100.0\n  YDOM = 100.0\n  KXMAX = 0.0\n"
+    "  KYMAX = 0.0\n  ITYPE = 2\n  INIT_FMT = 1\n  INITFILE = 'init.dat'\n";
+
+TEST(SeaStateBounds, StateFileSeasTheGridDoesNotCarryAreRefused) {
+  const sea_row rows[] = {
+      // The Nyquist kx of the half spectrum as numpy's fftfreq writes it, -(NX/2) dkx, is the mode
+      // +(NX/2) dkx (see below).
+      {"the Nyquist kx written as -pi", nyquist_keys, nullptr, nyquist_spectrum("-3.141593")},
+      {"the Nyquist kx written as -pi, both spectra",
+       nyquist_keys + "  INIT_FMT = 0\n",
+       nullptr,
+       {{"init.dat",
+         "0 0 0 0 0 0\n0.785398 0 0.5 0 0 0.2\n1.570796 0 0 0 0 0\n2.356194 0 0 0 0 0\n"
+         "-3.141593 0 0.1 0 0.05 0\n"}}},
+      {"a kx beyond the Nyquist one", nyquist_keys, "line 5.", nyquist_spectrum("-3.926991")},
+      // A component of 2.5 waves over 160 m: summed at the points, it was written as a surface
+      // reaching 1.90 m, 3.10 m from crest to trough, for a wave of 1 m. The domain its message
+      // names holds it.
+      {"a wave component off the grid's wavenumbers", component_keys(160.0),
+       "Wave component 1 (line 7), of amplitude |a + i b| = 1.0 m, has the wavenumber 0.0981748 rad/m, 2.5 "
+       "times the grid's spacing dkx = 0.0392699 rad/m: its waves do not repeat over the domain, and the "
+       "grid carries them with a jump at its edges.",
+       one_component(2.5, 160.0, 1.0, 0.0), "A domain of Lx = 128.0 m or 192.0 m (2 or 3 of its wavelengths"},
+      {"the component on a domain of 128 m", component_keys(128.0), nullptr,
+       one_component(2.0, 128.0, 1.0, 0.0)},
+      // Its sine at the origin and 4.0028 or 4.0029 waves over the domain (a jump of 1.8 % of its
+      // height at the domain's edge): the sea carried lies 0.0097 and 0.0101 m from the
+      // component's halfway between the points, against the bound of 0.5 % of 2 m.
+      {"a component just within 0.5 % of its height", component_keys(160.0), nullptr,
+       one_component(4.0028, 160.0, 0.0, 1.0)},
+      {"a component just beyond 0.5 % of its height", component_keys(160.0),
+       "Halfway between its points the sea it carries lies up to 0.0101 m from theirs, more than 0.5 % of "
+       "their crest-to-trough height of 2.0 m.",
+       one_component(4.0029, 160.0, 0.0, 1.0)},
+      // The column kx = 0 of a half spectrum holds both modes of a pair +-ky, whose coefficients
+      // must be conjugates: 0.5 at ky = 0.0628 alone gave a wave of half the amplitude described.
+      {"a pair of the column kx = 0 that is not conjugate", column_keys,
+       "Error in the initial-condition file init.dat, lines 2 and 4: the elevation spectrum is 0.5 + 0.2i at "
+       "kx = 0.0, ky = 0.0628319 (line 2) and 0.0 + 0.0i at kx = 0.0, ky = -0.0628319 (line 4), which are "
+       "not "
+       "each other's conjugates.",
+       column_pair("0.5 0.2", "0 0")},
+      {"a pair conjugate to 1e-4 of the largest coefficient", column_keys, nullptr,
+       column_pair("0.5 0.2", "0.49996 -0.2")},
+  };
+  expect_rows(rows);
+}
+
+// The Nyquist kx written as -pi or as +pi gives the same sea.
+TEST(SeaStateBounds, TheNyquistKxOfAHalfSpectrumHasEitherSign) {
+  const whole_run minus = run_program(nyquist_keys + times, nyquist_spectrum("-3.141593"));
+  const whole_run plus = run_program(nyquist_keys + times, nyquist_spectrum("3.141593"));
+  expect_complete(minus);
+  expect_complete(plus);
+  expect_same_steps(plus.swd, minus.swd, 0.0);
 }
 
 }  // namespace

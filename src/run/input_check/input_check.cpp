@@ -485,8 +485,6 @@ void check_fixed_time_step(const namelist_record& r) {
     warning_lines({"Warning: Suspicios value found for odesolver time step dt.",
                    "         Make sure dt is set in inputfile.",
                    "         Typical recommended value is dt ~ Tp/100."});
-  // What the grid asks of the step: the growth of its fastest waves over the run.
-  check_fixed_step_growth(r);
 }
 
 // After group 16: the error tolerances of the adaptive integrators ("ode113", "rkf45") of the
@@ -544,6 +542,9 @@ void input_parameters::check() {
   check_fixed_time_step(r);            // 16
   check_integrator_tolerances(r);
   check_run_length(r);  // 17
+  // What the grid asks of the fixed step: the growth of its fastest waves over the steps the run
+  // takes between its output times (once the run length has refused schedules beyond any run).
+  check_fixed_step_growth(r);
 }
 
 }  // namespace nerix

@@ -7,6 +7,7 @@
 #include "framework/format.hpp"
 #include "framework/text.hpp"
 #include "run/input_check/input_check_blocks.hpp"
+#include "run/input_check/input_check_wave_maker.hpp"
 
 namespace nerix {
 
@@ -69,8 +70,16 @@ void steepness_lines(const namelist_record& r) {
   print_line("      Seastate wave steepness: kp*Hs/2= ", r.KPJ * r.HS / 2.0);
 }
 
+// The ratio u/c of the breaking test that BREAKING 6 sets from HS.
+double breaking_6_ucratio(double hs) {
+  if (hs <= 12.0) return 0.85;
+  if (hs < 14.0) return 1.45 - 0.05 * hs;
+  return 0.75;
+}
+
 // Group 11, BREAKING 6: 5 with energy pumping, the fixed-step integrator and a ratio u/c from HS,
-// or 0 (with the adaptive integrator) for a gentle sea in deep water.
+// or 0 (with the adaptive integrator) for a gentle sea in deep water. The energy pumping would
+// undo a wave maker's work: refused beside one.
 void resolve_breaking_6(namelist_record& r) {
   if (!same_text(r.SOLVER, "HOSM"))
     error_block(header_inconsistent, {"       breaking = 4, 5 and 6 can only be used with the HOSM solver."},
@@ -89,16 +98,16 @@ void resolve_breaking_6(namelist_record& r) {
     r.ENERGY_PUMPING = false;
     return;
   }
+  if (r.INFLUXING == 1)
+    refuse_pumping_beside_wave_maker(
+        "breaking = 6 cannot be used with influxing = 1 (a wave maker): it sets energy_pumping = T.",
+        "Use breaking = 5 with alpha_br5 = 0.025 and ucratio = " +
+            free_form_rounded(breaking_6_ucratio(r.HS), 6) + ": breaking = 6 without the pumping.");
   r.BREAKING = 5;
   r.ENERGY_PUMPING = true;
   r.ODESOLVER = "rkf45_step";
   r.ALPHA_BR5 = 0.025;
-  if (r.HS <= 12.0)
-    r.UCRATIO = 0.85;
-  else if (r.HS < 14.0)
-    r.UCRATIO = 1.45 - 0.05 * r.HS;
-  else
-    r.UCRATIO = 0.75;
+  r.UCRATIO = breaking_6_ucratio(r.HS);
   warning_lines({"      breaking = 6 is the same as breaking = 5 but with:", "      energy_pumping = T",
                  "      alpha_br5 = 0.025", "      odesolver = rkf45_step ",
                  "      This odesolver requires the input value of dt >0.",

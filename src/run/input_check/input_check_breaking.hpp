@@ -12,7 +12,8 @@ namespace nerix {
 /// or a cut-off below the grid's smallest wavenumber), and on BREAKING 4 in two dimensions;
 /// prints the sea-state steepness for 4, 5 and 6. BREAKING 6 becomes 5 (with ENERGY_PUMPING,
 /// ODESOLVER "rkf45_step", ALPHA_BR5 and UCRATIO from HS) or 0 (with "ode113"): no later check
-/// or component sees 6.
+/// or component sees 6. Where it would become 5 beside a wave maker (INFLUXING 1), whose waves the
+/// energy pumping would undo, it is refused.
 void check_breaking(namelist_record& r);
 
 }  // namespace nerix

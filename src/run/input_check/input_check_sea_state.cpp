@@ -264,7 +264,7 @@ void initial_crossing_seas(namelist_record& r) {
   r.KP1 = peak_wavenumber(r, r.TP1, given1.key, given1.value);
   r.KP2 = peak_wavenumber(r, r.TP2, given2.key, given2.value);
   r.KPJ = r.KP1 > r.KP2 ? r.KP1 : r.KP2;
-  r.HS = std::sqrt(r.HS1 * r.HS1 + r.HS2 * r.HS2);
+  r.HS = std::hypot(r.HS1, r.HS2);  // sqrt(HS1^2 + HS2^2) without underflow or overflow
   check_jonswap_validity(r.HS1, r.KP1, r.G, r.H);
   check_jonswap_validity(r.HS2, r.KP2, r.G, r.H);
 }

@@ -167,7 +167,32 @@ void check_signal_on_grid(const namelist_record& r, const wave_maker_grid& w) {
                  grid_line});
 }
 
+// The wave maker belongs to the HOSM model; the other solvers run without it, so the waves the
+// input asks of it never come: from the sea at rest every amplitude written is 0.
+void say_wave_maker_ignored(const namelist_record& r) {
+  std::vector<std::string> lines = {"Warning:",
+                                    "       influxing = 1: solver = '" + std::string(rtrim(r.SOLVER)) +
+                                        "' has no wave maker and ignores influxing and its keys;",
+                                    "       only solver = 'HOSM' runs a wave maker."};
+  if (r.ITYPE == 6)
+    lines.push_back("       From the sea at rest (itype = 6) every amplitude of the run is 0.");
+  for (const std::string& line : lines) print_line(line);
+}
+
 }  // namespace
+
+void refuse_pumping_beside_wave_maker(std::string_view asked, std::string_view advice) {
+  error_block(
+      header_inconsistent,
+      {"       " + std::string(asked),
+       std::string("       The energy pumping rescales the sea after every step to its energy at t = 0, "
+                   "which the"),
+       std::string("       wave maker is there to change: from a sea at rest it scales every wave made "
+                   "to nothing,"),
+       std::string("       over a sea it holds the waves made to that sea's energy."),
+       "       " + std::string(advice)},
+      illegal_combination);
+}
 
 void check_influx(const namelist_record& r) {
   switch (r.INFLUXING) {
@@ -183,7 +208,9 @@ void check_influx(const namelist_record& r) {
         error_block(header_inconsistent,
                     {"       Influxing can only be used with tmax > 0 (forward in time)."},
                     illegal_combination);
-      if (r.ITYPE != 6)
+      if (!same_text(r.SOLVER, "HOSM"))
+        say_wave_maker_ignored(r);
+      else if (r.ITYPE != 6)
         warning_lines(
             {"Warning:", "     Influxing should usually be used with itype = 6 (start from rest)."});
       if (!file_exists(r.INFLUX_FILE))
@@ -199,6 +226,9 @@ void check_influx(const namelist_record& r) {
 
 void check_wave_maker(const namelist_record& r) {
   if (r.INFLUXING != 1 || !same_text(r.SOLVER, "HOSM")) return;
+  if (r.ENERGY_PUMPING)
+    refuse_pumping_beside_wave_maker("energy_pumping = T cannot be used with influxing = 1 (a wave maker).",
+                                     "Set energy_pumping = F to run the wave maker.");
   const wave_maker_grid w = place_wave_maker(r);
   check_layout(r, w);
   check_signal_on_grid(r, w);

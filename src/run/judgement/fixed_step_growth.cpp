@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "framework/format.hpp"
 #include "framework/listing.hpp"
 #include "framework/text.hpp"
 #include "input/input_parameters.hpp"
 #include "ode/fehlberg.hpp"
+#include "ode/ode_solver_rkf45step.hpp"
+#include "output/output_schedule.hpp"
 #include "run/input_check/input_check_blocks.hpp"
 
 namespace nerix {
@@ -21,20 +25,59 @@ namespace {
 // above it (the samples need not be modes): the judgement errs towards the safe side.
 constexpr int wavenumber_samples = 2048;
 
-// The output interval the substeps divide, and how many there are.
-struct output_intervals {
+// ln |R(i omega h)| rises with omega h up to its hump at 1.749 (where one step multiplies a wave
+// by 1.0055): while every substep of the run stays below 1.74, each one multiplies the faster
+// waves more, and the fastest wave the state carries grows most (no sampling needed).
+constexpr double rising_amplification = 1.74;
+constexpr double hump_amplification = 1.749;
+
+// Interval lengths that differ by no more than this, relatively, are one length: the output
+// times are fractions of TMAX rounded to doubles, so equal intervals differ in their last bits.
+// (Their substeps differ only where interval/dt lies within 1e-9 of a half.)
+constexpr double same_length = 1e-9;
+
+// Intervals between two output times of one length, and how many the run has.
+struct interval_group {
   double length = 0.0;
   double count = 0.0;
 };
-output_intervals intervals_of(const namelist_record& r) {
-  const double tmax = std::abs(r.TMAX);
-  if (r.SF_NOUT >= 2) return {tmax / static_cast<double>(r.SF_NOUT - 1), static_cast<double>(r.SF_NOUT - 1)};
-  return {tmax, 1.0};
+
+// The intervals the integrator is handed: between consecutive times of the run's whole output
+// schedule, spatial and time-series, longest first; each group carries its longest length.
+std::vector<interval_group> output_intervals_of(const namelist_record& r) {
+  const output_schedule schedule = make_output_schedule(r.SF_NOUT, r.TS_NOUT, r.TMAX);
+  std::vector<double> lengths;
+  lengths.reserve(schedule.merged.size());
+  for (std::size_t i = 1; i < schedule.merged.size(); ++i)
+    lengths.push_back(std::abs(schedule.merged[i].t - schedule.merged[i - 1].t));
+  std::sort(lengths.begin(), lengths.end(), std::greater<>());
+  std::vector<interval_group> groups;
+  for (const double length : lengths) {
+    if (!groups.empty() && length >= groups.back().length * (1.0 - same_length))
+      groups.back().count += 1.0;
+    else
+      groups.push_back({length, 1.0});
+  }
+  return groups;
 }
 
-// Substeps of one output interval for the step length dt, as the integrator forms them: the
-// nearest whole number, at least 1.
-double substeps_of(double interval, double dt) { return std::max(1.0, std::round(interval / dt)); }
+// The substeps of one length, and how many the run takes of it.
+struct substep_group {
+  double h = 0.0;
+  double count = 0.0;
+};
+
+// The substeps the integrator takes with the step length dt: each interval in
+// fixed_step_substeps(interval, dt) equal parts.
+std::vector<substep_group> substeps_of(const std::vector<interval_group>& intervals, double dt) {
+  std::vector<substep_group> substeps;
+  substeps.reserve(intervals.size());
+  for (const interval_group& iv : intervals) {
+    const double n = static_cast<double>(fixed_step_substeps(iv.length, dt));
+    if (n > 0.0) substeps.push_back({iv.length / n, n * iv.count});
+  }
+  return substeps;
+}
 
 // What the growth of one substep depends on besides its length: the wavenumbers carried, their
 // frequencies and the damping of the filter of BREAKING 2.
@@ -67,45 +110,64 @@ double omega_of(const wave_range& w, double k) {
   return std::sqrt(w.g * k * (w.deep ? 1.0 : std::tanh(k * w.h)));
 }
 
-// The largest ln(growth) of one substep of length h over the carried wavenumbers, and where.
-struct step_growth {
-  double log_factor = -std::numeric_limits<double>::infinity();
-  double k = 0.0;
-};
-step_growth largest_step_growth(const wave_range& w, double h) {
-  step_growth best;
-  for (int i = 1; i <= wavenumber_samples; ++i) {
-    const double k = w.k_top * static_cast<double>(i) / wavenumber_samples;
-    double log_factor = std::log(fehlberg45_amplification(omega_of(w, k) * h));
-    if (w.roll_off) {
-      // exp(-p) per substep, and 0 where p > 30 (the filter's own cut).
-      const double p = std::pow(k / w.k_cut, w.exponent);
-      if (p > 30.0) continue;
-      log_factor -= p;
-    }
-    if (log_factor > best.log_factor) best = {log_factor, k};
-  }
-  return best;
+// ln of the factor by which the substeps multiply a free wave of angular frequency omega.
+double log_growth_of_omega(const std::vector<substep_group>& substeps, double omega) {
+  double log_factor = 0.0;
+  for (const substep_group& s : substeps)
+    log_factor += s.count * std::log(fehlberg45_amplification(omega * s.h));
+  return log_factor;
 }
 
-fixed_step_growth growth_with(const namelist_record& r, const wave_range& w, double substeps) {
-  const output_intervals iv = intervals_of(r);
+// ln of the factor by which the substeps (`total` of them) multiply the wave of wavenumber k over
+// the run, with the filter's damping.
+double log_growth_at(const wave_range& w, const std::vector<substep_group>& substeps, double total,
+                     double k) {
+  double log_factor = log_growth_of_omega(substeps, omega_of(w, k));
+  if (w.roll_off) {
+    // exp(-p) per substep, and 0 where p > 30 (the filter's own cut).
+    const double p = std::pow(k / w.k_cut, w.exponent);
+    if (p > 30.0) return -std::numeric_limits<double>::infinity();
+    log_factor -= total * p;
+  }
+  return log_factor;
+}
+
+fixed_step_growth growth_with(const wave_range& w, const std::vector<substep_group>& substeps) {
   fixed_step_growth out;
-  out.step = iv.length / substeps;
-  out.steps = iv.count * substeps;
+  if (substeps.empty()) return out;
+  out.shortest = substeps.front().h;
+  for (const substep_group& s : substeps) {
+    out.steps += s.count;
+    out.step = std::max(out.step, s.h);
+    out.shortest = std::min(out.shortest, s.h);
+  }
   if (!(w.k_top > 0.0) || !std::isfinite(w.k_top)) return out;
-  const step_growth s = largest_step_growth(w, out.step);
-  if (!std::isfinite(s.log_factor)) return out;
-  out.log_factor = out.steps * s.log_factor;
-  out.k = s.k;
-  out.omega = omega_of(w, s.k);
+  double best = -std::numeric_limits<double>::infinity();
+  double best_k = 0.0;
+  if (!w.roll_off && omega_of(w, w.k_top) * out.step <= rising_amplification) {
+    best = log_growth_at(w, substeps, out.steps, w.k_top);
+    best_k = w.k_top;
+  } else {
+    for (int i = 1; i <= wavenumber_samples; ++i) {
+      const double k = w.k_top * static_cast<double>(i) / wavenumber_samples;
+      const double log_factor = log_growth_at(w, substeps, out.steps, k);
+      if (log_factor > best) {
+        best = log_factor;
+        best_k = k;
+      }
+    }
+  }
+  if (!std::isfinite(best)) return out;
+  out.log_factor = best;
+  out.k = best_k;
+  out.omega = omega_of(w, best_k);
   return out;
 }
 
-// A factor for a message: three figures (a whole number from 100 on), or a power of ten beyond
-// what a double holds.
+// A factor for a message: three figures (a whole number from 100 on), or a power of ten from
+// 10^15 on (beyond the digits a double holds exactly).
 std::string factor_text(double log_factor) {
-  if (log_factor >= 700.0) return "10^" + free_form_rounded(log_factor / std::log(10.0), 4);
+  if (log_factor >= std::log(1e15)) return "10^" + free_form_rounded(log_factor / std::log(10.0), 4);
   const double factor = std::exp(log_factor);
   if (factor >= 100.0) return free_form(std::llround(factor));
   return free_form_rounded(factor, 3);
@@ -117,21 +179,38 @@ std::string percent_warned() { return free_form(std::llround(100.0 * (fixed_step
 }  // namespace
 
 fixed_step_growth fixed_step_growth_of(const namelist_record& r, double dt) {
-  return growth_with(r, range_of(r), substeps_of(intervals_of(r).length, dt));
+  return growth_with(range_of(r), substeps_of(output_intervals_of(r), dt));
 }
 
 double largest_fixed_step(const namelist_record& r) {
   const wave_range w = range_of(r);
-  const output_intervals iv = intervals_of(r);
+  const std::vector<interval_group> intervals = output_intervals_of(r);
+  if (intervals.empty()) return std::abs(r.TMAX);
+  const double longest = intervals.front().length;
   const double limit = std::log(fixed_step_growth_warned);
-  auto holds = [&](double n) { return growth_with(r, w, n).log_factor <= limit; };
-  // The growth falls as the substeps get more (for short steps as n^-5): the fewest substeps per
-  // interval that hold, by doubling and then bisection over whole numbers.
+  auto holds = [&](double n) {
+    const std::vector<substep_group> substeps = substeps_of(intervals, longest / n);
+    // Without the filter's damping, when the fastest wave of the grid puts the longest substep
+    // beyond the hump of the amplification, the wave that puts it on the hump is one the grid
+    // carries, and its growth bounds the largest from below: steps far too long are known
+    // without sampling every wavenumber.
+    if (!w.roll_off && !substeps.empty()) {
+      double longest_step = 0.0;
+      for (const substep_group& s : substeps) longest_step = std::max(longest_step, s.h);
+      if (omega_of(w, w.k_top) * longest_step >= hump_amplification &&
+          log_growth_of_omega(substeps, hump_amplification / longest_step) > limit)
+        return false;
+    }
+    return growth_with(w, substeps).log_factor <= limit;
+  };
+  // The growth falls as the substeps get more (for short steps as n^-5): the fewest substeps of
+  // the longest interval that hold, by doubling and then bisection over whole numbers. The other
+  // intervals take the nearest whole number of steps of that length.
   double lo = 0.0, hi = 1.0;
   while (!holds(hi)) {
     lo = hi;
     hi *= 2.0;
-    if (hi > 1e15) return iv.length / hi;  // beyond any run that could be made
+    if (hi > 1e15) return longest / hi;  // beyond any run that could be made
   }
   while (hi - lo > 1.0) {
     const double mid = std::floor(0.5 * (lo + hi));
@@ -140,7 +219,7 @@ double largest_fixed_step(const namelist_record& r) {
     else
       lo = mid;
   }
-  return iv.length / hi;
+  return longest / hi;
 }
 
 void check_fixed_step_growth(const namelist_record& r) {
@@ -149,10 +228,11 @@ void check_fixed_step_growth(const namelist_record& r) {
   const fixed_step_growth growth = fixed_step_growth_of(r, r.DT);
   if (!(growth.log_factor > std::log(fixed_step_growth_warned))) return;
 
-  const std::string steps_line = "its " + free_form(static_cast<long long>(growth.steps)) + " steps of " +
-                                 free_form_rounded(growth.step, 6) + " s to tmax = " + free_form(r.TMAX) +
-                                 " multiply the free wave of k = " + free_form_rounded(growth.k, 4) +
-                                 " rad/m";
+  const bool alike = growth.shortest >= growth.step * (1.0 - same_length);
+  const std::string steps_line =
+      "its " + free_form(static_cast<long long>(growth.steps)) + " steps of " + (alike ? "" : "up to ") +
+      free_form_rounded(growth.step, 6) + " s to tmax = " + free_form(r.TMAX) +
+      " multiply the free wave of k = " + free_form_rounded(growth.k, 4) + " rad/m";
   const std::string factor_line = "(omega = " + free_form_rounded(growth.omega, 4) +
                                   " rad/s, omega*step = " + free_form_rounded(growth.omega * growth.step, 3) +
                                   ") by " + factor_text(growth.log_factor) + " over the run (the fifth-order";

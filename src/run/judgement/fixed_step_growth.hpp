@@ -33,23 +33,27 @@ struct fixed_step_growth {
   double log_factor = 0.0;  ///< ln of the amplitude factor of the wave that grows most
   double k = 0.0;           ///< its wavenumber [rad/m]
   double omega = 0.0;       ///< its linear angular frequency [rad/s]
-  double step = 0.0;        ///< the substep h the run takes [s]: each output interval in equal parts
+  double step = 0.0;        ///< the longest substep h the run takes [s]
+  double shortest = 0.0;    ///< the shortest substep [s]; equal to `step` when all are alike
   double steps = 0.0;       ///< the number of substeps of the run
 };
 
 /// The growth of the run of `r` (a time-integrated solver with "rkf45_step", after the input
-/// check's grid, output and breaking groups) with the step length `dt` in place of DT. The output
-/// interval is |TMAX|/(SF_NOUT - 1) (time-series times between them are not counted); the
-/// frequencies are those of linear waves at the depth H, or in deep water (the fastest) when H is
-/// infinite or a bathymetry replaces it.
+/// check's grid, output, breaking and run-length groups) with the step length `dt` in place of
+/// DT. The substeps are those the integrator takes: every interval between two consecutive times
+/// of the run's whole output schedule (spatial and time-series, `make_output_schedule`) cut by
+/// `fixed_step_substeps`; the growth is counted over every interval. The frequencies are those of
+/// linear waves at the depth H, or in deep water (the fastest) when H is infinite or a bathymetry
+/// replaces it.
 fixed_step_growth fixed_step_growth_of(const namelist_record& r, double dt);
 
 /// The largest step length that keeps the growth of the run of `r` within
-/// `fixed_step_growth_warned`: a whole fraction of the output interval, which the run then takes
-/// exactly.
+/// `fixed_step_growth_warned`: a whole fraction of the longest interval between two output times,
+/// which the run then cuts into exactly that many substeps (the interval itself when one substep
+/// per interval holds).
 double largest_fixed_step(const namelist_record& r);
 
-/// After the fixed time step's own check: for "HOSM" and "SecondOrderODE" with "rkf45_step", a
+/// After the input check's last group (the run length): for "HOSM" and "SecondOrderODE" with "rkf45_step", a
 /// "Warning:" block when the growth of the run exceeds `fixed_step_growth_warned`, and an error
 /// block that ends the run when it reaches `fixed_step_growth_refused`; both name the wave, the
 /// factor and the largest dt that holds.

@@ -166,6 +166,17 @@ std::string block(std::string_view header, std::initializer_list<std::string_vie
   return s + lines({closing});
 }
 
+// The refusal of the energy pumping beside a wave maker: the keys that ask for it, why, and the
+// change that runs the wave maker.
+std::string pumping_refused(std::string_view asked, std::string_view advice) {
+  return block(
+      inconsistent,
+      {asked, "       The energy pumping rescales the sea after every step to its energy at t = 0, which the",
+       "       wave maker is there to change: from a sea at rest it scales every wave made to nothing,",
+       "       over a sea it holds the waves made to that sea's energy.", advice},
+      combination);
+}
+
 // A one-dimensional spectrum file (ITYPE 3) that the check refuses for the reason `why`.
 error_case spectrum_file_refused(const char* name, const std::string& file, int line,
                                  const std::string& why) {
@@ -496,6 +507,31 @@ const error_case error_cases[] = {
          block(inconsistent,
                {"       File with influxing data cannot be found. Check 'influx_file' in input file."},
                combination)},
+    // The energy pumping holds the sea at its energy at t = 0, which a wave maker is there to
+    // change: refused beside one, whether asked for or set by breaking = 6 (into 5, as in 20 m of
+    // water); the ratio u/c of breaking = 6 for HS 13 is 1.45 - 0.05 HS = 0.8.
+    {"pumping_beside_wave_maker",
+     [](auto& r) {
+       r.ODESOLVER = "rkf45_step";
+       r.DT = 0.1;
+       r.ENERGY_PUMPING = true;
+       r.INFLUXING = 1;
+       r.INFLUX_FILE = sine_10s_influx_file();
+     },
+     pumping_refused("       energy_pumping = T cannot be used with influxing = 1 (a wave maker).",
+                     "       Set energy_pumping = F to run the wave maker.")},
+    {"breaking_6_beside_wave_maker",
+     [](auto& r) {
+       r.BREAKING = 6;
+       r.HS = 13.0;
+       r.H = 20.0;
+       r.DT = 0.1;
+       r.INFLUXING = 1;
+       r.INFLUX_FILE = sine_10s_influx_file();
+     },
+     pumping_refused(
+         "       breaking = 6 cannot be used with influxing = 1 (a wave maker): it sets energy_pumping = T.",
+         "       Use breaking = 5 with alpha_br5 = 0.025 and ucratio = 0.8: breaking = 6 without the pumping.")},
     // Scales written into the SWD header (before group 5), and the wavenumber spacing (after
     // group 10): values beyond the 4-byte reals of the file.
     {"g_beyond_4_byte_reals", [](auto& r) { r.G = 1e300; },
@@ -982,6 +1018,14 @@ const std::string steepness_info(double s) {
   return lines({"Info: "}) + free_line("      Seastate wave steepness: kp*Hs/2= ", s) + "\n";
 }
 
+// The warning of a wave maker under a solver that has none.
+std::string wave_maker_ignored(const std::string& solver) {
+  return lines({"Warning:",
+                "       influxing = 1: solver = '" + solver +
+                    "' has no wave maker and ignores influxing and its keys;",
+                "       only solver = 'HOSM' runs a wave maker."});
+}
+
 const std::string unwritten_outputs =
     lines({"Warning:", "       The results selected by output_timeseries and output_grid are computed",
            "       but not written to any file; only the SWD file is written."});
@@ -1298,6 +1342,39 @@ const pass_case pass_cases[] = {
        r.INFLUX_FILE = sine_10s_influx_file();
      },
      lines({"Warning:", "     Influxing should usually be used with itype = 6 (start from rest)."}), nullptr},
+    // Only HOSM has a wave maker: the other solvers say they ignore it, and the energy pumping
+    // of "SecondOrderODE" is no pumping beside a wave maker.
+    {"wave_maker_ignored_by_linear_from_rest",
+     [](auto& r) {
+       r.SOLVER = "Linear";
+       r.M = 1;
+       r.ITYPE = 6;
+       r.KXMAX = 0.5;
+       r.INFLUXING = 1;
+       r.INFLUX_FILE = sine_10s_influx_file();
+     },
+     wave_maker_ignored("Linear") + lines({"       From the sea at rest (itype = 6) every amplitude of the run is 0."}),
+     nullptr},
+    {"wave_maker_ignored_by_second_order",
+     [](auto& r) {
+       r.SOLVER = "SecondOrder";
+       r.M = 2;
+       r.INFLUXING = 1;
+       r.INFLUX_FILE = sine_10s_influx_file();
+     },
+     wave_maker_ignored("SecondOrder"),
+     [](const outcome& o) { EXPECT_EQ(o.text.find("itype = 6"), std::string::npos) << o.text; }},
+    {"wave_maker_ignored_beside_pumping_of_second_order_ode",
+     [](auto& r) {
+       r.SOLVER = "SecondOrderODE";
+       r.M = 2;
+       r.ODESOLVER = "rkf45_step";
+       r.DT = 0.1;
+       r.ENERGY_PUMPING = true;
+       r.INFLUXING = 1;
+       r.INFLUX_FILE = sine_10s_influx_file();
+     },
+     wave_maker_ignored("SecondOrderODE"), nullptr},
     // Group 7
     {"defaults_8_kp",
      [](auto& r) {
@@ -1686,6 +1763,12 @@ TEST(InputCheckProgram, RefusedInputsLeaveNoOutputFiles) {
       {"BREAKING = 2\nODESOLVER = 'rkf45_step'\nDT = 0.1\nBETA_1 = 0.0", " Illegal value in input file."},
       {"SOLVER = 'Linear'", " Illegal combination in input file."},
       {"ITYPE = 3\nINITFILE = '" + spectrum + "'", " Illegal value in input file."},
+      // A wave maker beside the energy pumping, from the sea at rest: refused before anything is
+      // written, where the run would write a sea that stays at rest.
+      {"ODESOLVER = 'rkf45_step'\nDT = 0.1\nENERGY_PUMPING = T\nINFLUXING = 1\nITYPE = 6\nKXMAX = 0.5\n"
+       "TMAX = 100.0\nINFLUX_FILE = '" +
+           sine_10s_influx_file() + "'",
+       " Illegal combination in input file."},
   };
   for (const program_case& c : cases) {
     testing::scratch_dir dir;

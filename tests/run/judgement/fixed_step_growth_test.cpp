@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "input/input_parameters.hpp"
 
@@ -93,10 +96,64 @@ TEST(fixed_step_growth, largest_step_is_the_longest_fraction_of_the_interval_tha
   r.SF_NOUT = 109;
   const double step = largest_fixed_step(r);
   const double n = std::round(100.0 / step);
-  EXPECT_DOUBLE_EQ(step, 100.0 / n);
+  EXPECT_NEAR(step, 100.0 / n, 1e-13);  // the intervals are 100 s to the rounding of their times
   EXPECT_LE(fixed_step_growth_of(r, step).log_factor, std::log(fixed_step_growth_warned));
   EXPECT_GT(fixed_step_growth_of(r, 100.0 / (n - 1.0)).log_factor, std::log(fixed_step_growth_warned));
 }
+
+// The substeps are those of every interval between two output times of the whole schedule,
+// spatial and time-series: each interval L in n = max(1, nint(L/dt)) steps of L/n. The times are
+// formed here as the recorder's own rule gives them (i/(n-1) rounded, times TMAX; times closer
+// than 2.2e-13 are one), and every step below omega h = 1.74 multiplies the fastest wave most.
+struct schedule_case {
+  const char* name;
+  int ts_nout;
+  double dt;
+  double largest;  // the largest step that holds, a whole fraction of the longest interval
+};
+class fixed_step_growth_schedule : public ::testing::TestWithParam<schedule_case> {};
+TEST_P(fixed_step_growth_schedule, counts_the_steps_of_every_interval_between_output_times) {
+  const schedule_case c = GetParam();
+  namelist_record r = fixed_step_run(c.dt);
+  r.TS_NOUT = c.ts_nout;
+  std::vector<double> times;
+  for (int i = 0; i < 14; ++i) times.push_back(static_cast<double>(i) / 13.0 * r.TMAX);
+  for (int j = 0; j < c.ts_nout; ++j)
+    times.push_back(c.ts_nout > 1 ? static_cast<double>(j) / (c.ts_nout - 1.0) * r.TMAX : 0.0);
+  std::sort(times.begin(), times.end());
+  const double omega = std::sqrt(g * r.KXMAX);
+  double steps = 0.0, longest = 0.0, log_factor = 0.0;
+  double last = times.front();
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    const double length = times[i] - last;
+    if (length < 2.220446049250313e-13) continue;
+    last = times[i];
+    const double n = std::max(1.0, std::round(length / c.dt));
+    steps += n;
+    longest = std::max(longest, length / n);
+    log_factor += n * std::log(amplification(omega * length / n));
+  }
+  const fixed_step_growth growth = fixed_step_growth_of(r, c.dt);
+  EXPECT_DOUBLE_EQ(growth.steps, steps);
+  EXPECT_NEAR(growth.step, longest, 1e-12 * longest);
+  EXPECT_DOUBLE_EQ(growth.k, r.KXMAX);
+  EXPECT_NEAR(growth.log_factor, log_factor, 1e-9 * log_factor);
+  EXPECT_NEAR(largest_fixed_step(r), c.largest, 1e-11 * c.largest);  // times rounded to 2.3e-13 s
+}
+INSTANTIATE_TEST_SUITE_P(
+    table, fixed_step_growth_schedule,
+    ::testing::Values(
+        // A sample every 0.1 s: dt 0.4 takes 13000 steps of 0.1 s (the 3250 of 0.4 s that the spatial
+        // outputs alone would give multiply the fastest wave by 132), and one step per interval
+        // holds, so the longest sound step is the interval itself.
+        schedule_case{"samples_every_tenth_second", 13001, 0.4, 0.1},
+        // Samples every 1300/6000 s that fall between the spatial outputs every 100 s: most intervals
+        // are 0.2167 s in one step, and those cut by an output time shorter ones (factor 1.39, where
+        // the 8667 steps of 0.15 s of the spatial outputs alone give 1.06).
+        schedule_case{"samples_between_the_outputs", 6001, 0.15, 1300.0 / 6000.0 / 2.0},
+        // A single sample at t = 0 is the first spatial output time: nothing changes.
+        schedule_case{"one_sample_at_the_start", 1, 0.3, 100.0 / 600.0}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Which waves the state carries and how fast they run: the corner of a 2-D grid, FC of the
 // filter of breaking 1, a finite depth, and deep water under a bathymetry (its depths may exceed
