@@ -113,6 +113,28 @@ class model_operator {
   field2d in_;
 };
 
+// What the iterative searches share: the model, its grid and transforms, L on plain fields, and
+// the damping rate at every point (0 without a wave maker).
+class model_search {
+ protected:
+  model_search(const linear_wave_model& model, const grid& plain, fft_layer& fft)
+      : model_(model),
+        plain_(plain),
+        fft_(fft),
+        l_(model, plain, fft),
+        n_(static_cast<std::size_t>(plain.nx)),
+        damping_(model.damping.empty() ? std::vector<double>(n_, 0.0) : model.damping) {
+    assert(plain.ny == 1 && damping_.size() == n_);
+  }
+
+  const linear_wave_model& model_;
+  const grid& plain_;
+  fft_layer& fft_;
+  model_operator l_;
+  std::size_t n_;  // points of the plain grid
+  std::vector<double> damping_;
+};
+
 // The real growth: the largest real root s of det Q(s) = 0, Q(s) = (s + d)^2 + g L, by the lowest
 // eigenvalue mu(s) of B(s) = S Q(s) S, with the spectral multiplier
 //   S(k) = 1/sqrt(s^2 + g |k| tanh(hmin |k|) + <d^2>)
@@ -138,23 +160,16 @@ class model_operator {
 // the root; a bracket of the root keeps it, and a root is taken only where that eigenvalue is real
 // and mu has fallen to zero. Each mu is a run of ARPACK from the last eigenvector (Lanczos for a
 // symmetric B, Arnoldi otherwise), on B + I: ARPACK's tolerance is relative, and mu tends to 0.
-class real_growth_search {
+class real_growth_search : private model_search {
  public:
   real_growth_search(const linear_wave_model& model, const grid& plain, fft_layer& fft)
-      : model_(model),
-        plain_(plain),
-        fft_(fft),
-        l_(model, plain, fft),
-        n_(static_cast<std::size_t>(plain.nx)),
+      : model_search(model, plain, fft),
         nk_(static_cast<std::size_t>(plain.nxh)),
-        damping_(model.damping.empty() ? std::vector<double>(n_, 0.0) : model.damping),
         mean_square_damping_(dot(damping_, damping_) / static_cast<double>(n_)),
         scale_(nk_),
         hat_(plain.nxh, 1),
         u_(plain.nx, 1),
-        w_(plain.nx, 1) {
-    assert(plain.ny == 1 && damping_.size() == n_);
-  }
+        w_(plain.nx, 1) {}
 
   growth_verdict run() {
     set_shift(0.0);
@@ -286,13 +301,7 @@ class real_growth_search {
     return real_growth_place(z.span(), lz.span(), plain_, fft_, rate, converged);
   }
 
-  const linear_wave_model& model_;
-  const grid& plain_;
-  fft_layer& fft_;
-  model_operator l_;
-  std::size_t n_;   // points of the plain grid
-  std::size_t nk_;  // values of its half spectrum
-  std::vector<double> damping_;
+  std::size_t nk_;  // values of the plain half spectrum
   double mean_square_damping_;
   std::vector<double> scale_;  // S on the plain half layout
   double s_ = 0.0;
@@ -320,22 +329,16 @@ class real_growth_search {
 // restarts (860 products) by a search for four. But four take all their restarts where one pair
 // grows alone (the other two wanted do not converge): so two first, for a few restarts (a growth
 // found took 2 to 6, 80 to 230 products, on the shelf and the step of 1024 and 4096 points), and
-// four where two find none. Where nothing grows both spend their restarts, 1400 products.
+// four where two find none. Where nothing grows both spend their restarts, about 1500 products.
 struct fast_search_stage {
   int wanted, restarts;
 };
 constexpr fast_search_stage fast_search_stages[] = {{2, 8}, {4, 30}};
 
-class fast_growth_search {
+class fast_growth_search : private model_search {
  public:
   fast_growth_search(const linear_wave_model& model, const grid& plain, fft_layer& fft)
-      : model_(model),
-        plain_(plain),
-        fft_(fft),
-        l_(model, plain, fft),
-        n_(static_cast<std::size_t>(plain.nx)),
-        damping_(model.damping.empty() ? std::vector<double>(n_, 0.0) : model.damping),
-        l_psi_(n_) {}
+      : model_search(model, plain, fft), l_psi_(n_) {}
 
   growth_verdict run() {
     for (const fast_search_stage& stage : fast_search_stages)
@@ -402,12 +405,6 @@ class fast_growth_search {
   static constexpr double converged_residual = 1e-3;
   static constexpr double accepted_residual = 5e-2;
 
-  const linear_wave_model& model_;
-  const grid& plain_;
-  fft_layer& fft_;
-  model_operator l_;
-  std::size_t n_;
-  std::vector<double> damping_;
   std::vector<double> l_psi_;
   long long products_ = 0;
 };
