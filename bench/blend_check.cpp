@@ -68,7 +68,10 @@ void BM_blend_scan(benchmark::State& state) {
 
 void BM_blend_set_up(benchmark::State& state) {
   fixture f(state);
-  for (auto _ : state) f.d.setup(peak_omega);
+  for (auto _ : state) {
+    forget_passed_set_up_checks();  // the checks of every set-up, not only of the first
+    f.d.setup(peak_omega);
+  }
 }
 
 BENCHMARK(BM_blend_scan)

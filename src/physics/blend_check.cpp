@@ -12,7 +12,8 @@
 #include "framework/listing.hpp"
 #include "physics/blend_scan.hpp"
 #include "physics/depth.hpp"
-#include "physics/series_check.hpp"
+#include "physics/depth_advice.hpp"
+#include "physics/dispersion_check.hpp"
 
 namespace nerix {
 
@@ -36,8 +37,8 @@ namespace nerix {
 // turn, and where large weights of alternate signs change abruptly along x (a steep slope of the
 // bed: 50 to 32.6 m over 18.7 m, 256 points over 633 m, with a peak period of 4.33 s, weights up
 // to 45) it has a negative eigenvalue while b stays positive at every point and wavenumber, and
-// the run blows up within 90 s. Hence the operator's smallest eigenvalue decides, by a Lanczos
-// search (growth_search.hpp) over every bed that is not flat; b over every point and wavenumber,
+// the run blows up within 90 s. Hence the operator's smallest eigenvalue decides, by the search
+// of growth_search.hpp over every bed that is not flat; b over every point and wavenumber,
 // cheap, names the dip that explains a growing wave, or that is there without one.
 //
 // The wavenumbers are those of the plain grid up to its kxmax: the model's state carries no
@@ -60,21 +61,8 @@ blend_words describe_blend(double omegap, const blend_depths& d) {
           free_form_rounded(2.0 * std::numbers::pi / omegap, 6)};
 }
 
-// The advice of a refusal on method 1: its bottom series at MB (1 where MB is out of 1 to 12),
-// named only where its own search passes on this bed and grid.
-std::string series_advice(const depth& d, fft_layer& fft, std::span<const double> damping) {
-  input_parameters series = d.input();
-  series.NML.VARDEPTH = 1;
-  if (series.NML.MB < 1 || series.NML.MB > 12) series.NML.MB = 1;
-  depth other(series, d.plain_grid(), d.dealiased_grid(), fft);
-  if (!series_carries(other, fft, damping)) return "";
-  return series.NML.MB == 1
-             ? "vardepth = 1 carries this bathymetry"
-             : "vardepth = 1 with mb = " + free_form(series.NML.MB) + " carries this bathymetry";
-}
-
 // Ends the run at the first point whose weights are not finite.
-void refuse_weights_not_finite(const depth& d, const blend_words& words, fft_layer& fft,
+void refuse_weights_not_finite(const depth& d, const blend_words& words, fft_layer& fft, double omegap,
                                std::span<const double> damping) {
   const grid& gd = d.dealiased_grid();
   const const_field_view a_max = d.coef_hmax(), a_ref = d.coef_href(), a_min = d.coef_hmin();
@@ -87,8 +75,7 @@ void refuse_weights_not_finite(const depth& d, const blend_words& words, fft_lay
                " s, are not finite");
     print_line("       at x = ", free_form_rounded(gd.x[p], 8), " m (depth ",
                free_form_rounded(d.depth_dealiased()[p], 6), " m).");
-    const std::string series = series_advice(d, fft, damping);
-    if (!series.empty()) print_line("       ", series, ".");
+    print_choices(d, omegap, choices_that_hold(d, fft, omegap, damping));
     error_stop();
   }
 }
@@ -99,7 +86,7 @@ void warn_undecided(const depth& d, const blend_dip& dip) {
   print_line(
       "Warning: vardepth = 2: the search for waves that grow over the bathymetry of bathymetry_file = ",
       d.bathymetry_file());
-  print_line("         ended undecided after its last step; the run goes on unchecked.");
+  print_line("         ended undecided (its eigenvalue solver did not converge); the run goes on unchecked.");
   if (!(dip.blend < 0.0)) return;
   const grid& gd = d.dealiased_grid();
   print_line("         The blend dips below zero at x = ", free_form_rounded(gd.x[dip.p], 8),
@@ -109,7 +96,8 @@ void warn_undecided(const depth& d, const blend_dip& dip) {
 
 // The "Info:" block of a dip without a growing wave, or the refusal of a growing wave.
 void report_blend(const depth& d, const blend_words& words, const blend_dip& dip,
-                  const std::optional<growing_wave>& wave, fft_layer& fft, std::span<const double> damping) {
+                  const std::optional<growing_wave>& wave, fft_layer& fft, double omegap,
+                  std::span<const double> damping) {
   const grid& gd = d.dealiased_grid();
   const std::string& file = d.bathymetry_file();
   std::string at, blend;
@@ -140,7 +128,7 @@ void report_blend(const depth& d, const blend_words& words, const blend_dip& dip
   if (dips) {
     print_line("       At ", at, " the blend gives");
     print_line("       ", blend, ":");
-    print_line("       waves grow there instead of travelling, at least e-fold every ",
+    print_line("       waves grow there instead of travelling, e-folding every ",
                free_form_rounded(1.0 / wave->rate, 3), " s");
   } else {
     double largest_weight = 0.0;
@@ -150,22 +138,13 @@ void report_blend(const depth& d, const blend_words& words, const blend_dip& dip
     print_line("       The blend gives omega^2 > 0 at every point and wavenumber, but its weights (up to ",
                free_form_rounded(largest_weight, 3), ")");
     print_line("       change too abruptly along x, as over a steep slope of the bed: waves grow instead of");
-    print_line("       travelling, at least e-fold every ", free_form_rounded(1.0 / wave->rate, 3), " s");
+    print_line("       travelling, e-folding every ", free_form_rounded(1.0 / wave->rate, 3), " s");
   }
   print_line("       (the growth lives near x = ", free_form_rounded(wave->x, 8), " m, at ",
              wavenumber_words(*wave, d.plain_grid()), ").");
   if (!wave->converged)
-    print_line(
-        "       The search ran out of steps before this rate converged: the fastest wave grows faster.");
-  print_undamped_note(*wave, d.plain_grid());
-  const std::string series = series_advice(d, fft, damping);
-  if (!series.empty()) {
-    print_line("       ", series, "; so may vardepth = 2 with a reference depth nearer the");
-    print_line("       shallowest (alpha_depth nearer 1).");
-  } else {
-    print_line("       vardepth = 2 may carry it with a reference depth nearer the shallowest (alpha_depth");
-    print_line("       nearer 1); vardepth = 1 does not carry it on this grid.");
-  }
+    print_line("       The search did not resolve this rate to its accuracy: it is an estimate.");
+  print_choices(d, omegap, choices_that_hold(d, fft, omegap, damping));
   error_stop();
 }
 
@@ -189,7 +168,7 @@ linear_wave_model blend_wave_model(depth& d, fft_layer& fft, std::span<const dou
 void check_blend(depth& d, fft_layer& fft, double omegap, const blend_depths& depths,
                  std::span<const double> damping) {
   const blend_words words = describe_blend(omegap, depths);
-  refuse_weights_not_finite(d, words, fft, damping);
+  refuse_weights_not_finite(d, words, fft, omegap, damping);
   const blend_dip dip = lowest_blend(d);
   // A flat bed: the weights keep the flat-bottom operator of its depth, under which nothing grows.
   if (depths.flat()) return;
@@ -198,7 +177,8 @@ void check_blend(depth& d, fft_layer& fft, double omegap, const blend_depths& de
     warn_undecided(d, dip);
     return;
   }
-  if (verdict.wave || dip.blend < 0.0) report_blend(d, words, dip, verdict.wave, fft, damping);
+  if (verdict.wave || dip.blend < 0.0) report_blend(d, words, dip, verdict.wave, fft, omegap, damping);
+  check_wavelengths(d, fft, omegap, damping);
 }
 
 }  // namespace nerix

@@ -31,9 +31,9 @@ linear_wave_model blend_wave_model(depth& d, fft_layer& fft, std::span<const dou
 /// the run goes on; a search that ends undecided gives a "Warning: vardepth = 2: the search for
 /// waves that grow ..." (naming the dip, if any) and the run goes on unchecked. A flat bed is
 /// not searched. The linear model is searched with the wave maker's `damping` (empty: none): a
-/// wave that the damping zones absorb faster than it grows does not grow. A refusal names
-/// vardepth = 1 only where the search of its bottom series (at `MB`, 1 if out of 1 to 12) passes
-/// on the same bed and grid.
+/// wave that the damping zones absorb faster than it grows does not grow. A refusal names the
+/// choices that its own checks pass on the same bed and grid (depth_advice.hpp). A blend that
+/// passes is then judged by the length of its waves of the peak period (`check_wavelengths`).
 void check_blend(depth& d, fft_layer& fft, double omegap, const blend_depths& depths,
                  std::span<const double> damping = {});
 

@@ -157,6 +157,7 @@ class weight_scan {
       return;
     }
     const std::size_t begin = 1 + n * finest_block, end = std::min(begin + finest_block, nk_);
+    dip.wavenumbers_tried += end - begin;
     if (!dips_below_zero(a[0], a[1], a[2], t_[0], t_[1], t_[2], begin, end)) return;
     for (std::size_t i = begin; i < end; ++i) {
       const double b = a[0] * t_[0][i] + a[1] * t_[1][i] + a[2] * t_[2][i];

@@ -23,6 +23,9 @@ struct blend_dip {
   std::size_t p = 0, i = 0;
   /// The points whose blend was evaluated; every other point repeats the weights of one of them.
   std::size_t points_evaluated = 0;
+  /// The wavenumbers tried one by one, over the points evaluated: those of the finest blocks whose
+  /// bound does not keep the blend above zero.
+  std::size_t wavenumbers_tried = 0;
 };
 
 /// The lowest blend of `d` over its points and the plain grid's wavenumbers (after

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -359,9 +360,49 @@ void depth::limit_series_terms(int mb) {
   mb_ = mb;
 }
 
+namespace {
+
+// What the checks of a depth component's set-up depend on: the bed on the dealiased grid, both
+// grids, the method with its terms or reference depth, gravity, TMAX, the peak frequency and the
+// wave maker's damping. Not the random seed: the runs of a seed loop share them.
+struct set_up_check_inputs {
+  int method = 0, mb = 0, nx = 0, nxd = 0;
+  double alpha = 0.0, g = 0.0, tmax = 0.0, omegap = 0.0, dx = 0.0;
+  std::string file;
+  std::vector<double> depths, damping;
+  bool operator==(const set_up_check_inputs&) const = default;
+};
+
+// The inputs of the last set-up whose checks passed. State that outlives a run: the checks (the
+// search for growing waves, the scan of the blend, the judgement of the wavelengths) are made once
+// for the runs of a seed loop, which differ only in their seed and output names, and a later run
+// with the same inputs passes without them (its listing does not repeat what the first one said).
+std::optional<set_up_check_inputs>& last_checks_passed() {
+  static std::optional<set_up_check_inputs> last;
+  return last;
+}
+
+}  // namespace
+
+void forget_passed_set_up_checks() { last_checks_passed().reset(); }
+
 void depth::setup(double omegap, std::span<const double> damping) {
+  const set_up_check_inputs inputs{method_,
+                                   mb_,
+                                   plain_.nx,
+                                   grid_.nx,
+                                   alpha_depth_,
+                                   g_,
+                                   input_.NML.TMAX,
+                                   omegap,
+                                   plain_.dx,
+                                   bathymetry_file_,
+                                   std::vector<double>(depth_dealiased_.begin(), depth_dealiased_.end()),
+                                   std::vector<double>(damping.begin(), damping.end())};
+  const bool checked = last_checks_passed() == inputs;
   if (method_ == 1) {
-    check_bottom_series(*this, fft_, omegap, damping);
+    if (!checked) check_bottom_series(*this, fft_, omegap, damping);
+    last_checks_passed() = inputs;
     return;
   }
   if (!(omegap > 0.0) || !std::isfinite(omegap)) {
@@ -385,7 +426,8 @@ void depth::setup(double omegap, std::span<const double> damping) {
   }
   fill_flat_depth_tables(d);
   set_up_ = true;
-  check_blend(*this, fft_, omegap, d, damping);
+  if (!checked) check_blend(*this, fft_, omegap, d, damping);
+  last_checks_passed() = inputs;
 }
 
 bool depth::fit_blend_quietly(double omegap) {

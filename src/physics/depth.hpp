@@ -51,6 +51,10 @@ struct blend_depths {
   bool flat() const { return hmax - hmin <= 1e-12 * hmax; }
 };
 
+/// Forgets the inputs of the last set-up whose checks passed, so that the next set-up makes them
+/// again (for a measurement of their cost; see `depth::setup`).
+void forget_passed_set_up_checks();
+
 /// The depth component of the HOSM model.
 ///
 /// Keeps references to the dealiased grid and the FFT layer (they must outlive it). Owns its
@@ -84,7 +88,10 @@ class depth : public hosm_depth {
   /// a blend that dips below zero without a growing wave gives an "Info:" block and the run goes
   /// on.
   /// With `VARDEPTH` 1 only the search of the bottom series (`check_bottom_series`,
-  /// series_check.hpp), for which omegap names the blend of its advice.
+  /// series_check.hpp), for which omegap names the blend of its advice and the peak period of its
+  /// wavelengths. The checks are made once for the runs of a seed loop: a set-up with the same bed,
+  /// grids, method, terms or reference depth, gravity, TMAX, omegap and damping as the last one
+  /// whose checks passed passes without them (and says nothing).
   void setup(double omegap, std::span<const double> damping) override;
   /// `setup` without a wave maker.
   void setup(double omegap) { setup(omegap, {}); }
@@ -138,6 +145,8 @@ class depth : public hosm_depth {
   const std::string& bathymetry_file() const { return bathymetry_file_; }
   /// Mean depth (largest + smallest depth on the dealiased grid)/2.
   double h0() const { return h0_; }
+  /// The three depths of method 2 at `ALPHA_DEPTH`.
+  blend_depths blend_depth_set() const { return three_depths(); }
   /// The bathymetry at the x of the dealiased grid.
   const_field_view depth_dealiased() const { return depth_dealiased_; }
   /// Method-2 weights of the deepest, reference and shallowest depth (after `setup`).

@@ -45,7 +45,9 @@ class hosm_depth {
   /// frequency omegap (a value <= 0 ends the run with the component's own message); then, for
   /// either method, the search of its linear model for a wave that grows, with the damping rate
   /// `damping` [1/s] that the wave maker applies at the points of the plain grid (empty: none),
-  /// which ends the run when one does. Method 1 reads omegap only for its advice (<= 0: none).
+  /// which ends the run when one does, and the judgement of the length of its waves of the peak
+  /// period (a warning). Method 1 reads omegap only for its advice and that judgement (<= 0:
+  /// neither). The checks are made once for the runs of a seed loop.
   virtual void setup(double omegap, std::span<const double> damping) = 0;
   /// Order-by-order vertical velocity at the surface, method 1: `w` receives m dealiased planes
   /// (plane m-1 the order-m term), every value written; eta a dealiased field, psi_hat the

@@ -11,8 +11,9 @@
 #include "framework/fatal.hpp"
 #include "framework/format.hpp"
 #include "framework/listing.hpp"
-#include "physics/blend_check.hpp"
 #include "physics/depth.hpp"
+#include "physics/depth_advice.hpp"
+#include "physics/dispersion_check.hpp"
 
 namespace nerix {
 
@@ -20,14 +21,15 @@ namespace nerix {
 //
 // The bottom part of every potential order follows from its flat part by the no-flux condition
 // expanded about the mean bottom, a series whose n-th term goes as (|k| |beta|)^n/n!; truncated,
-// it is the operator of no bed. With one term it is symmetric (the weight beta between a
-// derivative and its transpose) and a wave grows only where it is not positive; from two terms
-// on it is not symmetric, and its eigenvalues come in complex pairs wherever two waves of nearly
-// the same frequency meet: such a pair grows at Re sqrt(-g lambda), slowly (the shelf of 50 m to
-// 5 m on 256 points over 3000 m: e-folding in 2110 s with MB 4, 950 s with 8 and 525 s with 12),
-// or, where the series turns the operator negative, fast (the step of 20 m to 1 m on 512 points:
-// 4.7 s with MB 2). Finer grids carry shorter waves, for which |k| |beta| is larger: the same
-// shelf with MB 8 on 1024 points e-folds in 1.3 s. So the search runs on the run's own grid.
+// it is the operator of no bed. With one or two terms it is symmetric (the weights beta between a
+// derivative and its transpose, and beta tanh(|k| h0) |k| beta between two), and a wave grows only
+// where it is not positive; from three terms on it is not symmetric, and its eigenvalues come in
+// complex pairs wherever two waves of nearly the same frequency meet: such a pair grows at
+// Re sqrt(-g lambda), slowly (the shelf of 50 m to 5 m on 256 points over 3000 m, M 1: e-folding
+// in 2114 s with MB 4, 950 s with 8 and 525 s with 12), or, where the series turns the operator
+// negative, fast (the step of 20 m to 1 m on 512 points: 4.7 s with MB 2). Finer grids carry
+// shorter waves, for which |k| |beta| is larger: the same shelf with MB 8 on 1024 points e-folds in
+// 1.3 s. So the search runs on the run's own grid.
 //
 // The growth is judged over the run: a wave that grows its energy by less than
 // `series_energy_growth` within TMAX does not change the sea beyond what the run's judgement of
@@ -42,36 +44,22 @@ bool too_fast(const growing_wave& wave, double tmax) {
 }
 
 // The bed is flat: the series has nothing to correct and its operator is the flat-bottom one.
+// Depths that agree to 12 digits are one depth (interpolating a flat table leaves its depths a few
+// units of the last digit apart); anything more is searched.
 bool flat_bed(const depth& d) {
   const const_field_view h = d.depth_dealiased();
   const auto [lowest, highest] = std::minmax_element(h.data(), h.data() + h.size());
   return *highest - *lowest <= 1e-12 * *highest;
 }
 
-// The method-2 blend of the same bed, tuned to omegap at the run's ALPHA_DEPTH, carries waves
-// (its fit succeeds and its search, with the same damping, finds no growing wave).
-bool blend_carries(const depth& d, fft_layer& fft, double omegap, std::span<const double> damping) {
-  input_parameters blended = d.input();
-  blended.NML.VARDEPTH = 2;
-  depth other(blended, d.plain_grid(), d.dealiased_grid(), fft);
-  if (!other.fit_blend_quietly(omegap)) return false;
-  const growth_verdict verdict =
-      search_growing_wave(blend_wave_model(other, fft, damping), d.plain_grid(), fft);
-  return verdict.decided && !verdict.wave;
-}
-
 std::string mb_words(int mb) { return "mb = " + free_form(mb); }
 
 void warn_undecided(const depth& d) {
-  const grid& plain = d.plain_grid();
   print_line(
       "Warning: vardepth = 1: the search for waves that grow over the bathymetry of bathymetry_file = ",
       d.bathymetry_file());
   print_line("         with ", mb_words(d.series_terms()),
-             " was not made: it finds the eigenvalues of the matrix of the model,");
-  print_line("         made only up to ", static_cast<long long>(dense_search_order),
-             " values of the state (the potential, and the elevation with a wave maker),");
-  print_line("         and this grid has ", plain.nx, " points. The run goes on unchecked.");
+             " ended undecided (its eigenvalue solver did not converge); the run goes on unchecked.");
 }
 
 void refuse(depth& d, fft_layer& fft, double omegap, std::span<const double> damping,
@@ -82,19 +70,7 @@ void refuse(depth& d, fft_layer& fft, double omegap, std::span<const double> dam
   const std::size_t at = std::min(static_cast<std::size_t>(std::lround(wave.x / plain.dx)),
                                   static_cast<std::size_t>(plain.nx - 1));
   const double depth_at = d.depth_x()[at];
-
-  // The advice, each tried on this bed and grid: the series of one term and method 2, both
-  // symmetric, so that no wave of theirs grows where the search finds none. A shorter series of
-  // two terms or more is no such advice: its operator is not symmetric, and waves can gain energy
-  // from it without any eigenvalue that grows (the shelf of 50 m to 5 m with MB 5, whose fastest
-  // wave e-folds in 11000 s, doubled the variance of its sea within 1250 s).
-  std::optional<int> shorter;
-  if (mb > 1) {
-    d.limit_series_terms(1);
-    if (series_carries(d, fft, damping)) shorter = 1;
-    d.limit_series_terms(mb);
-  }
-  const bool blend = blend_carries(d, fft, omegap, damping);
+  const std::vector<depth_choice> choices = choices_that_hold(d, fft, omegap, damping);
 
   print_line("Error: vardepth = 1 cannot carry waves over the bathymetry of bathymetry_file = ",
              d.bathymetry_file(), " with ", mb_words(mb), ".");
@@ -111,19 +87,9 @@ void refuse(depth& d, fft_layer& fft, double omegap, std::span<const double> dam
              free_form_rounded(series_energy_growth, 2), " times)");
   print_line("       (the wave lives near x = ", free_form_rounded(wave.x, 8), " m, depth ",
              free_form_rounded(depth_at, 6), " m, at ", wavenumber_words(wave, plain), ").");
-  print_undamped_note(wave, plain);
-  const std::string alpha = free_form_rounded(d.input().NML.ALPHA_DEPTH, 4);
-  if (shorter && blend)
-    print_line("       ", mb_words(*shorter),
-               " carries this bathymetry on this grid; so does vardepth = 2 (alpha_depth = ", alpha, ").");
-  else if (shorter)
-    print_line("       ", mb_words(*shorter), " carries this bathymetry on this grid.");
-  else if (blend)
-    print_line("       vardepth = 2 (alpha_depth = ", alpha,
-               ") carries this bathymetry on this grid; mb = 1 does not.");
-  else
-    print_line("       Neither mb = 1 nor vardepth = 2 (alpha_depth = ", alpha,
-               ") carries this bathymetry on this grid.");
+  if (!wave.converged)
+    print_line("       The search did not resolve this rate to its accuracy: it is an estimate.");
+  print_choices(d, omegap, choices);
   error_stop();
 }
 
@@ -140,24 +106,27 @@ linear_wave_model series_wave_model(depth& d, fft_layer& fft, std::span<const do
     fft.fft_ext_to_plain_into(velocity, out);
   };
   linear_wave_model model{std::move(l), d.gravity(), shallowest, true, {}};
-  model.symmetric = d.series_terms() <= 1;
+  model.symmetric = d.series_terms() <= 2;
   model.damping.assign(damping.begin(), damping.end());
   return model;
 }
 
 bool series_carries(depth& d, fft_layer& fft, std::span<const double> damping) {
+  if (d.series_terms() <= 0 || flat_bed(d)) return true;
   const growth_verdict verdict = search_growing_wave(series_wave_model(d, fft, damping), d.plain_grid(), fft);
   return verdict.decided && !(verdict.wave && too_fast(*verdict.wave, run_length(d)));
 }
 
 void check_bottom_series(depth& d, fft_layer& fft, double omegap, std::span<const double> damping) {
-  if (d.series_terms() <= 0 || flat_bed(d)) return;
-  const growth_verdict verdict = search_growing_wave(series_wave_model(d, fft, damping), d.plain_grid(), fft);
-  if (!verdict.decided) {
-    warn_undecided(d);
-    return;
+  if (d.series_terms() > 0 && !flat_bed(d)) {
+    const growth_verdict verdict =
+        search_growing_wave(series_wave_model(d, fft, damping), d.plain_grid(), fft);
+    if (!verdict.decided)
+      warn_undecided(d);
+    else if (verdict.wave && too_fast(*verdict.wave, run_length(d)))
+      refuse(d, fft, omegap, damping, *verdict.wave);
   }
-  if (verdict.wave && too_fast(*verdict.wave, run_length(d))) refuse(d, fft, omegap, damping, *verdict.wave);
+  check_wavelengths(d, fft, omegap, damping);
 }
 
 }  // namespace nerix

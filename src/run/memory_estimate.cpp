@@ -229,30 +229,24 @@ memory_term bottom_series_term(const namelist_record& nml, const run_sizes& s) {
 }
 
 // The search for a growing wave when the variable depth is set up (physics/growth_search.hpp),
-// at its largest: Lanczos' method keeps its vectors (nx each) and five plain fields and spectra;
-// the search of a non-symmetric model on a small grid forms the matrix of the model (nx, or 2 nx
-// with a wave maker), keeps a copy and the eigenvectors (three matrices) and LAPACK's work; with
-// a wave maker the search of a symmetric model forms d^2 + g L (nx by nx) and a shifted copy, and
-// LAPACK's work. A refusal's advice builds the other method's depth component beside the run's
-// (one more depth term, counted here) and searches it with the same machinery, so the largest of
-// them counts whatever the method.
+// at its largest: ARPACK's Lanczos or Arnoldi basis and work (20 vectors of the grid for the
+// search of real growth, 40 of the state of 2 nx values for the fast growth of a non-symmetric
+// series) and a few work fields; the search of a non-symmetric series on a small state forms the
+// matrix of the model (nx, or 2 nx with a wave maker) with its copy and eigenvectors instead. A
+// refusal's advice, or a warning's, builds another method's or another series' depth component
+// beside the run's (one more depth term, counted here) and searches it in turn, after the run's
+// own search has released its work: the larger of the two searches counts.
 memory_term growth_search_term(const namelist_record& nml, const run_sizes& s) {
   const bool damped = nml.INFLUXING == 1;
   const std::size_t n = static_cast<std::size_t>(std::max(nml.NX, 1));
-  const std::size_t order = dense_search_size(n, damped);
-  const double lanczos = (static_cast<double>(lanczos_steps(std::max(nml.NX, 2))) + 8.0) * s.nx;
-  double dense = 0.0;
-  if (order <= dense_search_order) {
-    const double m = static_cast<double>(order);
-    dense = 3.0 * m * m + 40.0 * m;
-  }
-  if (damped && n <= damped_search_points) {
-    const double m = static_cast<double>(n);
-    dense = std::max(dense, 2.0 * m * m + 40.0 * m);
-  }
+  const bool symmetric = nml.VARDEPTH == 2 || nml.MB <= 2;
+  // The advice of method 2 tries the series at MB, non-symmetric from three terms on.
+  const bool advice_symmetric = !(nml.VARDEPTH == 2 && nml.MB >= 3 && nml.MB <= 12);
+  const double search =
+      std::max(growth_search_values(n, symmetric, damped), growth_search_values(n, advice_symmetric, damped));
   const double advice = depth_term(nml, s).bytes / real_bytes;
   return {"search for a growing wave", key("vardepth", nml.VARDEPTH) + ", " + s.grid_keys,
-          real_bytes * (std::max(lanczos, dense) + advice)};
+          real_bytes * (search + advice)};
 }
 
 // The time integrator of HOSM and SecondOrderODE: its work vectors, each of the state's length

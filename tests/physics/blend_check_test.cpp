@@ -47,7 +47,9 @@ std::string sandbank_table() {
 // b = sum_j a_j tanh(h_j k) gives omega^2 = g k b, and over the sandbank with a peak period of
 // 4 s it is negative for the long waves on the bank's flanks: the run is refused, naming the
 // lowest b over the points and the plain grid's wavenumbers (found here from the weights), the
-// three depths and method 1. With 9 s (the example) b stays positive and nothing is printed.
+// three depths, and the choices that its own checks pass on the same bed and grid: a reference
+// depth nearer the shallowest, and method 1; each runs when it is taken. With 9 s (the example) b
+// stays positive and nothing is printed.
 TEST(DepthBlend, ABlendUnderWhichWavesGrowEndsTheRunNamingWhereItDips) {
   physics_setup s(256, 2048.0);
   s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", sandbank_table());
@@ -94,12 +96,29 @@ TEST(DepthBlend, ABlendUnderWhichWavesGrowEndsTheRunNamingWhereItDips) {
       "        It blends the flat-bottom responses of the depths 30.0 m (deepest), 21.0 m (reference)\n"
       "        and 12.0 m (shallowest), fitted at every x to the local peak wave of period 4.0 s.\n";
   EXPECT_EQ(listing.substr(0, expected_start.size()), expected_start) << listing;
-  EXPECT_NE(listing.find("waves grow there instead of travelling, at least e-fold every "), std::string::npos)
+  EXPECT_NE(listing.find("waves grow there instead of travelling, e-folding every "), std::string::npos)
       << listing;
   const std::string advice =
-      "        vardepth = 1 carries this bathymetry; so may vardepth = 2 with a reference depth nearer the\n"
-      "        shallowest (alpha_depth nearer 1).\n";
+      "        alpha_depth = 0.8 carries this bathymetry on this grid; so does vardepth = 1 with mb = 1.\n"
+      "        (Each tried on this bed and grid: it lets no wave grow over tmax, and its waves of the peak\n"
+      "        period keep within 5.0 % of their length in linear theory.)\n";
   EXPECT_EQ(listing.substr(listing.size() - advice.size()), advice) << listing;
+  // The advice holds: each choice named sets up without a word.
+  struct choice {
+    int vardepth;
+    double alpha;
+  };
+  for (const choice c : {choice{2, 0.8}, choice{1, 0.5}}) {
+    SCOPED_TRACE(c.vardepth);
+    input_parameters in = s.in;
+    in.NML.VARDEPTH = c.vardepth;
+    in.NML.ALPHA_DEPTH = c.alpha;
+    in.NML.MB = 1;
+    depth advised(in, s.plain, s.dealiased, *s.fft);
+    listing_capture quiet;
+    EXPECT_NO_THROW(advised.setup(2.0 * pi / 4.0));
+    EXPECT_EQ(quiet.text(), "");
+  }
 }
 
 // Sets up method 2 for the peak period tp [s]; whether the set-up ended the run.
@@ -227,11 +246,11 @@ TEST(DepthBlend, TheRunIsRefusedExactlyWhenTheOperatorHasAGrowingWave) {
 
 // Near the threshold of growth the negative eigenvalue is small beside the others and the search
 // converges slowly to it: a Ritz value taken before it has converged names a growth far slower
-// than the operator's. The sandbank of the examples (examples/vardepth_2.inp: 256 points over
-// 2048 m, M 3) with a peak period of 4.67 s has a wave that e-folds in about 128 s; the time the
-// refusal prints is that of the dense operator's smallest eigenvalue lambda, 1/sqrt(-g lambda), to
-// 2 % (0.6 % measured; a Ritz value taken far from converged names 137 s). At 4.8 s the operator
-// has no negative eigenvalue and nothing is refused.
+// than the operator's (a Lanczos search once named 137 s here). The sandbank of the examples
+// (examples/vardepth_2.inp: 256 points over 2048 m, M 3) with a peak period of 4.67 s has a wave
+// that e-folds in about 128 s; the time the refusal prints is that of the dense operator's
+// smallest eigenvalue lambda, 1/sqrt(-g lambda), to the three digits printed. At 4.8 s the
+// operator has no negative eigenvalue and nothing is refused.
 TEST(DepthBlend, NearTheThresholdTheGrowthNamedIsTheOperators) {
   struct threshold_case {
     double tp;
@@ -251,22 +270,20 @@ TEST(DepthBlend, NearTheThresholdTheGrowthNamedIsTheOperators) {
     if (!c.grows) continue;
     const double efold = 1.0 / std::sqrt(-gravity * lambda);
     EXPECT_NEAR(efold, 128.0, 1.0);
-    const std::string label = "at least e-fold every ";
+    const std::string label = "e-folding every ";
     const std::size_t at = listing.text().find(label);
     ASSERT_NE(at, std::string::npos) << listing.text();
-    EXPECT_NEAR(std::stod(listing.text().substr(at + label.size())), efold, 0.02 * efold) << listing.text();
+    EXPECT_NEAR(std::stod(listing.text().substr(at + label.size())), efold, 0.005 * efold) << listing.text();
   }
 }
 
-// A search that runs out of steps says so, and the run goes on unchecked. A notch from 1000 m of
-// water to 0.2 m in the middle of 16384 m (2048 points, the reference depth at alpha_depth 0.999,
-// a peak period of 100 s) spreads the spectrum of the operator the search iterates on over more
-// than three decades (hmax/hmin = 5000), the waves of the deep water at its top and those of the
-// notch at its bottom, where its smallest eigenvalue is not resolved to the search's tolerance
-// within its 300 steps (the residual stops at 2.3 % of the Ritz value, against 1 %). Nothing grows
-// there (the smallest eigenvalue of the dense operator beyond the mean is 6.6e-5), but the search
-// cannot say so.
-TEST(DepthBlend, ASearchThatEndsUndecidedSaysSoAndTheRunGoesOn) {
+// The spectrum of B = S Q S the search iterates on lies near 1 .. hmax/hmin: a notch from 1000 m
+// of water to 0.2 m in the middle of 16384 m (2048 points, the reference depth at alpha_depth
+// 0.999, a peak period of 100 s) spreads it over more than three decades, beyond which a Lanczos
+// search with a fixed count of steps once ended undecided. ARPACK's restarts decide it: nothing
+// grows (the smallest eigenvalue of the dense operator beyond the mean is 6.6e-5), and the set-up
+// says nothing.
+TEST(DepthBlend, ASpectrumSpreadOverDecadesIsDecided) {
   physics_setup s(2048, 16384.0);
   const std::string file = s.write("bathymetry.dat", "0 1000\n7000 1000\n8192 0.2\n9384 1000\n16384 1000\n");
   s.in.NML.BATHYMETRY_FILE = file;
@@ -275,14 +292,9 @@ TEST(DepthBlend, ASearchThatEndsUndecidedSaysSoAndTheRunGoesOn) {
   depth d(s.in, s.plain, s.dealiased, *s.fft);
   listing_capture listing;
   EXPECT_NO_THROW(d.setup(2.0 * pi / 100.0));
-  EXPECT_EQ(
-      listing.text(),
-      " Warning: vardepth = 2: the search for waves that grow over the bathymetry of bathymetry_file = " +
-          file +
-          "\n"
-          "          ended undecided after its last step; the run goes on unchecked.\n");
+  EXPECT_EQ(listing.text(), "");
   const growth_verdict verdict = search_growing_wave(blend_wave_model(d, *s.fft), s.plain, *s.fft);
-  EXPECT_FALSE(verdict.decided);
+  EXPECT_TRUE(verdict.decided);
   EXPECT_FALSE(verdict.wave.has_value());
 }
 
@@ -377,54 +389,48 @@ TEST(DepthBlend, AGrowingWaveThatTheDampingZonesAbsorbIsNoGrowth) {
     const bool dense_grows = dense.wave && dense.wave->rate > 1e-5;
     ASSERT_EQ(dense_grows, c.grows) << (dense.wave ? dense.wave->rate : 0.0);
     if (!c.grows) continue;
-    EXPECT_FALSE(search.wave->undamped);
     EXPECT_LT(1.0 / dense.wave->rate, c.efold_below);
-    if (c.length == 0.0) {
-      // Without damping a Rayleigh quotient: no faster than the fastest wave, and near it (0.89
-      // of its rate here).
-      EXPECT_LE(search.wave->rate, dense.wave->rate * (1.0 + 1e-6));
-      EXPECT_GT(search.wave->rate, 0.8 * dense.wave->rate);
-    } else {
-      EXPECT_NEAR(search.wave->rate, dense.wave->rate, 1e-6 * dense.wave->rate);
-    }
+    EXPECT_NEAR(search.wave->rate, dense.wave->rate, 1e-6 * dense.wave->rate);
   }
 }
 
-// On a grid beyond the one on which the damped system is searched (2048 points), a wave that
-// grows without the damping is refused all the same, saying that the zones may absorb it: the
-// bank at the seam with zones of 400 m on 4096 points, which absorb its wave on 256 to 2048
-// points. (Lanczos' method on d^2/g + L, the only search such a grid could afford, misses a
-// wave that the damping only slows down.)
-TEST(DepthBlend, BeyondTheDampedSearchAWaveThatGrowsWithoutTheDampingIsRefused) {
-  physics_setup s(4096, 2048.0);
-  s.in.NML.BATHYMETRY_FILE =
-      s.write("bathymetry.dat",
-              "0 12.000\n64 12.685\n128 14.636\n192 17.556\n256 21.000\n320 24.444\n384 27.364\n448 29.315\n"
-              "512 30.000\n1536 30.000\n1600 29.315\n1664 27.364\n1728 24.444\n1792 21.000\n1856 17.556\n"
-              "1920 14.636\n1984 12.685\n2048 12.000\n");
-  s.in.NML.VARDEPTH = 2;
-  s.in.NML.INFLUXING = 1;
-  s.in.NML.INFLUX_FILE = s.write("influx.dat", "0 0\n1 0.01\n2 0\n3 -0.01\n4 0\n");
-  s.in.NML.TMAX = 4.0;
-  s.in.NML.INFLUX_POS = 1024.0;
-  s.in.NML.DAMPING_LENGTH = 400.0;
-  s.in.NML.NLADJUST_LENGTH = 100.0;
-  depth d(s.in, s.plain, s.dealiased, *s.fft);
-  std::vector<double> damping;
-  {
-    listing_capture quiet;
-    influx maker(s.in, s.plain, d.depth_x());
-    damping.assign(maker.damping().data(), maker.damping().data() + s.plain.nx);
+// The damped system is searched on every grid: on 4096 points (beyond the 2048 on which it was
+// once formed as a matrix, where a wave that grew without the damping was refused all the same)
+// the zones of 400 m at the bank's seam absorb its wave and the set-up passes, while zones of
+// 50 m do not and the run is refused.
+TEST(DepthBlend, TheDampedSystemIsSearchedOnEveryGrid) {
+  for (const double length : {400.0, 50.0}) {
+    SCOPED_TRACE(length);
+    physics_setup s(4096, 2048.0);
+    s.in.NML.BATHYMETRY_FILE = s.write(
+        "bathymetry.dat",
+        "0 12.000\n64 12.685\n128 14.636\n192 17.556\n256 21.000\n320 24.444\n384 27.364\n448 29.315\n"
+        "512 30.000\n1536 30.000\n1600 29.315\n1664 27.364\n1728 24.444\n1792 21.000\n1856 17.556\n"
+        "1920 14.636\n1984 12.685\n2048 12.000\n");
+    s.in.NML.VARDEPTH = 2;
+    s.in.NML.INFLUXING = 1;
+    s.in.NML.INFLUX_FILE = s.write("influx.dat", "0 0\n1 0.01\n2 0\n3 -0.01\n4 0\n");
+    s.in.NML.TMAX = 4.0;
+    s.in.NML.INFLUX_POS = 1024.0;
+    s.in.NML.DAMPING_LENGTH = length;
+    s.in.NML.NLADJUST_LENGTH = 100.0;
+    depth d(s.in, s.plain, s.dealiased, *s.fft);
+    std::vector<double> damping;
+    {
+      listing_capture quiet;
+      influx maker(s.in, s.plain, d.depth_x());
+      damping.assign(maker.damping().data(), maker.damping().data() + s.plain.nx);
+    }
+    if (length == 400.0) {
+      listing_capture listing;
+      EXPECT_NO_THROW(d.setup(2.0 * pi / 4.5, damping));
+      EXPECT_EQ(listing.text().find("Error"), std::string::npos) << listing.text();
+      continue;
+    }
+    const std::string listing = test::listing_of_error_stop([&] { d.setup(2.0 * pi / 4.5, damping); });
+    EXPECT_NE(listing.find(" Error: vardepth = 2 cannot carry waves over the bathymetry"), std::string::npos)
+        << listing;
   }
-  const std::string listing = test::listing_of_error_stop([&] { d.setup(2.0 * pi / 4.5, damping); });
-  EXPECT_NE(listing.find(" Error: vardepth = 2 cannot carry waves over the bathymetry"), std::string::npos)
-      << listing;
-  EXPECT_NE(
-      listing.find(
-          "        That is its growth without the wave maker's damping zones: whether they absorb it is\n"
-          "        searched on grids of up to 2048 points, and this grid has 4096.\n"),
-      std::string::npos)
-      << listing;
 }
 
 }  // namespace

@@ -99,5 +99,21 @@ TEST(BlendScan, PassesOverTheRepeatedDepthsOfAFlatBed) {
   EXPECT_EQ(found.blend, every_point_and_wavenumber(s, d).blend);
 }
 
+// The blocks of wavenumbers start at the first wave, k = dk: the mean (k = 0) is no wave, and its
+// tanh(h k) = 0 would make the bound of the first block 0 for any weights, so that every point
+// evaluated tried its first 64 wavenumbers one by one. Over a flat bed (the reference depth alone,
+// weight 1) every block's bound keeps the blend above zero, and no wavenumber is tried.
+TEST(BlendScan, TheBlocksOfWavenumbersBeginAtTheFirstWave) {
+  physics_setup s(1024, 2048.0);
+  s.in.NML.VARDEPTH = 2;
+  s.in.NML.BATHYMETRY_FILE = s.write("flat.dat", "0 30\n2048 30\n");
+  depth d(s.in, s.plain, s.dealiased, *s.fft);
+  d.setup(2.0 * pi / 9.0);
+  const blend_dip found = lowest_blend(d);
+  EXPECT_GE(found.points_evaluated, 1u);
+  EXPECT_EQ(found.wavenumbers_tried, 0u);
+  EXPECT_EQ(found.blend, 0.0);
+}
+
 }  // namespace
 }  // namespace nerix

@@ -467,27 +467,76 @@ TEST(DepthMethod1, AnOrderThatFormsNoSeriesIsNotBounded) {
   }
 }
 
-// The search for a growing wave of a bottom series of two terms or more finds the eigenvalues of
-// the model's matrix, which it forms only up to 1024 values of the state: on a larger grid it is
-// not made, the warning says why, and the run goes on unchecked (a bed that varies, 2048 points).
-TEST(DepthMethod1, ASearchThatCannotBeMadeSaysSoAndTheRunGoesOn) {
-  physics_setup s(2048, 4096.0);
-  const std::string file = s.write("bathymetry.dat", "0 30\n1500 30\n2000 20\n2500 30\n4096 30\n");
-  s.in.NML.BATHYMETRY_FILE = file;
+// The series is searched over every bed that is not flat to the rounding of its interpolation
+// (depths that agree to 12 digits): a gentle bed is no flat one. Whether the search is made shows
+// in a stop request, which it hears at its first product of the operator.
+TEST(DepthMethod1, EveryBedThatIsNotFlatIsSearched) {
+  struct bed_case {
+    const char* name;
+    double low;  // the depth of the middle of the bed, 30 m elsewhere
+    bool searched;
+  };
+  for (const bed_case c : {bed_case{"flat", 30.0, false}, bed_case{"1e-9 lower", 30.0 * (1.0 - 1e-9), true},
+                           bed_case{"0.1 % lower", 29.97, true}}) {
+    SCOPED_TRACE(c.name);
+    physics_setup s(64, 640.0);
+    char table[128];
+    std::snprintf(table, sizeof table, "0 30\n200 30\n320 %.17g\n440 30\n640 30\n", c.low);
+    s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", table);
+    s.in.NML.VARDEPTH = 1;
+    s.in.NML.MB = 2;
+    depth d(s.in, s.plain, s.dealiased, *s.fft);
+    set_stop_signal(SIGTERM);
+    bool stopped = false;
+    try {
+      d.setup(0.0);
+    } catch (const stop_requested&) {
+      stopped = true;
+    }
+    set_stop_signal(0);
+    EXPECT_EQ(stopped, c.searched);
+  }
+}
+
+// A refusal advises only the choices whose own checks pass on the same bed and grid. Over a step
+// of 20 m to 1 m (512 points over 3000 m, a peak period of 8 s) the series of two terms turns the
+// operator negative (e-folding in 4.675 s). One term lets no wave grow there, but gives the 8 s
+// waves over 1 m of water a length of 52.9 m where linear theory gives 24.8 m: it is not advised,
+// and taken, it warns. Method 2 is advised, and runs without a word.
+TEST(DepthMethod1, ARefusalAdvisesOnlyChoicesThatHold) {
+  physics_setup s(512, 3000.0, 1);
+  s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", "0 20\n750 20\n751 1\n2250 1\n2251 20\n3000 20\n");
   s.in.NML.VARDEPTH = 1;
   s.in.NML.MB = 2;
+  s.in.NML.TMAX = 600.0;
+  const double omegap = 2.0 * pi / 8.0;
   depth d(s.in, s.plain, s.dealiased, *s.fft);
-  listing_capture listing;
-  EXPECT_NO_THROW(d.setup(2.0 * pi / 9.0));
-  EXPECT_EQ(
-      listing.text(),
-      " Warning: vardepth = 1: the search for waves that grow over the bathymetry of bathymetry_file = " +
-          file +
-          "\n"
-          "          with mb = 2 was not made: it finds the eigenvalues of the matrix of the model,\n"
-          "          made only up to 1024 values of the state (the potential, and the elevation with a "
-          "wave maker),\n"
-          "          and this grid has 2048 points. The run goes on unchecked.\n");
+  const std::string listing = test::listing_of_error_stop([&] { d.setup(omegap); });
+  EXPECT_NE(listing.find("        it e-folds every 4.675 s"), std::string::npos) << listing;
+  EXPECT_NE(
+      listing.find("\n        vardepth = 2 (alpha_depth = 0.5) carries this bathymetry on this grid.\n"),
+      std::string::npos)
+      << listing;
+  EXPECT_EQ(listing.find("mb = 1"), std::string::npos) << listing;
+  struct choice {
+    int vardepth, mb;
+    std::string warning;  // the start of what its set-up says ("": nothing)
+  };
+  for (const choice& c :
+       {choice{2, 1, ""}, choice{1, 1, " Warning: vardepth = 1 with mb = 1 does not keep the length"}}) {
+    SCOPED_TRACE(c.vardepth);
+    input_parameters in = s.in;
+    in.NML.VARDEPTH = c.vardepth;
+    in.NML.MB = c.mb;
+    depth other(in, s.plain, s.dealiased, *s.fft);
+    listing_capture said;
+    EXPECT_NO_THROW(other.setup(omegap));
+    if (c.warning.empty()) {
+      EXPECT_EQ(said.text(), "");
+    } else {
+      EXPECT_EQ(said.text().substr(0, c.warning.size()), c.warning) << said.text();
+    }
+  }
 }
 
 // A stop request is heard between the orders of the bottom series, which take about MB^2

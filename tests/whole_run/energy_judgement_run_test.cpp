@@ -89,12 +89,12 @@ std::string shallow_second_order(const std::string& extra) {
          extra;
 }
 
-// A 2 cm sine of 8 s made at x = 500 m in front of the step, by the bottom series of mb 2.
+// A 2 cm sine of 8 s made at x = 500 m in front of the step, by the bottom series of mb 6.
 std::string maker_at_the_step(const std::string& tmax) {
   return "  SOLVER = 'HOSM'\n  M = 1\n  ODESOLVER = 'ode113'\n  RELT = 1e-6\n  ABST = 1e-10\n"
-         "  VARDEPTH = 1\n  BATHYMETRY_FILE = 'bed.dat'\n  MB = 2\n  INFLUXING = 1\n"
+         "  VARDEPTH = 1\n  BATHYMETRY_FILE = 'bed.dat'\n  MB = 6\n  INFLUXING = 1\n"
          "  INFLUX_POS = 500.0\n  DAMPING_LENGTH = 200.0\n  NLADJUST_LENGTH = 100.0\n  ITYPE = 6\n"
-         "  TP = 8.0\n  H = 20.0\n  NDIM = 1\n  NX = 1024\n  XDOM = 3000.0\n  KXMAX = 0.0\n"
+         "  TP = 8.0\n  H = 20.0\n  NDIM = 1\n  NX = 512\n  XDOM = 3000.0\n  KXMAX = 0.0\n"
          "  SF_NOUT = 31\n  TMAX = " +
          tmax + "\n";
 }
@@ -116,17 +116,18 @@ const data_file example_wave_maker{"wavemaker.dat", testing::read_file(std::stri
 INSTANTIATE_TEST_SUITE_P(
     table, EnergyJudgementRun,
     ::testing::Values(
-        // The step: the series of mb 2 is not positive there, so the energy stays while the
-        // waves grow and the kinetic part turns negative (without the judgement the run ends at
-        // 40 s with the surface below the bed). 1152 points lie beyond the set-up's search, which
-        // refuses the same bed on 512.
-        judged_case{"step_mb_2_beyond_the_search",
-                    bottom_series_run(2, "  H = 20.0\n  NX = 1152\n  TMAX = 600.0\n  SF_NOUT = 31\n"),
+        // The step with mb 8 on 768 points: a pair of waves of its model grows slowly beside the
+        // grid's frequencies (e-folding in 30.7 s at 0.27 rad/s, among frequencies up to 2.5
+        // rad/s), which the set-up's search resolves only on states of up to 512 values, where it
+        // forms the model's matrix; the run is ended here at 60 s. (The series of mb 2, which is
+        // not positive over this step and whose waves grew with a negative kinetic energy, is
+        // refused by the set-up on every grid now.)
+        judged_case{"step_mb_8_beyond_the_matrix_search",
+                    bottom_series_run(8, "  H = 20.0\n  NX = 768\n  TMAX = 600.0\n  SF_NOUT = 31\n"),
                     {step},
-                    free_sea + "20.0 the energy of the sea",
-                    1,
-                    {"Its kinetic energy is negative, ",
-                     series_advice + "2) lets waves grow over the bathymetry of"}},
+                    free_sea + "60.0 the energy of the sea",
+                    3,
+                    {series_advice + "8) lets waves grow over the bathymetry of"}},
         // The shelf with mb 5: no mode of its model grows as fast as the set-up's search looks
         // for (e-folding in some 11000 s), yet the sea it carries grows (variance x2 in 1250 s).
         judged_case{"shelf_mb_5",
@@ -231,18 +232,23 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {}},
         // A wave maker forces the sea: its energy less the maker's work grows over the step, where
-        // the series of mb 2 is not positive, beyond the set-up's search (1024 points); inside the
-        // bound to 40 s.
+        // the series of mb 6 on 512 points has a pair of waves that its damping zones do not absorb
+        // (e-folding in 27.9 s at 0.18 rad/s), beyond what the set-up's search resolves on a state of
+        // 1024 values; inside the bound to 230 s. (The series of mb 2 over this step, which the
+        // judgement once ended here at 50 s on 1024 points, is refused by the set-up on every grid.)
         judged_case{"wave_maker_beyond_the_search",
                     maker_at_the_step("300.0"),
                     {step, sine_2cm},
-                    free_sea + "50.0 the energy of the sea less the work of its wave maker",
-                    5,
-                    {"has grown by 0.999 times the largest energy the sea has held",
-                     "from 0.0 m^3/s^2 at t = 0.", "Its kinetic energy is negative, ",
-                     series_advice + "2) lets waves grow over the bathymetry of"}},
-        judged_case{
-            "wave_maker_to_40_s", maker_at_the_step("30.0\n  SF_NOUT = 4"), {step, sine_2cm}, "", 0, {}},
+                    free_sea + "240.0 the energy of the sea less the work of its wave maker",
+                    24,
+                    {"has grown by 0.621 times the largest energy the sea has held",
+                     "from 0.0 m^3/s^2 at t = 0.", series_advice + "6) lets waves grow over the bathymetry of"}},
+        judged_case{"wave_maker_to_230_s",
+                    maker_at_the_step("220.0\n  SF_NOUT = 23"),
+                    {step, sine_2cm},
+                    "",
+                    0,
+                    {}},
         // A crest treatment four thousand times its default strength: where its eddy viscosity
         // changes along a crest its term adds energy, more than the treatment takes out, and the
         // cause named is the treatment, not the integrator; at the default strength the run holds.
