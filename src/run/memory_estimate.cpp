@@ -239,11 +239,10 @@ memory_term bottom_series_term(const namelist_record& nml, const run_sizes& s) {
 memory_term growth_search_term(const namelist_record& nml, const run_sizes& s) {
   const bool damped = nml.INFLUXING == 1;
   const std::size_t n = static_cast<std::size_t>(std::max(nml.NX, 1));
+  // The advice tries symmetric models only (a blend, a series of one or two terms), whose search
+  // holds no more than the run's own.
   const bool symmetric = nml.VARDEPTH == 2 || nml.MB <= 2;
-  // The advice of method 2 tries the series at MB, non-symmetric from three terms on.
-  const bool advice_symmetric = !(nml.VARDEPTH == 2 && nml.MB >= 3 && nml.MB <= 12);
-  const double search =
-      std::max(growth_search_values(n, symmetric, damped), growth_search_values(n, advice_symmetric, damped));
+  const double search = growth_search_values(n, symmetric, damped);
   const double advice = depth_term(nml, s).bytes / real_bytes;
   return {"search for a growing wave", key("vardepth", nml.VARDEPTH) + ", " + s.grid_keys,
           real_bytes * (search + advice)};

@@ -123,6 +123,24 @@ TEST(DepthBlend, ABlendUnderWhichWavesGrowEndsTheRunNamingWhereItDips) {
 }
 
 // Sets up method 2 for the peak period tp [s]; whether the set-up ended the run.
+// A series of three terms or more is never advised: its operator is not symmetric, and its waves
+// may gain energy where no eigenvalue grows, which no search at set-up confirms. The run's own MB,
+// which method 2 does not read, gives way to one term: the sandbank with a peak period of 4 s and
+// MB 5 (which carries it, as examples/vardepth_1.inp does at 9 s) is advised method 1 with one
+// term, as with MB 1.
+TEST(DepthBlend, TheAdviceNamesASeriesOfOneOrTwoTermsOnly) {
+  physics_setup s(256, 2048.0);
+  s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", sandbank_table());
+  s.in.NML.VARDEPTH = 2;
+  s.in.NML.MB = 5;
+  depth d(s.in, s.plain, s.dealiased, *s.fft);
+  const std::string listing = test::listing_of_error_stop([&] { d.setup(2.0 * pi / 4.0); });
+  EXPECT_NE(listing.find("        alpha_depth = 0.8 carries this bathymetry on this grid; so does vardepth = 1 "
+                         "with mb = 1.\n"),
+            std::string::npos)
+      << listing;
+}
+
 bool set_up_refused(depth& d, double tp) {
   try {
     d.setup(2.0 * pi / tp);
