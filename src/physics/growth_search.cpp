@@ -288,7 +288,7 @@ class real_growth_search : private model_search {
       return lowest{pair->value - 1.0, true, pair->vector};
     }
     // Arnoldi's method on a non-symmetric B converges less surely than Lanczos' on a symmetric one:
-    // a search that has not converged within 50 restarts (1000 products) ends undecided.
+    // a search that has not converged within 300 restarts (about 6000 products) ends undecided.
     request.max_restarts = 300;
     const std::vector<eigenpair> pairs =
         extreme_eigenpairs(n_, b, spectrum_end::smallest_real, request, &products_);
