@@ -122,7 +122,6 @@ TEST(DepthBlend, ABlendUnderWhichWavesGrowEndsTheRunNamingWhereItDips) {
   }
 }
 
-// Sets up method 2 for the peak period tp [s]; whether the set-up ended the run.
 // A series of three terms or more is never advised: its operator is not symmetric, and its waves
 // may gain energy where no eigenvalue grows, which no search at set-up confirms. The run's own MB,
 // which method 2 does not read, gives way to one term: the sandbank with a peak period of 4 s and
@@ -141,6 +140,7 @@ TEST(DepthBlend, TheAdviceNamesASeriesOfOneOrTwoTermsOnly) {
       << listing;
 }
 
+// Sets up method 2 for the peak period tp [s]; whether the set-up ended the run.
 bool set_up_refused(depth& d, double tp) {
   try {
     d.setup(2.0 * pi / tp);
