@@ -140,6 +140,33 @@ TEST(DepthBlend, TheAdviceNamesASeriesOfOneOrTwoTermsOnly) {
       << listing;
 }
 
+// The damping of a wave maker at `position` with zones of `length` [m] on the plain grid of `s`
+// (a signal of 4 s over TMAX 4 s, its nonlinear terms faded in over 100 m).
+std::vector<double> wave_maker_damping(physics_setup& s, const depth& d, double position, double length) {
+  s.in.NML.INFLUXING = 1;
+  s.in.NML.INFLUX_FILE = s.write("influx.dat", "0 0\n1 0.01\n2 0\n3 -0.01\n4 0\n");
+  s.in.NML.TMAX = 4.0;
+  s.in.NML.INFLUX_POS = position;
+  s.in.NML.DAMPING_LENGTH = length;
+  s.in.NML.NLADJUST_LENGTH = 100.0;
+  listing_capture quiet;  // the wave maker's lines on its positions
+  influx maker(s.in, s.plain, d.depth_x());
+  return {maker.damping().data(), maker.damping().data() + s.plain.nx};
+}
+
+// The search's verdict on `model` and the eigenvalues of its matrix (of the state (eta, psi) with
+// damping), found by the search of a non-symmetric model.
+struct search_and_matrix {
+  growth_verdict search, dense;
+};
+search_and_matrix searched_and_formed(linear_wave_model model, physics_setup& s) {
+  search_and_matrix out;
+  out.search = search_growing_wave(model, s.plain, *s.fft);
+  model.symmetric = false;
+  out.dense = search_growing_wave(model, s.plain, *s.fft);
+  return out;
+}
+
 // Sets up method 2 for the peak period tp [s]; whether the set-up ended the run.
 bool set_up_refused(depth& d, double tp) {
   try {
@@ -384,22 +411,9 @@ TEST(DepthBlend, AGrowingWaveThatTheDampingZonesAbsorbIsNoGrowth) {
     s.in.NML.VARDEPTH = 2;
     depth d(s.in, s.plain, s.dealiased, *s.fft);
     ASSERT_TRUE(d.fit_blend_quietly(2.0 * pi / 4.5));
-    std::vector<double> damping;
-    if (c.length > 0.0) {
-      s.in.NML.INFLUXING = 1;
-      s.in.NML.INFLUX_FILE = s.write("influx.dat", "0 0\n1 0.01\n2 0\n3 -0.01\n4 0\n");
-      s.in.NML.TMAX = 4.0;
-      s.in.NML.INFLUX_POS = 1024.0;
-      s.in.NML.DAMPING_LENGTH = c.length;
-      s.in.NML.NLADJUST_LENGTH = 100.0;
-      listing_capture quiet;  // the wave maker's lines on its positions
-      influx maker(s.in, s.plain, d.depth_x());
-      damping.assign(maker.damping().data(), maker.damping().data() + s.plain.nx);
-    }
-    linear_wave_model model = blend_wave_model(d, *s.fft, damping);
-    const growth_verdict search = search_growing_wave(model, s.plain, *s.fft);
-    model.symmetric = false;  // the eigenvalues of the matrix of the state (eta, psi)
-    const growth_verdict dense = search_growing_wave(model, s.plain, *s.fft);
+    const std::vector<double> damping =
+        c.length > 0.0 ? wave_maker_damping(s, d, 1024.0, c.length) : std::vector<double>{};
+    const auto [search, dense] = searched_and_formed(blend_wave_model(d, *s.fft, damping), s);
     ASSERT_TRUE(search.decided);
     ASSERT_TRUE(dense.decided);
     EXPECT_EQ(search.wave.has_value(), c.grows);
@@ -438,28 +452,14 @@ TEST(DepthBlend, AnEvenGridFormedOnAFinerOneIsSearchedAsTheMatrixIs) {
     s.in.NML.VARDEPTH = c.vardepth;
     s.in.NML.ALPHA_DEPTH = c.alpha;
     s.in.NML.MB = c.mb;
-    s.in.NML.TMAX = 4.0;
-    s.in.NML.INFLUXING = 1;
-    s.in.NML.INFLUX_FILE = s.write("influx.dat", "0 0\n1 0.01\n2 0\n3 -0.01\n4 0\n");
-    s.in.NML.INFLUX_POS = 500.0;
-    s.in.NML.DAMPING_LENGTH = 200.0;
-    s.in.NML.NLADJUST_LENGTH = 100.0;
     depth d(s.in, s.plain, s.dealiased, *s.fft);
-    std::vector<double> damping;
-    {
-      listing_capture quiet;  // the wave maker's lines on its positions
-      influx maker(s.in, s.plain, d.depth_x());
-      damping.assign(maker.damping().data(), maker.damping().data() + s.plain.nx);
-    }
+    const std::vector<double> damping = wave_maker_damping(s, d, 500.0, 200.0);
     const double omegap = 2.0 * pi / 8.0;
     if (c.vardepth == 2) {
       ASSERT_TRUE(d.fit_blend_quietly(omegap));
     }
-    linear_wave_model model =
-        c.vardepth == 2 ? blend_wave_model(d, *s.fft, damping) : series_wave_model(d, *s.fft, damping);
-    const growth_verdict search = search_growing_wave(model, s.plain, *s.fft);
-    model.symmetric = false;  // the eigenvalues of the matrix of the state (eta, psi)
-    const growth_verdict dense = search_growing_wave(model, s.plain, *s.fft);
+    const auto [search, dense] = searched_and_formed(
+        c.vardepth == 2 ? blend_wave_model(d, *s.fft, damping) : series_wave_model(d, *s.fft, damping), s);
     ASSERT_TRUE(search.decided);
     ASSERT_TRUE(dense.decided);
     ASSERT_EQ(dense.wave.has_value(), c.grows);
@@ -488,19 +488,8 @@ TEST(DepthBlend, TheDampedSystemIsSearchedOnEveryGrid) {
         "512 30.000\n1536 30.000\n1600 29.315\n1664 27.364\n1728 24.444\n1792 21.000\n1856 17.556\n"
         "1920 14.636\n1984 12.685\n2048 12.000\n");
     s.in.NML.VARDEPTH = 2;
-    s.in.NML.INFLUXING = 1;
-    s.in.NML.INFLUX_FILE = s.write("influx.dat", "0 0\n1 0.01\n2 0\n3 -0.01\n4 0\n");
-    s.in.NML.TMAX = 4.0;
-    s.in.NML.INFLUX_POS = 1024.0;
-    s.in.NML.DAMPING_LENGTH = length;
-    s.in.NML.NLADJUST_LENGTH = 100.0;
     depth d(s.in, s.plain, s.dealiased, *s.fft);
-    std::vector<double> damping;
-    {
-      listing_capture quiet;
-      influx maker(s.in, s.plain, d.depth_x());
-      damping.assign(maker.damping().data(), maker.damping().data() + s.plain.nx);
-    }
+    const std::vector<double> damping = wave_maker_damping(s, d, 1024.0, length);
     if (length == 400.0) {
       listing_capture listing;
       EXPECT_NO_THROW(d.setup(2.0 * pi / 4.5, damping));
