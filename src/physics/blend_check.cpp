@@ -161,6 +161,7 @@ linear_wave_model blend_wave_model(depth& d, fft_layer& fft, std::span<const dou
     fft.fft_ext_to_plain_into(derivative, out);
   };
   linear_wave_model model{std::move(l), d.gravity(), shallowest, true, {}};
+  model.nyquist_weight = padded_nyquist_weight(d.plain_grid(), gd);
   model.damping.assign(damping.begin(), damping.end());
   return model;
 }

@@ -37,7 +37,8 @@ std::pair<std::vector<depth_choice>, std::vector<depth_choice>> candidates(const
     if (peak)
       for (double nearer : nearer_alphas)
         if (nearer > nml.ALPHA_DEPTH) own.push_back({2, nml.MB, nearer, true});
-    if (nml.MB >= 1 && nml.MB <= 12) other.push_back({1, nml.MB, nml.ALPHA_DEPTH, false});
+    // The series of one or two terms only (see the header): the run's MB first where it is one.
+    if (nml.MB == 1 || nml.MB == 2) other.push_back({1, nml.MB, nml.ALPHA_DEPTH, false});
     for (int mb : {1, 2})
       if (mb != nml.MB) other.push_back({1, mb, nml.ALPHA_DEPTH, false});
   }

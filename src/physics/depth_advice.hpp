@@ -41,7 +41,7 @@ struct depth_choice {
 ///   method 1: mb = 2, then 1 (not the run's own);
 ///   method 2: alpha_depth = 0.8, then 0.9, nearer the shallowest depth than the run's;
 /// and of the other method, the first that holds of
-///   method 1 (from method 2): mb = the run's MB (1 to 12), 1, 2;
+///   method 1 (from method 2): mb = the run's MB where it is 1 or 2, then the other of 1 and 2;
 ///   method 2 (from method 1): alpha_depth = the run's (0.5 where it is not strictly between 0
 ///   and 1), then 0.8 and 0.9 where nearer 1;
 /// at most one of each method, the run's own method first. Each choice tried is a search of its

@@ -149,6 +149,15 @@ class model_search {
 // any grid, where on L itself, whose spectrum spans 0 .. g kxmax, Lanczos' method took a number
 // of steps that grew with the grid (about 3600 on 2048 points, 12500 on 8192).
 //
+// An operator formed on a finer dealiased grid weighs the plain Nyquist wavenumber twice on its
+// way back (L = W M, `linear_wave_model::nyquist_weight`): B is formed from W^(-1/2) L W^(1/2),
+// symmetric for a symmetric M and with L's eigenvalues. Lanczos' method on B as it stands, not
+// symmetric there, named a wave over a step of 20 m to 1 m with a wave maker on 256 points (M 3)
+// that e-folded in 591 s, where the damped system formed as a matrix has none. With damping the
+// transformed system's damping is W^(-1/2) d W^(1/2), which differs from d only between kN and the
+// wavenumbers the smooth damping couples it to: its growth differed from the formed matrix's by
+// 1e-6 of itself over that step.
+//
 // For a symmetric L, B is symmetric, mu(s) rises with s (Q' = 2 (s + d) >= 0) and passes through
 // zero once, at the root; B(0) has a negative eigenvalue exactly when a wave grows (the law of
 // inertia and the theorem of damped systems, see the header). From the lowest eigenvector y of
@@ -166,6 +175,7 @@ class real_growth_search : private model_search {
       : model_search(model, plain, fft),
         nk_(static_cast<std::size_t>(plain.nxh)),
         mean_square_damping_(dot(damping_, damping_) / static_cast<double>(n_)),
+        root_nyquist_weight_(plain.nx % 2 == 0 ? std::sqrt(model.nyquist_weight) : 1.0),
         scale_(nk_),
         hat_(plain.nxh, 1),
         u_(plain.nx, 1),
@@ -244,7 +254,18 @@ class real_growth_search : private model_search {
   // y = B(s) x + x.
   void apply(std::span<const double> x, std::span<double> y) {
     precondition(x, u_);  // u = S x, its spectrum in hat_
-    l_.apply_spectrum(hat_, w_.span());
+    if (root_nyquist_weight_ != 1.0) {
+      // w = W^(-1/2) L W^(1/2) u: the Nyquist wave of w, c (-1)^j with c = sum_j w_j (-1)^j/n,
+      // scaled back in place.
+      hat_[nk_ - 1] *= root_nyquist_weight_;
+      l_.apply_spectrum(hat_, w_.span());
+      double c = 0.0;
+      for (std::size_t i = 0; i < n_; ++i) c += i % 2 == 0 ? w_[i] : -w_[i];
+      const double change = (1.0 / root_nyquist_weight_ - 1.0) * c / static_cast<double>(n_);
+      for (std::size_t i = 0; i < n_; ++i) w_[i] += i % 2 == 0 ? change : -change;
+    } else {
+      l_.apply_spectrum(hat_, w_.span());
+    }
     const double s = s_, g = model_.g;
     for (std::size_t i = 0; i < n_; ++i) {
       const double sd = s + damping_[i];
@@ -267,7 +288,7 @@ class real_growth_search : private model_search {
       return lowest{pair->value - 1.0, true, pair->vector};
     }
     // Arnoldi's method on a non-symmetric B converges less surely than Lanczos' on a symmetric one:
-    // a search that has not converged within 50 restarts (1000 products) ends undecided.
+    // a search that has not converged within 300 restarts (about 6000 products) ends undecided.
     request.max_restarts = 300;
     const std::vector<eigenpair> pairs =
         extreme_eigenpairs(n_, b, spectrum_end::smallest_real, request, &products_);
@@ -303,6 +324,7 @@ class real_growth_search : private model_search {
 
   std::size_t nk_;  // values of the plain half spectrum
   double mean_square_damping_;
+  double root_nyquist_weight_;  // W^(1/2) at the Nyquist wavenumber of an even grid, else 1
   std::vector<double> scale_;  // S on the plain half layout
   double s_ = 0.0;
   spectrum2d hat_;
@@ -551,6 +573,10 @@ std::string wavenumber_words(const growing_wave& wave, const grid& plain) {
   std::string words = "k = " + free_form_rounded(wave.k, 4) + " rad/m";
   if (plain.nxh > 1 && wave.k <= plain.k[1]) words += ", the longest wave of the domain";
   return words;
+}
+
+double padded_nyquist_weight(const grid& plain, const grid& dealiased) {
+  return plain.nx % 2 == 0 && dealiased.nx != plain.nx ? 2.0 : 1.0;
 }
 
 std::size_t dense_search_size(std::size_t n, bool damped) { return damped ? 2 * n : n; }

@@ -57,11 +57,24 @@ struct linear_wave_model {
   /// The shallowest depth of the bed [m]: its flat-bottom operator g |k| tanh(h |k|)
   /// preconditions the search.
   double shallowest = 0.0;
-  /// Whether L is symmetric to within what the search may neglect (a few parts in a million).
+  /// Whether L is symmetric to within what the search may neglect (a few parts in a million), in
+  /// the sense of `nyquist_weight`.
   bool symmetric = true;
   /// The damping rate d(x) of both fields [1/s] at the points of the plain grid; empty: none.
   std::vector<double> damping;
+  /// The weight W of the plain grid's Nyquist wavenumber in L (1 at every other): L = W M with M
+  /// symmetric. An operator formed on a finer dealiased grid has W = 2 on an even plain grid (see
+  /// `padded_nyquist_weight`); its matrix is then not symmetric, though its eigenvalues are those
+  /// of the symmetric W^(1/2) M W^(1/2), on which the search of real growth iterates.
+  double nyquist_weight = 1.0;
 };
+
+/// The Nyquist weight of an operator formed on the dealiased grid `dealiased` between the padding
+/// of the plain spectrum and its truncation (fft_layer): the padding splits the plain grid's Nyquist
+/// cosine into halves of the dealiased modes at +-kN, and the truncation samples the cosine of kN
+/// at the plain points, where its sine vanishes, so the way back weighs that wavenumber twice
+/// against the way there: 2 on an even plain grid finer dealiased, else 1.
+double padded_nyquist_weight(const grid& plain, const grid& dealiased);
 
 /// A wave that grows under the linear model.
 struct growing_wave {

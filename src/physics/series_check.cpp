@@ -107,6 +107,7 @@ linear_wave_model series_wave_model(depth& d, fft_layer& fft, std::span<const do
   };
   linear_wave_model model{std::move(l), d.gravity(), shallowest, true, {}};
   model.symmetric = d.series_terms() <= 2;
+  model.nyquist_weight = padded_nyquist_weight(d.plain_grid(), gd);
   model.damping.assign(damping.begin(), damping.end());
   return model;
 }

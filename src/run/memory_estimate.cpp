@@ -235,18 +235,20 @@ memory_term bottom_series_term(const namelist_record& nml, const run_sizes& s) {
 // matrix of the model (nx, or 2 nx with a wave maker) with its copy and eigenvectors instead. A
 // refusal's advice, or a warning's, builds another method's or another series' depth component
 // beside the run's (one more depth term, counted here) and searches it in turn, after the run's
-// own search has released its work: the larger of the two searches counts.
-memory_term growth_search_term(const namelist_record& nml, const run_sizes& s) {
+// own search has released its work: the larger of the two searches counts. The search is over,
+// its work released, before the time loop allocates its integrator, kinematics and output
+// (`time_loop`): the term counts only what it holds beyond those (a search of 4096 points counted
+// beside them put the estimate 50 to 75 % above what the run held).
+memory_term growth_search_term(const namelist_record& nml, const run_sizes& s, double time_loop_bytes) {
   const bool damped = nml.INFLUXING == 1;
   const std::size_t n = static_cast<std::size_t>(std::max(nml.NX, 1));
+  // The advice tries symmetric models only (a blend, a series of one or two terms), whose search
+  // holds no more than the run's own.
   const bool symmetric = nml.VARDEPTH == 2 || nml.MB <= 2;
-  // The advice of method 2 tries the series at MB, non-symmetric from three terms on.
-  const bool advice_symmetric = !(nml.VARDEPTH == 2 && nml.MB >= 3 && nml.MB <= 12);
-  const double search =
-      std::max(growth_search_values(n, symmetric, damped), growth_search_values(n, advice_symmetric, damped));
+  const double search = growth_search_values(n, symmetric, damped);
   const double advice = depth_term(nml, s).bytes / real_bytes;
   return {"search for a growing wave", key("vardepth", nml.VARDEPTH) + ", " + s.grid_keys,
-          real_bytes * (search + advice)};
+          std::max(real_bytes * (search + advice) - time_loop_bytes, 0.0)};
 }
 
 // The time integrator of HOSM and SecondOrderODE: its work vectors, each of the state's length
@@ -326,14 +328,19 @@ memory_estimate estimate_run_memory(const namelist_record& nml) {
   memory_estimate e;
   e.terms.push_back(grids_term(s));
   e.terms.push_back(model_term(nml, s));
+  // What the time loop allocates once the models are made.
+  std::vector<memory_term> time_loop;
+  if (s.hosm || s.second_order_ode) time_loop.push_back(integrator_term(nml, s));
+  time_loop.push_back(kinematics_term(nml, s));
+  time_loop.push_back(output_term(nml));
   if (s.hosm && (nml.VARDEPTH == 1 || nml.VARDEPTH == 2)) {
     e.terms.push_back(depth_term(nml, s));
     if (nml.VARDEPTH == 1 && nml.MB > 0) e.terms.push_back(bottom_series_term(nml, s));
-    e.terms.push_back(growth_search_term(nml, s));
+    double later = 0.0;
+    for (const memory_term& t : time_loop) later += t.bytes;
+    e.terms.push_back(growth_search_term(nml, s, later));
   }
-  if (s.hosm || s.second_order_ode) e.terms.push_back(integrator_term(nml, s));
-  e.terms.push_back(kinematics_term(nml, s));
-  e.terms.push_back(output_term(nml));
+  e.terms.insert(e.terms.end(), time_loop.begin(), time_loop.end());
   if (same_text(nml.SOLVER, "Fenton")) e.terms.push_back(stream_function_term(nml));
   return e;
 }

@@ -17,6 +17,7 @@
 #include "physics/depth.hpp"
 #include "physics/growth_search.hpp"
 #include "physics/influx.hpp"
+#include "physics/series_check.hpp"
 #include "physics_setup.hpp"
 
 // LAPACK: all eigenvalues (and optionally eigenvectors) of a real symmetric matrix.
@@ -119,6 +120,51 @@ TEST(DepthBlend, ABlendUnderWhichWavesGrowEndsTheRunNamingWhereItDips) {
     EXPECT_NO_THROW(advised.setup(2.0 * pi / 4.0));
     EXPECT_EQ(quiet.text(), "");
   }
+}
+
+// A series of three terms or more is never advised: its operator is not symmetric, and its waves
+// may gain energy where no eigenvalue grows, which no search at set-up confirms. The run's own MB,
+// which method 2 does not read, gives way to one term: the sandbank with a peak period of 4 s and
+// MB 5 (which carries it, as examples/vardepth_1.inp does at 9 s) is advised method 1 with one
+// term, as with MB 1.
+TEST(DepthBlend, TheAdviceNamesASeriesOfOneOrTwoTermsOnly) {
+  physics_setup s(256, 2048.0);
+  s.in.NML.BATHYMETRY_FILE = s.write("bathymetry.dat", sandbank_table());
+  s.in.NML.VARDEPTH = 2;
+  s.in.NML.MB = 5;
+  depth d(s.in, s.plain, s.dealiased, *s.fft);
+  const std::string listing = test::listing_of_error_stop([&] { d.setup(2.0 * pi / 4.0); });
+  EXPECT_NE(listing.find("        alpha_depth = 0.8 carries this bathymetry on this grid; so does vardepth = 1 "
+                         "with mb = 1.\n"),
+            std::string::npos)
+      << listing;
+}
+
+// The damping of a wave maker at `position` with zones of `length` [m] on the plain grid of `s`
+// (a signal of 4 s over TMAX 4 s, its nonlinear terms faded in over 100 m).
+std::vector<double> wave_maker_damping(physics_setup& s, const depth& d, double position, double length) {
+  s.in.NML.INFLUXING = 1;
+  s.in.NML.INFLUX_FILE = s.write("influx.dat", "0 0\n1 0.01\n2 0\n3 -0.01\n4 0\n");
+  s.in.NML.TMAX = 4.0;
+  s.in.NML.INFLUX_POS = position;
+  s.in.NML.DAMPING_LENGTH = length;
+  s.in.NML.NLADJUST_LENGTH = 100.0;
+  listing_capture quiet;  // the wave maker's lines on its positions
+  influx maker(s.in, s.plain, d.depth_x());
+  return {maker.damping().data(), maker.damping().data() + s.plain.nx};
+}
+
+// The search's verdict on `model` and the eigenvalues of its matrix (of the state (eta, psi) with
+// damping), found by the search of a non-symmetric model.
+struct search_and_matrix {
+  growth_verdict search, dense;
+};
+search_and_matrix searched_and_formed(linear_wave_model model, physics_setup& s) {
+  search_and_matrix out;
+  out.search = search_growing_wave(model, s.plain, *s.fft);
+  model.symmetric = false;
+  out.dense = search_growing_wave(model, s.plain, *s.fft);
+  return out;
 }
 
 // Sets up method 2 for the peak period tp [s]; whether the set-up ended the run.
@@ -365,22 +411,9 @@ TEST(DepthBlend, AGrowingWaveThatTheDampingZonesAbsorbIsNoGrowth) {
     s.in.NML.VARDEPTH = 2;
     depth d(s.in, s.plain, s.dealiased, *s.fft);
     ASSERT_TRUE(d.fit_blend_quietly(2.0 * pi / 4.5));
-    std::vector<double> damping;
-    if (c.length > 0.0) {
-      s.in.NML.INFLUXING = 1;
-      s.in.NML.INFLUX_FILE = s.write("influx.dat", "0 0\n1 0.01\n2 0\n3 -0.01\n4 0\n");
-      s.in.NML.TMAX = 4.0;
-      s.in.NML.INFLUX_POS = 1024.0;
-      s.in.NML.DAMPING_LENGTH = c.length;
-      s.in.NML.NLADJUST_LENGTH = 100.0;
-      listing_capture quiet;  // the wave maker's lines on its positions
-      influx maker(s.in, s.plain, d.depth_x());
-      damping.assign(maker.damping().data(), maker.damping().data() + s.plain.nx);
-    }
-    linear_wave_model model = blend_wave_model(d, *s.fft, damping);
-    const growth_verdict search = search_growing_wave(model, s.plain, *s.fft);
-    model.symmetric = false;  // the eigenvalues of the matrix of the state (eta, psi)
-    const growth_verdict dense = search_growing_wave(model, s.plain, *s.fft);
+    const std::vector<double> damping =
+        c.length > 0.0 ? wave_maker_damping(s, d, 1024.0, c.length) : std::vector<double>{};
+    const auto [search, dense] = searched_and_formed(blend_wave_model(d, *s.fft, damping), s);
     ASSERT_TRUE(search.decided);
     ASSERT_TRUE(dense.decided);
     EXPECT_EQ(search.wave.has_value(), c.grows);
@@ -391,6 +424,53 @@ TEST(DepthBlend, AGrowingWaveThatTheDampingZonesAbsorbIsNoGrowth) {
     if (!c.grows) continue;
     EXPECT_LT(1.0 / dense.wave->rate, c.efold_below);
     EXPECT_NEAR(search.wave->rate, dense.wave->rate, 1e-6 * dense.wave->rate);
+  }
+}
+
+// On a grid of an even number of points whose products are formed on the finer dealiased grid,
+// the operator weighs the plain Nyquist wave twice on its way back (the padding splits it into two
+// halves, the truncation samples it): its matrix is not symmetric there, 2 % of its size over a
+// step from 20 m to 1 m, though its eigenvalues are those of a symmetric one. Over that step (3000
+// m, 256 points, M 3) with a wave maker's zones of 200 m, the damped system of the elevation and
+// the potential, formed as a matrix, has no growing wave for the blend tuned to 8 s at
+// alpha_depth 0.5 and 0.8, and one that e-folds in 4.7 s for the series of two terms: the
+// search's verdict and rate are the matrix's, and the blends set up without a word (a search that
+// took the matrix for symmetric named a wave e-folding in 591 and 565 s, and refused both).
+TEST(DepthBlend, AnEvenGridFormedOnAFinerOneIsSearchedAsTheMatrixIs) {
+  struct model_case {
+    int vardepth;
+    double alpha;  // method 2
+    int mb;        // method 1
+    bool grows;
+  };
+  for (const model_case c : {model_case{2, 0.5, 0, false}, model_case{2, 0.8, 0, false},
+                             model_case{1, 0.5, 2, true}}) {
+    SCOPED_TRACE(c.vardepth == 2 ? c.alpha : c.mb);
+    physics_setup s(256, 3000.0, 3);
+    s.in.NML.BATHYMETRY_FILE =
+        s.write("bathymetry.dat", "0 20\n750 20\n751 1\n2250 1\n2251 20\n3000 20\n");
+    s.in.NML.VARDEPTH = c.vardepth;
+    s.in.NML.ALPHA_DEPTH = c.alpha;
+    s.in.NML.MB = c.mb;
+    depth d(s.in, s.plain, s.dealiased, *s.fft);
+    const std::vector<double> damping = wave_maker_damping(s, d, 500.0, 200.0);
+    const double omegap = 2.0 * pi / 8.0;
+    if (c.vardepth == 2) {
+      ASSERT_TRUE(d.fit_blend_quietly(omegap));
+    }
+    const auto [search, dense] = searched_and_formed(
+        c.vardepth == 2 ? blend_wave_model(d, *s.fft, damping) : series_wave_model(d, *s.fft, damping), s);
+    ASSERT_TRUE(search.decided);
+    ASSERT_TRUE(dense.decided);
+    ASSERT_EQ(dense.wave.has_value(), c.grows);
+    EXPECT_EQ(search.wave.has_value(), c.grows) << (search.wave ? 1.0 / search.wave->rate : 0.0);
+    if (search.wave && dense.wave) {
+      EXPECT_NEAR(search.wave->rate, dense.wave->rate, 1e-5 * dense.wave->rate);
+    }
+    if (c.vardepth != 2) continue;
+    listing_capture listing;
+    EXPECT_NO_THROW(d.setup(omegap, damping));
+    EXPECT_EQ(listing.text().find("Error"), std::string::npos) << listing.text();
   }
 }
 
@@ -408,19 +488,8 @@ TEST(DepthBlend, TheDampedSystemIsSearchedOnEveryGrid) {
         "512 30.000\n1536 30.000\n1600 29.315\n1664 27.364\n1728 24.444\n1792 21.000\n1856 17.556\n"
         "1920 14.636\n1984 12.685\n2048 12.000\n");
     s.in.NML.VARDEPTH = 2;
-    s.in.NML.INFLUXING = 1;
-    s.in.NML.INFLUX_FILE = s.write("influx.dat", "0 0\n1 0.01\n2 0\n3 -0.01\n4 0\n");
-    s.in.NML.TMAX = 4.0;
-    s.in.NML.INFLUX_POS = 1024.0;
-    s.in.NML.DAMPING_LENGTH = length;
-    s.in.NML.NLADJUST_LENGTH = 100.0;
     depth d(s.in, s.plain, s.dealiased, *s.fft);
-    std::vector<double> damping;
-    {
-      listing_capture quiet;
-      influx maker(s.in, s.plain, d.depth_x());
-      damping.assign(maker.damping().data(), maker.damping().data() + s.plain.nx);
-    }
+    const std::vector<double> damping = wave_maker_damping(s, d, 1024.0, length);
     if (length == 400.0) {
       listing_capture listing;
       EXPECT_NO_THROW(d.setup(2.0 * pi / 4.5, damping));

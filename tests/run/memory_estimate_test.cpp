@@ -86,11 +86,20 @@ TEST(MemoryEstimate, BoundsWhatTheRunHolds) {
        "  SOLVER = 'SecondOrderODE'\n  M = 2\n  ODESOLVER = 'rkf45'\n  NDIM = 1\n  NX = 8192\n  KXMAX = "
        "-4.0\n"},
       {"SecondOrder, 1-D", "  SOLVER = 'SecondOrder'\n  M = 2\n  NDIM = 1\n  NX = 4096\n  KXMAX = -4.0\n"},
+      // The search for a growing wave holds its work while the depth component is set up, and has
+      // released it before the time loop holds its own.
+      {"HOSM, 1-D, variable depth by a series of two terms",
+       "  SOLVER = 'HOSM'\n  M = 3\n  ODESOLVER = 'ode113'\n  VARDEPTH = 1\n  MB = 2\n"
+       "  BATHYMETRY_FILE = 'bank.dat'\n  NDIM = 1\n  NX = 4096\n  XDOM = 8192.0\n  KXMAX = 0.0\n"},
+      {"HOSM, 1-D, variable depth by the blend",
+       "  SOLVER = 'HOSM'\n  M = 3\n  ODESOLVER = 'ode113'\n  VARDEPTH = 2\n"
+       "  BATHYMETRY_FILE = 'bank.dat'\n  NDIM = 1\n  NX = 4096\n  XDOM = 8192.0\n  KXMAX = 0.0\n"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     scratch_dir dir;
     in_directory here(dir);
+    testing::write_file("bank.dat", "0 50\n2048 50\n4096 30\n6144 50\n8192 50\n");
     const input_parameters input = checked_input("&HOSM\n" + r.keys + sea + "  OUTFILE = 'run'\n/\n");
     const double estimate = estimate_run_memory(input.NML).total();
     fake_platform fake;
