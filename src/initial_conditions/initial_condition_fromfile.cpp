@@ -744,6 +744,87 @@ std::string domains_holding(double k, double length, char axis) {
               above, of);
 }
 
+// Says why the grid does not carry the sea of the components, by the component that weighs most in
+// the fault, and what would carry it; then ends the run.
+[[noreturn]] void refuse_uncarried_sea(const free_format_reader& reader, const grid& gr, const wave_components& w,
+                                       double worst, double height) {
+  std::size_t culprit = 0;
+  component_misfit fault;
+  for (std::size_t q = 0; q < w.size(); ++q) {
+    const component_misfit f = misfit_of(gr, w, q);
+    if (f.weight > fault.weight) {
+      fault = f;
+      culprit = q;
+    }
+  }
+  print_line("Error in the initial-condition file ", reader.path(),
+             ": the grid does not carry the sea of its wave components (init_fmt = 31).");
+  print_line("       Halfway between its points the sea it carries lies up to ", free_form_rounded(worst, 4),
+             " m from theirs, more than ", 100.0 * carried_sea_tolerance,
+             " % of their crest-to-trough height of ", free_form_rounded(height, 4), " m.");
+  const double amplitude = std::hypot(w.a.values[culprit], w.b.values[culprit]);
+  const std::string component =
+      text("       Wave component ", static_cast<long long>(culprit + 1), " (line ", w.kx.lines[culprit],
+           "), of amplitude |a + i b| = ", free_form_rounded(amplitude, 6), " m,");
+  const std::string wavenumbers =
+      w.two_d ? "the wavenumbers kx = " + free_form_rounded(w.kx.values[culprit], 6) +
+                    " and ky = " + free_form_rounded(w.ky.values[culprit], 6) + " rad/m"
+              : "the wavenumber " + free_form_rounded(w.kx.values[culprit], 6) + " rad/m";
+  switch (fault.fault) {
+    case component_fault::beyond:
+      print_line(component, " has ", wavenumbers,
+                 ", beyond the grid's largest, KXMAX = ", free_form_rounded(gr.dkx * (gr.nx / 2), 6),
+                 w.two_d ? " and KYMAX = " + free_form_rounded(gr.dky * (gr.ny / 2), 6) : std::string(),
+                 ": the grid's points see it as a longer wave.");
+      print_line("       Raise the largest wavenumbers beyond the components' (and the points with them, to keep "
+                 "the domain).");
+      break;
+    case component_fault::off_grid: {
+      print_line(
+          component, " has ", wavenumbers, ", ",
+          w.two_d ? free_form_rounded(fault.rx, 6) + " and " + free_form_rounded(fault.ry, 6) +
+                        " times the grid's spacings dkx = " + free_form_rounded(gr.dkx, 6) +
+                        " and dky = " + free_form_rounded(gr.dky, 6) + " rad/m"
+                  : free_form_rounded(fault.rx, 6) +
+                        " times the grid's spacing dkx = " + free_form_rounded(gr.dkx, 6) + " rad/m",
+          ": its waves do not repeat over the domain, and the grid carries them with a jump at its edges.");
+      std::string holds;
+      if (std::abs(fault.rx - nearest_whole(fault.rx)) > grid_wavenumber_rounding && fault.rx != 0.0)
+        holds = domains_holding(w.kx.values[culprit], gr.lx, 'x');
+      if (w.two_d && std::abs(fault.ry - nearest_whole(fault.ry)) > grid_wavenumber_rounding &&
+          fault.ry != 0.0)
+        holds += (holds.empty() ? "" : " and ") + domains_holding(w.ky.values[culprit], gr.ly, 'y');
+      if (!holds.empty()) {
+        holds.front() = 'A';
+        print_line("       ", holds, " holds it.");
+      }
+      print_line("       Each component must make a whole number of waves over the domain (",
+                 w.two_d ? "kx and ky whole multiples of dkx = 2 pi/Lx and dky = 2 pi/Ly"
+                         : "its wavenumber a whole multiple of dkx = 2 pi/Lx",
+                 "), or their sea be quiet at the domain's edges.");
+      break;
+    }
+    case component_fault::nyquist:
+      print_line(
+          component, " has ", wavenumbers,
+          ", the grid's largest: its points see only a standing wave of it, the part in phase with them.");
+      print_line(
+          "       Lengthen the grid's reach: raise the largest wavenumbers (and the points with them).");
+      break;
+    case component_fault::none:
+      print_line(
+          "       Every component lies on the grid's wavenumbers; the sea is no sum the grid can carry.");
+      break;
+  }
+  // The grid each advice names has other points than this one, and the file holds the points it
+  // is summed at: the same file on that grid would be refused for its coordinates.
+  if (fault.fault != component_fault::none)
+    print_line(
+        "       The file's coordinates are the grid's points: for another grid, write its NX values of x",
+        w.two_d ? " and NY of y at its spacings dx and dy." : " at its spacing dx.");
+  error_stop();
+}
+
 // The sea of the components is summed at the grid's points, and the model carries the grid's
 // trigonometric interpolant of it. Components that make a whole number of waves over the domain
 // (on the grid's wavenumbers, short of the Nyquist ones) are carried as they are between the points too;
@@ -797,85 +878,7 @@ void require_sea_carried(const free_format_reader& reader, const grid& gr, fft_l
   const double height = highest - lowest;
   double worst = 0.0;
   for (std::size_t m = 0; m < asked.size(); ++m) worst = std::max(worst, std::abs(carried[m] - asked[m]));
-  if (worst <= carried_sea_tolerance * height) return;
-
-  std::size_t culprit = 0;
-  component_misfit fault;
-  for (std::size_t q = 0; q < w.size(); ++q) {
-    const component_misfit f = misfit_of(gr, w, q);
-    if (f.weight > fault.weight) {
-      fault = f;
-      culprit = q;
-    }
-  }
-  print_line("Error in the initial-condition file ", reader.path(),
-             ": the grid does not carry the sea of its wave components (init_fmt = 31).");
-  print_line("       Halfway between its points the sea it carries lies up to ", free_form_rounded(worst, 4),
-             " m from theirs, more than ", 100.0 * carried_sea_tolerance,
-             " % of their crest-to-trough height of ", free_form_rounded(height, 4), " m.");
-  const double amplitude = std::hypot(w.a.values[culprit], w.b.values[culprit]);
-  const std::string component =
-      text("       Wave component ", static_cast<long long>(culprit + 1), " (line ", w.kx.lines[culprit],
-           "), of amplitude |a + i b| = ", free_form_rounded(amplitude, 6), " m,");
-  const std::string wavenumbers =
-      w.two_d ? "the wavenumbers kx = " + free_form_rounded(w.kx.values[culprit], 6) +
-                    " and ky = " + free_form_rounded(w.ky.values[culprit], 6) + " rad/m"
-              : "the wavenumber " + free_form_rounded(w.kx.values[culprit], 6) + " rad/m";
-  switch (fault.fault) {
-    case component_fault::beyond:
-      print_line(component, " has ", wavenumbers,
-                 ", beyond the grid's largest, KXMAX = ", free_form_rounded(gr.dkx * (gr.nx / 2), 6),
-                 w.two_d ? " and KYMAX = " + free_form_rounded(gr.dky * (gr.ny / 2), 6) : std::string(),
-                 ": the grid's points see it as a longer wave.");
-      print_line(
-          "       Raise the largest wavenumbers beyond the components' (and the points with them, to keep "
-          "the "
-          "domain).");
-      break;
-    case component_fault::off_grid: {
-      print_line(
-          component, " has ", wavenumbers, ", ",
-          w.two_d ? free_form_rounded(fault.rx, 6) + " and " + free_form_rounded(fault.ry, 6) +
-                        " times the grid's spacings dkx = " + free_form_rounded(gr.dkx, 6) +
-                        " and dky = " + free_form_rounded(gr.dky, 6) + " rad/m"
-                  : free_form_rounded(fault.rx, 6) +
-                        " times the grid's spacing dkx = " + free_form_rounded(gr.dkx, 6) + " rad/m",
-          ": its waves do not repeat over the domain, and the grid carries them with a jump at its edges.");
-      std::string holds;
-      if (std::abs(fault.rx - nearest_whole(fault.rx)) > grid_wavenumber_rounding && fault.rx != 0.0)
-        holds = domains_holding(w.kx.values[culprit], gr.lx, 'x');
-      if (w.two_d && std::abs(fault.ry - nearest_whole(fault.ry)) > grid_wavenumber_rounding &&
-          fault.ry != 0.0)
-        holds += (holds.empty() ? "" : " and ") + domains_holding(w.ky.values[culprit], gr.ly, 'y');
-      if (!holds.empty()) {
-        holds.front() = 'A';
-        print_line("       ", holds, " holds it.");
-      }
-      print_line("       Each component must make a whole number of waves over the domain (",
-                 w.two_d ? "kx and ky whole multiples of dkx = 2 pi/Lx and dky = 2 pi/Ly"
-                         : "its wavenumber a whole multiple of dkx = 2 pi/Lx",
-                 "), or their sea be quiet at the domain's edges.");
-      break;
-    }
-    case component_fault::nyquist:
-      print_line(
-          component, " has ", wavenumbers,
-          ", the grid's largest: its points see only a standing wave of it, the part in phase with them.");
-      print_line(
-          "       Lengthen the grid's reach: raise the largest wavenumbers (and the points with them).");
-      break;
-    case component_fault::none:
-      print_line(
-          "       Every component lies on the grid's wavenumbers; the sea is no sum the grid can carry.");
-      break;
-  }
-  // The grid each advice names has other points than this one, and the file holds the points it
-  // is summed at: the same file on that grid would be refused for its coordinates.
-  if (fault.fault != component_fault::none)
-    print_line(
-        "       The file's coordinates are the grid's points: for another grid, write its NX values of x",
-        w.two_d ? " and NY of y at its spacings dx and dy." : " at its spacing dx.");
-  error_stop();
+  if (worst > carried_sea_tolerance * height) refuse_uncarried_sea(reader, gr, w, worst, height);
 }
 
 }  // namespace
