@@ -471,6 +471,15 @@ void check_moving_points_and_pumping(const namelist_record& r) {
   if (r.ENERGY_PUMPING && !same_text(r.ODESOLVER, "rkf45_step"))
     error_block(header_inconsistent, {"       When energy_pumping = T, odesolver must be 'rkf45_step'."},
                 illegal_combination);
+  // The pumping rescales the state after each step of the fixed-step integrator, so only the
+  // models integrated in time have it. The others advance the sea in closed form (or turn the
+  // phases of a steady wave) and use no integrator: their runs go on without the pumping asked
+  // for, and the listing says so.
+  if (r.ENERGY_PUMPING && !same_text(r.SOLVER, "HOSM") && !same_text(r.SOLVER, "SecondOrderODE")) {
+    const std::string solver = "       energy_pumping = T: solver = '" + std::string(rtrim(r.SOLVER)) +
+                               "' has no time integrator and ignores energy_pumping;";
+    warning_lines({"Warning:", solver, "       only solver = 'HOSM' or 'SecondOrderODE' pumps energy."});
+  }
 }
 
 // Group 16: time step of the fixed-step integrator.

@@ -1026,6 +1026,14 @@ std::string wave_maker_ignored(const std::string& solver) {
                 "       only solver = 'HOSM' runs a wave maker."});
 }
 
+// The warning of the energy pumping under a solver without a time integrator.
+std::string pumping_ignored(const std::string& solver) {
+  return lines({"Warning:",
+                "       energy_pumping = T: solver = '" + solver +
+                    "' has no time integrator and ignores energy_pumping;",
+                "       only solver = 'HOSM' or 'SecondOrderODE' pumps energy."});
+}
+
 const std::string unwritten_outputs =
     lines({"Warning:", "       The results selected by output_timeseries and output_grid are computed",
            "       but not written to any file; only the SWD file is written."});
@@ -1375,6 +1383,26 @@ const pass_case pass_cases[] = {
        r.INFLUX_FILE = sine_10s_influx_file();
      },
      wave_maker_ignored("SecondOrderODE"), nullptr},
+    // The energy pumping acts after the steps of the fixed-step integrator: the solvers that
+    // integrate nothing in time say that they ignore it.
+    {"pumping_ignored_by_linear",
+     [](auto& r) {
+       r.SOLVER = "Linear";
+       r.M = 1;
+       r.ODESOLVER = "rkf45_step";
+       r.DT = 0.1;
+       r.ENERGY_PUMPING = true;
+     },
+     pumping_ignored("Linear"), nullptr},
+    {"pumping_ignored_by_second_order",
+     [](auto& r) {
+       r.SOLVER = "SecondOrder";
+       r.M = 2;
+       r.ODESOLVER = "rkf45_step";
+       r.DT = 0.1;
+       r.ENERGY_PUMPING = true;
+     },
+     pumping_ignored("SecondOrder"), nullptr},
     // Group 7
     {"defaults_8_kp",
      [](auto& r) {
