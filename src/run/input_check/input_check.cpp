@@ -368,6 +368,19 @@ void check_blend_period(const namelist_record& r) {
       illegal_combination);
 }
 
+// Group 12: the bed of the bathymetry belongs to the HOSM model; the other solvers carry the
+// sea over the constant depth H, so a run that asks for a shoal would otherwise get none without
+// a word.
+void say_variable_depth_ignored(const namelist_record& r) {
+  const std::string depth = r.H > 0.0 ? "at the constant depth h = " + free_form_rounded(r.H, 6) + " m."
+                                      : "in deep water (h <= 0).";
+  warning_lines({"Warning:",
+                 "       vardepth = " + free_form(r.VARDEPTH) + ": solver = '" +
+                     std::string(rtrim(r.SOLVER)) +
+                     "' has no variable depth and ignores vardepth and its keys;",
+                 "       only solver = 'HOSM' runs over the bathymetry: this run is " + depth});
+}
+
 // Group 12: variable depth.
 void check_variable_depth(const namelist_record& r) {
   switch (r.VARDEPTH) {
@@ -388,6 +401,7 @@ void check_variable_depth(const namelist_record& r) {
         check_blend_reference(r);
         check_blend_period(r);
       }
+      if (!same_text(r.SOLVER, "HOSM")) say_variable_depth_ignored(r);
       return;
     default:
       error_block(header_inconsistent, {"       Valid values for vardepth are 0, 1 or 2."},

@@ -1581,6 +1581,31 @@ const pass_case pass_cases[] = {
        r.BATHYMETRY_FILE = bathymetry("bank_12m.dat");
      },
      "", nullptr},
+    // Only HOSM runs over a bathymetry: the other solvers say that they keep the depth H.
+    {"vardepth_ignored_by_linear",
+     [](auto& r) {
+       r.SOLVER = "Linear";
+       r.M = 1;
+       r.H = 30.0;
+       r.VARDEPTH = 1;
+       r.BATHYMETRY_FILE = bathymetry("bank_12m.dat");
+     },
+     lines({"Warning:",
+            "       vardepth = 1: solver = 'Linear' has no variable depth and ignores vardepth and its keys;",
+            "       only solver = 'HOSM' runs over the bathymetry: this run is at the constant depth h = 30.0 m."}),
+     nullptr},
+    {"vardepth_ignored_by_second_order_in_deep_water",
+     [](auto& r) {
+       r.SOLVER = "SecondOrderODE";
+       r.M = 2;
+       r.VARDEPTH = 2;
+       r.BATHYMETRY_FILE = bathymetry("bank_12m.dat");
+     },
+     lines({"Warning:",
+            "       vardepth = 2: solver = 'SecondOrderODE' has no variable depth and ignores vardepth and its "
+            "keys;",
+            "       only solver = 'HOSM' runs over the bathymetry: this run is in deep water (h <= 0)."}),
+     nullptr},
     // The ends of the range of the reference depth: a flat bed runs with them (over a bed that
     // varies the fit refuses them as singular).
     {"alpha_depth_0", method_2_over_bank([](auto& r) { r.ALPHA_DEPTH = 0.0; }), "", nullptr},
