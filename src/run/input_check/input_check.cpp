@@ -368,6 +368,19 @@ void check_blend_period(const namelist_record& r) {
       illegal_combination);
 }
 
+// Group 12: the bed of the bathymetry belongs to the HOSM model; the other solvers carry the
+// sea over the constant depth H, so a run that asks for a shoal would otherwise get none without
+// a word.
+void say_variable_depth_ignored(const namelist_record& r) {
+  const std::string depth = r.H > 0.0 ? "at the constant depth h = " + free_form_rounded(r.H, 6) + " m."
+                                      : "in deep water (h <= 0).";
+  warning_lines({"Warning:",
+                 "       vardepth = " + free_form(r.VARDEPTH) + ": solver = '" +
+                     std::string(rtrim(r.SOLVER)) +
+                     "' has no variable depth and ignores vardepth and its keys;",
+                 "       only solver = 'HOSM' runs over the bathymetry: this run is " + depth});
+}
+
 // Group 12: variable depth.
 void check_variable_depth(const namelist_record& r) {
   switch (r.VARDEPTH) {
@@ -388,6 +401,7 @@ void check_variable_depth(const namelist_record& r) {
         check_blend_reference(r);
         check_blend_period(r);
       }
+      if (!same_text(r.SOLVER, "HOSM")) say_variable_depth_ignored(r);
       return;
     default:
       error_block(header_inconsistent, {"       Valid values for vardepth are 0, 1 or 2."},
@@ -471,6 +485,15 @@ void check_moving_points_and_pumping(const namelist_record& r) {
   if (r.ENERGY_PUMPING && !same_text(r.ODESOLVER, "rkf45_step"))
     error_block(header_inconsistent, {"       When energy_pumping = T, odesolver must be 'rkf45_step'."},
                 illegal_combination);
+  // The pumping rescales the state after each step of the fixed-step integrator, so only the
+  // models integrated in time have it. The others advance the sea in closed form (or turn the
+  // phases of a steady wave) and use no integrator: their runs go on without the pumping asked
+  // for, and the listing says so.
+  if (r.ENERGY_PUMPING && !same_text(r.SOLVER, "HOSM") && !same_text(r.SOLVER, "SecondOrderODE")) {
+    const std::string solver = "       energy_pumping = T: solver = '" + std::string(rtrim(r.SOLVER)) +
+                               "' has no time integrator and ignores energy_pumping;";
+    warning_lines({"Warning:", solver, "       only solver = 'HOSM' or 'SecondOrderODE' pumps energy."});
+  }
 }
 
 // Group 16: time step of the fixed-step integrator.

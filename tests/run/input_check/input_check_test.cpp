@@ -1026,6 +1026,25 @@ std::string wave_maker_ignored(const std::string& solver) {
                 "       only solver = 'HOSM' runs a wave maker."});
 }
 
+// The warning of the energy pumping under a solver without a time integrator.
+std::string pumping_ignored(const std::string& solver) {
+  return lines({"Warning:",
+                "       energy_pumping = T: solver = '" + solver +
+                    "' has no time integrator and ignores energy_pumping;",
+                "       only solver = 'HOSM' or 'SecondOrderODE' pumps energy."});
+}
+
+// The energy pumping with the fixed-step integrator it needs, under `solver` of order `m`.
+setup_fn pumping_under(const std::string& solver, int m) {
+  return [=](namelist_record& r) {
+    r.SOLVER = solver;
+    r.M = m;
+    r.ODESOLVER = "rkf45_step";
+    r.DT = 0.1;
+    r.ENERGY_PUMPING = true;
+  };
+}
+
 const std::string unwritten_outputs =
     lines({"Warning:", "       The results selected by output_timeseries and output_grid are computed",
            "       but not written to any file; only the SWD file is written."});
@@ -1375,6 +1394,10 @@ const pass_case pass_cases[] = {
        r.INFLUX_FILE = sine_10s_influx_file();
      },
      wave_maker_ignored("SecondOrderODE"), nullptr},
+    // The energy pumping acts after the steps of the fixed-step integrator: the solvers that
+    // integrate nothing in time say that they ignore it.
+    {"pumping_ignored_by_linear", pumping_under("Linear", 1), pumping_ignored("Linear"), nullptr},
+    {"pumping_ignored_by_second_order", pumping_under("SecondOrder", 2), pumping_ignored("SecondOrder"), nullptr},
     // Group 7
     {"defaults_8_kp",
      [](auto& r) {
@@ -1553,6 +1576,28 @@ const pass_case pass_cases[] = {
        r.BATHYMETRY_FILE = bathymetry("bank_12m.dat");
      },
      "", nullptr},
+    // Only HOSM runs over a bathymetry: the other solvers say that they keep the depth H.
+    {"vardepth_ignored_by_linear",
+     [](auto& r) {
+       r.SOLVER = "Linear";
+       r.M = 1;
+       r.H = 30.0;
+       r.VARDEPTH = 1;
+       r.BATHYMETRY_FILE = bathymetry("bank_12m.dat");
+     },
+     lines({"Warning:",
+            "       vardepth = 1: solver = 'Linear' has no variable depth and ignores vardepth and its keys;",
+            "       only solver = 'HOSM' runs over the bathymetry: this run is at the constant depth h = 30.0 m."}),
+     nullptr},
+    {"vardepth_ignored_by_second_order_in_deep_water", method_2_over_bank([](auto& r) {
+       r.SOLVER = "SecondOrderODE";
+       r.M = 2;
+     }),
+     lines({"Warning:",
+            "       vardepth = 2: solver = 'SecondOrderODE' has no variable depth and ignores vardepth and its "
+            "keys;",
+            "       only solver = 'HOSM' runs over the bathymetry: this run is in deep water (h <= 0)."}),
+     nullptr},
     // The ends of the range of the reference depth: a flat bed runs with them (over a bed that
     // varies the fit refuses them as singular).
     {"alpha_depth_0", method_2_over_bank([](auto& r) { r.ALPHA_DEPTH = 0.0; }), "", nullptr},
