@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -247,6 +249,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "        its wavenumbers (|k| from 0.589 rad/m)",
                     4}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A wave maker fed an irregular signal (JONSWAP, TP 8 s, kmax times its Hs 3.38, inside the 3.5 that
+// starts) in 20 m of water. At its point the surface takes a kink twice per wave, and the potential
+// written there departed from the surface velocity by 2.36 at 55 s, where the waves it had made were
+// written within 0.36 of it: the run is judged on those waves, outside the maker's adjustment zone,
+// and runs to the end.
+TEST(WrittenPotentialOutputs, WaveMakerJudgedOnTheWavesItMakes) {
+  std::ifstream in(std::string(NERIX_TEST_DATA) + "/influx/irregular_signal.dat");
+  std::stringstream signal;
+  signal << in.rdbuf();
+  ASSERT_FALSE(signal.str().empty());
+  const whole_run r = run_program(
+      "  SOLVER = 'HOSM'\n  M = 3\n  INFLUXING = 1\n  INFLUX_FILE = 'signal.dat'\n  INFLUX_POS = 500.0\n"
+      "  DAMPING_LENGTH = 200.0\n  NLADJUST_LENGTH = 100.0\n  ITYPE = 6\n  H = 20.0\n  NDIM = 1\n  NX = 540\n"
+      "  XDOM = 1000.0\n  KXMAX = 0.0\n  TMAX = 60.0\n  SF_NOUT = 61\n  ODESOLVER = 'ode113'\n"
+      "  RELT = 1e-6\n  ABST = 1e-10\n",
+      {{"signal.dat", signal.str()}});
+  ASSERT_NO_FATAL_FAILURE(expect_complete(r));
+  EXPECT_FALSE(contains(r.program.listing, "Error:")) << r.program.listing;
+}
 
 }  // namespace
 }  // namespace nerix::test

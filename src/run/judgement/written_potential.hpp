@@ -51,6 +51,7 @@ namespace nerix {
 
 class wave_model;
 class kinematics;
+class fft_layer;
 class initial_condition;
 
 /// The largest departure of the written velocity from the surface velocity that passes: more than
@@ -151,15 +152,30 @@ class written_potential_judgement {
   /// potential at z = 0 of `kin`, brought to the time of `model`, departs beyond either bound.
   /// Costs the transforms of psi and eta_t (which the model keeps until its next advance, and the
   /// output reuses) and one pass over three spectra; the kinematics keeps the potential for the
-  /// output that follows.
+  /// output that follows. With a wave maker the whole velocity is judged outside its adjustment
+  /// zone, where the source and the faded nonlinear terms leave no free flow to compare with: two
+  /// more transforms per output.
   void judge(wave_model& model, kinematics& kin);
 
  private:
-  written_potential_judgement(const grid& plain, const written_sea& sea);
+  written_potential_judgement(const grid& plain, const written_sea& sea, const namelist_record& nml);
+
+  // With a wave maker, the whole velocity is judged away from it (see `judge`): the departure and
+  // the surface velocity summed over the points outside its adjustment zone.
+  struct sums {
+    double departure = 0.0;
+    double surface = 0.0;
+  };
+  sums away_from_wave_maker(fft_layer& fft);
 
   const grid* grid_;
   written_sea sea_;
   spectrum2d phi_hat_, psi_hat_, eta_t_hat_;
+  // The wave maker's adjustment zone, first to last point (none: first > last), and the work of the
+  // velocities along x on the plain grid.
+  int zone_first_ = 0, zone_last_ = -1;
+  spectrum2d slope_hat_;
+  field2d departure_x_, surface_x_;
 };
 
 }  // namespace nerix
