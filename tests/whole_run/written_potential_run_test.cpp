@@ -270,5 +270,34 @@ TEST(WrittenPotentialOutputs, WaveMakerJudgedOnTheWavesItMakes) {
   EXPECT_FALSE(contains(r.program.listing, "Error:")) << r.program.listing;
 }
 
+// A calm signal (a 6 s sine of 5 cm) with one steep group of 2.5 m at 45 s, fed to a wave maker in
+// 20 m of water: the height of the whole signal passes the set-up (kxmax Hs 2.03), and as the group
+// is made the written potential departs by 3.7 to 5.6 times the surface velocity. With the
+// adjustment zone half the domain on each side of the maker no point lies outside it; the run is
+// then judged on the whole grid, as one without a maker, and ends at the group as it does with a
+// zone of 100 m.
+TEST(WrittenPotentialOutputs, WaveMakerWhoseZoneCoversTheDomainStillJudged) {
+  std::string signal;
+  char line[64];
+  for (int i = 0; i <= 1200; ++i) {
+    const double t = 0.25 * i, group = (t - 45.0) / 6.0;
+    std::snprintf(line, sizeof line, "%.2f %.9f\n", t,
+                  0.05 * std::sin(2.0 * pi * t / 6.0) + 2.5 * std::exp(-group * group) * std::cos(2.0 * pi * group));
+    signal += line;
+  }
+  for (const char* zone : {"100.0", "500.0"}) {
+    const whole_run r = run_program(
+        "  SOLVER = 'HOSM'\n  M = 3\n  INFLUXING = 1\n  INFLUX_FILE = 'burst.dat'\n  INFLUX_POS = 500.0\n"
+        "  DAMPING_LENGTH = 150.0\n  NLADJUST_LENGTH = " +
+            std::string(zone) +
+            "\n  ITYPE = 6\n  H = 20.0\n  NDIM = 1\n  NX = 512\n  XDOM = 1000.0\n  KXMAX = 0.0\n"
+            "  TMAX = 60.0\n  SF_NOUT = 31\n  ODESOLVER = 'ode113'\n  RELT = 1e-6\n  ABST = 1e-10\n",
+        {{"burst.dat", signal}});
+    EXPECT_EQ(r.program.status, 1) << zone << "\n" << r.program.listing;
+    EXPECT_TRUE(contains(r.program.listing, not_the_sea + "42.0: its velocity departs\n"))
+        << zone << "\n" << r.program.listing;
+  }
+}
+
 }  // namespace
 }  // namespace nerix::test

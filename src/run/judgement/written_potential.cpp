@@ -396,6 +396,14 @@ written_potential_judgement::written_potential_judgement(const grid& plain, cons
       place_influx(plain.nx, plain.dx, nml.INFLUX_POS, nml.DAMPING_LENGTH, nml.NLADJUST_LENGTH);
   zone_first_ = std::max(0, layout.ix - (layout.n_nladjust - 1));
   zone_last_ = std::min(plain.nx - 1, layout.ix + (layout.n_nladjust - 1));
+  // A zone of half the domain on each side of a maker in its middle leaves no point outside it,
+  // and no waves made to judge: such a run is judged on the whole grid, as one without a maker,
+  // rather than on sums of nothing, which would pass any potential.
+  if (zone_last_ - zone_first_ + 1 >= plain.nx) {
+    zone_first_ = 0;
+    zone_last_ = -1;
+    return;
+  }
   slope_hat_.resize(plain.nxh, plain.ny);
   departure_x_.resize(plain.nx, plain.ny);
   surface_x_.resize(plain.nx, plain.ny);

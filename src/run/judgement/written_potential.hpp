@@ -153,8 +153,8 @@ class written_potential_judgement {
   /// Costs the transforms of psi and eta_t (which the model keeps until its next advance, and the
   /// output reuses) and one pass over three spectra; the kinematics keeps the potential for the
   /// output that follows. With a wave maker the whole velocity is judged outside its adjustment
-  /// zone, where the source and the faded nonlinear terms leave no free flow to compare with: two
-  /// more transforms per output.
+  /// zone, where the source and the faded nonlinear terms leave no free flow to compare with, at
+  /// two more transforms per output; a zone that covers the whole grid leaves it judged whole.
   void judge(wave_model& model, kinematics& kin);
 
  private:
